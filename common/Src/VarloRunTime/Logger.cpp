@@ -21,10 +21,6 @@ constexpr const char* kDefaultTitle = "VARLO Runtime Log";
 constexpr std::size_t kTitleSize = 256;  // at most 255 bytes
 constexpr std::size_t kBlockSize = 4096;
 
-std::atomic<bool> g_loggerOn {false};
-std::mutex g_titleLock;
-std::string g_title = kDefaultTitle;
-
 void writeLogSwitch(platform::registry::Root root, const char* path, bool on)
 {
     CRegistryKey key(path, platform::registry::Access::ReadWrite, root);
@@ -32,11 +28,16 @@ void writeLogSwitch(platform::registry::Root root, const char* path, bool on)
         key.key()->writeDword("Log", on ? 1 : 0);
 }
 
+varlo_runtime_detail::RuntimeModule& module()
+{
+    return varlo_runtime_detail::RuntimeModule::instance();
+}
+
 }  // namespace
 
 void varlo_runtime_detail::setLoggerSwitch(bool on)
 {
-    g_loggerOn.store(on);
+    module().loggerOn.store(on);
 }
 
 void LoadLoggerSettings()
@@ -55,34 +56,31 @@ void LoadLoggerSettings()
         if (key.QueryString("Window", buffer, sizeof buffer))
             title = buffer;
     }
-    {
-        std::lock_guard guard(g_titleLock);
-        g_title = title;
-    }
-    g_loggerOn.store(on);
+    module().setLoggerTitle(title);
+    module().loggerOn.store(on);
 }
 
 bool IsLoggerOn()
 {
-    return g_loggerOn.load();
+    return module().loggerOn.load();
 }
 
 void SetLoggerOn(bool on)
 {
-    g_loggerOn.store(on);
+    module().loggerOn.store(on);
     writeLogSwitch(platform::registry::Root::LocalMachine, kLoggerKey, on);
     writeLogSwitch(platform::registry::Root::CurrentUser, kUserKey, on);
 }
 
 std::string GetLoggerWindowTitle()
 {
-    std::lock_guard guard(g_titleLock);
-    return g_title;
+    const std::string title = module().loggerTitle();
+    return title.empty() ? kDefaultTitle : title;
 }
 
 bool LoggerTrace(const char* format, ...)
 {
-    if (!g_loggerOn.load())
+    if (!module().loggerOn.load())
         return false;
     char message[kBlockSize];
     va_list args;

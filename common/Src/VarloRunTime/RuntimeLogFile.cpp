@@ -51,8 +51,9 @@ std::size_t keptStart(const char* block, std::size_t size)
 
 RuntimeLogFile& RuntimeLogFile::instance()
 {
-    static RuntimeLogFile file;
-    return file;
+    // Never destroyed, like the module state: lines may still come in while the program exits.
+    static RuntimeLogFile* const file = new RuntimeLogFile();
+    return *file;
 }
 
 void RuntimeLogFile::openMutex()

@@ -1,6 +1,7 @@
 #include "RuntimeModule.h"
 
 #include <cstdlib>
+#include <climits>
 #include <ctime>
 #include <strings.h>
 #include <unistd.h>
@@ -68,8 +69,9 @@ Filter Filter::unpack(std::uint64_t word)
 
 RuntimeModule& RuntimeModule::instance()
 {
-    static RuntimeModule module;
-    return module;
+    // Never destroyed: other threads may still report while the program exits.
+    static RuntimeModule* const module = new RuntimeModule();
+    return *module;
 }
 
 RuntimeModule::RuntimeModule() : m_filter(Filter().pack())
@@ -178,6 +180,45 @@ void RuntimeModule::forgetLogWindow()
 {
     std::lock_guard guard(m_windowLock);
     m_logWindow.clear();
+}
+
+void RuntimeModule::computerInfo(std::string& host, std::string& domain)
+{
+    std::lock_guard guard(m_computerLock);
+    if (!m_computerKnown) {
+        m_computerKnown = true;
+        char name[HOST_NAME_MAX + 1] = {};
+        if (gethostname(name, sizeof name - 1) == 0) {
+            // A qualified host name carries the domain after its first dot.
+            const std::string full = name;
+            const std::size_t dot = full.find('.');
+            m_computerName = full.substr(0, dot);
+            if (dot != std::string::npos)
+                m_domainName = full.substr(dot + 1);
+        }
+    }
+    host = m_computerName;
+    domain = m_domainName;
+}
+
+void RuntimeModule::forgetComputerInfo()
+{
+    std::lock_guard guard(m_computerLock);
+    m_computerKnown = false;
+    m_computerName.clear();
+    m_domainName.clear();
+}
+
+std::string RuntimeModule::loggerTitle()
+{
+    std::lock_guard guard(m_loggerLock);
+    return m_loggerTitle;
+}
+
+void RuntimeModule::setLoggerTitle(const std::string& title)
+{
+    std::lock_guard guard(m_loggerLock);
+    m_loggerTitle = title;
 }
 
 std::string defaultLogFilePath()

@@ -65,6 +65,15 @@ public:
     std::string cachedLogWindow(const std::string& title);
     void forgetLogWindow();
 
+    // The host and domain names, filled on first use (empty when unknown).
+    void computerInfo(std::string& host, std::string& domain);
+    void forgetComputerInfo();
+
+    // The logger switch and window title.
+    std::atomic<bool> loggerOn {false};
+    std::string loggerTitle();
+    void setLoggerTitle(const std::string& title);
+
     // Start bookkeeping, used by the thread that starts and stops the runtime.
     int startCount = 0;
     std::string controlMailslotName;
@@ -84,6 +93,12 @@ private:
     std::mutex m_settingsLock;
     std::mutex m_windowLock;
     std::string m_logWindow;
+    std::mutex m_computerLock;
+    bool m_computerKnown = false;
+    std::string m_computerName;
+    std::string m_domainName;
+    mutable std::mutex m_loggerLock;
+    std::string m_loggerTitle;
 };
 
 // Filters, builds and sends one message (the body of CVarloRunTime::Report).

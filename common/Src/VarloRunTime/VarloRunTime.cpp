@@ -20,11 +20,6 @@ constexpr const char* kMakerKey = "varlo software inc.\\";
 constexpr const char* kControlMailslotPrefix = "\\\\.\\mailslot\\runtime\\";
 constexpr std::size_t kControlNameLength = 8;
 
-std::mutex g_computerLock;
-bool g_computerKnown = false;
-std::string g_computerName;
-std::string g_domainName;
-
 std::string lowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -104,33 +99,22 @@ void CVarloRunTime::ReportSystemError(int level, std::uint32_t category, int cod
 
 void CVarloRunTime::EnsureComputerInfoValid()
 {
-    std::lock_guard guard(g_computerLock);
-    if (g_computerKnown)
-        return;
-    g_computerKnown = true;
-    char host[HOST_NAME_MAX + 1] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        return;
-    // A qualified host name carries the domain after its first dot.
-    const std::string full = host;
-    const std::size_t dot = full.find('.');
-    g_computerName = full.substr(0, dot);
-    if (dot != std::string::npos)
-        g_domainName = full.substr(dot + 1);
+    std::string host, domain;
+    RuntimeModule::instance().computerInfo(host, domain);
 }
 
 std::string CVarloRunTime::GetComputerNameText()
 {
-    EnsureComputerInfoValid();
-    std::lock_guard guard(g_computerLock);
-    return g_computerName.empty() ? "Unknown" : g_computerName;
+    std::string host, domain;
+    RuntimeModule::instance().computerInfo(host, domain);
+    return host.empty() ? "Unknown" : host;
 }
 
 std::string CVarloRunTime::GetDomainNameText()
 {
-    EnsureComputerInfoValid();
-    std::lock_guard guard(g_computerLock);
-    return g_domainName.empty() ? "Unknown" : g_domainName;
+    std::string host, domain;
+    RuntimeModule::instance().computerInfo(host, domain);
+    return domain.empty() ? "Unknown" : domain;
 }
 
 void CVarloRunTime::SendToMailslot(const char* text, const char* mailslotName)
@@ -216,10 +200,7 @@ void StopRuntime()
     module.moduleFileName.clear();
     module.moduleFolder.clear();
     RuntimeLogFile::instance().reset();
-    std::lock_guard guard(g_computerLock);
-    g_computerKnown = false;
-    g_computerName.clear();
-    g_domainName.clear();
+    module.forgetComputerInfo();
 }
 
 CVarloRunTime* GetRuntime()
