@@ -4,6 +4,8 @@
 
 #include "VirtualHierarchy.h"
 
+#include "RuntimeScope.h"
+#include "VarloRunTime.h"
 #include "framework/ArchiveException.h"
 #include "framework/File.h"
 
@@ -162,6 +164,7 @@ struct StoredItem {
 
 std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
 {
+    CRuntimeScope scope(crSerialization, "CVirtualHierarchy::writeToFile");
     if (m_items.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw CArchiveException(CArchiveException::generic, file.GetFilePath());
     BlockWriter writer(file);
@@ -179,6 +182,7 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
 
 std::int64_t CVirtualHierarchy::readFromFile(CFile& file)
 {
+    CRuntimeScope scope(crSerialization, "CVirtualHierarchy::readFromFile");
     BlockReader reader(file);
     const std::int32_t count = reader.getInt32();
     if (count <= 0) {
