@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "TextOrResource.h"
+
 // Scheme (without ":"), authority (without "//"), path, query (without "?") and fragment
 // (without "#"), in this order.
 using UriPartList = std::array<std::string, 5>;
@@ -17,9 +19,8 @@ enum UriPartIndex : std::size_t { kUriScheme = 0, kUriAuthority = 1, kUriPath = 
 // Splits text into its five parts; returns how many were found (0 to 5), or -2 when an
 // exception occurred. Parts not found keep what the list held.
 int parseUri(std::string_view text, UriPartList& parts);
-// The same for a text or the number of a string resource (below 65536).
-int parseUriText(std::string_view text, UriPartList& parts);
-int parseUriText(unsigned textResource, UriPartList& parts);
+// The same for a text or the number of a string resource.
+int parseUriText(const TextOrResource& text, UriPartList& parts);
 
 // Cleans a link text in place: control characters, entities, character references, line
 // breaks, quotes and angle brackets, runs of spaces, encoded backslashes ("%5C") and

@@ -362,7 +362,7 @@ bool CUri::equals(const CUri& other, unsigned flags) const
 
 bool CUri::equalsText(std::string_view text, unsigned flags) const
 {
-    const std::unique_ptr<CUri> other = createURIObject(text, {}, false, false, 0);
+    const std::unique_ptr<CUri> other = createURIObject(std::string(text), {}, false, false, 0);
     return other && equals(*other, flags);
 }
 

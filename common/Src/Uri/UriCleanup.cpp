@@ -4,6 +4,7 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -49,7 +50,11 @@ int removeTheseCharactersFromString(std::string_view characters, std::string& te
         RuntimeWarning(crGeneral2, "Empty string passed to removeTheseCharactersFromString()");
         return -1;
     }
-    return removeBytes(text, [&](unsigned char c) { return characters.find(static_cast<char>(c)) != std::string_view::npos; });
+    std::array<bool, 256> listed{};
+    for (const char c : characters) {
+        listed[static_cast<unsigned char>(c)] = true;
+    }
+    return removeBytes(text, [&](unsigned char c) { return listed[c]; });
 }
 
 bool convertNamedEntities(std::string& text)

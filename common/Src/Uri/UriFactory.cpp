@@ -7,11 +7,11 @@
 #include "UriUtils.h"
 #include "VarloRunTime.h"
 
-std::unique_ptr<CUri> createURIObject(std::string_view textIn, std::string_view fullTextIn, bool lowerCase, bool cleanUp,
-                                      std::uint32_t cookieState)
+std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_view fullTextIn, bool lowerCase,
+                                      bool cleanUp, std::uint32_t cookieState)
 {
     try {
-        std::string text(textIn);
+        std::string text = textIn.text();
         std::string fullText(fullTextIn);
         if (cleanUp) {
             if (!text.empty()) {
@@ -57,15 +57,8 @@ std::unique_ptr<CUri> createURIObject(std::string_view textIn, std::string_view 
     }
 }
 
-std::unique_ptr<CUri> createURIObject(unsigned textResource, std::string_view fullText, bool lowerCase, bool cleanUp,
-                                      std::uint32_t cookieState)
-{
-    return createURIObject(uri_text::loadTextResource(textResource, __FILE__, __LINE__), fullText, lowerCase, cleanUp,
-                           cookieState);
-}
-
 std::string normalizeUriText(std::string_view text, bool lowerCase)
 {
-    const std::unique_ptr<CUri> uri = createURIObject(text, {}, lowerCase, false, 0);
+    const std::unique_ptr<CUri> uri = createURIObject(std::string(text), {}, lowerCase, false, 0);
     return uri ? uri->normalized : std::string();
 }

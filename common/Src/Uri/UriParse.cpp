@@ -20,12 +20,7 @@ int parseUri(std::string_view text, UriPartList& parts)
     }
 }
 
-int parseUriText(std::string_view text, UriPartList& parts)
+int parseUriText(const TextOrResource& text, UriPartList& parts)
 {
-    return parseUri(text, parts);
-}
-
-int parseUriText(unsigned textResource, UriPartList& parts)
-{
-    return parseUri(uri_text::loadTextResource(textResource, __FILE__, __LINE__), parts);
+    return parseUri(text.text(), parts);
 }

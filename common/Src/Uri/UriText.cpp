@@ -2,6 +2,24 @@
 
 namespace uri_text {
 
+namespace {
+
+// The first of the delimiter characters at or after from (std::string_view::find_first_of
+// searches the set once per character, which dominates splitting).
+template <char... Delimiters>
+std::size_t findDelimiter(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (((c == Delimiters) || ...)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 int split(std::string_view text, Spans& spans)
 {
     spans = Spans{};
@@ -9,7 +27,7 @@ int split(std::string_view text, Spans& spans)
         return 0;
     }
     std::size_t pos = 0;
-    const std::size_t first = text.find_first_of(":/?#");
+    const std::size_t first = findDelimiter<':', '/', '?', '#'>(text, 0);
     if (first != std::string_view::npos && text[first] == ':') {
         spans.part[kScheme] = text.substr(0, first);
         spans.found[kScheme] = true;
@@ -25,7 +43,7 @@ int split(std::string_view text, Spans& spans)
         if (start >= text.size()) {
             return spans.count;
         }
-        const std::size_t end = text.find_first_of("/?#", start);
+        const std::size_t end = findDelimiter<'/', '?', '#'>(text, start);
         spans.part[kAuthority] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         spans.found[kAuthority] = true;
         ++spans.count;
@@ -34,7 +52,7 @@ int split(std::string_view text, Spans& spans)
         }
         pos = end;
     }
-    const std::size_t end = text.find_first_of("?#", pos);
+    const std::size_t end = findDelimiter<'?', '#'>(text, pos);
     spans.part[kPath] = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     spans.found[kPath] = true;
     ++spans.count;
@@ -288,20 +306,3 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 
 }  // namespace uri_text
 
-#include "VarloRunTime.h"
-#include "framework/StringTable.h"
-
-namespace uri_text {
-
-std::string loadTextResource(unsigned id, const char* sourceFile, int line)
-{
-    std::string text;
-    if (!platform::framework::LoadStringResource(id, text)) {
-        RuntimeTraceGeneral("File: %s, Line: %d\n", sourceFile, line);
-        RuntimeTraceGeneral("Can't load string %u", id);
-        text.clear();
-    }
-    return text;
-}
-
-}  // namespace uri_text

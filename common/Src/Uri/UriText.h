@@ -49,8 +49,3 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to);
 int hexValue(char c);
 
 }  // namespace uri_text
-
-namespace uri_text {
-// Loads a string resource for a text argument; a missing one is traced and taken as empty.
-std::string loadTextResource(unsigned id, const char* sourceFile, int line);
-}  // namespace uri_text
