@@ -1,10 +1,12 @@
 #include "UriUtils.h"
 
+#include "RuntimeScope.h"
 #include "UriText.h"
 #include "VarloRunTime.h"
 
 int parseUri(std::string_view text, UriPartList& parts)
 {
+    CRuntimeScope scope(crG21, "parseUri()");
     try {
         uri_text::Spans spans;
         const int count = uri_text::split(text, spans);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t kResolveTraceCategory = 0x4000000;  // crG27
-
 using uri_text::Spans;
 
 // The folder a relative path is taken against: the base path up to its last "/" (RFC 3986
@@ -22,7 +20,7 @@ std::string baseFolder(std::string_view path)
 
 void traceResult(const std::string& result)
 {
-    RuntimeTrace(kResolveTraceCategory, "uriUtils::resolveRelativePath() - reconstructed path = %s", result.c_str());
+    RuntimeTrace(crG27, "uriUtils::resolveRelativePath() - reconstructed path = %s", result.c_str());
 }
 
 // A link with a scheme or an authority of its own keeps its text; only its dot segments
