@@ -1,6 +1,6 @@
 #include "ImageData.h"
 
-#include "SiteMapFileVersion.h"
+#include "HelperSwitches.h"
 #include "framework/Archive.h"
 
 FW_IMPLEMENT_SERIAL(CImageData, CObject, 1)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageData.h"
-#include "SiteMapFileVersion.h"
+#include "HelperSwitches.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
