@@ -43,6 +43,16 @@ Status FtpClient::invalidPath()
     return Status::InvalidArgument;
 }
 
+Status FtpClient::resolve(std::string_view path, std::string& absolute)
+{
+    m_ownError.clear();
+    if (!m_connection) {
+        m_ownError = "not connected";
+        return Status::InvalidState;
+    }
+    return absolutePath(path, absolute) ? Status::Ok : invalidPath();
+}
+
 bool FtpClient::absolutePath(std::string_view path, std::string& out)
 {
     for (unsigned char c : path)
@@ -189,14 +199,14 @@ Status FtpClient::enterFolder(const std::string& absolute)
 bool FtpClient::canEnterFolder(std::string_view folder)
 {
     std::string absolute;
-    return absolutePath(folder, absolute) && enterFolder(absolute) == Status::Ok;
+    return resolve(folder, absolute) == Status::Ok && enterFolder(absolute) == Status::Ok;
 }
 
 Status FtpClient::changeFolder(std::string_view folder)
 {
     std::string absolute;
-    if (!absolutePath(folder, absolute))
-        return invalidPath();
+    if (const Status status = resolve(folder, absolute); status != Status::Ok)
+        return status;
     const Status status = enterFolder(absolute);
     if (status == Status::Ok)
         m_current = absolute;
@@ -206,10 +216,9 @@ Status FtpClient::changeFolder(std::string_view folder)
 Status FtpClient::list(std::string_view folder, std::vector<FtpEntry>& entries)
 {
     entries.clear();
-    m_ownError.clear();
     std::string absolute;
-    if (!absolutePath(folder, absolute))
-        return invalidPath();
+    if (const Status status = resolve(folder, absolute); status != Status::Ok)
+        return status;
     Status status = begin(urlFor(absolute, true));
     if (status == Status::Ok)
         status = m_transfer->start();
@@ -230,11 +239,11 @@ Status FtpClient::list(std::string_view folder, std::vector<FtpEntry>& entries)
 Status FtpClient::size(std::string_view path, std::uint64_t& bytes)
 {
     bytes = 0;
-    m_ownError.clear();
     std::string absolute;
-    if (!absolutePath(path, absolute))
-        return invalidPath();
-    const Status status = runCommands({"SIZE " + absolute});
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
+    // Servers answer SIZE for binary transfers only.
+    const Status status = runCommands({"TYPE I", "SIZE " + absolute});
     if (status != Status::Ok)
         return status;
     for (const std::string& reply : m_transfer->replies()) {
@@ -256,45 +265,42 @@ Status FtpClient::size(std::string_view path, std::uint64_t& bytes)
 Status FtpClient::remove(std::string_view path)
 {
     std::string absolute;
-    m_ownError.clear();
-    if (!absolutePath(path, absolute))
-        return invalidPath();
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
     return runCommands({"DELE " + absolute});
 }
 
 Status FtpClient::rename(std::string_view from, std::string_view to)
 {
     std::string source, target;
-    m_ownError.clear();
-    if (!absolutePath(from, source) || !absolutePath(to, target))
-        return invalidPath();
+    if (const Status status = resolve(from, source); status != Status::Ok)
+        return status;
+    if (const Status status = resolve(to, target); status != Status::Ok)
+        return status;
     return runCommands({"RNFR " + source, "RNTO " + target});
 }
 
 Status FtpClient::makeFolder(std::string_view path)
 {
     std::string absolute;
-    m_ownError.clear();
-    if (!absolutePath(path, absolute))
-        return invalidPath();
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
     return runCommands({"MKD " + absolute});
 }
 
 Status FtpClient::removeFolder(std::string_view path)
 {
     std::string absolute;
-    m_ownError.clear();
-    if (!absolutePath(path, absolute))
-        return invalidPath();
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
     return runCommands({"RMD " + absolute});
 }
 
 Status FtpClient::openRead(std::string_view path)
 {
     std::string absolute;
-    m_ownError.clear();
-    if (!absolutePath(path, absolute))
-        return invalidPath();
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
     Status status = begin(urlFor(absolute, false));
     if (status == Status::Ok)
         status = m_transfer->start();
@@ -321,9 +327,8 @@ Status FtpClient::read(char* buffer, std::size_t capacity, std::size_t& received
 Status FtpClient::openWrite(std::string_view path, bool createMissingFolders)
 {
     std::string absolute;
-    m_ownError.clear();
-    if (!absolutePath(path, absolute))
-        return invalidPath();
+    if (const Status status = resolve(path, absolute); status != Status::Ok)
+        return status;
     Status status = begin(urlFor(absolute, false), true);
     if (status == Status::Ok &&
         curl_easy_setopt(m_transfer->easy(), CURLOPT_FTP_CREATE_MISSING_DIRS,
@@ -383,15 +388,14 @@ Status FtpClient::getToMemory(std::string_view path, std::string& data)
 
 Status FtpClient::getToFile(std::string_view path, const std::filesystem::path& localFile)
 {
-    Status status = openRead(path);
-    if (status != Status::Ok)
-        return status;
     std::ofstream out(localFile, std::ios::binary | std::ios::trunc);
     if (!out) {
-        closeFile();
         m_ownError = "cannot write " + localFile.string();
         return Status::LocalFileError;
     }
+    Status status = openRead(path);
+    if (status != Status::Ok)
+        return status;
     char buffer[65536];
     for (std::size_t got = 0;;) {
         status = read(buffer, sizeof buffer, got);

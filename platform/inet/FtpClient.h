@@ -79,6 +79,7 @@ public:
 private:
     enum class FileMode { None, Reading, Writing };
 
+    Status resolve(std::string_view path, std::string& absolute);
     bool absolutePath(std::string_view path, std::string& out);
     std::string urlFor(const std::string& absolute, bool folder) const;
     Status begin(const std::string& url, bool upload = false);

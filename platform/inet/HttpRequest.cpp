@@ -210,12 +210,14 @@ void HttpRequest::close()
 {
     m_transfer->abort();
     m_opened = false;
+    m_sent = false;
 }
 
 void HttpRequest::dropConnections()
 {
     m_transfer->dropConnections();
     m_opened = false;
+    m_sent = false;
 }
 
 void HttpRequest::requestStop()

@@ -14,6 +14,7 @@
 
 namespace platform::inet {
 
+// The proxy serves HTTP and HTTPS requests; FTP always connects directly.
 struct ProxySettings {
     std::string address;   // "host:port" or "http://host:port"; empty: no proxy
     std::string bypass;    // hosts reached directly, see ProxyBypass

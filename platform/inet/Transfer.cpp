@@ -160,8 +160,9 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     if (!settings.userAgent.empty())
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str()));
 
-    // The proxy is chosen here alone: environment variables are never consulted.
-    const bool proxied = m_session->usesProxyFor(connection.host());
+    // The proxy is chosen here alone: environment variables are never consulted. FTP always
+    // goes direct, since its commands cannot pass through an HTTP proxy.
+    const bool proxied = kind == TransferKind::Http && m_session->usesProxyFor(connection.host());
     set(curl_easy_setopt(h, CURLOPT_NOPROXY, ""));
     if (proxied) {
         set(curl_easy_setopt(h, CURLOPT_PROXY, settings.proxy.address.c_str()));
@@ -297,7 +298,9 @@ Status Transfer::pump(const std::function<bool()>& satisfied)
             m_result = Status::TimedOut;
             return fail(Status::TimedOut, "no data for " + std::to_string(m_idleLimit.count()) + " ms");
         }
-        auto wait = std::chrono::milliseconds(1000);
+        // libcurl does not always offer the socket of a passive FTP data connection while
+        // it connects, so FTP waits are kept short; otherwise its sockets and timers wake us.
+        auto wait = std::chrono::milliseconds(m_kind == TransferKind::Ftp ? 20 : 1000);
         if (m_activity > 0)
             wait = std::min(wait, m_idleLimit - quiet);
         curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)), nullptr);

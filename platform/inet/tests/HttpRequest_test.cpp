@@ -299,6 +299,8 @@ TEST_F(HttpRequestTest, OperationsOutOfOrderAreRefused)
     ASSERT_EQ(request.open(connection, "GET", "/text"), Status::Ok);
     ASSERT_EQ(request.send(), Status::Ok);
     EXPECT_EQ(request.send(), Status::InvalidState);
+    request.close();
+    EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::InvalidState) << "a closed request has no body";
 }
 
 TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -343,18 +344,21 @@ FtpPeer::FtpPeer(std::string user, std::string password)
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
     // The system interpreter, where the pyftpdlib package is installed.
     std::vector<std::string> args{"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user, password};
     std::vector<char*> argv = argvOf(args);
-    const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    m_pid = fork();
+    if (m_pid == 0) {
+        // The server ends with the test process, even when that one is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     close(pipeFds[1]);
-    if (spawned != 0) {
+    if (m_pid < 0) {
         close(pipeFds[0]);
         throw std::runtime_error("the FTP test server could not be started");
     }
