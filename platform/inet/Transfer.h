@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,9 +62,6 @@ public:
     // until the next prepare().
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
-
-    bool running() const { return m_running; }
-    bool ended() const { return m_done; }
 
     // HTTP: lines of the final response header block (status line first), without line ends.
     const std::vector<std::string>& responseLines() const { return m_final; }
