@@ -1,0 +1,480 @@
+#include "Transfer.h"
+
+#include "HeaderText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace platform::inet::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Status statusFromCurl(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK: return Status::Ok;
+    case CURLE_UNSUPPORTED_PROTOCOL: return Status::UnsupportedScheme;
+    case CURLE_URL_MALFORMAT: return Status::InvalidUrl;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return Status::NameNotResolved;
+    case CURLE_COULDNT_CONNECT: return Status::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT: return Status::TimedOut;
+    case CURLE_LOGIN_DENIED: return Status::LoginFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR: return Status::CertificateUntrusted;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return Status::ConnectionReset;
+    case CURLE_ABORTED_BY_CALLBACK: return Status::Stopped;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_WEIRD_SERVER_REPLY: return Status::ServerRefused;
+    default: return Status::Failed;
+    }
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+int statusCodeOf(const std::string& statusLine, std::string* reason)
+{
+    // "HTTP/1.1 404 Not Found": the code follows the first blank, the reason the second.
+    const std::size_t first = statusLine.find(' ');
+    if (first == std::string::npos)
+        return 0;
+    int code = 0;
+    std::size_t i = first + 1;
+    for (int digits = 0; digits < 3 && i < statusLine.size(); ++digits, ++i) {
+        const char c = statusLine[i];
+        if (c < '0' || c > '9')
+            return 0;
+        code = code * 10 + (c - '0');
+    }
+    if (reason)
+        *reason = i < statusLine.size() ? statusLine.substr(i + 1) : std::string();
+    return code;
+}
+
+Transfer::Transfer()
+{
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+}
+
+Transfer::~Transfer()
+{
+    abort();
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    curl_slist_free_all(m_optionList);
+    // m_session goes last: the easy handle was attached to its share handle.
+}
+
+Status Transfer::fail(Status status, const std::string& text)
+{
+    m_errorText = text;
+    return status;
+}
+
+Status Transfer::prepare(const Connection& connection, const std::string& url, TransferKind kind, bool upload)
+{
+    abort();
+    if (!m_easy || !m_multi)
+        return fail(Status::Failed, "the transfer handles could not be created");
+    curl_easy_reset(m_easy);
+    curl_slist_free_all(m_optionList);
+    m_optionList = nullptr;
+    m_stop = false;
+    m_kind = kind;
+    m_upload = upload;
+    m_done = false;
+    m_result = Status::Ok;
+    m_activity = 0;
+    m_errorBuffer[0] = '\0';
+    m_errorText.clear();
+    m_inbox.clear();
+    m_inboxPos = 0;
+    m_outbox.clear();
+    m_outboxPos = 0;
+    m_uploadFinished = false;
+    m_readPaused = false;
+    m_block.clear();
+    m_final.clear();
+    m_headersReady = false;
+    m_challengePending = false;
+    m_sentHeaders.clear();
+    m_replies.clear();
+    m_lastReply.clear();
+    m_dataAccepted = false;
+
+    if (!connection.session())
+        return fail(Status::InvalidState, "the connection has no session");
+    m_session = connection.session();
+    const SessionSettings& settings = m_session->settings();
+    m_idleLimit = upload ? settings.sendTimeout : settings.receiveTimeout;
+
+    CURL* h = m_easy;
+    bool ok = true;
+    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+    set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(m_session->shareHandle())));
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorBuffer));
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,ftp"));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::onWrite));
+    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::onHeader));
+    set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
+    set(curl_easy_setopt(h, CURLOPT_READFUNCTION, &Transfer::onRead));
+    set(curl_easy_setopt(h, CURLOPT_READDATA, this));
+    // The debug hook only counts traffic and keeps the (redacted) request headers; nothing
+    // is printed.
+    set(curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug));
+    set(curl_easy_setopt(h, CURLOPT_DEBUGDATA, this));
+    set(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count())));
+    if (!settings.userAgent.empty())
+        set(curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str()));
+
+    // The proxy is chosen here alone: environment variables are never consulted. FTP always
+    // goes direct, since its commands cannot pass through an HTTP proxy.
+    const bool proxied = kind == TransferKind::Http && m_session->usesProxyFor(connection.host());
+    set(curl_easy_setopt(h, CURLOPT_NOPROXY, ""));
+    if (proxied) {
+        set(curl_easy_setopt(h, CURLOPT_PROXY, settings.proxy.address.c_str()));
+        set(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+        if (!settings.proxy.user.empty()) {
+            set(curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, settings.proxy.user.c_str()));
+            set(curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, settings.proxy.password.c_str()));
+            set(curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY)));
+        }
+    } else {
+        set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    }
+
+    const bool trustAll = connection.acceptsUntrustedCertificates();
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, trustAll ? 0L : 1L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, trustAll ? 0L : 2L));
+    if (!settings.caFile.empty())
+        set(curl_easy_setopt(h, CURLOPT_CAINFO, settings.caFile.c_str()));
+
+    if (connection.hasCredentials()) {
+        set(curl_easy_setopt(h, CURLOPT_USERNAME, connection.user().c_str()));
+        set(curl_easy_setopt(h, CURLOPT_PASSWORD, connection.password().c_str()));
+        if (kind == TransferKind::Http)
+            set(curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY)));
+    }
+    m_answerServerChallenge = kind == TransferKind::Http && connection.hasCredentials();
+    m_answerProxyChallenge = kind == TransferKind::Http && proxied && !settings.proxy.user.empty();
+    if (upload)
+        set(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L));
+    if (!ok)
+        return fail(Status::Failed, "a transfer option was refused");
+    return Status::Ok;
+}
+
+void Transfer::keepList(curl_slist* list)
+{
+    curl_slist_free_all(m_optionList);
+    m_optionList = list;
+}
+
+Status Transfer::start()
+{
+    if (m_running || m_done)
+        return fail(Status::InvalidState, "the transfer was already started");
+    if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+        return fail(Status::Failed, "the transfer could not be started");
+    m_running = true;
+    return Status::Ok;
+}
+
+void Transfer::abort()
+{
+    if (m_running) {
+        curl_multi_remove_handle(m_multi, m_easy);
+        m_running = false;
+    }
+    m_done = true;
+}
+
+void Transfer::dropConnections()
+{
+    abort();
+    std::lock_guard<std::mutex> lock(m_multiLock);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_multi = curl_multi_init();
+}
+
+void Transfer::requestStop()
+{
+    m_stop = true;
+    std::lock_guard<std::mutex> lock(m_multiLock);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
+}
+
+void Transfer::collectEnd()
+{
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
+        if (msg->msg != CURLMSG_DONE || msg->easy_handle != m_easy)
+            continue;
+        const CURLcode code = msg->data.result;
+        curl_multi_remove_handle(m_multi, m_easy);
+        m_running = false;
+        m_done = true;
+        m_result = statusFromCurl(code);
+        if (code != CURLE_OK)
+            m_errorText = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code);
+        if (m_stop)
+            m_result = Status::Stopped;
+        return;
+    }
+}
+
+Status Transfer::pump(const std::function<bool()>& satisfied)
+{
+    Clock::time_point quietSince = Clock::now();
+    std::uint64_t seen = m_activity;
+    for (;;) {
+        if (m_stop) {
+            abort();
+            m_result = Status::Stopped;
+            return fail(Status::Stopped, "stopped on request");
+        }
+        if (satisfied())
+            return Status::Ok;
+        if (m_done)
+            return m_result;
+        if (!m_running)
+            return fail(Status::InvalidState, "no transfer is running");
+
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            abort();
+            m_result = Status::Failed;
+            return fail(Status::Failed, "the transfer engine failed");
+        }
+        collectEnd();
+        if (m_done || satisfied())
+            continue;
+
+        // Silence is measured once the transfer has exchanged anything at all; before that
+        // the connect time-out applies.
+        const Clock::time_point now = Clock::now();
+        if (m_activity != seen) {
+            seen = m_activity;
+            quietSince = now;
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - quietSince);
+        if (m_activity > 0 && quiet >= m_idleLimit) {
+            abort();
+            m_result = Status::TimedOut;
+            return fail(Status::TimedOut, "no data for " + std::to_string(m_idleLimit.count()) + " ms");
+        }
+        // libcurl does not always offer the socket of a passive FTP data connection while
+        // it connects, so FTP waits are kept short; otherwise its sockets and timers wake us.
+        auto wait = std::chrono::milliseconds(m_kind == TransferKind::Ftp ? 20 : 1000);
+        if (m_activity > 0)
+            wait = std::min(wait, m_idleLimit - quiet);
+        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)), nullptr);
+    }
+}
+
+Status Transfer::waitForHeaders()
+{
+    return pump([this] { return m_headersReady || (m_challengePending && m_inboxPos < m_inbox.size()); });
+}
+
+Status Transfer::waitForDataStart()
+{
+    return pump([this] { return m_dataAccepted || m_readPaused || m_inboxPos < m_inbox.size(); });
+}
+
+Status Transfer::runToEnd()
+{
+    return pump([this] {
+        m_inbox.clear();
+        m_inboxPos = 0;
+        return false;
+    });
+}
+
+Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
+{
+    received = 0;
+    if (capacity == 0)
+        return Status::InvalidArgument;
+    if (m_inboxPos >= m_inbox.size()) {
+        const Status status = pump([this] { return m_inboxPos < m_inbox.size(); });
+        if (status != Status::Ok)
+            return status;
+        if (m_inboxPos >= m_inbox.size())
+            return m_done ? m_result : Status::InvalidState;
+    }
+    received = std::min(capacity, m_inbox.size() - m_inboxPos);
+    std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
+    m_inboxPos += received;
+    if (m_inboxPos == m_inbox.size()) {
+        m_inbox.clear();
+        m_inboxPos = 0;
+    }
+    return Status::Ok;
+}
+
+Status Transfer::write(const char* data, std::size_t length)
+{
+    if (!m_upload || m_uploadFinished)
+        return fail(Status::InvalidState, "no upload is open");
+    m_outbox.append(data, length);
+    if (m_readPaused) {
+        m_readPaused = false;
+        curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    }
+    const Status status = pump([this] { return m_outboxPos >= m_outbox.size(); });
+    if (status == Status::Ok && m_done && m_result != Status::Ok)
+        return m_result;
+    if (status == Status::Ok && m_done && m_outboxPos < m_outbox.size())
+        return fail(Status::ConnectionReset, "the upload ended before all data was sent");
+    return status;
+}
+
+Status Transfer::finishUpload()
+{
+    if (!m_upload)
+        return fail(Status::InvalidState, "no upload is open");
+    m_uploadFinished = true;
+    if (m_readPaused) {
+        m_readPaused = false;
+        curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    }
+    return pump([] { return false; });
+}
+
+size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
+{
+    auto* t = static_cast<Transfer*>(self);
+    const size_t bytes = size * count;
+    t->m_inbox.append(data, bytes);
+    ++t->m_activity;
+    return bytes;
+}
+
+size_t Transfer::onRead(char* buffer, size_t size, size_t count, void* self)
+{
+    auto* t = static_cast<Transfer*>(self);
+    const size_t room = size * count;
+    const size_t left = t->m_outbox.size() - t->m_outboxPos;
+    if (left == 0) {
+        if (t->m_uploadFinished)
+            return 0;
+        t->m_readPaused = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    const size_t n = std::min(room, left);
+    std::memcpy(buffer, t->m_outbox.data() + t->m_outboxPos, n);
+    t->m_outboxPos += n;
+    if (t->m_outboxPos == t->m_outbox.size()) {
+        t->m_outbox.clear();
+        t->m_outboxPos = 0;
+    }
+    ++t->m_activity;
+    return n;
+}
+
+size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* t = static_cast<Transfer*>(self);
+    const size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    ++t->m_activity;
+
+    if (t->m_kind == TransferKind::Ftp) {
+        if (!line.empty()) {
+            t->m_replies.push_back(line);
+            t->m_lastReply = line;
+            if (startsWith(line, "125") || startsWith(line, "150"))
+                t->m_dataAccepted = true;
+        }
+        return bytes;
+    }
+
+    if (startsWith(line, "HTTP/")) {
+        t->m_block.assign(1, line);
+        t->m_challengePending = false;
+        return bytes;
+    }
+    if (t->m_block.empty())
+        return bytes;
+    if (line.empty()) {
+        const int code = statusCodeOf(t->m_block.front());
+        if (code >= 200 || code == 0) {
+            t->m_final = t->m_block;
+            const bool challenge = (code == 401 && t->m_answerServerChallenge) ||
+                                   (code == 407 && t->m_answerProxyChallenge);
+            // libcurl may answer a challenge itself with the configured credentials; the
+            // response is known only once its body starts or the transfer ends.
+            if (challenge)
+                t->m_challengePending = true;
+            else
+                t->m_headersReady = true;
+        }
+        return bytes;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && t->m_block.size() > 1) {
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text != std::string::npos)
+            t->m_block.back() += ' ' + line.substr(text);
+        return bytes;
+    }
+    t->m_block.push_back(line);
+    return bytes;
+}
+
+int Transfer::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
+{
+    auto* t = static_cast<Transfer*>(self);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        ++t->m_activity;
+        // FTP commands include the password; only HTTP request headers are kept.
+        if (t->m_kind == TransferKind::Http)
+            t->m_sentHeaders += redactHeaderText(std::string_view(data, size));
+        break;
+    case CURLINFO_HEADER_IN:
+    case CURLINFO_DATA_IN:
+    case CURLINFO_DATA_OUT: ++t->m_activity; break;
+    default: break;
+    }
+    return 0;
+}
+
+}  // namespace platform::inet::detail

@@ -1,0 +1,124 @@
+#pragma once
+
+// The engine room of the layer (not for use outside platform/inet): one libcurl easy handle
+// driven by a multi handle of its own on the calling thread, so that a body can be handed
+// out piece by piece, an upload fed piece by piece, and a stop from another thread can end
+// any wait at once. The multi handle also keeps the idle connections of this object, so its
+// successive transfers reuse them.
+
+#include "Connection.h"
+#include "InetStatus.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::inet::detail {
+
+enum class TransferKind { Http, Ftp };
+
+class Transfer {
+public:
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Abandons a running transfer, clears the stop request and sets the options every
+    // transfer to the connection shares (session caches, time-outs, proxy, TLS checks,
+    // credentials). The caller adds its own options on easy() before start().
+    Status prepare(const Connection& connection, const std::string& url, TransferKind kind, bool upload = false);
+    CURL* easy() const { return m_easy; }
+    // Takes an option list (headers, FTP commands) that must live as long as the transfer.
+    void keepList(curl_slist* list);
+
+    Status start();
+    // Drives the transfer until the response headers are complete (HTTP) or it ended.
+    Status waitForHeaders();
+    // Drives the transfer until the server accepted a data transfer (FTP), data arrived or
+    // upload data is wanted, or it ended.
+    Status waitForDataStart();
+    // Drives the transfer to its end, discarding any body.
+    Status runToEnd();
+    // Copies up to capacity body bytes; received 0 with Ok means the body has ended.
+    Status read(char* buffer, std::size_t capacity, std::size_t& received);
+    // Hands upload bytes to the transfer and drives it until they were taken.
+    Status write(const char* data, std::size_t length);
+    // Ends the upload and drives the transfer to its end.
+    Status finishUpload();
+    // Ends a running transfer; an unfinished one loses its connection.
+    void abort();
+    // Closes every idle connection this object keeps.
+    void dropConnections();
+
+    // Thread-safe: ends the current wait with Status::Stopped and keeps the object stopped
+    // until the next prepare().
+    void requestStop();
+    bool stopRequested() const { return m_stop.load(); }
+
+    // HTTP: lines of the final response header block (status line first), without line ends.
+    const std::vector<std::string>& responseLines() const { return m_final; }
+    // Request header text as sent, with credentials and cookies redacted.
+    const std::string& sentHeaders() const { return m_sentHeaders; }
+    // FTP: every reply line of the server during this transfer, and the last one.
+    const std::vector<std::string>& replies() const { return m_replies; }
+    const std::string& lastReply() const { return m_lastReply; }
+    const std::string& errorText() const { return m_errorText; }
+
+private:
+    static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onRead(char* buffer, size_t size, size_t count, void* self);
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
+
+    Status pump(const std::function<bool()>& satisfied);
+    void collectEnd();
+    Status fail(Status status, const std::string& text);
+
+    CURL* m_easy = nullptr;
+    CURLM* m_multi = nullptr;
+    std::mutex m_multiLock;  // guards the multi handle against a stop from another thread
+    std::shared_ptr<Session> m_session;  // keeps the share handle alive while attached
+    std::atomic<bool> m_stop{false};
+    curl_slist* m_optionList = nullptr;
+
+    TransferKind m_kind = TransferKind::Http;
+    bool m_upload = false;
+    bool m_running = false;
+    bool m_done = false;
+    Status m_result = Status::Ok;
+    std::chrono::milliseconds m_idleLimit{30000};
+    std::uint64_t m_activity = 0;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string m_errorText;
+
+    std::string m_inbox;
+    std::size_t m_inboxPos = 0;
+    std::string m_outbox;
+    std::size_t m_outboxPos = 0;
+    bool m_uploadFinished = false;
+    bool m_readPaused = false;
+
+    bool m_answerServerChallenge = false;
+    bool m_answerProxyChallenge = false;
+    std::vector<std::string> m_block;
+    std::vector<std::string> m_final;
+    bool m_headersReady = false;
+    bool m_challengePending = false;
+    std::string m_sentHeaders;
+    std::vector<std::string> m_replies;
+    std::string m_lastReply;
+    bool m_dataAccepted = false;
+};
+
+// The status of the first line of an HTTP response block ("HTTP/1.1 404 Not Found").
+int statusCodeOf(const std::string& statusLine, std::string* reason = nullptr);
+
+}  // namespace platform::inet::detail

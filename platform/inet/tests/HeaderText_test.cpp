@@ -1,0 +1,39 @@
+#include "HeaderText.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::inet;
+
+namespace {
+
+TEST(HeaderTextTest, RedactsCredentialsAndCookiesOnly)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Authorization: Basic dXNlcjpzZWNyZXQ=\r\n", "Authorization: [redacted]\r\n"},
+        {"proxy-authorization:Basic eHl6\r\n", "proxy-authorization: [redacted]\r\n"},
+        {"Cookie: a=1; b=2\n", "Cookie: [redacted]\n"},
+        {"SET-COOKIE: s=1; Path=/", "SET-COOKIE: [redacted]"},
+        {"X-Authorization: keep\r\n", "X-Authorization: keep\r\n"},
+        {"GET /a?Cookie:1 HTTP/1.1\r\n", "GET /a?Cookie:1 HTTP/1.1\r\n"},
+        {"Host: h\r\nCookie: c=1\r\nAccept: */*\r\n\r\n", "Host: h\r\nCookie: [redacted]\r\nAccept: */*\r\n\r\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redactHeaderText(c.in), c.out) << c.in;
+}
+
+TEST(HeaderTextTest, FindsHeaderValuesByName)
+{
+    std::string value;
+    EXPECT_TRUE(headerLineValue("Content-Type:  text/html \r", "content-type", value));
+    EXPECT_EQ(value, "text/html");
+    EXPECT_TRUE(headerLineValue("Location:", "Location", value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(headerLineValue("Content-Typo: x", "Content-Type", value));
+    EXPECT_FALSE(headerLineValue("no colon here", "no colon here", value));
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+#include "HttpDate.h"
+#include "HttpRequest.h"
+#include "LoopbackPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace platform::inet;
+
+namespace {
+
+std::shared_ptr<Session> openSession(const SessionSettings& settings = {})
+{
+    std::shared_ptr<Session> session;
+    EXPECT_EQ(Session::open(settings, session), Status::Ok);
+    return session;
+}
+
+// Reads the rest of the body in pieces of the given size.
+Status readBody(HttpRequest& request, std::string& body, std::size_t piece = 4096)
+{
+    std::vector<char> buffer(piece);
+    for (;;) {
+        std::size_t got = 0;
+        const Status status = request.read(buffer.data(), buffer.size(), got);
+        if (status != Status::Ok || got == 0)
+            return status;
+        body.append(buffer.data(), got);
+    }
+}
+
+class HttpRequestTest : public ::testing::Test {
+protected:
+    Status fetch(const std::string& method, const std::string& target, std::string& body,
+                 HttpVersion version = HttpVersion::Http11)
+    {
+        body.clear();
+        Status status = request.open(connection, method, target, version);
+        if (status == Status::Ok)
+            status = request.send();
+        if (status == Status::Ok)
+            status = readBody(request, body);
+        return status;
+    }
+
+    inet_test::HttpPeer peer;
+    std::shared_ptr<Session> session = openSession();
+    Connection connection{session, Scheme::Http, "127.0.0.1", peer.port()};
+    HttpRequest request;
+};
+
+TEST_F(HttpRequestTest, GetGivesStatusHeadersAndBody)
+{
+    std::string body;
+    ASSERT_EQ(fetch("GET", "/text", body), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 200);
+    EXPECT_EQ(request.statusText(), "OK");
+    EXPECT_EQ(request.lastResponseText(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(body, "hello world");
+
+    std::string value;
+    EXPECT_EQ(request.header("content-length", value), Status::Ok);
+    EXPECT_EQ(value, "11");
+    EXPECT_EQ(request.header("Content-Type", value), Status::Ok);
+    EXPECT_EQ(value, "text/plain");
+    ASSERT_EQ(request.header("Last-Modified", value), Status::Ok);
+    std::int64_t modified = 0;
+    ASSERT_TRUE(parseHttpDate(value, modified));
+    EXPECT_EQ(modified, 784903526);
+    EXPECT_EQ(request.header("X-Not-There", value), Status::HeaderNotFound);
+    EXPECT_EQ(value, "");
+
+    const std::string raw = request.rawHeaders();
+    EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("\r\nContent-Length: 11\r\n"), std::string::npos) << raw;
+}
+
+TEST_F(HttpRequestTest, RedirectIsReportedAndNotFollowed)
+{
+    std::string body;
+    ASSERT_EQ(fetch("GET", "/redirect", body), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 302);
+    std::string location;
+    EXPECT_EQ(request.header("Location", location), Status::Ok);
+    EXPECT_EQ(location, "/text");
+    EXPECT_EQ(body, "moved");
+    EXPECT_EQ(peer.hits("/text"), 0u);
+}
+
+TEST_F(HttpRequestTest, PostSendsHeadersAndBodyUnchanged)
+{
+    const struct {
+        std::string headers;
+        std::string body;
+        std::string type;
+    } cases[] = {
+        {"Content-Type: application/x-www-form-urlencoded\r\n", "a=1&b=two", "application/x-www-form-urlencoded"},
+        {"Content-Type: application/octet-stream\r\nX-Extra: 1\r\n", std::string("bin\0ary\r\n", 9),
+         "application/octet-stream"},
+        {"", "", "application/x-www-form-urlencoded"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(request.open(connection, "POST", "/echo"), Status::Ok);
+        ASSERT_EQ(request.send(c.headers, c.body), Status::Ok);
+        std::string body;
+        ASSERT_EQ(readBody(request, body), Status::Ok);
+        EXPECT_EQ(request.statusCode(), 200);
+        EXPECT_EQ(body, c.body);
+        std::string type;
+        request.header("X-Echo-Type", type);
+        EXPECT_EQ(type, c.type);
+    }
+    const auto recorded = peer.requests();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[1].header("X-Extra"), "1");
+    EXPECT_FALSE(recorded[0].hasHeader("Expect"));
+}
+
+TEST_F(HttpRequestTest, HeadGivesHeadersAndNoBody)
+{
+    std::string body;
+    ASSERT_EQ(fetch("HEAD", "/text", body), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 200);
+    EXPECT_EQ(body, "");
+    std::string length;
+    EXPECT_EQ(request.header("Content-Length", length), Status::Ok);
+    EXPECT_EQ(length, "11");
+    EXPECT_EQ(peer.requests().at(0).method, "HEAD");
+}
+
+TEST_F(HttpRequestTest, ChunkedBodyWithoutLengthIsReadInSmallPieces)
+{
+    ASSERT_EQ(request.open(connection, "GET", "/chunked"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    std::string value;
+    EXPECT_EQ(request.header("Content-Length", value), Status::HeaderNotFound);
+    std::string body;
+    ASSERT_EQ(readBody(request, body, 5), Status::Ok);
+    EXPECT_EQ(body, "first chunk;second;and the third chunk");
+    std::size_t got = 1;
+    char byte;
+    EXPECT_EQ(request.read(&byte, 1, got), Status::Ok) << "reading past the end keeps answering the end";
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(HttpRequestTest, StopFromAnotherThreadEndsTheRead)
+{
+    // A body that keeps coming and one that never starts: either way the read ends.
+    for (const char* target : {"/endless", "/stall"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(request.open(connection, "GET", target), Status::Ok);
+        ASSERT_EQ(request.send(), Status::Ok);
+        char buffer[64];
+        std::size_t got = 0;
+        if (std::string(target) == "/endless") {
+            ASSERT_EQ(request.read(buffer, sizeof buffer, got), Status::Ok);
+            ASSERT_GT(got, 0u);
+        }
+        std::thread stopper([this] { request.requestStop(); });
+        Status status = Status::Ok;
+        while (status == Status::Ok)
+            status = request.read(buffer, sizeof buffer, got);
+        stopper.join();
+        EXPECT_EQ(status, Status::Stopped);
+        EXPECT_TRUE(request.stopRequested());
+        EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::Stopped);
+    }
+    // The next request starts afresh.
+    std::string body;
+    EXPECT_EQ(fetch("GET", "/text", body), Status::Ok);
+    EXPECT_FALSE(request.stopRequested());
+    EXPECT_EQ(body, "hello world");
+}
+
+TEST_F(HttpRequestTest, QuietServerTimesOut)
+{
+    SessionSettings settings;
+    settings.receiveTimeout = std::chrono::milliseconds(200);
+    const Connection impatient(openSession(settings), Scheme::Http, "127.0.0.1", peer.port());
+    ASSERT_EQ(request.open(impatient, "GET", "/stall"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    std::string body;
+    EXPECT_EQ(readBody(request, body), Status::TimedOut);
+}
+
+TEST_F(HttpRequestTest, CookiesAreExposedButNeverKeptOrTraced)
+{
+    std::string body;
+    ASSERT_EQ(fetch("GET", "/cookie", body), Status::Ok);
+    std::string first, second, none;
+    EXPECT_EQ(request.header("Set-Cookie", first, 0), Status::Ok);
+    EXPECT_EQ(request.header("Set-Cookie", second, 1), Status::Ok);
+    EXPECT_EQ(request.header("Set-Cookie", none, 2), Status::HeaderNotFound);
+    EXPECT_EQ(first, "session=abc123; Path=/");
+    EXPECT_EQ(second, "theme=dark; Path=/");
+    EXPECT_NE(request.rawHeaders().find("abc123"), std::string::npos);
+
+    const std::string traced = request.receivedHeadersForTrace();
+    EXPECT_EQ(traced.find("abc123"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("Set-Cookie: [redacted]\r\n"), std::string::npos) << traced;
+
+    ASSERT_EQ(fetch("GET", "/text", body), Status::Ok);
+    EXPECT_FALSE(peer.requests().at(1).hasHeader("Cookie"));
+}
+
+TEST_F(HttpRequestTest, ErrorStatusesAreAnsweredNotFailed)
+{
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{401, "Unauthorized"}, {404, "Not Found"}, {500, "Internal Server Error"}};
+    for (const auto& c : cases) {
+        std::string body;
+        ASSERT_EQ(fetch("GET", "/status/" + std::to_string(c.code), body), Status::Ok);
+        EXPECT_EQ(request.statusCode(), c.code);
+        EXPECT_EQ(request.statusText(), c.text);
+        EXPECT_EQ(body, "status body");
+    }
+}
+
+TEST_F(HttpRequestTest, ClosedPortCannotConnect)
+{
+    const Connection nowhere(session, Scheme::Http, "127.0.0.1", inet_test::closedPort());
+    ASSERT_EQ(request.open(nowhere, "GET", "/"), Status::Ok);
+    EXPECT_EQ(request.send(), Status::CannotConnect);
+    EXPECT_FALSE(request.errorText().empty());
+    EXPECT_EQ(request.statusCode(), 0);
+}
+
+TEST_F(HttpRequestTest, SuccessiveRequestsReuseOneConnection)
+{
+    for (HttpVersion version : {HttpVersion::Http11, HttpVersion::Http10}) {
+        inet_test::HttpPeer server;
+        const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
+        HttpRequest worker;
+        for (const char* path : {"/text", "/redirect", "/text"}) {
+            ASSERT_EQ(worker.open(target, "GET", path, version), Status::Ok);
+            ASSERT_EQ(worker.send(), Status::Ok);
+            std::string body;
+            ASSERT_EQ(readBody(worker, body), Status::Ok);
+        }
+        EXPECT_EQ(server.requests().size(), 3u);
+        EXPECT_EQ(server.connectionCount(), 1u);
+        if (version == HttpVersion::Http10) {
+            EXPECT_EQ(server.requests().at(0).header("Connection"), "Keep-Alive");
+        }
+    }
+}
+
+TEST_F(HttpRequestTest, ServerCredentialsAnswerTheChallengeAndAreNotTraced)
+{
+    std::string body;
+    ASSERT_EQ(fetch("GET", "/auth", body), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 401);
+    std::string challenge;
+    EXPECT_EQ(request.header("WWW-Authenticate", challenge), Status::Ok);
+    EXPECT_EQ(challenge, "Basic realm=\"test\"");
+
+    const Connection withUser(session, Scheme::Http, "127.0.0.1", peer.port(), "user", "secret");
+    ASSERT_EQ(request.open(withUser, "GET", "/auth"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    body.clear();
+    ASSERT_EQ(readBody(request, body), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 200);
+    EXPECT_EQ(body, "welcome");
+    const std::string traced = request.sentHeadersForTrace();
+    EXPECT_NE(traced.find("Authorization: [redacted]"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find(inet_test::base64("user:secret")), std::string::npos) << traced;
+
+    const Connection wrongUser(session, Scheme::Http, "127.0.0.1", peer.port(), "user", "guess");
+    ASSERT_EQ(request.open(wrongUser, "GET", "/auth"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    EXPECT_EQ(request.statusCode(), 401);
+}
+
+TEST_F(HttpRequestTest, TargetIsEncodedOrRefused)
+{
+    std::string body;
+    ASSERT_EQ(fetch("GET", "/text?q=a b\xC3\xA9", body), Status::Ok);
+    EXPECT_EQ(peer.requests().at(0).target, "/text?q=a%20b%C3%A9");
+
+    EXPECT_EQ(request.open(connection, "GET", "/text\r\nX-Injected: 1"), Status::InvalidArgument);
+    EXPECT_EQ(request.open(connection, "GET", "text"), Status::InvalidArgument);
+    EXPECT_EQ(request.open(connection, "GE T", "/text"), Status::InvalidArgument);
+    ASSERT_EQ(request.open(connection, "GET", "/text"), Status::Ok);
+    EXPECT_EQ(request.send("X-No-Colon\r\n"), Status::InvalidArgument);
+    EXPECT_EQ(peer.requests().size(), 1u);
+}
+
+TEST_F(HttpRequestTest, OperationsOutOfOrderAreRefused)
+{
+    char buffer[8];
+    std::size_t got = 0;
+    EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::InvalidState);
+    EXPECT_EQ(request.send(), Status::InvalidState);
+    const Connection ftp(session, Scheme::Ftp, "127.0.0.1", peer.port());
+    EXPECT_EQ(request.open(ftp, "GET", "/"), Status::UnsupportedScheme);
+    ASSERT_EQ(request.open(connection, "GET", "/text"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    EXPECT_EQ(request.send(), Status::InvalidState);
+    request.close();
+    EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::InvalidState) << "a closed request has no body";
+}
+
+TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
+{
+    std::vector<std::thread> workers;
+    std::vector<int> okCount(4, 0);
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([this, w, &okCount] {
+            HttpRequest own;
+            for (int i = 0; i < 5; ++i) {
+                std::string body;
+                if (own.open(connection, "GET", "/text") == Status::Ok && own.send() == Status::Ok &&
+                    readBody(own, body) == Status::Ok && body == "hello world")
+                    ++okCount[static_cast<std::size_t>(w)];
+            }
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(okCount, std::vector<int>(4, 5));
+    EXPECT_EQ(peer.connectionCount(), 4u);
+}
+
+}  // namespace
