@@ -10,6 +10,17 @@
 // are URLs). Key and value names compare without regard to ASCII case and keep the case they
 // were created with. The unnamed (default) value of a key has the empty name.
 // Several threads and several processes may use the store at once.
+//
+// Where the stores live: with VARLO_SETTINGS_DIR set (and not empty), user.db and
+// machine.db in that folder; otherwise the user's store is
+// $XDG_CONFIG_HOME/varlo/settings.db (XDG_CONFIG_HOME defaults to ~/.config) and the
+// machine's store /var/lib/varlo/machine.db. Missing folders are created on first use
+// (the user's and VARLO_SETTINGS_DIR with mode 0700).
+//
+// A store is read-only when its file exists and cannot be written (access(2)), when its
+// folder cannot be created or written, or when VARLO_SETTINGS_READONLY is "1" (how tests,
+// which run as root, make a store read-only). A read-only store answers AccessDenied to
+// every change and to opening a key with ReadWrite; keys that exist open with Read.
 
 #include <cstdint>
 #include <memory>
@@ -39,9 +50,17 @@ enum class Status {
     NoMoreItems,      // enumeration index past the end
     InvalidArgument,  // empty or malformed key name
     Failed,           // the store could not be read or written
+    WrongType,        // a typed read found a value of another type or size
 };
 
 const char* statusText(Status status);
+
+// The file that holds the root's store under the current environment.
+std::string storeFile(Root root);
+
+// What went wrong at the last Failed answer given in this thread (the store's file and the
+// database's message), for reports.
+std::string lastFailureText();
 
 struct Value {
     ValueType type = ValueType::None;
@@ -53,6 +72,10 @@ struct Value {
 class Key {
 public:
     virtual ~Key() = default;
+
+    // Key paths: names separated by one backslash, no leading backslash, one trailing
+    // backslash tolerated; an empty path or name answers InvalidArgument. The names given to
+    // openSubKey, createSubKey and deleteSubKeyTree may be such paths too.
 
     // Opens an existing key below the root.
     static Status open(Root root, const std::string& path, Access access, std::unique_ptr<Key>& out);
@@ -82,6 +105,10 @@ public:
 
     // Typed conveniences. readString accepts String, ExpandString and MultiString values
     // (for a multi-string: its texts joined, each followed by NUL, without the final NUL).
+    // readDword wants a Dword of exactly 4 bytes, readMultiString a MultiString; otherwise
+    // they answer WrongType. readBinary gives the stored bytes of a value of any type.
+    // writeString takes String or ExpandString; writeMultiString refuses empty texts and
+    // texts holding NUL (InvalidArgument), which the stored form cannot carry.
     Status readString(const std::string& name, std::string& out) const;
     Status readDword(const std::string& name, std::uint32_t& out) const;
     Status readBinary(const std::string& name, std::vector<std::uint8_t>& out) const;

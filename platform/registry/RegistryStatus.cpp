@@ -11,6 +11,7 @@ const char* statusText(Status status)
     case Status::NoMoreItems: return "no more items";
     case Status::InvalidArgument: return "invalid argument";
     case Status::Failed: return "failed";
+    case Status::WrongType: return "wrong value type";
     }
     return "unknown";
 }

@@ -1,0 +1,206 @@
+#include "ShellCommands.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ProgramStart.h"
+#include "registry/Registry.h"
+
+namespace {
+
+using platform::registry::Access;
+using platform::registry::Key;
+using platform::registry::Root;
+using platform::registry::Status;
+
+// The default value of a key of the file-type classes, the user's entry first.
+bool readClassesDefault(const std::string& key, std::string& value)
+{
+    for (Root root : {Root::CurrentUser, Root::LocalMachine}) {
+        std::unique_ptr<Key> open;
+        if (Key::open(root, "Software\\Classes\\" + key, Access::Read, open) == Status::Ok &&
+            open->readString("", value) == Status::Ok)
+            return true;
+    }
+    return false;
+}
+
+bool readVerbCommand(const std::string& fileType, const std::string& verb, std::string& command)
+{
+    return readClassesDefault(fileType + "\\shell\\" + verb + "\\command", command);
+}
+
+std::string trimLeft(const std::string& text)
+{
+    const auto start = text.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Splits an argument template at blanks; double quotes group blanks into one argument and
+// are removed.
+std::vector<std::string> splitTemplate(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const auto& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// Splits a registered command into its program and its arguments, filling the template
+// from the arguments passed in.
+bool buildCommand(const std::string& command, std::string& program, std::vector<std::string>& arguments)
+{
+    if (command.empty())
+        return false;
+    bool hasTemplate = false;
+    std::string argumentTemplate;
+    if (command.front() == '"') {
+        const auto close = command.find('"', 1);
+        if (close == std::string::npos) {
+            program = command.substr(1);
+        } else {
+            program = command.substr(1, close - 1);
+            argumentTemplate = trimLeft(command.substr(close + 1));
+            hasTemplate = true;
+        }
+    } else {
+        const auto blank = command.find_first_of(" \t");
+        if (blank == std::string::npos) {
+            program = command;
+        } else {
+            program = command.substr(0, blank);
+            argumentTemplate = trimLeft(command.substr(blank));
+            hasTemplate = true;
+        }
+    }
+    if (!hasTemplate || arguments.empty())
+        return true;
+
+    std::vector<std::string> words = splitTemplate(argumentTemplate);
+    bool hasPlaceholder = false;
+    for (const auto& word : words)
+        hasPlaceholder = hasPlaceholder || word.find("%1") != std::string::npos;
+    std::vector<std::string> filled;
+    if (!hasPlaceholder) {
+        filled = std::move(words);
+        filled.insert(filled.end(), arguments.begin(), arguments.end());
+    } else {
+        const std::string inserted = joined(arguments);
+        for (auto& word : words) {
+            if (word == "%1") {
+                filled.insert(filled.end(), arguments.begin(), arguments.end());
+                continue;
+            }
+            for (std::size_t pos = 0; (pos = word.find("%1", pos)) != std::string::npos; pos += inserted.size())
+                word.replace(pos, 2, inserted);
+            filled.push_back(std::move(word));
+        }
+    }
+    arguments = std::move(filled);
+    return true;
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A path to an executable file, or a bare name of one on PATH.
+bool isProgram(const std::string& file)
+{
+    if (file.find('/') != std::string::npos)
+        return isExecutableFile(file);
+    const char* path = std::getenv("PATH");
+    if (!path || file.empty())
+        return false;
+    const std::string folders = path;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (folder.empty())
+            folder = ".";
+        if (isExecutableFile(folder + "/" + file))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+bool isOpenVerb(const char* verb) { return !verb || !*verb || strcasecmp(verb, "open") == 0; }
+
+}  // namespace
+
+bool ShellOpenFile(const std::string& file, const std::vector<std::string>& parameters, pid_t* process,
+                   const char* verb)
+{
+    if (file.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (isOpenVerb(verb)) {
+        if (isProgram(file))
+            return StartProgram(file, parameters, process);
+        return StartProgram("xdg-open", {file}, process);
+    }
+
+    const auto slash = file.rfind('/');
+    const auto dot = file.rfind('.');
+    std::string fileType;
+    std::string command;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        !readClassesDefault(file.substr(dot), fileType) || !readVerbCommand(fileType, verb, command)) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string program;
+    std::vector<std::string> arguments{file};
+    if (!buildCommand(command, program, arguments)) {
+        errno = ENOENT;
+        return false;
+    }
+    return StartProgram(program, arguments, process);
+}
+
+bool GetFileTypeCommand(const std::string& extensionKey, std::string& program, std::vector<std::string>& arguments,
+                        bool preferEdit)
+{
+    std::string fileType;
+    if (!readClassesDefault(extensionKey, fileType))
+        return false;
+    std::string command;
+    if (!(preferEdit && readVerbCommand(fileType, "edit", command)) && !readVerbCommand(fileType, "open", command))
+        return false;
+    return buildCommand(command, program, arguments);
+}
