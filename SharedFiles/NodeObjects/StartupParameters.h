@@ -37,7 +37,6 @@ public:
     // Marks an encrypted password inside the XML; the hexadecimal cipher text follows it.
     static constexpr const char* kPasswordMarker = "VARLO_EP";
     // Separators of the joined texts.
-    static constexpr char kCR = '\x0D';
     static constexpr char kFF = '\x0C';
 
     TStartupParameters();
