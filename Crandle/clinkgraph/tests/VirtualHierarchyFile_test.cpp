@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+#include "VirtualHierarchy.h"
+#include "framework/ArchiveException.h"
+#include "framework/File.h"
+#include "framework/MemFile.h"
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string bytesOf(const CMemFile& file)
+{
+    auto bytes = file.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+CMemFile fileWith(const std::string& bytes)
+{
+    return CMemFile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The folder http://host/a/ added as a URI: its default page and the folders above it.
+//   count 4
+//   "/"                  name "/"          no url
+//   "/host"              name "host"       no url
+//   "/host/a"            name "a"          no url
+//   "/host/a/<default>"  name "<default>"  url "http://host/a/"
+const std::string kGoldenBlock =
+    "\x04\x00\x00\x00"s
+    "\x01\x00\x00\x00" "/" "\x01\x00\x00\x00" "/" "\x00\x00\x00\x00"s
+    "\x05\x00\x00\x00" "/host" "\x04\x00\x00\x00" "host" "\x00\x00\x00\x00"s
+    "\x07\x00\x00\x00" "/host/a" "\x01\x00\x00\x00" "a" "\x00\x00\x00\x00"s
+    "\x11\x00\x00\x00" "/host/a/<default>" "\x09\x00\x00\x00" "<default>"
+    "\x0e\x00\x00\x00" "http://host/a/"s;
+constexpr std::int64_t kGoldenTextBytes = 2 + 9 + 8 + 40;
+
+HierarchyUri folderPage()
+{
+    HierarchyUri uri;
+    uri.isWeb = true;
+    uri.authority = "host";
+    uri.path = "/a/";
+    uri.fileName = "<default>";
+    uri.normalized = "http://host/a/";
+    return uri;
+}
+
+std::vector<std::string> childKeys(CVirtualHierarchy& hierarchy, const std::string& folder)
+{
+    std::vector<std::string> keys;
+    VirtualItemInfo info;
+    if (hierarchy.beginChildren(folder)) {
+        while (hierarchy.nextChild(info))
+            keys.push_back(info.key);
+    }
+    return keys;
+}
+
+TEST(VirtualHierarchyFile, WritesTheGoldenBlock)
+{
+    CVirtualHierarchy hierarchy;
+    hierarchy.set_root("http://host/");
+    const HierarchyUri uri = folderPage();
+    ASSERT_TRUE(hierarchy.addItem({}, &uri));
+
+    CMemFile file;
+    EXPECT_EQ(hierarchy.writeToFile(file), kGoldenTextBytes);
+    EXPECT_EQ(bytesOf(file), kGoldenBlock);
+}
+
+TEST(VirtualHierarchyFile, ReadsTheGoldenBlockBack)
+{
+    CMemFile file = fileWith(kGoldenBlock);
+    CVirtualHierarchy hierarchy;
+    hierarchy.set_root("http://host/");
+    EXPECT_EQ(hierarchy.readFromFile(file), kGoldenTextBytes);
+    EXPECT_EQ(file.GetPosition(), kGoldenBlock.size());
+
+    EXPECT_EQ(hierarchy.size(), 4u);
+    VirtualItemInfo info;
+    const HierarchyUri uri = folderPage();
+    ASSERT_TRUE(hierarchy.findItem({}, &uri, info));
+    EXPECT_EQ(info.key, "/host/a/<default>");
+    EXPECT_EQ(info.name, "<default>");
+    EXPECT_EQ(info.url, "http://host/a/");
+    EXPECT_EQ(childKeys(hierarchy, "/"), std::vector<std::string>{"/host"});
+    EXPECT_EQ(childKeys(hierarchy, "/host/a"), std::vector<std::string>{"/host/a/<default>"});
+
+    CMemFile again;
+    hierarchy.writeToFile(again);
+    EXPECT_EQ(bytesOf(again), kGoldenBlock);
+}
+
+// Children come back in key order, whatever order they were added in.
+TEST(VirtualHierarchyFile, ReadingOrdersChildrenByKey)
+{
+    CVirtualHierarchy written;
+    written.set_root("http://host/");
+    for (const char* page : {"http://host/z.htm", "http://host/m/x.htm", "http://host/b.htm"})
+        ASSERT_TRUE(written.addItem(page, nullptr));
+    ASSERT_EQ(childKeys(written, "/host"), (std::vector<std::string>{"/host/z.htm", "/host/m", "/host/b.htm"}));
+
+    CMemFile file;
+    written.writeToFile(file);
+    file.SeekToBegin();
+    CVirtualHierarchy read;
+    read.set_root("http://host/");
+    read.readFromFile(file);
+    EXPECT_EQ(childKeys(read, "/host"), (std::vector<std::string>{"/host/b.htm", "/host/m", "/host/z.htm"}));
+    EXPECT_EQ(read.size(), written.size());
+}
+
+TEST(VirtualHierarchyFile, SmallBlocks)
+{
+    const struct {
+        const char* what;
+        std::string block;
+        std::int64_t textBytes;
+        std::vector<std::string> keys;  // the items afterwards
+    } cases[] = {
+        {"count 0", "\x00\x00\x00\x00"s, 0, {}},
+        {"negative count", "\xff\xff\xff\xff"s, 0, {}},
+        // A text ends at its first NUL; the stored length still counts.
+        {"embedded NUL", "\x01\x00\x00\x00" "\x04\x00\x00\x00" "/a\0b" "\x01\x00\x00\x00" "a"
+                         "\x00\x00\x00\x00"s,
+         5, {"/", "/a"}},
+        // A record whose key is present already is skipped; a missing folder is made.
+        {"repeated key", "\x02\x00\x00\x00"
+                         "\x04\x00\x00\x00" "/x/y" "\x01\x00\x00\x00" "y" "\x00\x00\x00\x00"
+                         "\x04\x00\x00\x00" "/x/y" "\x01\x00\x00\x00" "Y" "\x00\x00\x00\x00"s,
+         10, {"/", "/x", "/x/y"}},
+    };
+    for (const auto& c : cases) {
+        CMemFile file = fileWith(c.block + "TAIL");
+        CVirtualHierarchy hierarchy;
+        EXPECT_EQ(hierarchy.readFromFile(file), c.textBytes) << c.what;
+        EXPECT_EQ(file.GetPosition(), c.block.size()) << c.what;
+        EXPECT_EQ(hierarchy.size(), c.keys.size()) << c.what;
+        for (const std::string& key : c.keys)
+            EXPECT_TRUE(hierarchy.hasItem(key, nullptr)) << c.what << ": " << key;
+    }
+    CVirtualHierarchy empty;
+    CMemFile file;
+    EXPECT_EQ(empty.writeToFile(file), 0);
+    EXPECT_EQ(bytesOf(file), "\x00\x00\x00\x00"s);
+
+    CVirtualHierarchy cut;
+    CMemFile nul = fileWith(cases[2].block);
+    cut.readFromFile(nul);
+    VirtualItemInfo info;
+    ASSERT_TRUE(cut.findItem("/a", nullptr, info));
+    EXPECT_EQ(info.key, "/a");
+}
+
+TEST(VirtualHierarchyFile, CorruptBlocksFailCleanly)
+{
+    const std::string goodRecord = "\x02\x00\x00\x00" "/a" "\x01\x00\x00\x00" "a" "\x00\x00\x00\x00"s;
+    const struct {
+        const char* what;
+        std::string block;
+        int cause;
+    } cases[] = {
+        {"no count", "", CArchiveException::endOfFile},
+        {"half a count", "\x01\x00"s, CArchiveException::endOfFile},
+        {"count without records", "\x01\x00\x00\x00"s, CArchiveException::endOfFile},
+        {"huge count", "\xff\xff\xff\x7f"s + goodRecord, CArchiveException::endOfFile},
+        {"huge key length", "\x01\x00\x00\x00" "\xff\xff\xff\x7f" "/a/b/c/d/e"s, CArchiveException::endOfFile},
+        {"negative key length", "\x01\x00\x00\x00" "\xfe\xff\xff\xff" "/a/b/c/d/e"s, CArchiveException::generic},
+        {"url cut short", "\x01\x00\x00\x00" "\x02\x00\x00\x00" "/a" "\x01\x00\x00\x00" "a"
+                          "\x08\x00\x00\x00" "http"s,
+         CArchiveException::endOfFile},
+        {"second record cut short", "\x02\x00\x00\x00"s + goodRecord + "\x02\x00\x00\x00" "/b" "\x09\x00\x00\x00"
+                                    "b" "\x00\x00\x00\x00"s,
+         CArchiveException::endOfFile},
+    };
+    for (const auto& c : cases) {
+        CMemFile file = fileWith(c.block);
+        CVirtualHierarchy hierarchy;
+        try {
+            hierarchy.readFromFile(file);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << c.what;
+        }
+        // Nothing of a bad block is stored, not even its good records.
+        EXPECT_EQ(hierarchy.size(), 0u) << c.what;
+    }
+}
+
+// The reader buffers ahead; on a real file the position must still end right after the
+// block, where the link-graph archive goes on reading.
+TEST(VirtualHierarchyFile, LargeBlockOnDiskKeepsWhatFollows)
+{
+    CVirtualHierarchy written;
+    written.set_root("http://host/");
+    for (int i = 0; i < 5000; ++i) {
+        HierarchyUri uri;
+        uri.isWeb = true;
+        uri.authority = "host";
+        uri.path = "/dir" + std::to_string(i % 7) + "/page" + std::to_string(i) + ".htm";
+        uri.fileName = "page" + std::to_string(i) + ".htm";
+        uri.normalized = "http://host" + uri.path;
+        ASSERT_TRUE(written.addItem({}, &uri));
+    }
+
+    testsupport::TempDir dir;
+    const std::string path = (dir / "site.map").string();
+    std::uint64_t blockEnd = 0;
+    std::int64_t textBytes = 0;
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        file.Write("HEAD", 4);
+        textBytes = written.writeToFile(file);
+        blockEnd = file.GetPosition();
+        file.Write("TAIL", 4);
+    }
+    ASSERT_GT(blockEnd, 100000u);
+
+    CFile file(path, CFile::modeRead);
+    file.Seek(4, CFile::begin);
+    CVirtualHierarchy read;
+    read.set_root("http://host/");
+    EXPECT_EQ(read.readFromFile(file), textBytes);
+    EXPECT_EQ(file.GetPosition(), blockEnd);
+    char tail[4] = {};
+    ASSERT_EQ(file.Read(tail, 4), 4u);
+    EXPECT_EQ(std::string(tail, 4), "TAIL");
+
+    EXPECT_EQ(read.size(), written.size());
+    VirtualItemInfo info;
+    ASSERT_TRUE(read.findItem("/host/dir1/page4999.htm", nullptr, info));
+    EXPECT_EQ(info.url, "http://host/dir1/page4999.htm");
+    EXPECT_EQ(read.countChildren("/host/dir0", nullptr), written.countChildren("/host/dir0", nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "SubscriberQueue.h"
+
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+CSubscriberQueue::CSubscriberQueue(std::uint32_t cookie, std::shared_ptr<ISubscriberSink> sink)
+    : m_cookie(cookie), m_sink(std::move(sink)), m_thread([this] { run(); })
+{
+}
+
+CSubscriberQueue::~CSubscriberQueue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_stopping = true;
+            m_deliverPending = true;
+        }
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CSubscriberQueue::postEvent(SubscriberEvent event)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return false;
+        m_queue.emplace_back(std::move(event));
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+bool CSubscriberQueue::postProgress(CProgressMessage message)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return false;
+        if (message.canBeSuperseded()) {
+            // At most one queued message of the same state exists: replace it by an empty
+            // item and queue the newer one at the end, so that what is delivered keeps the
+            // order in which it was fired.
+            auto older = std::find_if(m_supersedable.begin(), m_supersedable.end(), [&](std::uint64_t seq) {
+                return message.supersedes(std::get<CProgressMessage>(m_queue[seq - m_headSeq]));
+            });
+            if (older != m_supersedable.end()) {
+                m_queue[*older - m_headSeq] = std::monostate{};
+                m_supersedable.erase(older);
+            }
+            m_supersedable.push_back(m_headSeq + m_queue.size());
+        }
+        m_queue.emplace_back(std::move(message));
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+void CSubscriberQueue::stop(bool deliverPending)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        m_deliverPending = deliverPending;
+    }
+    m_wake.notify_one();
+}
+
+bool CSubscriberQueue::isDeliveryThread() const
+{
+    return m_thread.get_id() == std::this_thread::get_id();
+}
+
+bool CSubscriberQueue::waitUntilIdle(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_until(lock, deadline, [this] { return idle(); });
+}
+
+void CSubscriberQueue::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping && (!m_deliverPending || m_queue.empty()))
+            break;
+        Item item = std::move(m_queue.front());
+        m_queue.pop_front();
+        const std::uint64_t seq = m_headSeq++;
+        if (std::holds_alternative<CProgressMessage>(item))
+            std::erase(m_supersedable, seq);
+        if (!std::holds_alternative<std::monostate>(item)) {
+            m_busy = true;
+            lock.unlock();
+            deliver(item);
+            lock.lock();
+            m_busy = false;
+        }
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+    m_queue.clear();
+    m_supersedable.clear();
+    m_ended.store(true, std::memory_order_release);
+    m_idle.notify_all();
+}
+
+void CSubscriberQueue::deliver(const Item& item)
+{
+    HRESULT status = S_OK;
+    std::string failure;
+    try {
+        if (const auto* event = std::get_if<SubscriberEvent>(&item)) {
+            RuntimeTraceDetail(crGeneral3, "SentSubscriberEvent %lx %d %d", static_cast<unsigned long>(m_cookie),
+                               static_cast<int>(event->window), static_cast<int>(event->message));
+            status = m_sink->SentSubscriberEvent(event->window, event->message, event->wParam, event->lParam,
+                                                 event->text);
+        } else {
+            status = m_sink->SentProgressDetails(std::get<CProgressMessage>(item).toXml());
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    if (failure.empty() && FAILED(status)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "status 0x%08X", static_cast<unsigned>(status));
+        failure = text;
+    }
+    if (!failure.empty())
+        RuntimeWarning(crGeneral1, "Trigger not sent:\n%s", failure.c_str());
+}

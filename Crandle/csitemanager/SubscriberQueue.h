@@ -1,0 +1,83 @@
+#pragma once
+
+// One advised sink with its own queue and its own delivery thread. Firing threads only
+// append to the queue and never wait for the sink; the delivery thread calls the sink
+// without holding any lock, so a sink may call back into the engine. Progress messages
+// that report a state are superseded by newer ones of the same state while they wait
+// (CProgressMessage::supersedes); events are delivered one by one, every one.
+
+#include "ProgressMessage.h"
+#include "SubscriberSink.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+struct SubscriberEvent {
+    std::uint32_t window = 0;
+    std::uint32_t message = 0;
+    std::uint32_t wParam = 0;
+    std::uint32_t lParam = 0;
+    std::string text;
+};
+
+class CSubscriberQueue {
+public:
+    CSubscriberQueue(std::uint32_t cookie, std::shared_ptr<ISubscriberSink> sink);
+    // Delivers what is still queued unless stopped without it, then ends the thread. Must
+    // not run on the delivery thread itself.
+    ~CSubscriberQueue();
+    CSubscriberQueue(const CSubscriberQueue&) = delete;
+    CSubscriberQueue& operator=(const CSubscriberQueue&) = delete;
+
+    std::uint32_t cookie() const { return m_cookie; }
+
+    // Append for delivery; false once the queue is stopped.
+    bool postEvent(SubscriberEvent event);
+    bool postProgress(CProgressMessage message);
+
+    // Refuses new messages and lets the delivery thread end, after delivering what is
+    // queued when deliverPending is set, else after the call in progress. Does not wait.
+    void stop(bool deliverPending);
+    // True on the delivery thread, where nothing may wait for this queue.
+    bool isDeliveryThread() const;
+    // True once the delivery thread has returned.
+    bool hasEnded() const { return m_ended.load(std::memory_order_acquire); }
+    // Waits until nothing is queued and no call is in progress (or the thread ended);
+    // false when the deadline came first.
+    bool waitUntilIdle(std::chrono::steady_clock::time_point deadline);
+
+private:
+    using Item = std::variant<std::monostate, SubscriberEvent, CProgressMessage>;
+
+    void run();
+    void deliver(const Item& item);
+    bool idle() const { return m_ended.load(std::memory_order_relaxed) || (m_queue.empty() && !m_busy); }
+
+    const std::uint32_t m_cookie;
+    const std::shared_ptr<ISubscriberSink> m_sink;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // the delivery thread waits for work or stop
+    std::condition_variable m_idle;  // waitUntilIdle waits for an empty queue
+    // Queued items; a superseded message is left in place as an empty item. m_headSeq is
+    // the sequence number of the front item.
+    std::deque<Item> m_queue;
+    std::uint64_t m_headSeq = 0;
+    // Sequence numbers of the queued progress messages that a newer one may supersede.
+    std::vector<std::uint64_t> m_supersedable;
+    bool m_stopping = false;
+    bool m_deliverPending = true;
+    bool m_busy = false;
+    std::atomic<bool> m_ended{false};
+
+    std::thread m_thread;  // last, so that it starts on a complete object
+};

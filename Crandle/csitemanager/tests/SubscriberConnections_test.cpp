@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "CaptureSink.h"
+#include "EventSubscriptions.h"
+#include "ProgressXml.h"
+#include "SubscriberConnections.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using platform::ipc::MessageTargetRegistry;
+using platform::ipc::PostedMessage;
+
+namespace {
+
+std::size_t countOf(const std::vector<Delivery>& deliveries, std::uint32_t message)
+{
+    return static_cast<std::size_t>(std::count_if(deliveries.begin(), deliveries.end(), [&](const Delivery& d) {
+        return !d.progress && d.message == message;
+    }));
+}
+
+// A flag one thread raises and another waits for.
+class Signal {
+public:
+    void raise()
+    {
+        std::lock_guard lock(m_mutex);
+        m_raised = true;
+        m_changed.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kPatience, [&] { return m_raised; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;
+};
+
+}  // namespace
+
+TEST(SubscriberConnections, AdviseAndUnadviseStatuses)
+{
+    CSubscriberConnections connections;
+    EXPECT_EQ(connections.Advise(nullptr), 0u);
+    EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1124, 0, 0), kNoSubscriberConnection);
+    const std::uint32_t first = connections.Advise(std::make_shared<CaptureSink>());
+    const std::uint32_t second = connections.Advise(std::make_shared<CaptureSink>());
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1124, 0, 0), S_OK);
+    EXPECT_EQ(connections.Unadvise(first), S_OK);
+    EXPECT_EQ(connections.Unadvise(first), kUnknownSubscriberCookie);
+    EXPECT_EQ(connections.Unadvise(0), kUnknownSubscriberCookie);
+    EXPECT_EQ(connections.connectionCount(), 1u);
+    EXPECT_NE(connections.Advise(std::make_shared<CaptureSink>()), first) << "a cookie is not reused at once";
+}
+
+// While a sink is held the firing thread queues and goes on; a second client is served
+// meanwhile; the held client gets its events afterwards, none lost.
+TEST(SubscriberConnections, SlowSinkBlocksNeitherTheFiringThreadNorOtherClients)
+{
+    MessageTargetRegistry targets;
+    CSubscriberConnections connections;
+    auto slow = std::make_shared<CaptureSink>();
+    auto fast = std::make_shared<CaptureSink>();
+    connections.Advise(slow);
+    connections.Advise(fast);
+    ReleaseAtEnd releaseSlow{*slow};
+    CEventSubscriptions subscriptions(&connections, &targets);
+    auto window = targets.create();
+    const int codes[] = {EVENT_SITE_TOTAL_CHANGED};
+    subscriptions.SetSubscribeList(window->id(), codes);
+
+    slow->holdNextCall();
+    subscriptions.fire_event(EVENT_SITE_TOTAL_CHANGED, 0, 0);
+    ASSERT_TRUE(slow->waitUntilHeld());
+
+    constexpr std::uint32_t kEvents = 5000;
+    Signal firedAll;
+    std::thread crawl([&] {
+        for (std::uint32_t i = 1; i <= kEvents; ++i) {
+            subscriptions.fire_event(EVENT_SITE_TOTAL_CHANGED, i % 17, i);
+            subscriptions.send_progress_details(CProgressMessage::ScanProgress(static_cast<int>(i), 0, 1));
+        }
+        firedAll.raise();
+    });
+    EXPECT_TRUE(firedAll.wait()) << "the firing thread waited for the held sink";
+    crawl.join();
+    EXPECT_TRUE(slow->isHolding());
+    EXPECT_TRUE(fast->waitUntil([&](const std::vector<Delivery>& d) { return countOf(d, 1132) == kEvents + 1; }))
+        << "the other client was not served while one was held";
+    EXPECT_EQ(window->size(), kEvents + 1) << "posting to the window waited";
+
+    slow->release();
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+    // Every event in firing order, none lost; the counters end at their last value.
+    std::vector<Delivery> expected;
+    for (std::uint32_t i = 0; i <= kEvents; ++i)
+        expected.push_back(EventDelivery(window->id(), 1132, i % 17, i));
+    expected.push_back(ProgressDelivery(BuildScanProgressXml(static_cast<int>(kEvents), 0, 1)));
+    // The held client's backlog had one waiting counter snapshot, always the newest.
+    EXPECT_EQ(slow->deliveries(), expected);
+    std::vector<Delivery> events = fast->deliveries();
+    ASSERT_EQ(events.back(), expected.back());
+    std::erase_if(events, [](const Delivery& d) { return d.progress; });
+    expected.pop_back();
+    EXPECT_EQ(events, expected);
+}
+
+// What a held client gets of a mixed backlog: every event, and of each state only the
+// newest message, each at the place where it was fired.
+TEST(SubscriberConnections, WaitingStateMessagesAreSupersededInPlaceOfOrder)
+{
+    using M = CProgressMessage;
+    CSubscriberConnections connections;
+    auto sink = std::make_shared<CaptureSink>();
+    connections.Advise(sink);
+    ReleaseAtEnd release{*sink};
+    sink->holdNextCall();
+    connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+    ASSERT_TRUE(sink->waitUntilHeld());
+
+    connections.SentProgressDetailsToAll(M::ScanProgress(1, 9, 1));
+    connections.SentSubscriberEventToAll(1, 1132, 3, 0);
+    connections.SentProgressDetailsToAll(M::ThreadStatus(1, "http://h/u1", 7));
+    connections.SentProgressDetailsToAll(M::ScanProgress(2, 8, 1));
+    connections.SentProgressDetailsToAll(M::ThreadStatus(2, "http://h/u1", 7));
+    connections.SentProgressDetailsToAll(M::ThreadStatus(1, "http://h/u2", 8));
+    connections.SentProgressDetailsToAll(M::StatusText("a"));
+    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 1, 1));
+    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 0, 10));
+    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 0, 20));
+    connections.SentProgressDetailsToAll(M::StatusText("b"));
+    connections.SentSubscriberEventToAll(1, 1133, 0, 5);
+    connections.SentProgressDetailsToAll(M::ScanProgress(3, 7, 2));
+    sink->release();
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+
+    const std::vector<Delivery> expected = {
+        EventDelivery(1, 1124),
+        EventDelivery(1, 1132, 3, 0),
+        ProgressDelivery(BuildThreadStatusXml(2, "http://h/u1", 7)),
+        ProgressDelivery(BuildThreadStatusXml(1, "http://h/u2", 8)),
+        ProgressDelivery(BuildSerializeProgressXml("Processing the site map.", 1, 1)),
+        ProgressDelivery(BuildSerializeProgressXml("Processing the site map.", 0, 20)),
+        ProgressDelivery(BuildStatusTextXml("b")),
+        EventDelivery(1, 1133, 0, 5),
+        ProgressDelivery(BuildScanProgressXml(3, 7, 2)),
+    };
+    EXPECT_EQ(sink->deliveries(), expected);
+}
+
+// A client handler that subscribes, cancels, fires and advises while crawl threads fire.
+TEST(SubscriberConnections, HandlerMayCallBackIntoTheDispatcher)
+{
+    MessageTargetRegistry targets;
+    CSubscriberConnections connections;
+    CEventSubscriptions subscriptions(&connections, &targets);
+    auto first = targets.create();
+    auto second = targets.create();
+    auto sink = std::make_shared<CaptureSink>();
+    auto lateSink = std::make_shared<CaptureSink>();
+    Signal handled;
+    sink->onDelivery = [&](const Delivery& d) {
+        if (d.progress || d.message != MessageOfEvent(EVENT_SCAN_COMPLETE))
+            return;
+        const int codes[] = {EVENT_ASYNC_OPERATION_DONE};
+        subscriptions.SetSubscribeList(second->id(), codes);
+        subscriptions.CancelSubscription(first->id(), EVENT_WORKER_STARTED);
+        connections.Advise(lateSink);
+        subscriptions.fire_event(EVENT_ASYNC_OPERATION_DONE, 0, 0);
+        subscriptions.send_progress_details(CProgressMessage::StatusText("from the handler"));
+        connections.WaitForDelivery(std::chrono::milliseconds(0));
+        handled.raise();
+    };
+    connections.Advise(sink);
+    const int codes[] = {EVENT_WORKER_STARTED, EVENT_SITE_TOTAL_CHANGED, EVENT_SCAN_COMPLETE};
+    subscriptions.SetSubscribeList(first->id(), codes);
+
+    subscriptions.fire_event(EVENT_SCAN_COMPLETE, 0, 0);
+    constexpr int kPerThread = 2000;
+    std::vector<std::thread> crawl;
+    for (int t = 0; t < 3; ++t)
+        crawl.emplace_back([&] {
+            for (int i = 0; i < kPerThread; ++i)
+                subscriptions.fire_event(EVENT_SITE_TOTAL_CHANGED, 8, 0);
+        });
+    EXPECT_TRUE(handled.wait()) << "the handler's calls did not return";
+    for (auto& thread : crawl)
+        thread.join();
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+
+    const auto deliveries = sink->deliveries();
+    EXPECT_EQ(countOf(deliveries, MessageOfEvent(EVENT_SITE_TOTAL_CHANGED)), 3u * kPerThread);
+    const Delivery fromHandler = EventDelivery(second->id(), MessageOfEvent(EVENT_ASYNC_OPERATION_DONE));
+    EXPECT_EQ(std::count(deliveries.begin(), deliveries.end(), fromHandler), 1);
+    const auto late = lateSink->deliveries();
+    EXPECT_EQ(std::count(late.begin(), late.end(), fromHandler), 1);
+    EXPECT_EQ(std::count(late.begin(), late.end(), ProgressDelivery(BuildStatusTextXml("from the handler"))), 1);
+
+    PostedMessage posted;
+    ASSERT_TRUE(second->peek(posted));
+    EXPECT_EQ(posted.message, MessageOfEvent(EVENT_ASYNC_OPERATION_DONE));
+    // The cancelled code no longer reaches the first window.
+    const std::size_t before = first->size();
+    subscriptions.fire_event(EVENT_WORKER_STARTED, 0, 0);
+    EXPECT_EQ(first->size(), before);
+}
+
+TEST(SubscriberConnections, SinkMayUnadviseItselfFromItsHandler)
+{
+    CSubscriberConnections connections;
+    auto sink = std::make_shared<CaptureSink>();
+    std::atomic<std::uint32_t> cookie{0};
+    std::atomic<HRESULT> unadvised{E_FAIL};
+    sink->onDelivery = [&](const Delivery&) { unadvised = connections.Unadvise(cookie.load()); };
+    cookie = connections.Advise(sink);
+    connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+    ASSERT_TRUE(sink->waitFor(1));
+    connections.SentSubscriberEventToAll(1, 1125, 0, 0);
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+    EXPECT_EQ(connections.connectionCount(), 0u);
+    // A later advise joins the ended delivery thread of the removed connection.
+    auto next = std::make_shared<CaptureSink>();
+    connections.Advise(next);
+    connections.SentSubscriberEventToAll(1, 1126, 0, 0);
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+    EXPECT_EQ(unadvised.load(), S_OK);
+    EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124)}));
+    EXPECT_EQ(next->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1126)}));
+}
+
+// Unadvise returns while the sink is inside a call; the backlog is dropped and no call
+// follows the one in progress.
+TEST(SubscriberConnections, UnadviseDropsTheBacklogWithoutWaitingForTheSink)
+{
+    auto sink = std::make_shared<CaptureSink>();
+    {
+        CSubscriberConnections connections;
+        const std::uint32_t cookie = connections.Advise(sink);
+        ReleaseAtEnd release{*sink};
+        sink->holdNextCall();
+        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+        ASSERT_TRUE(sink->waitUntilHeld());
+        connections.SentSubscriberEventToAll(1, 1125, 0, 0);
+        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("queued"));
+        EXPECT_EQ(connections.Unadvise(cookie), S_OK);
+        EXPECT_TRUE(sink->isHolding());
+        EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1126, 0, 0), kNoSubscriberConnection);
+    }
+    EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124)}));
+}
+
+TEST(SubscriberConnections, ClosingTheEngineDeliversWhatIsQueued)
+{
+    auto sink = std::make_shared<CaptureSink>();
+    {
+        CSubscriberConnections connections;
+        connections.Advise(sink);
+        sink->holdNextCall();
+        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+        ASSERT_TRUE(sink->waitUntilHeld());
+        connections.SentSubscriberEventToAll(1, 1135, 0, 0);
+        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("last"));
+        sink->release();
+    }
+    EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124), EventDelivery(1, 1135),
+                                                         ProgressDelivery(BuildStatusTextXml("last"))}));
+}
+
+TEST(SubscriberConnections, FailingSinksKeepReceivingAndDoNotDisturbOthers)
+{
+    for (auto answer : {CaptureSink::Answer::Fail, CaptureSink::Answer::Throw}) {
+        CSubscriberConnections connections;
+        auto failing = std::make_shared<CaptureSink>(answer);
+        auto healthy = std::make_shared<CaptureSink>();
+        connections.Advise(failing);
+        connections.Advise(healthy);
+        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("s"));
+        connections.SentSubscriberEventToAll(1, 1133, 0, 0);
+        ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+        const std::vector<Delivery> expected = {EventDelivery(1, 1124), ProgressDelivery(BuildStatusTextXml("s")),
+                                                EventDelivery(1, 1133)};
+        EXPECT_EQ(failing->deliveries(), expected);
+        EXPECT_EQ(healthy->deliveries(), expected);
+    }
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// The URI family: every address the system handles (a page, a file, a link found in a
+// page) is one of these objects. Besides the text as given and its absolute form, an object
+// keeps the parsed parts and its key text `normalized`, under which the site map files the
+// address: two links lead to one node exactly when their keys are equal byte for byte.
+// Objects are made by createURIObject (UriFactory.h).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Orders parameter names byte for byte in their key form (percent escapes decoded), so
+// that names spelled with and without escapes sort alike.
+struct UriParamNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// One ";" part of a path segment or of a query: name -> value. An empty value means the
+// parameter had no "=", the value "=" means "=" with nothing after it. Equal names keep the
+// reverse of their text order.
+using UriParamMap = std::multimap<std::string, std::string, UriParamNameLess>;
+
+struct UriSegment {
+    std::string text;
+    std::vector<UriParamMap> params;  // one map per ";" part, in text order
+};
+
+// Kind numbers other code switches on.
+enum UriKind : std::uint32_t {
+    kUriKindNone = 0,     // unparsable, or no scheme
+    kUriKindGeneric = 1,  // never made by the factory
+    kUriKindHttp = 2,     // http and https
+    kUriKindMailto = 3,
+    kUriKindFile = 4,     // file, and one-letter (drive) schemes
+    kUriKindFtp = 5,
+    kUriKindGopher = 6,
+    kUriKindNews = 7,
+    kUriKindTelnet = 8,
+};
+
+// Flags of buildText and equals.
+enum UriTextFlags : unsigned {
+    kUriLowerPath = 0x01,      // lower-case the path (kinds 3 and 7: the whole address part)
+    kUriNoQuery = 0x02,
+    kUriNoPathParams = 0x04,   // leave out the ";" parts of the segments
+    kUriNoScheme = 0x08,
+    kUriNoAuthority = 0x10,
+    kUriWithFragment = 0x20,
+    kUriFragmentCase = 0x40,   // with kUriWithFragment: keep the fragment's case
+};
+
+// Parts compared by compareParts.
+enum UriCompareParts : unsigned {
+    kUriCompareScheme = 0x1,
+    kUriCompareAuthority = 0x2,
+    kUriComparePath = 0x4,
+    kUriComparePathPrefix = 0x8,  // this object's path is a leading folder of the other's
+};
+
+// Coding of buildPath.
+enum UriPathCoding : unsigned { kUriPathDecode = 0x1, kUriPathEncode = 0x2 };
+
+class CUri {
+public:
+    // An address of kind 5 to 8 (or 1): parses fullText when given and not empty, else text.
+    CUri(std::string_view text, std::string_view fullText, bool lowerCase, std::uint32_t kind);
+    virtual ~CUri();
+    CUri(const CUri&) = delete;
+    CUri& operator=(const CUri&) = delete;
+
+    // A new object of the same address, made by the factory; it carries the cookie numbers.
+    virtual std::unique_ptr<CUri> clone() const;
+    // equals with an object the factory makes from text; false when none is made.
+    virtual bool equalsText(std::string_view text, unsigned flags) const;
+    // Same kind and, with flags 0, equal keys; with other flags equal buildText(flags).
+    virtual bool equals(const CUri& other, unsigned flags) const;
+    // Adapts the address to the browser identity the scan presents (HttpUri.h, FileUri.h).
+    virtual void applyAgentRules(int agent);
+    // Compares the parts selected by UriCompareParts; the prefix test decides whether
+    // other lies inside this object's folder.
+    virtual bool compareParts(const CUri& other, unsigned parts) const;
+    // Switches the key to lower-case paths (once).
+    virtual void makeCaseInsensitive();
+    // Takes fullOriginal as original.
+    virtual void makeAbsolute();
+    // The text of the address by UriTextFlags.
+    virtual std::string buildText(unsigned flags) const;
+    virtual void parseAuthority();
+    // Splits text at "&" into map; drops parameters that a session-identifier rule matches.
+    virtual void parseParameters(std::string_view text, UriParamMap& map);
+    virtual void parsePath();
+    // The path from the segments; flags as buildText (0x01, 0x04), coding UriPathCoding.
+    virtual std::string buildPath(unsigned flags, unsigned coding) const;
+
+    // A text cut from original: 0x01 scheme and ":", 0x02 "//", host and "/", 0x04 the
+    // path, 0x08 the folder without its final "/", 0x10 the query with its "?", 0x20 "#"
+    // and the fragment.
+    std::string textOfParts(unsigned parts) const;
+    // 0: the path and query when the address names a file, else fullOriginal;
+    // 1: fullOriginal; 2: fullOriginal, "#" and the fragment.
+    std::string text_of(int form) const;
+    // Copies the file part of fullOriginal into buffer; when it does not fit, buffer gets
+    // an empty text, *size the size needed, and the result is false.
+    bool getFileName(char* buffer, std::uint32_t* size) const;
+
+    // The cookie state this address is requested in, and the pair the last intake gave.
+    void setCookieContext(std::uint32_t cookieState, std::uint32_t responseCookieSet, std::uint32_t newCookieState);
+    // Hands a response's header text to the cookie store; returns the new state number
+    // (0 when none was made or no store is installed).
+    std::uint32_t takeCookies(const std::string& responseHeaderText);
+    // The Cookie request header for this address (empty without a store).
+    void cookieHeader(std::string& out) const;
+    // An https address, or one whose state holds a secure cookie for it.
+    bool isSecure() const;
+
+    std::string original;      // the text as given (the path form for a resolved link)
+    std::string fullOriginal;  // the absolute text, without its fragment
+    std::string normalized;    // the key
+    bool hasSessionId = false;
+    bool lowerCase = false;    // case-insensitive site
+    std::string scheme;
+    std::uint32_t kind = kUriKindNone;
+    std::int32_t validity = 0;  // 0 invalid; 1 or 2 valid
+    std::string authority;
+    std::string userInfo;
+    std::string host;
+    std::string port;
+    std::vector<UriSegment> segments;
+    std::string path;
+    std::string fileName;
+    std::string query;
+    std::string fragment;
+    std::uint32_t cookieState = 0;
+    std::uint32_t responseCookieSet = 0;
+    std::uint32_t newCookieState = 0;
+
+protected:
+    // Sets the fields common to every constructor; the derived class parses.
+    CUri(bool lowerCase, std::uint32_t kind);
+    // Fills the parts from text; called by the constructors only.
+    void parse(const std::string& text);
+    // Rebuilds normalized with the class's key flags.
+    void rebuildKey();
+    // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme
+    // and authority).
+    unsigned m_keyFlags = 0;
+
+    void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
+};
+
+// The schemes without rules of their own.
+class CFtpUri : public CUri {
+public:
+    CFtpUri(std::string_view text, std::string_view fullText, bool lowerCase);
+    ~CFtpUri() override;
+};
+
+class CGopherUri : public CUri {
+public:
+    CGopherUri(std::string_view text, std::string_view fullText, bool lowerCase);
+    ~CGopherUri() override;
+};
+
+class CNewsUri : public CUri {
+public:
+    CNewsUri(std::string_view text, std::string_view fullText, bool lowerCase);
+    ~CNewsUri() override;
+};
+
+class CTelnetUri : public CUri {
+public:
+    CTelnetUri(std::string_view text, std::string_view fullText, bool lowerCase);
+    ~CTelnetUri() override;
+};

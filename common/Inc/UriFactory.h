@@ -1,0 +1,22 @@
+#pragma once
+
+// Makes URI objects of the class that matches a text's scheme.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "TextOrResource.h"
+#include "Uri.h"
+
+// text is the link as written (or the number of a string resource); fullText the absolute text when the link was relative
+// (empty otherwise). lowerCase is true for a case-insensitive site; cleanUp applies
+// cleanupUri to both texts first; cookieState is the cookie state of an HTTP address.
+// Returns null when the text has no ":", its scheme is not known, or construction failed;
+// an unparsable address still gives an object, of kind 0 or validity 0.
+std::unique_ptr<CUri> createURIObject(const TextOrResource& text, std::string_view fullText = {}, bool lowerCase = false,
+                                      bool cleanUp = false, std::uint32_t cookieState = 0);
+
+// The key of the object the factory makes from text alone; empty when none is made.
+std::string normalizeUriText(std::string_view text, bool lowerCase);

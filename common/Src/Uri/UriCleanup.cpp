@@ -1,0 +1,214 @@
+#include "UriUtils.h"
+
+#include "UriText.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Removes the bytes for which drop is true; returns how many.
+template <typename Predicate>
+int removeBytes(std::string& text, Predicate drop)
+{
+    const auto kept = std::remove_if(text.begin(), text.end(), [&](char c) { return drop(static_cast<unsigned char>(c)); });
+    const auto removed = static_cast<int>(text.end() - kept);
+    text.erase(kept, text.end());
+    return removed;
+}
+
+void appendUtf8(std::string& out, unsigned codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+bool isTrimmedSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+int removeControlCharacters(std::string& text)
+{
+    if (text.empty()) {
+        RuntimeWarning(crGeneral2, "Empty string passed to removeControlCharacters()");
+        return -1;
+    }
+    return removeBytes(text, [](unsigned char c) { return c < 32 || c == 127; });
+}
+
+int removeTheseCharactersFromString(std::string_view characters, std::string& text)
+{
+    if (text.empty()) {
+        RuntimeWarning(crGeneral2, "Empty string passed to removeTheseCharactersFromString()");
+        return -1;
+    }
+    std::array<bool, 256> listed{};
+    for (const char c : characters) {
+        listed[static_cast<unsigned char>(c)] = true;
+    }
+    return removeBytes(text, [&](unsigned char c) { return listed[c]; });
+}
+
+bool convertNamedEntities(std::string& text)
+{
+    if (text.find('&') == std::string::npos) {
+        return false;
+    }
+    // "&amp;" first. A replacement can only start a new match to its right, so checking the
+    // end of the output after each ";" gives what searching again from the start would.
+    bool changed = false;
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out += c;
+        if (c == ';' && out.size() >= 5 && out.compare(out.size() - 5, 5, "&amp;") == 0) {
+            out.resize(out.size() - 4);
+            changed = true;
+        }
+    }
+    static constexpr std::pair<std::string_view, std::string_view> kOthers[] = {
+        {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (const auto& [entity, replacement] : kOthers) {
+        if (out.find(entity) != std::string::npos) {
+            uri_text::replaceAll(out, entity, replacement);
+            changed = true;
+        }
+    }
+    if (changed) {
+        text = std::move(out);
+    }
+    return changed;
+}
+
+bool convertEntityNumbersToChar(std::string& text)
+{
+    if (text.empty()) {
+        RuntimeWarning(crGeneral2, "Empty string passed to convertEntityNumbersToChar()");
+        return false;
+    }
+    if (text.find("&#") == std::string::npos) {
+        return false;
+    }
+    bool changed = false;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t amp = text.find("&#", pos);
+        const std::size_t semi = amp == std::string::npos ? amp : text.find(';', amp + 2);
+        if (semi == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        out.append(text, pos, amp - pos);
+        const std::string_view digits = std::string_view(text).substr(amp + 2, semi - amp - 2);
+        unsigned value = 0;
+        bool decimal = semi - amp <= 5 && !digits.empty();
+        for (const char c : digits) {
+            decimal = decimal && c >= '0' && c <= '9';
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (decimal && value != 0) {
+            changed = true;
+            if (value < 0x80) {
+                // The character takes the place of the ";" and the search goes on at it, so
+                // "&#38;#65;" ends as "A".
+                text[semi] = static_cast<char>(value);
+                pos = semi;
+            } else {
+                appendUtf8(out, value);
+                pos = semi + 1;
+            }
+        } else {
+            // Longer, hexadecimal, zero or non-numeric references stay as they are.
+            out.append(text, amp, semi + 1 - amp);
+            pos = semi + 1;
+        }
+    }
+    if (changed) {
+        text = std::move(out);
+    }
+    return changed;
+}
+
+bool removeSpaceRuns(std::string& text)
+{
+    if (text.find("  ") == std::string::npos) {
+        return false;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && text[end] == ' ') {
+            ++end;
+        }
+        if (end - i == 1) {
+            out += ' ';
+        }
+        if (end == i) {
+            out += text[i];
+            ++end;
+        }
+        i = end;
+    }
+    text = std::move(out);
+    return true;
+}
+
+int decodeEncodedBackslashes(std::string& text)
+{
+    int count = 0;
+    std::size_t hit = text.find("%5C");
+    if (hit == std::string::npos) {
+        return 0;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (; hit != std::string::npos; hit = text.find("%5C", pos)) {
+        out.append(text, pos, hit - pos);
+        out += '\\';
+        pos = hit + 3;
+        ++count;
+    }
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
+    return count;
+}
+
+bool cleanupUri(std::string& text)
+{
+    if (text.empty()) {
+        RuntimeWarning(crGeneral2, "Empty string passed to cleanupUri()");
+        return false;
+    }
+    bool changed = removeControlCharacters(text) > 0;
+    convertNamedEntities(text);
+    if (!text.empty()) {
+        convertEntityNumbersToChar(text);
+    }
+    if (!text.empty()) {
+        changed = removeTheseCharactersFromString("\r\n\"<>", text) > 0 || changed;
+    }
+    changed = removeSpaceRuns(text) || changed;
+    changed = decodeEncodedBackslashes(text) > 0 || changed;
+    std::size_t first = 0;
+    while (first < text.size() && isTrimmedSpace(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && isTrimmedSpace(text[last - 1])) {
+        --last;
+    }
+    text = text.substr(first, last - first);
+    return changed;
+}

@@ -1,0 +1,308 @@
+#include "UriText.h"
+
+namespace uri_text {
+
+namespace {
+
+// The first of the delimiter characters at or after from (std::string_view::find_first_of
+// searches the set once per character, which dominates splitting).
+template <char... Delimiters>
+std::size_t findDelimiter(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (((c == Delimiters) || ...)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+int split(std::string_view text, Spans& spans)
+{
+    spans = Spans{};
+    if (text.empty()) {
+        return 0;
+    }
+    std::size_t pos = 0;
+    const std::size_t first = findDelimiter<':', '/', '?', '#'>(text, 0);
+    if (first != std::string_view::npos && text[first] == ':') {
+        spans.part[kScheme] = text.substr(0, first);
+        spans.found[kScheme] = true;
+        spans.count = 1;
+        if (first + 1 == text.size()) {
+            return spans.count;
+        }
+        pos = first + 1;
+    }
+    if (text.compare(pos, 2, "//") == 0) {
+        const std::size_t start = pos + 2;
+        // Any non-empty authority counts, a one-character host name included.
+        if (start >= text.size()) {
+            return spans.count;
+        }
+        const std::size_t end = findDelimiter<'/', '?', '#'>(text, start);
+        spans.part[kAuthority] = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        spans.found[kAuthority] = true;
+        ++spans.count;
+        if (end == std::string_view::npos) {
+            return spans.count;
+        }
+        pos = end;
+    }
+    const std::size_t end = findDelimiter<'?', '#'>(text, pos);
+    spans.part[kPath] = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    spans.found[kPath] = true;
+    ++spans.count;
+    if (end == std::string_view::npos) {
+        return spans.count;
+    }
+    if (text[end] == '?') {
+        const std::size_t hash = text.find('#', end + 1);
+        spans.part[kQuery] = text.substr(end + 1, hash == std::string_view::npos ? std::string_view::npos : hash - end - 1);
+        spans.found[kQuery] = true;
+        ++spans.count;
+        if (hash != std::string_view::npos) {
+            spans.part[kFragment] = text.substr(hash + 1);
+            spans.found[kFragment] = true;
+            ++spans.count;
+        }
+    } else {
+        spans.part[kFragment] = text.substr(end + 1);
+        spans.found[kFragment] = true;
+        ++spans.count;
+    }
+    return spans.count;
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool keptEncoded(KeySet set, unsigned char byte)
+{
+    if (byte == 0) {
+        return true;
+    }
+    switch (set) {
+    case KeySet::Path:
+        return byte == '%' || byte == '/' || byte == ';' || byte == '?' || byte == '#';
+    case KeySet::Param:
+        return byte == '%' || byte == '&' || byte == '=' || byte == ';' || byte == '#' || byte == '+';
+    case KeySet::UserInfo:
+        return byte == '%' || byte == '@' || byte == ':' || byte == '/';
+    case KeySet::Host:
+        return byte == '%' || byte == ':' || byte == '/' || byte == '@';
+    case KeySet::Scheme:
+        return byte == '%' || byte == ':';
+    case KeySet::File:
+        return false;
+    }
+    return false;
+}
+
+void appendEscape(std::string& out, unsigned char byte)
+{
+    out += '%';
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0xF];
+}
+
+// 0: an ordinary segment, 1: ".", 2: ".." (a dot may be spelled %2e).
+int dotSegmentKind(std::string_view segment)
+{
+    auto isDot = [&](std::size_t& i) {
+        if (i < segment.size() && segment[i] == '.') {
+            ++i;
+            return true;
+        }
+        if (i + 2 < segment.size() && segment[i] == '%' && segment[i + 1] == '2' &&
+            (segment[i + 2] == 'e' || segment[i + 2] == 'E')) {
+            i += 3;
+            return true;
+        }
+        return false;
+    };
+    if (segment.empty() || segment.size() > 6) {
+        return 0;
+    }
+    std::size_t i = 0;
+    int dots = 0;
+    while (i < segment.size()) {
+        if (!isDot(i)) {
+            return 0;
+        }
+        ++dots;
+    }
+    return dots <= 2 ? dots : 0;
+}
+
+void dropLastSegment(std::string& out)
+{
+    const std::size_t slash = out.rfind('/');
+    out.resize(slash == std::string::npos ? 0 : slash);
+}
+
+}  // namespace
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void appendKeyForm(std::string& out, std::string_view text, KeySet set, bool lower)
+{
+    const bool keepPercent = keptEncoded(set, '%');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+            if (low >= 0) {
+                const auto byte = static_cast<unsigned char>(high * 16 + low);
+                if (keptEncoded(set, byte)) {
+                    appendEscape(out, byte);
+                } else {
+                    out += lower ? lowerAscii(static_cast<char>(byte)) : static_cast<char>(byte);
+                }
+                i += 2;
+            } else if (keepPercent) {
+                appendEscape(out, '%');
+            } else {
+                out += '%';
+            }
+        } else if (c == '\0') {
+            appendEscape(out, 0);
+        } else {
+            out += lower ? lowerAscii(c) : c;
+        }
+    }
+}
+
+void removeDotSegments(std::string_view path, std::string& out)
+{
+    out.clear();
+    out.reserve(path.size());
+    std::size_t i = 0;
+    const std::size_t n = path.size();
+    while (i < n) {
+        if (path[i] == '/') {
+            std::size_t end = path.find('/', i + 1);
+            if (end == std::string_view::npos) {
+                end = n;
+            }
+            const int kind = dotSegmentKind(path.substr(i + 1, end - i - 1));
+            if (kind == 0) {
+                out.append(path, i, end - i);
+            } else {
+                if (kind == 2) {
+                    dropLastSegment(out);
+                }
+                if (end == n) {
+                    out += '/';
+                }
+            }
+            i = end;
+        } else {
+            // A leading segment without "/": "./" and "../" prefixes are dropped.
+            std::size_t end = path.find('/', i);
+            if (end == std::string_view::npos) {
+                end = n;
+            }
+            if (dotSegmentKind(path.substr(i, end - i)) != 0) {
+                i = end == n ? n : end + 1;
+            } else {
+                out.append(path, i, end - i);
+                i = end;
+            }
+        }
+    }
+}
+
+bool hasDotSegment(std::string_view path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (dotSegmentKind(path.substr(start, end - start)) != 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+void lowerAsciiInPlace(std::string& text)
+{
+    for (char& c : text) {
+        c = lowerAscii(c);
+    }
+}
+
+std::string lowerAsciiCopy(std::string_view text)
+{
+    std::string out(text);
+    lowerAsciiInPlace(out);
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+void replaceAll(std::string& text, char from, char to)
+{
+    for (char& c : text) {
+        if (c == from) {
+            c = to;
+        }
+    }
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty() || text.find(from) == std::string::npos) {
+        return;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, pos)) {
+        out.append(text, pos, hit - pos);
+        out += to;
+        pos = hit + from.size();
+    }
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
+}
+
+}  // namespace uri_text
+

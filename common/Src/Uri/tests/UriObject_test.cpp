@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include "CookieStore.h"
+#include "FileUri.h"
+#include "HttpUri.h"
+#include "SessionIdRules.h"
+#include "UriFactory.h"
+#include "framework/StringTable.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ObjectRow {
+    const char* text;
+    bool lowerCase;
+    std::uint32_t kind;
+    std::int32_t validity;
+    const char* key;  // null: not checked
+};
+
+TEST(UriObject, FactoryMakesTheClassOfTheSchemeWithKindValidityAndKey)
+{
+    const ObjectRow rows[] = {
+        {"HTTP://Host:80/Dir/Page.HTM?b=2&a=1#Top", false, kUriKindHttp, 1, "http://host/Dir/Page.HTM?a=1&b=2"},
+        {"HTTP://Host:80/Dir/Page.HTM?b=2&a=1#Top", true, kUriKindHttp, 1, "http://host/dir/page.htm?a=1&b=2"},
+        {"https://host:443/", false, kUriKindHttp, 1, "https://host/"},
+        {"http://a/b\\c/d", false, kUriKindHttp, 1, "http://a/b/c/d"},
+        {"http://host", false, kUriKindHttp, 1, "http://host/"},
+        {"http://h", false, kUriKindHttp, 1, "http://h/"},
+        {"http://", false, kUriKindHttp, 0, nullptr},
+        {"http://a//b", false, kUriKindHttp, 1, "http://a//b"},
+        {"http://a/b..c", false, kUriKindHttp, 1, "http://a/b..c"},
+        {"http://a/b/../c", false, kUriKindHttp, 0, nullptr},
+        {"http://a/./x", false, kUriKindHttp, 0, nullptr},
+        {"http://a/.hidden", false, kUriKindHttp, 0, nullptr},
+        {"http://a/dir./x", false, kUriKindHttp, 0, nullptr},
+        {"http://a/b/%2e%2E/c", false, kUriKindHttp, 0, nullptr},
+        {"ftp://Host:21/Dir/Page.HTM?b=2&a=1#Top", false, kUriKindFtp, 1, "ftp://host:21/Dir/Page.HTM?b=2&a=1"},
+        {"ftp://Host:21/Dir/Page.HTM?b=2&a=1#Top", true, kUriKindFtp, 1, "ftp://host:21/dir/page.htm?b=2&a=1"},
+        {"ftp://a/b\\\\c", false, kUriKindFtp, 0, nullptr},
+        {"ftp://a/b/\\c", false, kUriKindFtp, 0, nullptr},
+        {"gopher://g.example/1/x", false, kUriKindGopher, 1, "gopher://g.example/1/x"},
+        {"news:Comp.Lang.C", false, kUriKindNews, 1, "news:Comp.Lang.C"},
+        {"telnet://Host", false, kUriKindTelnet, 1, "telnet://host/"},
+        {"MAILTO:Someone@Example.COM", false, kUriKindMailto, 1, "mailto:someone@example.com"},
+        {"mailto:nobody", false, kUriKindMailto, 1, "mailto:nobody"},
+        {"file:///home/Site/A%20B.htm", false, kUriKindFile, 2, "/home/Site/A B.htm"},
+        {"file:///home/Site/A%20B.htm", true, kUriKindFile, 2, "/home/site/a b.htm"},
+        {"file://localhost/home/a.htm", false, kUriKindFile, 2, "/home/a.htm"},
+        {"file://server/share/a.htm", false, kUriKindFile, 2, "/share/a.htm"},
+        {"C:\\Site\\A.htm", true, kUriKindFile, 2, "c:\\site\\a.htm"},
+        {"file:///C:/Site/A.htm", true, kUriKindFile, 2, "c:\\site\\a.htm"},
+        {"file:\\C:\\Site\\A.htm", false, kUriKindFile, 2, "C:\\Site\\A.htm"},
+        {"FILE:///C:/x", false, kUriKindFile, 2, ""},
+        {"file:///", false, kUriKindNone, 0, ""},
+        {"file://", false, kUriKindNone, 0, ""},
+    };
+    for (const ObjectRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto uri = createURIObject(row.text, {}, row.lowerCase);
+        ASSERT_NE(uri, nullptr);
+        EXPECT_EQ(uri->kind, row.kind);
+        EXPECT_EQ(uri->validity, row.validity);
+        if (row.key) {
+            EXPECT_EQ(uri->normalized, row.key);
+        }
+    }
+    for (const char* text : {"foo:bar", "no scheme here", "/dir/a:b", "httpx://h/", ":x"}) {
+        EXPECT_EQ(createURIObject(text), nullptr) << text;
+    }
+}
+
+TEST(UriObject, HttpPartsKeepTheTextWhileTheKeyDropsFragmentAndDefaultPort)
+{
+    const auto uri = createURIObject("HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1#Top");
+    ASSERT_NE(uri, nullptr);
+    EXPECT_EQ(uri->scheme, "http");
+    EXPECT_EQ(uri->authority, "joe:secret@host:80");
+    EXPECT_EQ(uri->userInfo, "joe:secret");
+    EXPECT_EQ(uri->host, "host");
+    EXPECT_EQ(uri->port, "");
+    EXPECT_EQ(uri->path, "/Dir/Page.HTM");
+    EXPECT_EQ(uri->query, "b=2&a=1");
+    EXPECT_EQ(uri->fragment, "Top");
+    EXPECT_EQ(uri->fileName, "Page.HTM");
+    EXPECT_EQ(uri->original, "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1#Top");
+    EXPECT_EQ(uri->fullOriginal, "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1");
+    EXPECT_EQ(uri->buildText(kUriWithFragment | kUriFragmentCase), "http://joe:secret@host/Dir/Page.HTM?a=1&b=2#Top");
+    EXPECT_EQ(uri->buildText(kUriWithFragment | kUriNoQuery), "http://joe:secret@host/Dir/Page.HTM#top");
+    EXPECT_EQ(uri->buildText(kUriNoScheme | kUriNoAuthority), "/Dir/Page.HTM?a=1&b=2");
+
+    const auto other = createURIObject("http://h:8080/a/");
+    EXPECT_EQ(other->port, "8080");
+    EXPECT_EQ(other->fileName, "<default>");
+}
+
+TEST(UriObject, PathParametersAreRebuiltInNameOrder)
+{
+    const auto slash = createURIObject("http://h/p;x=/q");
+    EXPECT_EQ(slash->path, "/p;x=/q");
+    const auto sorted = createURIObject("http://h/p;b=2&a=1/q");
+    EXPECT_EQ(sorted->path, "/p;a=1&b=2/q");
+    EXPECT_EQ(sorted->buildText(kUriNoPathParams), "http://h/p/q");
+    ASSERT_EQ(sorted->segments.size(), 2u);
+    EXPECT_EQ(sorted->segments[0].text, "p");
+    ASSERT_EQ(sorted->segments[0].params.size(), 1u);
+    EXPECT_EQ(sorted->segments[0].params[0].size(), 2u);
+}
+
+TEST(UriObject, SessionIdentifiersLeaveTheKeyAndMarkTheObject)
+{
+    const auto before = createURIObject("http://h/a?sid=1&x=2");
+    EXPECT_FALSE(before->hasSessionId);
+    EXPECT_EQ(before->normalized, "http://h/a?sid=1&x=2");
+
+    setSessionIdRules("sid|&|query||");
+    const auto after = createURIObject("http://h/a?sid=1&x=2");
+    const auto pathParam = createURIObject("http://h/a;sid=9?x=2");
+    setSessionIdRules("");
+    EXPECT_TRUE(after->hasSessionId);
+    EXPECT_EQ(after->normalized, "http://h/a?x=2");
+    EXPECT_EQ(after->query, "sid=1&x=2");
+    EXPECT_TRUE(pathParam->hasSessionId);
+    EXPECT_EQ(pathParam->normalized, "http://h/a?x=2");
+}
+
+TEST(UriObject, LinkMadeWithItsAbsoluteTextKeepsThePathFormUntilMadeAbsolute)
+{
+    const auto uri = createURIObject("page.htm?x=1#f", "http://h/dir/page.htm?x=1#f");
+    ASSERT_NE(uri, nullptr);
+    EXPECT_EQ(uri->validity, 2);
+    EXPECT_EQ(uri->original, "/dir/page.htm?x=1#f");
+    EXPECT_EQ(uri->fullOriginal, "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->normalized, "http://h/dir/page.htm?x=1");
+
+    uri->makeAbsolute();
+    EXPECT_EQ(uri->original, "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->validity, 1);
+    EXPECT_EQ(uri->normalized, "http://h/dir/page.htm?x=1");
+
+    const auto same = createURIObject("http://h/x", "http://h/x");
+    EXPECT_EQ(same->validity, 1);
+}
+
+TEST(UriObject, FileAddressesUsePosixPathsAndKeepOldDriveKeys)
+{
+    const auto posix = createURIObject("file:///home/site/a.htm#Top");
+    EXPECT_EQ(posix->authority, "localhost");
+    EXPECT_EQ(posix->path, "/home/site/a.htm");
+    EXPECT_EQ(posix->original, "/home/site/a.htm");
+    EXPECT_EQ(posix->fullOriginal, "file:///home/site/a.htm");
+    EXPECT_EQ(posix->fileName, "a.htm");
+    EXPECT_EQ(posix->fragment, "Top");
+    EXPECT_EQ(posix->buildText(0), "file://localhost/home/site/a.htm");
+
+    const auto withFull = createURIObject("a.htm", "file:///home/site/a.htm");
+    EXPECT_EQ(withFull->validity, 1);
+    EXPECT_EQ(withFull->normalized, "/home/site/a.htm");
+
+    const auto host = createURIObject("file://server/share/a.htm");
+    EXPECT_EQ(host->authority, "server");
+    EXPECT_EQ(host->path, "/share/a.htm");
+    EXPECT_EQ(host->fullOriginal, "file://server/share/a.htm");
+
+    for (const char* text : {"C:\\Site\\A.htm", "file:///C:/Site/A.htm"}) {
+        const auto drive = createURIObject(text, {}, true);
+        EXPECT_EQ(drive->fullOriginal, "file:///C:\\Site\\A.htm") << text;
+        EXPECT_EQ(drive->path, "C:\\Site\\A.htm") << text;
+        EXPECT_EQ(drive->fileName, "A.htm") << text;
+    }
+    const auto repaired = createURIObject("file://C:\\x.htm");
+    EXPECT_EQ(repaired->original, "C:\\x.htm");
+    EXPECT_EQ(repaired->fullOriginal, "file:///C:\\x.htm");
+}
+
+TEST(UriObject, CaseInsensitiveSwitchKeepsEachClassOfKey)
+{
+    const auto http = createURIObject("http://H/Dir/A.htm");
+    http->makeCaseInsensitive();
+    EXPECT_TRUE(http->lowerCase);
+    EXPECT_EQ(http->normalized, "http://h/dir/a.htm");
+
+    // A file key stays the path alone, whichever way the object was made.
+    const auto file = createURIObject("A.htm", "file:///Site/A.htm");
+    ASSERT_EQ(file->validity, 1);
+    file->makeCaseInsensitive();
+    EXPECT_EQ(file->normalized, "/site/a.htm");
+    file->makeAbsolute();
+    EXPECT_EQ(file->normalized, "/site/a.htm");
+    file->setCookieContext(1, 2, 3);
+    EXPECT_EQ(file->normalized, "/site/a.htm");
+}
+
+TEST(UriObject, EqualityFollowsKindAndKeyOrTheSelectedText)
+{
+    const auto a = createURIObject("http://h/p?b=2&a=1#x");
+    const auto b = createURIObject("HTTP://H:80/p?a=1&b=2");
+    const auto c = createURIObject("http://h/p?a=1");
+    const auto ftp = createURIObject("ftp://h/p?a=1&b=2");
+    EXPECT_TRUE(a->equals(*a, 0));
+    EXPECT_TRUE(a->equals(*b, 0));
+    EXPECT_FALSE(a->equals(*c, 0));
+    EXPECT_TRUE(a->equals(*c, kUriNoQuery));
+    EXPECT_FALSE(a->equals(*b, kUriWithFragment));
+    EXPECT_FALSE(a->equals(*ftp, kUriNoScheme));
+    EXPECT_TRUE(a->equalsText("http://h/p?a=1&b=2", 0));
+    EXPECT_FALSE(a->equalsText("http://h/P?a=1&b=2", 0));
+    EXPECT_TRUE(a->equalsText("http://h/P?a=1&b=2", kUriLowerPath));
+    EXPECT_FALSE(a->equalsText("no scheme", 0));
+}
+
+TEST(UriObject, ComparePartsDecidesWhatLiesInsideASiteFolder)
+{
+    struct Row {
+        const char* site;
+        const char* other;
+        unsigned parts;
+        bool inside;
+    };
+    const unsigned kInside = kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix;
+    const Row rows[] = {
+        {"http://h/docs/", "http://h/docs", kInside, true},
+        {"http://h/docs/", "http://h/docs/", kInside, true},
+        {"http://h/docs/", "http://h/docs/a.htm", kInside, true},
+        {"http://h/docs/", "http://h/docsx/a.htm", kInside, false},
+        {"http://h/docs/", "http://h/x/docs", kInside, false},
+        {"http://h/docs/", "https://h/docs/a.htm", kInside, false},
+        {"http://h/docs/", "http://other/docs/a.htm", kInside, false},
+        {"http://h/", "http://h/any/where.htm", kInside, true},
+        {"http://h/dir", "http://h/dir/", kUriComparePath, true},
+        {"http://h/dir", "http://h/dirx", kUriComparePath, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.site) + " / " + row.other);
+        const auto site = createURIObject(row.site);
+        const auto other = createURIObject(row.other);
+        EXPECT_EQ(site->compareParts(*other, row.parts), row.inside);
+    }
+    EXPECT_NE(createURIObject("http://h/dir")->normalized, createURIObject("http://h/dir/")->normalized);
+}
+
+TEST(UriObject, TextFormsAreCutFromTheTextAsWritten)
+{
+    const auto uri = createURIObject("http://www.example.com/docs/guide/page.htm?x=1#f");
+    EXPECT_EQ(uri->textOfParts(0x03), "http://www.example.com/");
+    EXPECT_EQ(uri->textOfParts(0x0B), "http://www.example.com/docs/guide");
+    EXPECT_EQ(uri->textOfParts(0x0A), "//www.example.com/docs/guide");
+    EXPECT_EQ(uri->textOfParts(0x07), "http://www.example.com/docs/guide/page.htm");
+    EXPECT_EQ(uri->textOfParts(0x10 | 0x20), "?x=1#f");
+    EXPECT_EQ(createURIObject("http://h/page.htm")->textOfParts(0x0B), "http://h/");
+    EXPECT_EQ(createURIObject("http://h")->textOfParts(0x0B), "http://h/");
+
+    EXPECT_EQ(createURIObject("http://h/a.htm")->text_of(2), "http://h/a.htm#");
+    EXPECT_EQ(uri->text_of(2), "http://www.example.com/docs/guide/page.htm?x=1#f");
+    EXPECT_EQ(uri->text_of(1), "http://www.example.com/docs/guide/page.htm?x=1");
+    EXPECT_EQ(uri->text_of(0), "/docs/guide/page.htm?x=1");
+    EXPECT_EQ(createURIObject("http://h/dir/")->text_of(0), "http://h/dir/");
+    EXPECT_EQ(uri->text_of(7), "");
+}
+
+TEST(UriObject, GetFileNameReportsTheSizeItNeeds)
+{
+    const auto uri = createURIObject("http://h/dir/page.htm?x=1");
+    char buffer[16] = "junk";
+    std::uint32_t size = sizeof buffer;
+    EXPECT_TRUE(uri->getFileName(buffer, &size));
+    EXPECT_STREQ(buffer, "page.htm");
+
+    char small[8] = "junk";
+    size = sizeof small;
+    EXPECT_FALSE(uri->getFileName(small, &size));
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(size, 9u);
+
+    size = sizeof buffer;
+    EXPECT_TRUE(createURIObject("http://h/dir/")->getFileName(buffer, &size));
+    EXPECT_STREQ(buffer, "http://h/dir/");
+}
+
+TEST(UriObject, AgentRulesTreatSpacesAsTheEmulatedBrowserDoes)
+{
+    const auto refused = createURIObject("http://h/a b.htm");
+    refused->applyAgentRules(5);
+    EXPECT_EQ(refused->validity, 0);
+
+    const auto encoded = createURIObject("http://h/a b.htm#Top Part");
+    const std::string key = encoded->normalized;
+    encoded->applyAgentRules(6);
+    EXPECT_EQ(encoded->validity, 1);
+    EXPECT_EQ(encoded->fullOriginal, "http://h/a%20b.htm");
+    EXPECT_EQ(encoded->path, "/a%20b.htm");
+    EXPECT_EQ(encoded->fragment, "top%20part");
+    EXPECT_EQ(encoded->normalized, key);
+
+    const auto untouched = createURIObject("http://h/a b.htm");
+    untouched->applyAgentRules(3);
+    EXPECT_EQ(untouched->validity, 1);
+    EXPECT_EQ(untouched->fullOriginal, "http://h/a b.htm");
+
+    const auto file = createURIObject("file:///a b.htm#Top Part");
+    file->applyAgentRules(4);
+    EXPECT_EQ(file->fragment, "top%20part");
+    EXPECT_EQ(file->path, "/a b.htm");
+}
+
+class RecordingCookieStore : public CookieStore {
+public:
+    Intake takeCookies(const std::string& header, const CUri& uri, std::uint32_t state) override
+    {
+        calls.push_back("take " + header + " " + uri.normalized + " " + std::to_string(state));
+        return {7, 8};
+    }
+    std::string cookieHeader(const CUri& uri, std::uint32_t state) override
+    {
+        calls.push_back("header " + uri.normalized + " " + std::to_string(state));
+        return "Cookie: a=1";
+    }
+    bool isSecure(const CUri&, std::uint32_t state) override { return state == 5; }
+
+    std::vector<std::string> calls;
+};
+
+TEST(UriObject, CookieOperationsGoThroughTheInstalledStore)
+{
+    const auto http = createURIObject("http://h/a", {}, false, false, 5);
+    const auto https = createURIObject("https://h/a");
+    const auto ftp = createURIObject("ftp://h/a");
+    EXPECT_EQ(http->cookieState, 5u);
+
+    std::string header = "stale";
+    http->cookieHeader(header);
+    EXPECT_EQ(header, "");
+    EXPECT_EQ(http->takeCookies("Set-Cookie: a=1"), 0u);
+    EXPECT_FALSE(http->isSecure());
+    EXPECT_TRUE(https->isSecure());
+
+    const auto store = std::make_shared<RecordingCookieStore>();
+    EXPECT_EQ(SetCookieStore(store), nullptr);
+    http->cookieHeader(header);
+    EXPECT_EQ(header, "Cookie: a=1");
+    EXPECT_EQ(http->takeCookies("Set-Cookie: a=1"), 8u);
+    EXPECT_EQ(http->responseCookieSet, 7u);
+    EXPECT_EQ(http->newCookieState, 8u);
+    EXPECT_TRUE(http->isSecure());
+    EXPECT_FALSE(ftp->isSecure());
+    EXPECT_EQ(SetCookieStore(nullptr), store);
+    EXPECT_EQ(store->calls, (std::vector<std::string>{"header http://h/a 5", "take Set-Cookie: a=1 http://h/a 5"}));
+}
+
+TEST(UriObject, CloneIsTheSameAddressWithTheSameCookieNumbers)
+{
+    const auto absolute = createURIObject("http://h/p.htm?b=1&a=2#Frag", {}, true, false, 3);
+    absolute->setCookieContext(3, 4, 5);
+    const auto relative = createURIObject("p.htm#Frag", "http://h/dir/p.htm#Frag");
+    const auto moved = createURIObject("p.htm#Frag", "http://h/dir/p.htm#Frag");
+    moved->makeAbsolute();
+    for (const CUri* uri : {absolute.get(), relative.get(), moved.get()}) {
+        SCOPED_TRACE(uri->original);
+        const auto copy = uri->clone();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->kind, uri->kind);
+        EXPECT_EQ(copy->validity, uri->validity);
+        EXPECT_EQ(copy->normalized, uri->normalized);
+        EXPECT_EQ(copy->fullOriginal, uri->fullOriginal);
+        EXPECT_EQ(copy->fragment, uri->fragment);
+        EXPECT_EQ(copy->lowerCase, uri->lowerCase);
+        EXPECT_EQ(copy->cookieState, uri->cookieState);
+        EXPECT_EQ(copy->responseCookieSet, uri->responseCookieSet);
+        EXPECT_EQ(copy->newCookieState, uri->newCookieState);
+    }
+    EXPECT_EQ(absolute->clone()->original, absolute->original);
+    EXPECT_EQ(relative->clone()->original, relative->original);
+}
+
+TEST(UriObject, TextArgumentsMayNameStringResources)
+{
+    static const platform::framework::StringRow kRows[] = {{61001, "HTTP://H/Res.htm"}};
+    platform::framework::RegisterStrings(kRows);
+    const auto uri = createURIObject(61001u);
+    ASSERT_NE(uri, nullptr);
+    EXPECT_EQ(uri->normalized, "http://h/Res.htm");
+    EXPECT_EQ(createURIObject(61002u), nullptr);
+
+    EXPECT_EQ(normalizeUriText("HTTP://H/A?b&a", false), "http://h/A?a&b");
+    EXPECT_EQ(normalizeUriText("HTTP://H/A?b&a", true), "http://h/a?a&b");
+    EXPECT_EQ(normalizeUriText("foo:x", false), "");
+}
+
+}  // namespace

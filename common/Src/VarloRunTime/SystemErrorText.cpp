@@ -1,0 +1,94 @@
+// System error texts and the UTF-16 conversion of the runtime.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "VarloRunTime.h"
+
+bool GetSystemErrorText(int code, char* buffer, std::uint32_t& size)
+{
+    if (!strerrorname_np(code)) {
+        RuntimeWarning(crGeneral1, "FormatMessage() failed: %d\n", EINVAL);
+        if (buffer && size > 0)
+            std::snprintf(buffer, size, "Error (No name): %d", code);
+        size = 0;
+        return true;
+    }
+    char scratch[256];
+    const char* text = strerror_r(code, scratch, sizeof scratch);
+    const std::size_t length = std::strlen(text);
+    if (buffer && length + 1 <= size) {
+        std::memcpy(buffer, text, length + 1);
+        return true;
+    }
+    if (buffer && size > 0) {
+        std::memcpy(buffer, text, size - 1);
+        buffer[size - 1] = '\0';
+    }
+    size = static_cast<std::uint32_t>(length + 1);
+    return false;
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence at text; 0 bytes when it is not valid (overlong forms,
+// surrogates and values past U+10FFFF are refused).
+int decodeUtf8(const unsigned char* text, char32_t& out)
+{
+    const unsigned char lead = text[0];
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        out = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (text[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    out = value;
+    return length;
+}
+
+}  // namespace
+
+int ToWideText(char16_t* buffer, int bufferSize, const char* text)
+{
+    if (!buffer || !text)
+        return -1;
+    const std::size_t needed = 2 * std::strlen(text) + 2;
+    if (bufferSize < 0 || static_cast<std::size_t>(bufferSize) < needed)
+        return static_cast<int>(needed);
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    char16_t* out = buffer;
+    while (*in) {
+        char32_t value = 0;
+        const int used = decodeUtf8(in, value);
+        if (used == 0)
+            return -1;
+        in += used;
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            *out++ = static_cast<char16_t>(0xD800 + (value >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        } else {
+            *out++ = static_cast<char16_t>(value);
+        }
+    }
+    *out = u'\0';
+    return 0;
+}
