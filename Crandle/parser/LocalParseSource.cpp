@@ -1,55 +1,14 @@
 #include "LocalParseSource.h"
 
+#include "FileDescriptor.h"
+#include "FileErrorCode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// The file-system condition of an errno value, as the virtual file reports it.
-int codeOfErrno(int err)
-{
-    switch (err) {
-    case ENOENT:
-        return CError::FILE_NOT_FOUND;
-    case ENOTDIR:
-        return CError::PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE:
-        return CError::TOO_MANY_OPEN_FILES;
-    case EACCES:
-    case EPERM:
-        return CError::ACCESS_DENIED;
-    case EROFS:
-        return CError::WRITE_PROTECT;
-    case ENOSPC:
-        return CError::DISK_FULL;
-    default:
-        return CError::GENERAL_FILE_ERROR;
-    }
-}
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-}  // namespace
 
 void CLocalParseSource::reset()
 {
@@ -61,10 +20,10 @@ void CLocalParseSource::reset()
 bool CLocalParseSource::open_file_for_parse(const std::string& path, CError& error)
 {
     reset();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        error.set(codeOfErrno(errno), "CVFile", "open", path);
+        error.set(FileErrorCodeOfErrno(errno), "CVFile", "open", path);
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -78,7 +37,7 @@ bool CLocalParseSource::open_file_for_parse(const std::string& path, CError& err
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error.set(codeOfErrno(errno), "CVFile", "open", path);
+            error.set(FileErrorCodeOfErrno(errno), "CVFile", "open", path);
             return false;
         }
         if (got == 0)

@@ -1,47 +1,26 @@
 #include "Parse.h"
 
+#include "FileDescriptor.h"
 #include "LocalParseSource.h"
 #include "ParseTrace.h"
+#include "PathHelpers.h"
 #include "RuntimeScope.h"
 #include "TagText.h"
+#include "UrlText.h"
+#include "WorkFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kLoadPiece = 65536;
 constexpr std::size_t kDownloadPiece = 4096;
-
-// The user's temporary folder followed by the product's work folder.
-std::filesystem::path tempWorkFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "VTS";
-}
-
-// Writes the whole piece; false when the file refuses it.
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -470,10 +449,10 @@ void CParse::read_marked_token()
     if (!token.starts_with('<') || (m_nModeBits & IN_COMMENT))
         return;
     const std::string_view name = tag_text::SkipBlanks(token.substr(1));
-    if (tag_text::StartsWithNoCase(name, "/plaintext")) {
+    if (StartsWithNoCase(name, "/plaintext")) {
         m_nTokenKind = NO_TOKEN;
         m_nModeBits &= ~IN_PLAINTEXT;
-    } else if (tag_text::StartsWithNoCase(name, "/script")) {
+    } else if (StartsWithNoCase(name, "/script")) {
         m_nTokenKind = NO_TOKEN;
         m_nModeBits &= ~IN_SCRIPT;
     }
@@ -520,17 +499,17 @@ void CParse::read_html_token(CError& error)
 std::string CParse::download_to_temp_file(const std::string& url, CError& error, int requestKind)
 {
     // Each download gets a file of its own: several workers may download in one second.
-    const std::filesystem::path folder = tempWorkFolder();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    const std::string folder = GetTempWorkFolder();
+    // A folder that cannot be made is traced here and fails the file's creation below.
+    CreatePathFolders(folder);
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-    std::string path = (folder / stamp).string() + "-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
+    std::string path = folder + stamp + "-XXXXXX";
+    const CFileDescriptor file(::mkostemp(path.data(), O_CLOEXEC));
+    if (file.get() < 0) {
         error.set(CError::OPEN_ERROR, "CParse", "initialize_web_element", path);
         return url;
     }
@@ -541,13 +520,12 @@ std::string CParse::download_to_temp_file(const std::string& url, CError& error,
     char piece[kDownloadPiece + 1];
     for (;;) {
         const std::size_t got = m_file->read(piece, kDownloadPiece, error);
-        if (error.is_ok() && got > 0 && !writeAll(fd, piece, got))
+        if (error.is_ok() && got > 0 && !WriteAllBytes(file.get(), piece, got))
             error.set(CError::WRITE_ERROR, "CVFile", "write", path);
         std::this_thread::yield();
         if (got != kDownloadPiece || error.is_error())
             break;
     }
-    ::close(fd);
     close_reader_document();
     return answered;
 }

@@ -4,9 +4,12 @@
 
 #include "Parse.h"
 
+#include "LinkText.h"
+#include "LinkTextCoding.h"
 #include "ParseTrace.h"
 #include "RuntimeScope.h"
 #include "TagText.h"
+#include "UrlText.h"
 
 #include <boost/regex.hpp>
 
@@ -126,22 +129,6 @@ SelectState& threadSelectState()
 {
     thread_local SelectState state;
     return state;
-}
-
-// Lower-cases the scheme and host of a "scheme://host/..." text; a bare host gets a "/".
-void normalizeSchemeAndHostCase(std::string& url)
-{
-    const std::size_t slash = url.find('/');
-    if (slash == std::string::npos || slash + 1 >= url.size() || url[slash + 1] != '/')
-        return;
-    const std::size_t hostEnd = url.find('/', slash + 2);
-    if (hostEnd == std::string::npos) {
-        url += '/';
-        tag_text::LowerInPlace(url);
-        return;
-    }
-    for (std::size_t i = 0; i <= hostEnd; ++i)
-        url[i] = tag_text::LowerAscii(url[i]);
 }
 
 }  // namespace
@@ -351,7 +338,8 @@ void CParse::apply_attribute(int attributeKind, std::string_view token, std::siz
         readInto(m_value1);
         const std::string& action = m_value1.m_sText;
         if (tag_text::EqualsNoCase(action, "post") || tag_text::EqualsNoCase(action, "get")) {
-            std::string before(tag_text::TextBeforeEquals(from));
+            std::string before;
+            TextBeforeEquals(before, from);
             tag_text::LowerInPlace(before);
             if (before.find("method") != std::string::npos)
                 m_value1.Clear();
@@ -365,7 +353,7 @@ void CParse::apply_attribute(int attributeKind, std::string_view token, std::siz
         break;
     case kClassid:
         readInto(value);
-        if (tag_text::StartsWithNoCase(value.m_sText, "clsid:"))
+        if (StartsWithNoCase(value.m_sText, "clsid:"))
             m_nFeatures |= HAS_ACTIVEX;
         break;
     case kCodebase:
@@ -454,10 +442,7 @@ void CParse::apply_attribute(int attributeKind, std::string_view token, std::siz
 void CParse::take_base(const std::string& found)
 {
     std::string base = found;
-    for (char& c : base) {
-        if (c == '\\')
-            c = '/';
-    }
+    ToForwardSlashes(base);
     const std::size_t slash = base.rfind('/');
     // A value without a folder names no base: resolving it would make a folder of a file.
     if (slash == std::string::npos) {
@@ -465,8 +450,9 @@ void CParse::take_base(const std::string& found)
         return;
     }
     base.resize(slash + 1);
-    if (tag_text::StartsWithNoCase(base, "http")) {
-        normalizeSchemeAndHostCase(base);
+    if (StartsWithNoCase(base, "http")) {
+        NormalizeUrlCase(base, false);
+        // The scan's own case setting decides, not the process-wide switch.
         if (!settings().case_sensitive)
             tag_text::LowerInPlace(base);
     }
@@ -518,7 +504,7 @@ void CParse::parse_for_server_side_includes(std::string_view token, CError&)
         if (attribute.code == kFile) {
             if (rooted)
                 link.erase(0, 1);
-        } else if (!link.empty() && !rooted && !tag_text::HasKnownScheme(link)) {
+        } else if (!link.empty() && !rooted && !HasKnownScheme(link)) {
             link.insert(0, "/");
         }
     }
@@ -549,10 +535,8 @@ void CParse::parsefornameid(std::string_view token)
                 continue;
             std::string name = group.str();
             tag_text::Trim(name);
-            if (escapeBlanks) {
-                for (std::size_t blank = name.find(' '); blank != std::string::npos; blank = name.find(' ', blank + 3))
-                    name.replace(blank, 1, "%20");
-            }
+            if (escapeBlanks)
+                PercentEncodeChar(name, ' ', 1);
             m_anchors.push_back(std::move(name));
         }
     } catch (...) {

@@ -1,7 +1,10 @@
 #include "TagText.h"
 
+#include "LinkAttribute.h"
+#include "LinkTextCoding.h"
+#include "UrlText.h"
+
 #include <algorithm>
-#include <array>
 
 namespace tag_text {
 
@@ -29,17 +32,6 @@ bool IsControl(char c)
     return u < 32 || u == 127;
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;  // any other character counts as a 0 digit
-}
-
 // The decimal number at the start of the text: leading blanks and a sign allowed, ending at
 // the first character that is not a digit.
 int DecimalPrefix(std::string_view text)
@@ -54,23 +46,6 @@ int DecimalPrefix(std::string_view text)
     while (i < text.size() && text[i] >= '0' && text[i] <= '9')
         value = value * 10 + (text[i++] - '0');
     return negative ? -value : value;
-}
-
-// Position of the "=" that belongs to the attribute at the start of the text, or npos.
-std::size_t FindAttributeEquals(std::string_view text)
-{
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos)
-        return equals;
-    int words = 0;
-    bool inWord = false;
-    for (std::size_t i = 0; i < equals; ++i) {
-        const bool wordByte = !IsBlankOrControl(text[i]);
-        if (wordByte && !inWord)
-            ++words;
-        inWord = wordByte;
-    }
-    return words <= 1 ? equals : std::string_view::npos;
 }
 
 }  // namespace
@@ -174,19 +149,6 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
     return ValueStatus::Ok;
 }
 
-std::string_view TextBeforeEquals(std::string_view text)
-{
-    return text.substr(0, text.find('='));
-}
-
-bool HasKnownScheme(std::string_view text)
-{
-    static constexpr std::array<std::string_view, 7> kSchemes = {"http:",  "https:",  "mailto:", "ftp:",
-                                                                 "news:", "telnet:", "gopher:"};
-    return std::any_of(kSchemes.begin(), kSchemes.end(),
-                       [text](std::string_view scheme) { return StartsWithNoCase(text, scheme); });
-}
-
 void UnescapeLinkText(std::string& text)
 {
     // Character references; the text produced is not examined again.
@@ -219,7 +181,7 @@ void UnescapeLinkText(std::string& text)
     unescaped.reserve(decoded.size());
     for (std::size_t i = 0; i < decoded.size();) {
         if (decoded[i] == '%' && i + 2 < decoded.size() && decoded[i + 1] >= '0' && decoded[i + 1] <= '9') {
-            unescaped.push_back(static_cast<char>(HexDigitValue(decoded[i + 1]) * 16 + HexDigitValue(decoded[i + 2])));
+            unescaped.push_back(static_cast<char>(HexValue(std::string_view(decoded).substr(i + 1, 2))));
             i += 3;
         } else {
             unescaped.push_back(decoded[i++]);

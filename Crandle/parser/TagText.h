@@ -2,7 +2,8 @@
 
 // Text helpers of the page parser: keyword tests on tag tokens, attribute values, image-map
 // lines and link texts. Every function works within the view it is given and never reads
-// past its end. Case is folded for ASCII letters only.
+// past its end. Case is folded for ASCII letters only. Scheme, prefix and "=" tests come
+// from the common helpers (UrlText.h, LinkText.h, LinkAttribute.h).
 
 #include <cstddef>
 #include <string>
@@ -22,18 +23,8 @@ inline char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 // True when the text holds the (lower-case) needle in any case.
+// UTL::FindNoCase answers the same but copies both texts; this one runs on every tag.
 bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 void LowerInPlace(std::string& text);
@@ -59,17 +50,12 @@ enum class ValueStatus { Ok, NoEqualSign, NoOpeningChar };
 // a double quote or an apostrophe opens a value that runs to the same quote (or the end),
 // any other value runs to the next blank, control character or ">". Control characters
 // inside the value are dropped, and the value is trimmed.
+// Not parse_primary_link: here a DEL byte ends an unquoted value, and no error record is filled.
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value);
-
-// The text before its first "=" (the whole text when there is none).
-std::string_view TextBeforeEquals(std::string_view text);
-
-// True for a text that begins, in any case, with "http:", "https:", "mailto:", "ftp:",
-// "news:", "telnet:" or "gopher:".
-bool HasKnownScheme(std::string_view text);
 
 // Decodes "&#NN;" and "&#NNN;" decimal references, "&amp;", "&quot;" and "%XX" escapes
 // whose first digit is decimal, then drops a pair of enclosing double quotes.
+// Not the common UnescapeLinkText: a reference gives its single byte (0 and above 127 too).
 void UnescapeLinkText(std::string& text);
 
 enum class MapLineStatus { Ok, NoBlankAfterWord };
@@ -79,6 +65,7 @@ enum class MapLineStatus { Ok, NoBlankAfterWord };
 // or tab stands before it, and the link runs to the next blank or control character. The
 // link is trimmed and unescaped; offset receives its place in the line (0 and an empty link
 // when the line holds none).
+// Not parse_map_link: it reports a line without a blank after its first word, and decodes as above.
 MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset);
 
 }  // namespace tag_text

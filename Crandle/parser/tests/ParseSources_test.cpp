@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using parse_test::FakeWebSource;
 
@@ -114,7 +115,8 @@ TEST_F(Download, CopiesTheDocumentInPiecesIntoTheWorkFolder)
     web.parser->initialize_web_element("http://h/doc.doc", error, 0);
     EXPECT_TRUE(error.is_ok());
     const std::filesystem::path file = web.parser->local_path_of();
-    EXPECT_EQ(file.parent_path(), std::filesystem::path(std::getenv("TMPDIR")) / "VTS");
+    // The user's own work folder, as every work file of the system.
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(std::getenv("TMPDIR")) / ("VTS-" + std::to_string(getuid())));
     EXPECT_EQ(testsupport::readFile(file), bodyOf(10000));
     EXPECT_EQ(web.source->readSizes, (std::vector<std::size_t>{4096, 4096, 4096}));
 

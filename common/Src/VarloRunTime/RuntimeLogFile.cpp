@@ -8,27 +8,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "RuntimeModule.h"
 
 namespace varlo_runtime_detail {
 namespace {
 
 const char* const kMutexName = "VARLORuntimeFileLogMutex";
-
-bool writeAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Where the kept part of a trimmed file starts inside its first block: at the next record
 // ("-cvr-" or "--" header line) when one begins there, else after the next line end, so the
@@ -134,7 +120,7 @@ bool RuntimeLogFile::trim()
         }
         const std::size_t skip = first ? keptStart(block.data(), static_cast<std::size_t>(got)) : 0;
         first = false;
-        ok = writeAll(target, block.data() + skip, static_cast<std::size_t>(got) - skip);
+        ok = WriteAllBytes(target, block.data() + skip, static_cast<std::size_t>(got) - skip);
     }
     close(source);
     ok = close(target) == 0 && ok;
@@ -175,7 +161,7 @@ void RuntimeLogFile::write(const char* line, std::size_t length, const std::stri
         if (fd < 0)
             return;
     }
-    writeAll(fd, line, length);
+    WriteAllBytes(fd, line, length);
     close(fd);
 }
 
