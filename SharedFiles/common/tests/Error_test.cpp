@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "ArchiveTestHelpers.h"
 #include "Error.h"
-#include "framework/Archive.h"
-#include "framework/MemFile.h"
 #include "framework/StringTable.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+using testsupport::Bytes;
+using testsupport::Loaded;
+using testsupport::Stored;
 
 namespace {
 
@@ -23,15 +26,6 @@ CError WithCode(int code, const std::string& detail)
     CError error;
     error.set(code, "Class", "Operation", detail);
     return error;
-}
-
-std::vector<std::uint8_t> Stored(CError& error)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    error.Serialize(ar);
-    ar.Close();
-    return file.Detach();
 }
 
 }  // namespace
@@ -83,20 +77,13 @@ TEST(Error, FileErrorsAreExactlyTheFileSystemConditions)
 
 TEST(Error, CopiesAndLoadsCarryAllThreeTexts)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        // A record with every text set can only come from an archive: write one by hand.
+    // A record with every text set can only come from an archive: write one by hand.
+    const Bytes written = Stored([](CArchive& ar) {
         ar << static_cast<std::int32_t>(31) << std::string("CParse") << std::string("parse_primary_link(no equal sign)")
            << std::string("");
-        ar.Close();
-    }
-    file.SeekToBegin();
+    });
     CError loaded;
-    {
-        CArchive ar(&file, CArchive::load);
-        loaded.Serialize(ar);
-    }
+    Loaded(written, loaded);
     CError copy(loaded);
     CError assigned;
     assigned = copy;
@@ -113,20 +100,11 @@ TEST(Error, CopiesAndLoadsCarryAllThreeTexts)
 TEST(Error, ArchiveFormIsCodeThenThreeTexts)
 {
     CError error = WithCode(0x01020304, "d");
-    std::vector<std::uint8_t> bytes = Stored(error);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x04, 0x03, 0x02, 0x01, 0, 0, 1, 'd'}));
+    EXPECT_EQ(Stored(error), (Bytes{0x04, 0x03, 0x02, 0x01, 0, 0, 1, 'd'}));
 
     // Stored and loaded through the object tags as well.
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        ar << &error;
-        ar.Close();
-    }
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
     CError* back = nullptr;
-    ar >> back;
+    Loaded(Stored([&](CArchive& ar) { ar << &error; }), [&](CArchive& ar) { ar >> back; });
     std::unique_ptr<CError> owned(back);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->code_of(), 0x01020304);

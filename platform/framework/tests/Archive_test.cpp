@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ArchiveHelpers.h"
+#include "ArchiveTestHelpers.h"
+
+using testsupport::Bytes;
+using testsupport::Concat;
+using testsupport::Loaded;
+using testsupport::Prefix;
+using testsupport::Stored;
 
 namespace {
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ArchiveHelpers.h"
+#include "ArchiveTestHelpers.h"
 
 #include <memory>
 #include <set>
+
+using testsupport::Bytes;
+using testsupport::Concat;
+using testsupport::Loaded;
+using testsupport::Prefix;
+using testsupport::Stored;
 
 // Test classes: a point, a node that refers to other objects (possibly itself), and a
 // class with a run-time record but no archive form.

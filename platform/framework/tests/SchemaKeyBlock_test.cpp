@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ArchiveHelpers.h"
+#include "ArchiveTestHelpers.h"
 #include "TestEnvironment.h"
 #include "framework/SchemaKeyBlock.h"
 
 #include <memory>
+
+using testsupport::Bytes;
+using testsupport::BytesOf;
+using testsupport::Concat;
+using testsupport::Stored;
 
 namespace {
 
