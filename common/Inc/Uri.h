@@ -143,6 +143,16 @@ protected:
     CUri(bool lowerCase, std::uint32_t kind);
     // Fills the parts from text; called by the constructors only.
     void parse(const std::string& text);
+    // Keeps text as original and fullText (original when it is empty) as fullOriginal, with
+    // validity 2 or 1 accordingly.
+    void takeTexts(std::string_view text, std::string_view fullText);
+    // Parses fullOriginal and cuts its fragment off.
+    void parseFullOriginal();
+    // The start of buildText: scheme and ":", then "//" and the authority, as flags allow;
+    // hostKeyForm writes the host in its lower-case key form, else as it is.
+    void appendSchemeAndAuthority(std::string& out, unsigned flags, bool hostKeyForm) const;
+    // The end of buildText: "#" and the fragment when flags ask for it.
+    void appendFragment(std::string& out, unsigned flags) const;
     // Rebuilds normalized with the class's key flags.
     void rebuildKey();
     // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme

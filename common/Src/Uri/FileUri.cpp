@@ -140,9 +140,6 @@ std::string CFileUri::buildText(unsigned flags) const
         }
     }
     uri_text::appendKeyForm(out, path, KeySet::File, (flags & kUriLowerPath) != 0);
-    if (!fragment.empty() && (flags & kUriWithFragment)) {
-        out += '#';
-        out += (flags & kUriFragmentCase) ? fragment : uri_text::lowerAsciiCopy(fragment);
-    }
+    appendFragment(out, flags);
     return out;
 }

@@ -8,21 +8,13 @@ CHttpUri::CHttpUri(std::string_view text, std::string_view fullText, bool lowerC
     : CUri(lowerCaseSite, kUriKindHttp)
 {
     cookieState = cookieStateNumber;
-    original.assign(text);
+    takeTexts(text, fullText);
     uri_text::replaceAll(original, '\\', '/');
+    uri_text::replaceAll(fullOriginal, '\\', '/');
     if (!fullText.empty()) {
-        fullOriginal.assign(fullText);
-        uri_text::replaceAll(fullOriginal, '\\', '/');
         validity = fullOriginal != original ? 2 : 1;
-    } else {
-        fullOriginal = original;
-        validity = 1;
     }
-    parse(std::string(fullOriginal));
-    const std::size_t hash = fullOriginal.rfind('#');
-    if (hash != std::string::npos) {
-        fullOriginal.resize(hash);
-    }
+    parseFullOriginal();
 
     if (!query.empty()) {
         queryParams.clear();
@@ -85,22 +77,7 @@ std::string CHttpUri::buildText(unsigned flags) const
 {
     std::string out;
     out.reserve(fullOriginal.size() + 8);
-    if (!scheme.empty() && !(flags & kUriNoScheme)) {
-        uri_text::appendKeyForm(out, scheme, KeySet::Scheme, false);
-        out += ':';
-    }
-    if (!authority.empty() && !(flags & kUriNoAuthority)) {
-        out += "//";
-        if (!userInfo.empty()) {
-            uri_text::appendKeyForm(out, userInfo, KeySet::UserInfo, false);
-            out += '@';
-        }
-        uri_text::appendKeyForm(out, host, KeySet::Host, true);
-        if (!port.empty()) {
-            out += ':';
-            uri_text::appendKeyForm(out, port, KeySet::Host, false);
-        }
-    }
+    appendSchemeAndAuthority(out, flags, true);
     if (!path.empty()) {
         out += buildPath(flags, kUriPathDecode);
     }
@@ -122,9 +99,6 @@ std::string CHttpUri::buildText(unsigned flags) const
             out += rebuilt;
         }
     }
-    if (!fragment.empty() && (flags & kUriWithFragment)) {
-        out += '#';
-        out += (flags & kUriFragmentCase) ? fragment : uri_text::lowerAsciiCopy(fragment);
-    }
+    appendFragment(out, flags);
     return out;
 }

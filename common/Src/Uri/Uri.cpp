@@ -85,6 +85,13 @@ CUri::CUri(bool lowerCaseSite, std::uint32_t kindNumber) : lowerCase(lowerCaseSi
 CUri::CUri(std::string_view text, std::string_view fullText, bool lowerCaseSite, std::uint32_t kindNumber)
     : CUri(lowerCaseSite, kindNumber)
 {
+    takeTexts(text, fullText);
+    parseFullOriginal();
+    rebuildKey();
+}
+
+void CUri::takeTexts(std::string_view text, std::string_view fullText)
+{
     original.assign(text);
     if (!fullText.empty()) {
         fullOriginal.assign(fullText);
@@ -93,9 +100,12 @@ CUri::CUri(std::string_view text, std::string_view fullText, bool lowerCaseSite,
         fullOriginal = original;
         validity = 1;
     }
+}
+
+void CUri::parseFullOriginal()
+{
     parse(std::string(fullOriginal));
     cutAtLastHash(fullOriginal);
-    rebuildKey();
 }
 
 CUri::~CUri() = default;
@@ -283,10 +293,8 @@ std::string CUri::buildPath(unsigned flags, unsigned coding) const
     return out;
 }
 
-std::string CUri::buildText(unsigned flags) const
+void CUri::appendSchemeAndAuthority(std::string& out, unsigned flags, bool hostKeyForm) const
 {
-    std::string out;
-    out.reserve(fullOriginal.size() + 8);
     if (!scheme.empty() && !(flags & kUriNoScheme)) {
         uri_text::appendKeyForm(out, scheme, KeySet::Scheme, false);
         out += ':';
@@ -297,12 +305,31 @@ std::string CUri::buildText(unsigned flags) const
             uri_text::appendKeyForm(out, userInfo, KeySet::UserInfo, false);
             out += '@';
         }
-        out += host;
+        if (hostKeyForm) {
+            uri_text::appendKeyForm(out, host, KeySet::Host, true);
+        } else {
+            out += host;
+        }
         if (!port.empty()) {
             out += ':';
             uri_text::appendKeyForm(out, port, KeySet::Host, false);
         }
     }
+}
+
+void CUri::appendFragment(std::string& out, unsigned flags) const
+{
+    if (!fragment.empty() && (flags & kUriWithFragment)) {
+        out += '#';
+        out += (flags & kUriFragmentCase) ? fragment : uri_text::lowerAsciiCopy(fragment);
+    }
+}
+
+std::string CUri::buildText(unsigned flags) const
+{
+    std::string out;
+    out.reserve(fullOriginal.size() + 8);
+    appendSchemeAndAuthority(out, flags, false);
     if (!path.empty()) {
         if (kind == kUriKindMailto || kind == kUriKindNews) {
             out += (flags & kUriLowerPath) ? uri_text::lowerAsciiCopy(path) : path;
@@ -314,10 +341,7 @@ std::string CUri::buildText(unsigned flags) const
         out += '?';
         uri_text::appendKeyForm(out, query, KeySet::Param, false);
     }
-    if (!fragment.empty() && (flags & kUriWithFragment)) {
-        out += '#';
-        out += (flags & kUriFragmentCase) ? fragment : uri_text::lowerAsciiCopy(fragment);
-    }
+    appendFragment(out, flags);
     return out;
 }
 
