@@ -40,33 +40,6 @@ std::string trimLeft(const std::string& text)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-// Splits an argument template at blanks; double quotes group blanks into one argument and
-// are removed.
-std::vector<std::string> splitTemplate(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(std::move(word));
-    return words;
-}
-
 std::string joined(const std::vector<std::string>& words)
 {
     std::string text;
@@ -105,7 +78,7 @@ bool buildCommand(const std::string& command, std::string& program, std::vector<
     if (!hasTemplate || arguments.empty())
         return true;
 
-    std::vector<std::string> words = splitTemplate(argumentTemplate);
+    std::vector<std::string> words = SplitCommandWords(argumentTemplate);
     bool hasPlaceholder = false;
     for (const auto& word : words)
         hasPlaceholder = hasPlaceholder || word.find("%1") != std::string::npos;
@@ -203,4 +176,29 @@ bool GetFileTypeCommand(const std::string& extensionKey, std::string& program, s
     if (!(preferEdit && readVerbCommand(fileType, "edit", command)) && !readVerbCommand(fileType, "open", command))
         return false;
     return buildCommand(command, program, arguments);
+}
+
+std::vector<std::string> SplitCommandWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
 }

@@ -27,3 +27,7 @@ bool ShellOpenFile(const std::string& file, const std::vector<std::string>& para
 // are. False when the file type or its command is not registered or the command is empty.
 bool GetFileTypeCommand(const std::string& extensionKey, std::string& program, std::vector<std::string>& arguments,
                         bool preferEdit);
+
+// Splits a command text into words at blanks and tabs; double quotes group blanks into one
+// word and are removed.
+std::vector<std::string> SplitCommandWords(const std::string& text);
