@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HelperSwitches.h"
+#include "CaseSwitch.h"
 #include "LinkRewrite.h"
 
 #include <string>
@@ -8,16 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Sets the URL case switch for one test and puts it back.
-class CaseSwitch {
-public:
-    explicit CaseSwitch(int value) : m_saved(IsUrlCaseSensitive()) { SetUrlCaseSensitive(value); }
-    ~CaseSwitch() { SetUrlCaseSensitive(m_saved); }
-
-private:
-    int m_saved;
-};
 
 std::vector<std::pair<std::string, int>> Segments(const std::string& text)
 {

@@ -1,21 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "CaseSwitch.h"
 #include "HelperSwitches.h"
 #include "UrlText.h"
 
 #include <string>
 
 namespace {
-
-// Sets the URL case switch for one test and puts it back.
-class CaseSwitch {
-public:
-    explicit CaseSwitch(int value) : m_saved(IsUrlCaseSensitive()) { SetUrlCaseSensitive(value); }
-    ~CaseSwitch() { SetUrlCaseSensitive(m_saved); }
-
-private:
-    int m_saved;
-};
 
 TEST(UrlText, SchemeAndPrefixTests)
 {
