@@ -2,6 +2,7 @@
 
 #include "CaptureSink.h"
 #include "EventSubscriptions.h"
+#include "PostedMessages.h"
 #include "ProgressXml.h"
 #include "SubscriberConnections.h"
 
@@ -12,17 +13,9 @@ using platform::ipc::MessageTarget;
 using platform::ipc::MessageTargetRegistry;
 using platform::ipc::PostedMessage;
 using platform::ipc::WM_USER;
+using testsupport::TakePostedMessages;
 
 namespace {
-
-std::vector<PostedMessage> postedTo(MessageTarget& target)
-{
-    std::vector<PostedMessage> messages;
-    PostedMessage message;
-    while (target.peek(message))
-        messages.push_back(message);
-    return messages;
-}
 
 // An engine with one advised capture sink, a site manager's subscriptions and two windows.
 class EventSubscriptionsTest : public ::testing::Test {
@@ -76,7 +69,7 @@ TEST_F(EventSubscriptionsTest, EachCodeIsPostedAndSentWithItsMessageNumber)
         subscriptions.fire_event(code, static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(code) + 1);
 
     EXPECT_EQ(delivered(), sent);
-    EXPECT_EQ(postedTo(*windowA), posted);
+    EXPECT_EQ(TakePostedMessages(*windowA), posted);
     EXPECT_EQ(MessageOfEvent(0), WM_USER + 100);
     EXPECT_EQ(MessageOfEvent(18), 0u);
 }
@@ -117,8 +110,8 @@ TEST_F(EventSubscriptionsTest, SinkRecordsTheEventSequenceAndProgressOfAScan)
         {1124, 0, 0, ""}, {1127, 0, 0, "http://example.test/"}, {1128, 0, managerId, ""},
         {1132, 2, 0, ""}, {1132, 0, 0x11, ""},                  {1133, 0, managerId, ""},
     };
-    EXPECT_EQ(postedTo(*windowA), posted);
-    EXPECT_TRUE(postedTo(*windowB).empty());
+    EXPECT_EQ(TakePostedMessages(*windowA), posted);
+    EXPECT_TRUE(TakePostedMessages(*windowB).empty());
 }
 
 TEST_F(EventSubscriptionsTest, SubscribeAndCancelSemantics)
@@ -185,8 +178,8 @@ TEST_F(EventSubscriptionsTest, SubscribeAndCancelSemantics)
         EXPECT_EQ(reached, c.reached) << c.name;
         EXPECT_EQ(error.code_of(), c.error) << c.name;
         // Each window reached by the sinks also has its one posted message; window 0 none.
-        EXPECT_EQ(postedTo(*windowA).size(), reached.find('A') != std::string::npos ? 1u : 0u) << c.name;
-        EXPECT_EQ(postedTo(*windowB).size(), reached.find('B') != std::string::npos ? 1u : 0u) << c.name;
+        EXPECT_EQ(TakePostedMessages(*windowA).size(), reached.find('A') != std::string::npos ? 1u : 0u) << c.name;
+        EXPECT_EQ(TakePostedMessages(*windowB).size(), reached.find('B') != std::string::npos ? 1u : 0u) << c.name;
     }
 }
 
@@ -206,8 +199,8 @@ TEST_F(EventSubscriptionsTest, EveryConnectionGetsEachEventOnceThroughItsOwnSink
                                             ProgressDelivery(BuildScanProgressXml(5, 0, 1))};
     EXPECT_EQ(delivered(), expected);
     EXPECT_EQ(second->deliveries(), expected);
-    EXPECT_EQ(postedTo(*windowA).size(), 1u);
-    EXPECT_EQ(postedTo(*windowB).size(), 1u);
+    EXPECT_EQ(TakePostedMessages(*windowA).size(), 1u);
+    EXPECT_EQ(TakePostedMessages(*windowB).size(), 1u);
 }
 
 TEST_F(EventSubscriptionsTest, WindowsAreReachedWithoutAnyConnectionOrSiteManagerEngine)
@@ -224,8 +217,8 @@ TEST_F(EventSubscriptionsTest, WindowsAreReachedWithoutAnyConnectionOrSiteManage
     withoutEngine.fire_event(EVENT_SCAN_STARTED, 0, 0);
     withoutEngine.send_progress_details(CProgressMessage::StatusText("nobody listens"));
 
-    EXPECT_EQ(postedTo(*windowA), (std::vector<PostedMessage>{{1124, 0, 0, ""}}));
-    EXPECT_EQ(postedTo(*windowB), (std::vector<PostedMessage>{{1124, 0, 0, ""}}));
+    EXPECT_EQ(TakePostedMessages(*windowA), (std::vector<PostedMessage>{{1124, 0, 0, ""}}));
+    EXPECT_EQ(TakePostedMessages(*windowB), (std::vector<PostedMessage>{{1124, 0, 0, ""}}));
     EXPECT_TRUE(sink->deliveries().empty());
 }
 
@@ -237,6 +230,6 @@ TEST_F(EventSubscriptionsTest, AWindowThatIsGoneStillLeavesTheSinksAndOtherWindo
     targets.destroy(a);
     subscriptions.fire_event(EVENT_SCAN_STARTED, 0, 0);
     EXPECT_EQ(delivered(), (std::vector<Delivery>{EventDelivery(a, 1124), EventDelivery(b, 1124)}));
-    EXPECT_TRUE(postedTo(*windowA).empty());
-    EXPECT_EQ(postedTo(*windowB).size(), 1u);
+    EXPECT_TRUE(TakePostedMessages(*windowA).empty());
+    EXPECT_EQ(TakePostedMessages(*windowB).size(), 1u);
 }

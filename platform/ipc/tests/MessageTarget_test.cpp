@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PostedMessages.h"
 #include "ipc/MessageTarget.h"
 
 #include <set>
@@ -10,19 +11,7 @@ using platform::ipc::MessageTarget;
 using platform::ipc::MessageTargetId;
 using platform::ipc::MessageTargetRegistry;
 using platform::ipc::PostedMessage;
-
-namespace {
-
-std::vector<PostedMessage> drain(MessageTarget& target)
-{
-    std::vector<PostedMessage> messages;
-    PostedMessage message;
-    while (target.peek(message))
-        messages.push_back(message);
-    return messages;
-}
-
-}  // namespace
+using testsupport::TakePostedMessages;
 
 TEST(MessageTargetRegistry, IdsAreNonZeroAndDistinctAndFindTheirTarget)
 {
@@ -52,7 +41,7 @@ TEST(MessageTargetRegistry, PostsArriveInOrderWithTheirText)
     for (const auto& message : sent)
         EXPECT_TRUE(registry.post(target->id(), message));
     EXPECT_EQ(target->size(), sent.size());
-    EXPECT_EQ(drain(*target), sent);
+    EXPECT_EQ(TakePostedMessages(*target), sent);
     PostedMessage none;
     EXPECT_FALSE(target->peek(none));
 }
