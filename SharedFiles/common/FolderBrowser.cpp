@@ -1,31 +1,23 @@
 #include "FolderBrowser.h"
 
-#include <mutex>
+#include "framework/HandlerSlot.h"
 
 namespace {
 
-std::mutex g_handlerLock;
-FolderBrowserHandler g_handler;
+platform::framework::HandlerSlot<FolderBrowserHandler> g_handler;
 
 }  // namespace
 
 FolderBrowserHandler SetFolderBrowserHandler(FolderBrowserHandler handler)
 {
-    std::lock_guard guard(g_handlerLock);
-    FolderBrowserHandler previous = std::move(g_handler);
-    g_handler = std::move(handler);
-    return previous;
+    return g_handler.exchange(std::move(handler));
 }
 
 bool UtlBrowseForFolder(std::string& result, const std::string& title, std::uintptr_t ownerWindow)
 {
     result.clear();
-    FolderBrowserHandler handler;
-    {
-        std::lock_guard guard(g_handlerLock);
-        handler = g_handler;
-    }
-    // The browser waits for the user: call it outside the lock.
+    // The browser waits for the user: it is called outside the slot's lock.
+    const FolderBrowserHandler handler = g_handler.get();
     std::string chosen;
     if (!handler || !handler(title, ownerWindow, chosen) || chosen.empty())
         return false;

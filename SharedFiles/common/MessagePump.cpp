@@ -1,29 +1,21 @@
 #include "MessagePump.h"
 
-#include <mutex>
+#include "framework/HandlerSlot.h"
 
 namespace {
 
-std::mutex g_handlerLock;
-MessagePumpHandler g_handler;
+platform::framework::HandlerSlot<MessagePumpHandler> g_handler;
 
 }  // namespace
 
 MessagePumpHandler SetMessagePumpHandler(MessagePumpHandler handler)
 {
-    std::lock_guard guard(g_handlerLock);
-    MessagePumpHandler previous = std::move(g_handler);
-    g_handler = std::move(handler);
-    return previous;
+    return g_handler.exchange(std::move(handler));
 }
 
 int PumpMessages()
 {
-    MessagePumpHandler handler;
-    {
-        std::lock_guard guard(g_handlerLock);
-        handler = g_handler;
-    }
+    const MessagePumpHandler handler = g_handler.get();
     if (handler) {
         handler();
     }
