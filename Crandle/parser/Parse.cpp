@@ -1,5 +1,6 @@
 #include "Parse.h"
 
+#include "DateText.h"
 #include "FileDescriptor.h"
 #include "LocalParseSource.h"
 #include "ParseTrace.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <thread>
@@ -502,12 +502,7 @@ std::string CParse::download_to_temp_file(const std::string& url, CError& error,
     const std::string folder = GetTempWorkFolder();
     // A folder that cannot be made is traced here and fails the file's creation below.
     CreatePathFolders(folder);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-    std::string path = folder + stamp + "-XXXXXX";
+    std::string path = folder + CurrentLocalTimeText("%Y%m%d%H%M%S") + "-XXXXXX";
     const CFileDescriptor file(::mkostemp(path.data(), O_CLOEXEC));
     if (file.get() < 0) {
         error.set(CError::OPEN_ERROR, "CParse", "initialize_web_element", path);

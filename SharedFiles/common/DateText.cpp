@@ -182,3 +182,13 @@ std::string FormatDateTimeText(std::time_t seconds, int dateStyle, int timeStyle
     }
     return FormatTimeValue(DateTimeValue::fromLocalTime(local), dateStyle, timeStyle, timeFirst);
 }
+
+std::string CurrentLocalTimeText(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}

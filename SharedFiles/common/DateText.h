@@ -37,3 +37,7 @@ void DateToSystemTime(const DateTimeValue& value, SystemTime& out);
 std::string FormatTimeValue(const DateTimeValue& value, int dateStyle, int timeStyle, bool timeFirst);
 // The same for seconds since 1 January 1970, taken in local time.
 std::string FormatDateTimeText(std::time_t seconds, int dateStyle, int timeStyle, bool timeFirst);
+
+// The current local time written by strftime with format in the program's C locale (not the
+// user's), for stamps in file names and trace lines; empty when it exceeds 127 characters.
+std::string CurrentLocalTimeText(const char* format);

@@ -1,5 +1,6 @@
 #include "WorkFiles.h"
 
+#include "DateText.h"
 #include "VarloRunTime.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -79,12 +79,8 @@ void WriteDebugTrace(const char* format, ...)
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
 
-    char stamp[128];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y %B %d %H:%M:%S: ", &local);
-    const std::string line = std::string("Trace Statement at ") + stamp + message + "\r\n";
+    const std::string line =
+        "Trace Statement at " + CurrentLocalTimeText("%Y %B %d %H:%M:%S: ") + message + "\r\n";
 
     const std::string file = debugTraceFile();
     std::error_code ignored;
