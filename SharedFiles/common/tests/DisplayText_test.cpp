@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,6 +97,21 @@ TEST(DisplayText, DatesInTheUsersLocale)
     EXPECT_EQ(FormatDateTimeText(1078668309, 1, 2, false), "03/07/04 14:05:09");
     zone.reset();
     tzset();
+}
+
+TEST(DisplayText, CurrentLocalTimeStamps)
+{
+    const auto stampOf = [](std::time_t seconds) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char text[32];
+        return std::string(text, std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local));
+    };
+    const std::time_t before = std::time(nullptr);
+    const std::string stamp = CurrentLocalTimeText("%Y%m%d%H%M%S");
+    const std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(stamp == stampOf(before) || stamp == stampOf(after)) << stamp;
+    EXPECT_EQ(CurrentLocalTimeText(std::string(200, 'x').c_str()), "") << "too long for a stamp";
 }
 
 TEST(DisplayText, FirstLinesAndSortedPositions)
