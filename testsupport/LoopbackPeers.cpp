@@ -1,5 +1,6 @@
 #include "LoopbackPeers.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,7 @@
 
 extern char** environ;
 
-namespace inet_test {
+namespace loopback {
 
 namespace {
 
@@ -158,17 +159,21 @@ std::string RecordedRequest::header(const std::string& name) const
     return it == headers.end() ? std::string() : it->second;
 }
 
-HttpPeer::HttpPeer() : m_server(std::make_unique<httplib::Server>())
+HttpPeer::HttpPeer(const Routes& extra) : m_server(std::make_unique<httplib::Server>())
 {
+    if (extra)
+        extra(*m_server, *this);
     install();
     m_port = startServer(*m_server, m_thread);
 }
 
-HttpPeer::HttpPeer(const Tls& tls)
+HttpPeer::HttpPeer(const Tls& tls, const Routes& extra)
     : m_server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str()))
 {
     if (!m_server->is_valid())
         throw std::runtime_error("the TLS test server could not load its certificate");
+    if (extra)
+        extra(*m_server, *this);
     install();
     m_port = startServer(*m_server, m_thread);
 }
@@ -286,6 +291,8 @@ ProxyPeer::ProxyPeer(std::string user, std::string password)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             ++m_requests;
+            if (req.has_header("Proxy-Authorization"))
+                ++m_authorized;
         }
         if (req.get_header_value("Proxy-Authorization") != m_expected) {
             res.status = 407;
@@ -331,6 +338,12 @@ std::size_t ProxyPeer::requestCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_requests;
+}
+
+std::size_t ProxyPeer::authorizedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_authorized;
 }
 
 std::size_t ProxyPeer::forwardedCount() const
@@ -383,4 +396,4 @@ FtpPeer::~FtpPeer()
     }
 }
 
-}  // namespace inet_test
+}  // namespace loopback
