@@ -385,6 +385,11 @@ void CVFile::loadInternetDocument(int readPiece)
     };
 
     std::string body;
+    if (m_bHttpOpen && m_bHeadRequest) {
+        // The answer to a HEAD has no body, whatever length it announces.
+        finishInternetLoad(std::move(body));
+        return;
+    }
     if (m_bHttpOpen && m_nDocumentLength > 0) {
         const std::uint64_t length = static_cast<std::uint64_t>(m_nDocumentLength);
         if (length > limit) {

@@ -285,6 +285,7 @@ private:
     std::shared_ptr<const platform::inet::Connection> m_pConnection;
     std::unique_ptr<platform::inet::HttpRequest> m_pHttp;  // kept for the reader's life (keep-alive)
     bool m_bHttpOpen = false;            // an HTTP request is open
+    bool m_bHeadRequest = false;         // the open request is a HEAD: it has no body
     std::unique_ptr<platform::inet::FtpClient> m_pFtp;     // the reader's FTP connection
     bool m_bFtpFileOpen = false;         // an FTP download or upload is open
     bool m_bFtpWriting = false;

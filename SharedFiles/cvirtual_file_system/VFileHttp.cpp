@@ -519,6 +519,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         status = m_pHttp->open(*m_pConnection, verb, target, platform::inet::HttpVersion::Http10);
     if (status == Status::Ok)
         m_bHttpOpen = true;
+    m_bHeadRequest = method == kHead;
     if (isManagingCookies()) {
         std::string cookie;
         uri.cookieHeader(cookie);
