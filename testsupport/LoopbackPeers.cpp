@@ -24,13 +24,18 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFtpServerScript = R"(
 import logging, sys
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.basicConfig(level=logging.ERROR)
 root, user, password = sys.argv[1:4]
-authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm='elradfmwMT')
+# Every user's password is checked, the anonymous user's too; the anonymous user only reads.
+class Authorizer(DummyAuthorizer):
+    def validate_authentication(self, username, password, handler):
+        if not self.has_user(username) or self.user_table[username]['pwd'] != password:
+            raise AuthenticationFailed('Authentication failed.')
+authorizer = Authorizer()
+authorizer.add_user(user, password, root, perm='elr' if user == 'anonymous' else 'elradfmwMT')
 class Handler(FTPHandler):
     pass
 Handler.authorizer = authorizer

@@ -129,7 +129,8 @@ private:
     std::thread m_thread;
 };
 
-// pyftpdlib serving a temporary root folder to one user.
+// pyftpdlib serving a temporary root folder to one user, whose password is checked even for
+// the user "anonymous" (who may only read).
 class FtpPeer {
 public:
     FtpPeer(std::string user, std::string password);

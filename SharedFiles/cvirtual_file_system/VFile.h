@@ -225,7 +225,7 @@ public:
     // ---- FTP ----
 
     // Opens the file of the URL for reading as the anonymous user, with the password of the
-    // "AnonymousFtpPassword" setting.
+    // user's "AnonymousFtpPassword" setting (default "anon@example.com").
     void open_anonymous_FTP(const std::string& url, CError& error);
     // open_FTP_element, then loads the file unless writing.
     void open_FTP(const std::string& url, bool write, CError& error, const std::string& userName,

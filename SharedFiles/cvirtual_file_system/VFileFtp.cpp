@@ -29,11 +29,11 @@ constexpr const char* kAnonymousPasswordDefault = "anon@example.com";
 constexpr std::size_t kFolderTextLimit = 1024;
 constexpr std::size_t kHomeTextLimit = 260;
 
-// The password of anonymous logins: the machine setting, or its default.
+// The password of anonymous logins: the user's setting, or its default.
 std::string anonymousPassword()
 {
     using namespace platform::registry;
-    CRegistryKey key(kSettingsKey, Access::Read, Root::LocalMachine, true);
+    CRegistryKey key(kSettingsKey, Access::Read, Root::CurrentUser, true);
     char buffer[256] = {};
     if (key.QueryString(kAnonymousPasswordValue, buffer, sizeof buffer) && buffer[0] != '\0')
         return buffer;

@@ -32,6 +32,7 @@ struct SiteState {
 //   GET  /endless-page       an HTML body that never ends
 //   GET  /realm              401 with realm "members" unless Basic member:right comes along
 //   GET  /to-foreign?port=P  302 to /realm on 127.0.0.1:P
+//   GET  /to-ftp?port=P&path=F  302 to ftp://127.0.0.1:P followed by F
 //   GET  /cookie-page        sets a cookie; an HTML page
 //   GET  /gone               410
 loopback::HttpPeer::Routes siteRoutes(std::shared_ptr<SiteState> state);

@@ -131,6 +131,11 @@ loopback::HttpPeer::Routes siteRoutes(std::shared_ptr<SiteState> state)
             res.status = 302;
             res.set_header("Location", "http://127.0.0.1:" + req.get_param_value("port") + "/realm");
         });
+        s.Get("/to-ftp", [&peer](const httplib::Request& req, httplib::Response& res) {
+            peer.record(req);
+            res.status = 302;
+            res.set_header("Location", "ftp://127.0.0.1:" + req.get_param_value("port") + req.get_param_value("path"));
+        });
         s.Get("/cookie-page", [&peer](const httplib::Request& req, httplib::Response& res) {
             peer.record(req);
             res.set_header("Set-Cookie", "session=abc123; Path=/");

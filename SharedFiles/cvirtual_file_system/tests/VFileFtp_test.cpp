@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "VFile.h"
 #include "inet/FtpClient.h"
+#include "registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,53 @@ TEST_F(VFileFtpTest, UploadFailsWhereAFolderCannotBeMade)
     // A file stands where a folder would have to be made.
     file.open_FTP_for_put(url("/docs/readme.txt/below/upload.htm"), true, error, false);
     EXPECT_EQ(error.code_of(), CError::GENERAL_INTERNET_ERROR);
+}
+
+TEST(VFileAnonymousFtpTest, RedirectToFtpLogsInWithTheConfiguredAnonymousPassword)
+{
+    vfile_test::FetchSettingsGuard guard;
+    loopback::FtpPeer anonymousServer("anonymous", "anon@example.com");
+    writeFile(anonymousServer.root() / "pub.txt", "public");
+    loopback::HttpPeer site(vfile_test::siteRoutes(std::make_shared<vfile_test::SiteState>()));
+    const std::string redirect =
+        vfile_test::urlOf(site, "/to-ftp?port=" + std::to_string(anonymousServer.port()) + "&path=/pub.txt");
+
+    const struct {
+        const char* name;
+        const char* setting;  // null: not stored
+        int code;
+    } cases[] = {
+        {"the default password", nullptr, CError::NO_ERROR_CODE},
+        {"another password in the settings", "someone@example.org", CError::UNABLE_TO_LOGIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting) {
+            std::unique_ptr<platform::registry::Key> key;
+            ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::CurrentUser,
+                                                      "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings",
+                                                      platform::registry::Access::ReadWrite, key),
+                      platform::registry::Status::Ok);
+            ASSERT_EQ(key->writeString("AnonymousFtpPassword", c.setting), platform::registry::Status::Ok);
+        }
+        CVFile file;
+        CError error;
+        auto uri = vfile_test::uriOf(redirect);
+        const std::unique_ptr<CUri> finalUri = file.verify_web_element(*uri, error, CVFile::kGet, false);
+        EXPECT_EQ(error.code_of(), c.code) << error.name_of();
+        ASSERT_NE(finalUri, nullptr);
+        EXPECT_EQ(finalUri->kind, kUriKindFtp);
+        if (c.code == CError::NO_ERROR_CODE) {
+            file.load_file_data_into_buffer(0);
+            EXPECT_EQ(file.copy_of_buffer(), "public");
+        }
+    }
+    std::unique_ptr<platform::registry::Key> key;
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::CurrentUser,
+                                            "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings",
+                                            platform::registry::Access::ReadWrite, key),
+              platform::registry::Status::Ok);
+    key->deleteValue("AnonymousFtpPassword");
 }
 
 }  // namespace
