@@ -1,0 +1,372 @@
+#include "Element.h"
+
+#include "SiteManagerServices.h"
+#include "TextMatch.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <cctype>
+
+FW_IMPLEMENT_SERIAL(CElement, CObject, 1)
+
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isNotesKind(std::int32_t kind)
+{
+    return kind >= kElementNotesDatabase && kind <= kElementNotesAgent;
+}
+
+void storeIfGiven(std::string& field, const char* text)
+{
+    if (text != nullptr && *text != '\0')
+        field = text;
+}
+
+}  // namespace
+
+CElement::CElement() = default;
+
+CElement::CElement(ISiteManagerServices* siteManager) : m_pSiteManager(siteManager) {}
+
+CElement::CElement(const char* rawLink, const char* parent, ISiteManagerServices* siteManager, std::uint32_t cookieState)
+    : m_pSiteManager(siteManager)
+{
+    parse(rawLink, parent, cookieState);
+    classify();
+}
+
+CElement::CElement(const CUri& uri, ISiteManagerServices* siteManager) : m_pSiteManager(siteManager)
+{
+    m_pURI = uri.clone();
+    classify();
+}
+
+CElement::CElement(const CElement& other) : CObject(other)
+{
+    *this = other;
+}
+
+CElement& CElement::operator=(const CElement& other)
+{
+    if (this == &other)
+        return *this;
+    reset();
+    if (m_pSiteManager == nullptr)
+        m_pSiteManager = other.m_pSiteManager;
+    m_nSpare1 = other.m_nSpare1;
+    m_nSpare2 = other.m_nSpare2;
+    m_nSpare3 = other.m_nSpare3;
+    m_nKind = other.m_nKind;
+    m_nLinkState = other.m_nLinkState;
+    m_bExternal = other.m_bExternal;
+    m_bRobotsExcluded = other.m_bRobotsExcluded;
+    m_bParse = other.m_bParse;
+    if (other.m_pURI)
+        m_pURI = other.m_pURI->clone();
+    m_sTitle = other.m_sTitle;
+    m_sAuthor = other.m_sAuthor;
+    m_sGenerator = other.m_sGenerator;
+    m_sBackground = other.m_sBackground;
+    m_sDeploy = other.m_sDeploy;
+    m_sGroup = other.m_sGroup;
+    m_sKeywords = other.m_sKeywords;
+    m_sDate = other.m_sDate;
+    m_nFlags = other.m_nFlags;
+    m_MetaData = other.m_MetaData;
+    m_lLastModified = other.m_lLastModified;
+    m_lCreated = other.m_lCreated;
+    m_nAttributes = other.m_nAttributes;
+    m_lLength = other.m_lLength;
+    m_nRequestTime = other.m_nRequestTime;
+    m_nReadTime = other.m_nReadTime;
+    m_sRemoteText = other.m_sRemoteText;
+    m_nSpare4 = other.m_nSpare4;
+    m_nProblems = other.m_nProblems;
+    m_sProblem = other.m_sProblem;
+    m_sProblem2 = other.m_sProblem2;
+    m_nRemote = other.m_nRemote;
+    return *this;
+}
+
+CElement::~CElement() = default;
+
+void CElement::reset()
+{
+    ISiteManagerServices* const siteManager = m_pSiteManager;
+    m_pURI.reset();
+    m_pszPendingUrl.reset();
+    m_MetaData.RemoveAll();
+    m_nSpare1 = m_nSpare2 = m_nSpare3 = m_nSpare4 = 0;
+    m_nRemote = 0;
+    m_nKind = kElementUnknown;
+    m_nLinkState = kLinkNotVerified;
+    m_bExternal = m_bRobotsExcluded = m_bParse = 0;
+    for (std::string* text : {&m_sTitle, &m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords,
+                              &m_sDate, &m_sAltText, &m_sRemoteText, &m_sProblem, &m_sProblem2})
+        text->clear();
+    m_nFlags = 0;
+    m_lLastModified = m_lCreated = m_nAttributes = m_lLength = m_nRequestTime = m_nReadTime = 0;
+    m_nProblems = 0;
+    m_bGlobalRule = 0;
+    m_pSiteManager = siteManager;
+}
+
+// Address.
+
+void CElement::set_URL(const char* text)
+{
+    if (text == nullptr || *text == '\0') {
+        RuntimeError("CElement::set_URL(): Empty URL passed in!!");
+        return;
+    }
+    parse(text, nullptr, 0);
+}
+
+void CElement::fix_uri()
+{
+    if (m_pszPendingUrl && !m_pURI) {
+        const std::string pending = std::move(*m_pszPendingUrl);
+        m_pszPendingUrl.reset();
+        parse(pending.c_str(), nullptr, 0);
+    } else if (!m_pszPendingUrl && !m_pURI) {
+        RuntimeWarning(kGROUP_ALL, "CElement::fix_uri(), failed to fix URI, no temp or existing URI");
+    }
+}
+
+const char* CElement::URL_of()
+{
+    fix_uri();
+    if (!m_pURI) {
+        RuntimeError("CElement::URL_of(): CElement with no URI object!");
+        return nullptr;
+    }
+    return m_pURI->original.c_str();
+}
+
+void CElement::URL_of(std::string& text)
+{
+    const char* url = URL_of();
+    text = url != nullptr ? url : "";
+}
+
+const char* CElement::key()
+{
+    fix_uri();
+    if (!m_pURI) {
+        RuntimeError("CElement::key(): CElement with no URI object!");
+        return nullptr;
+    }
+    return m_pURI->normalized.c_str();
+}
+
+std::string CElement::path_text_of() const
+{
+    return m_pURI ? m_pURI->fullOriginal : std::string();
+}
+
+std::string CElement::relative_path_of() const
+{
+    std::size_t cut = 0;
+    if (m_pSiteManager != nullptr) {
+        if (const CUri* startFolder = m_pSiteManager->start_folder_uri()) {
+            const std::string& folder = startFolder->fullOriginal;
+            cut = folder.size();
+            if (cut > 0 && (folder.back() == '/' || folder.back() == '\\'))
+                --cut;
+        }
+    }
+    const std::string full = path_text_of();
+    std::string relative = full.substr(std::min(cut, full.size()));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (relative.empty() || relative == "/")
+        relative = "/<default>";
+    return relative;
+}
+
+bool CElement::same_URI_as(CElement& other)
+{
+    fix_uri();
+    other.fix_uri();
+    return m_pURI && other.m_pURI && m_pURI->equals(*other.m_pURI, 0);
+}
+
+// Kind, state and texts.
+
+int CElement::lookup_extension(std::string_view extension, int& kind) const
+{
+    return m_pSiteManager != nullptr ? m_pSiteManager->ExtensionTable_Lookup(extension, kind) : 0;
+}
+
+void CElement::set_kind_from_extension(std::string_view extension)
+{
+    std::string lower(extension);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    int kind = kElementUnknown;
+    if (!lower.empty() && lookup_extension(lower, kind) == 0)
+        kind = kElementUnknown;
+    m_nKind = kind;
+    mark_asp_for_parsing(lower);
+}
+
+void CElement::mark_asp_for_parsing(std::string_view extension)
+{
+    if (equalsNoCase(extension, "asp") && m_pSiteManager != nullptr && !m_pSiteManager->local_root_of().empty())
+        m_bParse = 1;
+}
+
+void CElement::set_title(const char* text) { storeIfGiven(m_sTitle, text); }
+void CElement::set_author(const char* text) { storeIfGiven(m_sAuthor, text); }
+void CElement::set_generator(const char* text) { storeIfGiven(m_sGenerator, text); }
+void CElement::set_background(const char* text) { storeIfGiven(m_sBackground, text); }
+void CElement::set_deploy(const char* text) { storeIfGiven(m_sDeploy, text); }
+void CElement::set_group(const char* text) { storeIfGiven(m_sGroup, text); }
+void CElement::set_keywords(const char* text) { storeIfGiven(m_sKeywords, text); }
+void CElement::set_date(const char* text) { storeIfGiven(m_sDate, text); }
+
+void CElement::reset_scan_state()
+{
+    for (std::string* text : {&m_sTitle, &m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords,
+                              &m_sDate})
+        text->clear();
+    m_nLinkState = kLinkNotVerified;
+    m_nFlags = 0;
+    m_MetaData.RemoveAll();
+}
+
+void CElement::set_document_attributes(std::int32_t lastModified, std::int32_t length, std::int32_t requestTime,
+                                       std::int32_t readTime)
+{
+    m_lLastModified = lastModified;
+    m_lLength = length;
+    m_nRequestTime = requestTime;
+    m_nReadTime = readTime;
+}
+
+void CElement::set_document_attributes2(std::int32_t attributes, std::int32_t created, std::int32_t lastModified,
+                                        std::int32_t length)
+{
+    m_nAttributes = attributes;
+    m_lCreated = created;
+    m_lLastModified = lastModified;
+    m_lLength = length;
+}
+
+void CElement::set_remote_attributes(std::int32_t attributes, std::int32_t created, std::int32_t lastModified,
+                                     std::int32_t length, std::int32_t requestTime, std::int32_t readTime,
+                                     const std::string& remoteText)
+{
+    set_document_attributes2(attributes, created, lastModified, length);
+    m_nRequestTime = requestTime;
+    m_nReadTime = readTime;
+    m_sRemoteText = remoteText;
+}
+
+// META tags.
+
+void CElement::add_meta(const char* name, const char* content)
+{
+    const std::string_view tag = name != nullptr ? name : "";
+    if (equalsNoCase(tag, "author")) {
+        set_author(content);
+    } else if (equalsNoCase(tag, "generator")) {
+        set_generator(content);
+    } else {
+        m_MetaData.AddHead(CMetaData(std::string(tag), content != nullptr ? content : ""));
+        if (equalsNoCase(tag, "tessarine bookmark"))
+            m_nKind = kElementBookmark;
+    }
+}
+
+std::string CElement::meta_name_at(CMetaDataList::Position& position) const
+{
+    return position ? m_MetaData.GetNext(position).m_sName : std::string();
+}
+
+std::string CElement::meta_content_at(CMetaDataList::Position& position) const
+{
+    return position ? m_MetaData.GetNext(position).m_sContent : std::string();
+}
+
+void CElement::next_meta_position(CMetaDataList::Position& position) const
+{
+    if (position)
+        m_MetaData.GetNext(position);
+}
+
+// Groups of kinds.
+
+bool CElement::is_page_kind() const
+{
+    return m_nKind == kElementHtml || m_nKind == kElementQuery || m_nKind == kElementBookmark || m_nKind == 27 ||
+           isNotesKind(m_nKind);
+}
+
+bool CElement::is_image_kind() const
+{
+    return m_nKind == kElementGif || m_nKind == kElementJpeg || m_nKind == kElementBitmap || m_nKind == kElementPng;
+}
+
+bool CElement::is_notes_kind() const
+{
+    return isNotesKind(m_nKind);
+}
+
+bool CElement::is_query_kind() const
+{
+    return m_nKind == kElementQuery;
+}
+
+bool CElement::is_not_fetched_kind() const
+{
+    switch (m_nKind) {
+    case kElementMailto:
+    case kElementGopher:
+    case 20:
+    case kElementNews:
+    case kElementTelnet:
+    case kElementFrontPageLink:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CElement::is_parseable(bool force) const
+{
+    if (m_nKind == kElementHtml || m_nKind == kElementBookmark || m_nKind == 26)
+        return true;
+    if (m_nKind == kElementQuery || isNotesKind(m_nKind))
+        return force || m_bParse == 1;
+    return false;
+}
+
+bool CElement::has_viewable_source() const
+{
+    if (m_bExternal != 0 || m_nLinkState == kLinkBroken)
+        return false;
+    switch (m_nKind) {
+    case kElementHtml:
+    case kElementText:
+    case kElementBookmark:
+    case 26:
+    case kElementScript:
+    case kElementStyleSheet:
+    case kElementQuery:
+        return true;
+    case kElementImageMap: {
+        const std::string site = m_pSiteManager != nullptr ? m_pSiteManager->site_string_of() : std::string();
+        return !UTL::StartsWithNoCase(site, "http");
+    }
+    default:
+        return isNotesKind(m_nKind);
+    }
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+// The URL element: what a site-map node knows of the resource behind one address. Its URI
+// object, its kind, its link state, whether it lies inside or outside the site, the texts
+// taken from the page, its META tags, its document attributes and the values the report
+// engine attaches. A raw link found on a page becomes an element by resolution against the
+// page, clean-up, URI creation and classification.
+//
+// An element is bound to the scan that owns it (ISiteManagerServices) without owning it.
+
+#include "ElementKinds.h"
+#include "MetaData.h"
+#include "framework/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CUri;
+class ISiteManagerServices;
+
+class CElement : public CObject {
+    FW_DECLARE_SERIAL(CElement)
+
+public:
+    // An empty element: every text empty, every number 0, link state 2, no URI.
+    CElement();
+    explicit CElement(ISiteManagerServices* siteManager);
+    // Parses the raw link found on the page at parent (null for none) and classifies it.
+    CElement(const char* rawLink, const char* parent, ISiteManagerServices* siteManager, std::uint32_t cookieState);
+    // Binds the site manager, clones uri and classifies the clone; nothing is resolved.
+    CElement(const CUri& uri, ISiteManagerServices* siteManager);
+    // Copies all but the alternative text, the pending URL and the global-rule byte; the
+    // target keeps its own site manager when it has one.
+    CElement(const CElement& other);
+    CElement& operator=(const CElement& other);
+    ~CElement() override;
+
+    // The "element6" record; reads every older layout by its key and the process-wide
+    // site-map file version. An element without URI is written with an empty URL text.
+    void Serialize(CArchive& ar) override;
+
+    // Address.
+    // Parses text as a link without parent in cookie state 0; no classification follows.
+    void set_URL(const char* text);
+    // Makes the URI from a URL read without schema key, the first time it is needed.
+    void fix_uri();
+    // The URI's original text; null (with an error report) when there is no URI.
+    const char* URL_of();
+    // The same into text, which is emptied when there is no URI.
+    void URL_of(std::string& text);
+    // The URI's key text; null (with an error report) when there is no URI.
+    const char* key();
+    // The URI's full text, or "" without URI.
+    std::string path_text_of() const;
+    // The path below the start folder with forward slashes; "/<default>" for the folder itself.
+    std::string relative_path_of() const;
+    bool same_URI_as(CElement& other);
+    const CUri* uri() const { return m_pURI.get(); }
+    ISiteManagerServices* site_manager() const { return m_pSiteManager; }
+
+    // Parsing and classifying (normally through the constructors).
+    void parse(const char* rawLink, const char* parent, std::uint32_t cookieState);
+    void classify();
+
+    // Kind, state and texts.
+    void set_kind(std::int32_t kind) { m_nKind = kind; }
+    void set_link_state(std::int32_t state) { m_nLinkState = state; }
+    void set_external(std::int32_t external) { m_bExternal = external; }
+    // The kind the extension table gives the extension (0 when none), then
+    // mark_asp_for_parsing.
+    void set_kind_from_extension(std::string_view extension);
+    // An "asp" page of a site scanned from local files is parsed through the web server.
+    void mark_asp_for_parsing(std::string_view extension);
+    // Each stores its text only when it is not null and not empty.
+    void set_title(const char* text);
+    void set_author(const char* text);
+    void set_generator(const char* text);
+    void set_background(const char* text);
+    void set_deploy(const char* text);
+    void set_group(const char* text);
+    void set_keywords(const char* text);
+    void set_date(const char* text);
+    // Empties the per-scan texts and the META tags, link state 2, flags 0.
+    void reset_scan_state();
+    void set_document_attributes(std::int32_t lastModified, std::int32_t length, std::int32_t requestTime,
+                                 std::int32_t readTime);
+    void set_document_attributes2(std::int32_t attributes, std::int32_t created, std::int32_t lastModified,
+                                  std::int32_t length);
+    void set_remote_attributes(std::int32_t attributes, std::int32_t created, std::int32_t lastModified,
+                               std::int32_t length, std::int32_t requestTime, std::int32_t readTime,
+                               const std::string& remoteText);
+
+    // META tags. "author" and "generator" set those texts; any other tag goes to the front
+    // of the list, and "tessarine bookmark" makes the page a bookmark page (kind 19).
+    void add_meta(const char* name, const char* content);
+    CMetaDataList::Position first_meta_position() const { return m_MetaData.GetHeadPosition(); }
+    // Each returns its text of the datum at position (empty when position is empty) and
+    // moves position to the next datum.
+    std::string meta_name_at(CMetaDataList::Position& position) const;
+    std::string meta_content_at(CMetaDataList::Position& position) const;
+    void next_meta_position(CMetaDataList::Position& position) const;
+
+    // Groups of kinds.
+    bool is_page_kind() const;
+    bool is_image_kind() const;
+    bool is_notes_kind() const;
+    bool is_query_kind() const;
+    // Links that are recorded but never fetched.
+    bool is_not_fetched_kind() const;
+    bool is_parseable(bool force) const;
+    bool has_viewable_source() const;
+
+    // Notes addresses.
+    // Replaces the URI with uri's full text cut after its "?" and followed by command.
+    void TreatNotesObjectSame(const CUri* uri, std::string_view command);
+    // Appends what makes the server deliver a whole Notes view or an image map's regions to
+    // the URL about to be fetched; lotusFlags are the scan's LotusFlag bits.
+    static void append_notes_view_suffix(std::int32_t kind, std::string& url, std::int32_t lotusFlags);
+
+    std::int32_t m_nSpare1 = 0;
+    std::int32_t m_nSpare2 = 0;
+    std::int32_t m_nSpare3 = 0;
+    std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
+    std::unique_ptr<CUri> m_pURI;
+    std::optional<std::string> m_pszPendingUrl;  // read without schema key, not yet parsed
+    std::int32_t m_nKind = kElementUnknown;
+    std::int32_t m_nLinkState = kLinkNotVerified;
+    std::int32_t m_bExternal = 0;
+    std::int32_t m_bRobotsExcluded = 0;
+    std::int32_t m_bParse = 0;  // parse for links although the kind alone would not ask for it
+    ISiteManagerServices* m_pSiteManager = nullptr;
+    std::string m_sTitle;
+    std::string m_sAuthor;
+    std::string m_sGenerator;
+    std::string m_sBackground;
+    std::string m_sDeploy;
+    std::string m_sGroup;
+    std::string m_sKeywords;
+    std::string m_sDate;
+    std::string m_sAltText;
+    // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
+    // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
+    std::int32_t m_nFlags = 0;
+    CMetaDataList m_MetaData;
+    std::int32_t m_lLastModified = 0;
+    std::int32_t m_lCreated = 0;
+    std::int32_t m_nAttributes = 0;
+    std::int32_t m_lLength = 0;
+    std::int32_t m_nRequestTime = 0;
+    std::int32_t m_nReadTime = 0;
+    std::string m_sRemoteText;
+    std::int32_t m_nSpare4 = 0;
+    std::int32_t m_nProblems = 0;  // set by the report engine
+    std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
+    std::string m_sProblem;
+    std::string m_sProblem2;
+
+private:
+    // Back to the state of a new element; the site manager stays.
+    void reset();
+    // Stores kind and external mark; with a valid URI also the state (and the Notes rule
+    // for a kind still unknown), else marks the link broken.
+    void set_state(std::int32_t kind, std::int32_t external, std::int32_t state);
+    // Kind of an internal HTTP or file address from its extension and query.
+    void apply_internal_extension_rule(const std::string& startFolder, const std::string& localRoot);
+    // Kind of an address that no other rule classified (in effect, external HTTP ones).
+    void apply_notes_extension_rule();
+    void apply_notes_command_rule(const std::string& query, const std::string& path, std::size_t extensionDot);
+    // Finds the extension of path, looks it up and sets the kind on a hit. Returns the
+    // position of its "." in path, or npos when path has none.
+    std::size_t look_up_path_extension(const std::string& path, std::string& extension);
+    int lookup_extension(std::string_view extension, int& kind) const;
+    void apply_notes_database_path_rule(const std::string& path, std::size_t extensionDot);
+    bool is_case_insensitive_scan() const;
+
+    void store(CArchive& ar);
+    void load(CArchive& ar);
+};

@@ -1,0 +1,148 @@
+// The archive form of an element. Writers always write the "element6" layout; readers take
+// every older layout by its schema key and by the process-wide site-map file version.
+
+#include "Element.h"
+
+#include "HelperSwitches.h"
+#include "UriFactory.h"
+#include "UrlText.h"
+#include "VarloRunTime.h"
+#include "framework/Archive.h"
+#include "framework/SchemaKeyBlock.h"
+
+#include <array>
+
+namespace {
+
+// Newest first; the key index of keys[i] is 6 - i, and 0 stands for data without a key.
+constexpr std::array<std::string_view, 6> kElementKeys = {"element6", "element5", "element4",
+                                                          "element3", "element2", "element1"};
+constexpr int kNewestKeyIndex = 6;
+
+// Site-map file versions that first hold the items named.
+constexpr int kFirstVersionWithForwardSlashes = 3;
+constexpr int kFirstVersionWithRobotsMark = 5;
+constexpr int kFirstVersionWithPageTexts = 6;
+
+int keyIndexOfSlot(int slot)
+{
+    return slot < 0 ? 0 : kNewestKeyIndex - slot;
+}
+
+// Older layouts keep the element's text when the archive holds an empty one.
+void readText(CArchive& ar, std::string& field, bool keepWhenEmpty)
+{
+    std::string text;
+    ar >> text;
+    if (!keepWhenEmpty || !text.empty())
+        field = std::move(text);
+}
+
+}  // namespace
+
+void CElement::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        store(ar);
+    else
+        load(ar);
+}
+
+void CElement::store(CArchive& ar)
+{
+    // A URL read without key is made into its URI now, so that it is written in full.
+    if (m_pszPendingUrl && !m_pURI)
+        fix_uri();
+
+    WriteSchemaKeyBlock(ar, kElementKeys.front(), kSiteModelKeyWidth);
+    m_MetaData.Serialize(ar);
+    ar << m_nSpare1 << m_nSpare2 << m_nSpare3;
+    if (m_pURI) {
+        // An element without URI is written with an empty URL text and no URI items; a
+        // reader then makes no URI either.
+        std::string full = m_pURI->fullOriginal;
+        if (!m_pURI->fragment.empty()) {
+            full += '#';
+            full += m_pURI->fragment;
+        }
+        const std::uint32_t newState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
+        ar << m_pURI->original << full << std::int32_t{m_pURI->lowerCase ? 1 : 0} << m_pURI->cookieState
+           << m_pURI->responseCookieSet << newState;
+    } else {
+        ar << std::string();
+    }
+    ar << m_sTitle << m_nKind << m_nLinkState << m_bExternal << m_sAuthor << m_sGenerator << m_nRemote;
+    ar << m_sBackground << m_sDeploy << m_sGroup << m_sKeywords << m_sDate;
+    ar << m_nFlags << m_bRobotsExcluded << m_bParse;
+    ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime << m_sRemoteText
+       << m_nSpare4;
+    ar << m_nProblems << m_sProblem << m_sProblem2 << m_sAltText;
+}
+
+void CElement::load(CArchive& ar)
+{
+    const int key = keyIndexOfSlot(ReadSchemaKeyBlock(ar, kElementKeys, kSiteModelKeyWidth));
+    const int version = GetSiteMapFileVersion();
+    const bool oldLayout = key <= 2;
+
+    m_MetaData.Serialize(ar);
+    ar >> m_nSpare1 >> m_nSpare2 >> m_nSpare3;
+
+    std::string url;
+    ar >> url;
+    if (version < kFirstVersionWithForwardSlashes)
+        ToForwardSlashes(url);
+    // The record names the address: whatever URI the element had gives way to it.
+    m_pURI.reset();
+    m_pszPendingUrl.reset();
+    if (!url.empty()) {
+        RuntimeTrace(crHeavyLoop, "DeSerializing Element = %s", url.c_str());
+        if (key == 0) {
+            m_pszPendingUrl = url;
+        } else {
+            std::string full;
+            ar >> full;
+            std::int32_t lowerCase = 0;
+            if (key >= 2)
+                ar >> lowerCase;
+            std::uint32_t cookieState = 0;
+            std::uint32_t responseCookieSet = 0;
+            std::uint32_t newCookieState = 0;
+            if (key >= 5)
+                ar >> cookieState >> responseCookieSet >> newCookieState;
+            m_pURI = createURIObject(url, full, lowerCase != 0, false, 0);
+            if (m_pURI && key >= 5)
+                m_pURI->setCookieContext(cookieState, responseCookieSet, newCookieState);
+        }
+    }
+
+    if (oldLayout) {
+        std::int32_t ignored = 0;
+        ar >> ignored;
+    }
+    readText(ar, m_sTitle, oldLayout);
+    ar >> m_nKind >> m_nLinkState >> m_bExternal;
+    readText(ar, m_sAuthor, oldLayout);
+    readText(ar, m_sGenerator, oldLayout);
+    if (key >= 4)
+        ar >> m_nRemote;
+    else
+        m_nRemote = 0;
+    if (version >= kFirstVersionWithPageTexts) {
+        for (std::string* text : {&m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
+            readText(ar, *text, oldLayout);
+    }
+    ar >> m_nFlags;
+    if (version >= kFirstVersionWithRobotsMark)
+        ar >> m_bRobotsExcluded;
+    if (version >= kFirstVersionWithPageTexts) {
+        ar >> m_bParse;
+        if (key >= 3) {
+            ar >> m_lLastModified >> m_lCreated >> m_nAttributes >> m_lLength >> m_nRequestTime >> m_nReadTime >>
+                m_sRemoteText >> m_nSpare4;
+        }
+        ar >> m_nProblems >> m_sProblem >> m_sProblem2;
+    }
+    if (key == kNewestKeyIndex)
+        ar >> m_sAltText;
+}

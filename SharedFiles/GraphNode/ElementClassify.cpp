@@ -1,0 +1,275 @@
+// How a raw link becomes an element: resolution against its page, clean-up, URI creation,
+// and classification by scheme, site membership, extension and query.
+
+#include "Element.h"
+
+#include "SiteManagerServices.h"
+#include "TextMatch.h"
+#include "UriFactory.h"
+#include "UriUtils.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+void lowerInPlace(std::string& text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+}
+
+// Scheme, authority and leading folder: the parts that put an address inside the site.
+constexpr unsigned kInsideSiteParts = kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix;
+
+// The path and query the extension rules look at. A file address keeps a "?" and what
+// follows it in its path; the rules take that part as its query.
+void splitPathAndQuery(const CUri& uri, std::string& path, std::string& query)
+{
+    path = uri.path;
+    query = uri.query;
+    if (query.empty() && uri.kind == kUriKindFile) {
+        const std::size_t mark = path.find('?');
+        if (mark != std::string::npos) {
+            query = path.substr(mark + 1);
+            path.resize(mark);
+        }
+    }
+}
+
+}  // namespace
+
+bool CElement::is_case_insensitive_scan() const
+{
+    return m_pSiteManager != nullptr && !m_pSiteManager->case_sensitive();
+}
+
+void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cookieState)
+{
+    if (m_pURI) {
+        // A link parsed again is requested in the state its last response left.
+        if (cookieState == 0)
+            cookieState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
+        m_pURI.reset();
+    }
+
+    std::string siteRoot;
+    std::string startFolder;
+    if (m_pSiteManager != nullptr) {
+        // The root bounds absolute paths of a local site, so it is the root's path form
+        // (the original text of a file URI is its path).
+        if (const CUri* root = m_pSiteManager->site_root_uri())
+            siteRoot = root->original;
+        if (const CUri* folder = m_pSiteManager->start_folder_uri())
+            startFolder = folder->fullOriginal;
+    }
+    const std::string raw = rawLink != nullptr ? rawLink : "";
+    const std::string parentText = parent != nullptr ? parent : "";
+
+    std::string cleaned = raw;
+    cleanupUri(cleaned);
+    if (cleaned != raw)
+        RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw.c_str(), cleaned.c_str());
+
+    std::string base;
+    if (uriUtils::resolveRelativePath(startFolder, parentText, base, "") & kResolveFailed) {
+        RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder.c_str(),
+                       parentText.c_str());
+        return;
+    }
+    std::string fullUrl;
+    if (uriUtils::resolveRelativePath(base, cleaned, fullUrl, siteRoot) & kResolveFailed) {
+        RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.c_str(),
+                       cleaned.c_str());
+        return;
+    }
+    RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
+                 siteRoot.c_str(), parentText.c_str(), raw.c_str(), fullUrl.c_str());
+
+    m_pURI = createURIObject(cleaned, fullUrl, is_case_insensitive_scan(), false, cookieState);
+    if (m_pURI && m_pSiteManager != nullptr && m_pSiteManager->has_xml_parameters())
+        m_pURI->applyAgentRules(m_pSiteManager->agent());
+}
+
+void CElement::classify()
+{
+    if (!m_pURI)
+        return;
+    std::string startFolder;
+    std::string localRoot;
+    const CUri* siteRoot = nullptr;
+    if (m_pSiteManager != nullptr) {
+        if (const CUri* folder = m_pSiteManager->start_folder_uri())
+            startFolder = folder->fullOriginal;
+        localRoot = m_pSiteManager->local_root_of();
+        siteRoot = m_pSiteManager->site_root_uri();
+    }
+    const bool caseInsensitive = is_case_insensitive_scan();
+    const auto insideSiteRoot = [&] { return siteRoot != nullptr && siteRoot->compareParts(*m_pURI, kInsideSiteParts); };
+    const std::uint32_t uriKind = m_pURI->kind;
+
+    switch (uriKind) {
+    case kUriKindGeneric:
+        RuntimeTrace(crGeneral3, "WARNING!! Generic URI:\noriginal=%s\nnormalized=%s\nURI deleted and ignored",
+                     m_pURI->original.c_str(), m_pURI->normalized.c_str());
+        m_pURI.reset();
+        return;
+    case kUriKindHttp:
+        if (m_pURI->fullOriginal.find("shtml.") != std::string::npos) {
+            RuntimeTrace(crGeneral2, "Marking Front page extention link as valid:\n%s", m_pURI->fullOriginal.c_str());
+            set_state(kElementFrontPageLink, 0, kLinkNotVerified);
+        } else if (insideSiteRoot() || (m_pSiteManager != nullptr && m_pSiteManager->is_known_server(m_pURI->fullOriginal))) {
+            m_nKind = kElementUnknown;
+            apply_internal_extension_rule(startFolder, localRoot);
+            if (caseInsensitive)
+                m_pURI->makeCaseInsensitive();
+            set_state(m_nKind, 0, kLinkNotVerified);
+        } else {
+            m_pURI->makeAbsolute();
+            set_state(kElementUnknown, 1, kLinkNotVerified);
+        }
+        break;
+    case kUriKindMailto:
+        set_state(kElementMailto, 0, kLinkValid);
+        if (caseInsensitive)
+            m_pURI->makeCaseInsensitive();
+        break;
+    case kUriKindFile:
+        if (m_pSiteManager != nullptr && m_pSiteManager->has_xml_parameters() && m_pSiteManager->home_page_type() == 1) {
+            // A local file cannot belong to a site scanned over HTTP.
+            m_nLinkState = kLinkBroken;
+        } else {
+            if (insideSiteRoot() && caseInsensitive)
+                m_pURI->makeCaseInsensitive();
+            apply_internal_extension_rule(startFolder, localRoot);
+            if (m_pURI->validity == 0)
+                m_nLinkState = kLinkBroken;
+        }
+        break;
+    case kUriKindFtp:
+        m_pURI->makeAbsolute();
+        set_state(kElementFtp, 1, kLinkNotVerified);
+        break;
+    case kUriKindGopher:
+    case kUriKindNews:
+    case kUriKindTelnet:
+        set_state(uriKind == kUriKindGopher ? kElementGopher : uriKind == kUriKindNews ? kElementNews : kElementTelnet, 1,
+                  kLinkValid);
+        if (caseInsensitive)
+            m_pURI->makeCaseInsensitive();
+        break;
+    default:
+        m_nLinkState = kLinkBroken;
+        RuntimeWarning(crGeneral2, "Bad scheme ID:\noriginal=%s\nnormalized=%s", m_pURI->original.c_str(),
+                       m_pURI->normalized.c_str());
+        break;
+    }
+
+    // Only pages have places a fragment can name.
+    if (m_nKind != kElementUnknown && m_nKind != kElementHtml)
+        m_pURI->fragment.clear();
+
+    // Browsers of these identities refuse an address with a space.
+    if ((uriKind == kUriKindHttp || uriKind == kUriKindFile || uriKind == kUriKindFtp) && m_pSiteManager != nullptr &&
+        m_pSiteManager->has_xml_parameters()) {
+        const int agent = m_pSiteManager->agent();
+        if ((agent == 0 || agent == 2 || agent == 5) && m_pURI->fullOriginal.find(' ') != std::string::npos)
+            m_nLinkState = kLinkBroken;
+    }
+}
+
+void CElement::set_state(std::int32_t kind, std::int32_t external, std::int32_t state)
+{
+    m_nKind = kind;
+    m_bExternal = external;
+    if (m_pURI && m_pURI->validity != 0) {
+        m_nLinkState = state;
+        if (kind == kElementUnknown)
+            apply_notes_extension_rule();
+    } else {
+        m_nLinkState = kLinkBroken;
+    }
+}
+
+std::size_t CElement::look_up_path_extension(const std::string& path, std::string& extension)
+{
+    const std::size_t dot = path.rfind('.');
+    extension.clear();
+    if (dot == std::string::npos)
+        return dot;
+    const std::size_t slash = path.find('/', dot + 1);
+    extension = path.substr(dot + 1, slash == std::string::npos ? std::string::npos : slash - dot - 1);
+    if (slash != std::string::npos)
+        RuntimeTrace(crGeneral2, "Extension with slashes: %s", path.c_str());
+    lowerInPlace(extension);
+    int kind = kElementUnknown;
+    if (lookup_extension(extension, kind) != 0)
+        m_nKind = kind;
+    return dot;
+}
+
+void CElement::apply_notes_database_path_rule(const std::string& path, std::size_t extensionDot)
+{
+    // A Notes database address with further segments names a view, and with two a document.
+    if (m_nKind != kElementNotesDatabase)
+        return;
+    const std::size_t first = path.find('/', extensionDot);
+    if (first == std::string::npos)
+        return;
+    m_nKind = path.find('/', first + 1) != std::string::npos ? kElementNotesDocument : kElementNotesView;
+}
+
+void CElement::apply_internal_extension_rule(const std::string& startFolder, const std::string& localRoot)
+{
+    std::string path;
+    std::string query;
+    splitPathAndQuery(*m_pURI, path, query);
+    std::string extension;
+    const std::size_t dot = look_up_path_extension(path, extension);
+    const bool hasQuery = !query.empty();
+    const bool keepsKindWithQuery = m_nKind == kElementGif || m_nKind == kElementJpeg || m_nKind == kElementPng;
+
+    if (hasQuery) {
+        if (!UTL::StartsWithNoCase(startFolder, "http") && extension != "nsf") {
+            // A local site: images stay images; anything else with a query is a script
+            // page, parsed through the web server when the site has a local root.
+            if (keepsKindWithQuery)
+                return;
+            if (m_nKind != kElementHtml)
+                m_nKind = kElementQuery;
+            if (!localRoot.empty())
+                m_bParse = 1;
+        } else if (!keepsKindWithQuery && m_nKind != kElementHtml) {
+            m_nKind = kElementQuery;
+        }
+    } else if (dot != std::string::npos) {
+        apply_notes_database_path_rule(path, dot);
+        if (extension == "asp" && !localRoot.empty())
+            m_bParse = 1;
+    }
+}
+
+void CElement::apply_notes_extension_rule()
+{
+    std::string path;
+    std::string query;
+    splitPathAndQuery(*m_pURI, path, query);
+    std::string extension;
+    const std::size_t dot = look_up_path_extension(path, extension);
+    if (query.empty()) {
+        if (dot != std::string::npos)
+            apply_notes_database_path_rule(path, dot);
+        return;
+    }
+    if (extension != "nsf") {
+        m_nKind = kElementQuery;
+        return;
+    }
+    for (const char* verb : {"Open", "Read", "Save", "Edit", "Create"}) {
+        if (UTL::StartsWithNoCase(query, verb)) {
+            apply_notes_command_rule(query, path, dot);
+            return;
+        }
+    }
+    m_nKind = kElementQuery;
+}

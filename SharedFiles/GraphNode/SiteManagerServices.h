@@ -1,0 +1,45 @@
+#pragma once
+
+// What the site model's elements read of the scan that owns them. The site manager
+// implements it; elements hold it without owning it, and it outlives them. Every service
+// only reads: the values are fixed before the crawl threads start.
+
+#include <string>
+#include <string_view>
+
+class CUri;
+
+class ISiteManagerServices {
+public:
+    virtual ~ISiteManagerServices() = default;
+
+    // The URI made from the site root text; null when the scan has none.
+    virtual const CUri* site_root_uri() const = 0;
+    // The folder of the start page (the start page itself when it is the site root); null
+    // when the scan has none.
+    virtual const CUri* start_folder_uri() const = 0;
+    // The local root folder; empty for a site that is not scanned from local files.
+    virtual std::string local_root_of() const = 0;
+    // The site root text: the address the scan treats as the site.
+    virtual std::string site_string_of() const = 0;
+    // True when the host of an HTTP URL text is one of the scan's server names; false for
+    // mail and news texts.
+    virtual bool is_known_server(std::string_view url) const = 0;
+    // Looks a lower-case extension up in the scan's extension table: 1 and the kind when
+    // found, 0 otherwise.
+    virtual int ExtensionTable_Lookup(std::string_view extension, int& kind) const = 0;
+
+    // From the scan parameters: URLs compared with regard to case.
+    virtual bool case_sensitive() const = 0;
+    // From the scan parameters: the Notes switch (LotusFlag bits).
+    virtual int lotus_flags() const = 0;
+
+    // True once the scan has its parameters from XML; agent and home_page_type are only
+    // read then.
+    virtual bool has_xml_parameters() const = 0;
+    // The browser identity the scan presents (0 the system's own, 1, 4 and 6 the Internet
+    // Explorer ones, 2 and 5 two others, 3 none).
+    virtual int agent() const = 0;
+    // 1 when the start page is an HTTP address.
+    virtual int home_page_type() const = 0;
+};
