@@ -1,5 +1,6 @@
 #include "FileDownloadThread.h"
 
+#include "Element.h"
 #include "LoggerScope.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -32,12 +33,11 @@ CFileDownloadThread::~CFileDownloadThread()
         thread.join();
 }
 
-void CFileDownloadThread::set_url(const std::string& text, int elementKind)
+void CFileDownloadThread::set_url(const std::string& text, int elementKind, std::int32_t lotusFlags)
 {
-    // Notes/Domino view suffixes belong to element kinds 18 and 32 to 38, which the
-    // robots.txt downloads of the site manager never ask for.
-    (void)elementKind;
     url = text;
+    if (url.rfind("http", 0) == 0)
+        CElement::append_notes_view_suffix(elementKind, url, lotusFlags);
 }
 
 void CFileDownloadThread::set_target_buffer(char* target, std::size_t size)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,9 +30,10 @@ public:
     CFileDownloadThread(const CFileDownloadThread&) = delete;
     CFileDownloadThread& operator=(const CFileDownloadThread&) = delete;
 
-    // The document to fetch. elementKind selects the Notes/Domino view suffix of an HTTP URL
-    // (kind 1, a page, has none).
-    void set_url(const std::string& url, int elementKind);
+    // The document to fetch. For an HTTP URL the element kind adds its Notes/Domino suffix
+    // (CElement::append_notes_view_suffix with the scan's Lotus flags); kind 1, a page, has
+    // none.
+    void set_url(const std::string& url, int elementKind, std::int32_t lotusFlags = 0);
     // The owner's buffer: it holds size + 1 bytes, the text being terminated after the last
     // byte read. Without a buffer up to 524288 bytes are read and dropped.
     void set_target_buffer(char* buffer, std::size_t size);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The settings a scan hands to the fetch layer before its threads start: the proxy, the
-// credentials of the authentication realms, and which hosts belong to the scan. Passwords
-// are clear text in memory only; nothing here is traced.
+// The settings a scan hands to the fetch layer before its threads start, besides its realms
+// (CRealmArray): the proxy and which hosts belong to the scan. Passwords are clear text in
+// memory only; nothing here is traced.
 
 #include <string>
 #include <vector>
@@ -12,13 +12,6 @@ struct FetchProxySettings {
     std::string m_sProxyExceptions;  // hosts reached directly
     std::string m_sProxyUserName;
     std::string m_sProxyPassword;
-};
-
-// The user name and password to send when a server asks for credentials of a realm.
-struct FetchRealm {
-    std::string m_sRealm;
-    std::string m_sUserName;
-    std::string m_sPassword;
 };
 
 // What the scan trusts. Credentials (realms, monitor) go only to these hosts, and an

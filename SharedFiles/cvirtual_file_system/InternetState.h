@@ -7,6 +7,7 @@
 // and the server type have locks of their own, never held across a network call.
 
 #include "FetchSettings.h"
+#include "RealmArray.h"
 
 #include "inet/Connection.h"
 #include "inet/Session.h"
@@ -33,7 +34,7 @@ public:
     void closeSession();
 
     FetchProxySettings proxy;
-    std::vector<FetchRealm> realms;
+    CRealmArray realms;
     std::string userAgent = "Unknown";
     std::atomic<int> agentKind{3};
     std::string extraHeader;

@@ -15,7 +15,8 @@
 
 #include "Error.h"
 #include "FetchSettings.h"
-#include "RequestTiming.h"
+#include "HTTPRequestData.h"
+#include "RealmArray.h"
 #include "inet/InetStatus.h"
 
 #include <array>
@@ -114,7 +115,7 @@ public:
     // Probes the loaded document from its start by element kind: 4 JPEG, 3 GIF, 5 BMP,
     // 30 PNG; other kinds leave the data alone.
     void get_image_data(CImageData& data, int kind, CError& error);
-    RequestTiming request_data_of() const { return m_requestData; }
+    CHTTPRequestData request_data_of() const { return m_requestData; }
     // The attribute bits of the open local file (1 read-only, 2 hidden, 0x10 folder, 0x20
     // archive, 0x80 none of them); 0 when no local file is open.
     std::uint32_t file_attributes_of() const;
@@ -168,8 +169,8 @@ public:
     static bool has_no_proxy();
     // Replaces the realm list; none or an empty list gives the one realm "ROOT" without
     // credentials.
-    static void set_realms(const std::vector<FetchRealm>* realms, CError& error);
-    static int get_realms(std::vector<FetchRealm>& realms);
+    static void set_realms(const CRealmArray* realms, CError& error);
+    static int get_realms(CRealmArray& realms);
     // The hosts that may receive credentials and the site's certificate setting.
     static void set_trust(const FetchTrust& trust);
     // Chooses the user-agent text by the agent number (0, 1, 2, 4, 5, 6; other numbers keep
@@ -315,7 +316,7 @@ private:
     int m_nProxyRealm = 0;
     bool m_bFirstConnection = false;     // this request opened the first connection of the table
     std::string m_sRequestTarget;        // path and query of the open request
-    RequestTiming m_requestData;
+    CHTTPRequestData m_requestData;
     std::array<int, 16> m_statusHistory{};
     std::set<std::string> m_redirectSources;
 };

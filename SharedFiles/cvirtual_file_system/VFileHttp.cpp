@@ -7,6 +7,9 @@
 #include "FetchErrorCodes.h"
 #include "HelperSwitches.h"
 #include "InternetState.h"
+#include "LinkAttribute.h"
+#include "LinkRewrite.h"
+#include "LinkTextCoding.h"
 #include "Logger.h"
 #include "PasswordScrambling.h"
 #include "RuntimeScope.h"
@@ -57,55 +60,6 @@ std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Decodes the escapes a Location value may carry: decimal character references of two or
-// three digits, "&amp;", "&quot;" and %XX; surrounding quotes are dropped.
-std::string decodeLocation(std::string text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 5, "&amp;") == 0) {
-            out += '&';
-            i += 5;
-        } else if (text.compare(i, 6, "&quot;") == 0) {
-            out += '"';
-            i += 6;
-        } else if (text.compare(i, 2, "&#") == 0) {
-            std::size_t j = i + 2;
-            while (j < text.size() && j - i - 2 < 3 && std::isdigit(static_cast<unsigned char>(text[j])))
-                ++j;
-            const std::size_t digits = j - i - 2;
-            if ((digits == 2 || digits == 3) && j < text.size() && text[j] == ';') {
-                const int value = std::stoi(text.substr(i + 2, digits));
-                if (value > 0 && value < 256) {
-                    out += static_cast<char>(value);
-                    i = j + 1;
-                    continue;
-                }
-            }
-            out += text[i++];
-        } else {
-            out += text[i++];
-        }
-    }
-    percentDecode(out);
-    if (out.size() >= 2 && (out.front() == '"' || out.front() == '\'') && out.back() == out.front())
-        out = out.substr(1, out.size() - 2);
-    return out;
-}
-
-// The absolute link of a location that could not be resolved: a location beginning with
-// "/" starts at the host, others are taken relative to the folder of the referring path.
-std::string absoluteLinkOf(const std::string& hostText, const std::string& location, const std::string& scheme,
-                           const std::string& referringPath)
-{
-    std::string out = scheme + "://" + hostText;
-    if (!location.empty() && location.front() == '/')
-        return out + location;
-    const std::size_t slash = referringPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "/" : referringPath.substr(0, slash + 1);
-    return out + (folder.empty() || folder.front() != '/' ? "/" + folder : folder) + location;
-}
-
 // host[:port] of a URI, without user information.
 std::string serverTextOf(const CUri& uri)
 {
@@ -136,20 +90,21 @@ bool CVFile::has_no_proxy()
     return InternetState::instance().proxy.m_sProxyAddress.empty();
 }
 
-void CVFile::set_realms(const std::vector<FetchRealm>* realms, CError& error)
+void CVFile::set_realms(const CRealmArray* realms, CError& error)
 {
     (void)error;
     auto& state = InternetState::instance();
-    if (!realms || realms->empty())
-        state.realms.assign(1, FetchRealm{kRootRealm, "", ""});
+    state.realms.RemoveAll();
+    if (!realms || realms->IsEmpty())
+        state.realms.Add(CRealm(kRootRealm, "", ""));
     else
         state.realms = *realms;
 }
 
-int CVFile::get_realms(std::vector<FetchRealm>& realms)
+int CVFile::get_realms(CRealmArray& realms)
 {
     realms = InternetState::instance().realms;
-    return static_cast<int>(realms.size());
+    return static_cast<int>(realms.GetSize());
 }
 
 void CVFile::set_trust(const FetchTrust& trust)
@@ -422,9 +377,9 @@ std::shared_ptr<const platform::inet::Connection> CVFile::connectionFor(const CU
         std::string name = realm;
         if (hasAttemptSuffix(name))
             name.erase(name.size() - kAttemptSuffixLength);
-        const std::vector<FetchRealm>& realms = state.realms;
-        for (; m_nRealmIndex < static_cast<int>(realms.size()); ++m_nRealmIndex) {
-            const FetchRealm& entry = realms[static_cast<std::size_t>(m_nRealmIndex)];
+        const CRealmArray& realms = state.realms;
+        for (; m_nRealmIndex < static_cast<int>(realms.GetSize()); ++m_nRealmIndex) {
+            const CRealm& entry = realms[static_cast<std::size_t>(m_nRealmIndex)];
             if (entry.m_sRealm == name) {
                 userName = entry.m_sUserName;
                 password = entry.m_sPassword;
@@ -502,8 +457,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     std::string target = uri.path.empty() ? "/" : uri.path;
     if (target.front() != '/')
         target.insert(0, "/");
-    for (std::size_t blank = target.find(' '); blank != std::string::npos; blank = target.find(' ', blank))
-        target.replace(blank, 1, "%20");
+    PercentEncodeChar(target, ' ', 1);
     std::string headers;
     std::string body;
     if (method == kPost) {
@@ -536,7 +490,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         return nullptr;
     }
 
-    m_requestData.SetRequestStartTime(std::chrono::system_clock::now());
+    m_requestData.SetRequestStartTime(TRequestTimeStamp::Now());
     const auto sent = std::chrono::steady_clock::now();
     RuntimeTrace(crGeneral2, "requesting page %s", target.c_str());
     status = m_pHttp->send(headers, body);
@@ -551,7 +505,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     if (isManagingCookies())
         uri.takeCookies(m_pHttp->rawHeaders());
 
-    m_requestData.SetResponseTime(std::chrono::system_clock::now());
+    m_requestData.SetResponseTime(TRequestTimeStamp::Now());
     m_nRequestTime = static_cast<std::int32_t>(std::min<std::int64_t>(millisecondsSince(sent), INT32_MAX));
     if (m_bFirstConnection)
         state.firstConnectionTime = m_nRequestTime;
@@ -603,7 +557,8 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
         error.clear();
         return nullptr;
     }
-    std::string location = decodeLocation(obtain_new_location(error));
+    std::string location = obtain_new_location(error);
+    UnescapeLinkText(location);
     if (UTL::StartsWithNoCase(location, "http:") && !UTL::StartsWithNoCase(location, "http://"))
         location.erase(0, 5);
     else if (UTL::StartsWithNoCase(location, "https:") && !UTL::StartsWithNoCase(location, "https://"))
@@ -642,7 +597,7 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
             split_server_port(uri.scheme, server, port);
             if (port != 0 && port != 443)
                 hostText += ":" + std::to_string(port);
-            resolved = absoluteLinkOf(hostText, location, uri.scheme, uri.path);
+            BuildAbsoluteLink(resolved, location, uri.scheme, hostText, uri.path);
         }
         location = resolved;
     }
@@ -738,7 +693,7 @@ std::unique_ptr<CUri> CVFile::authenticate(CUri& uri, CError& error, int method,
         if (retryRealm == realm)
             retryRealm += "VTSAdd   1";
     }
-    const int realmCount = static_cast<int>(state.realms.size());
+    const int realmCount = static_cast<int>(state.realms.GetSize());
     if (error.is_ok() && m_nRealmIndex < realmCount && attempt < realmCount) {
         CError ignored;
         close(ignored, false);
@@ -829,21 +784,14 @@ std::string CVFile::get_realm(CError& error)
         return {};
     }
     setHeaderBuffer(value);
-    const std::size_t equals = m_sHeaderBuffer.find('=');
-    if (equals == std::string::npos)
-        return {};
-    std::size_t start = m_sHeaderBuffer.find_first_not_of(" \t", equals + 1);
-    if (start == std::string::npos)
-        return {};
+    // The value of the realm parameter, which follows the scheme name.
+    std::string lowered = m_sHeaderBuffer;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t at = lowered.find("realm");
+    std::string parameter = at == std::string::npos ? m_sHeaderBuffer : m_sHeaderBuffer.substr(at);
     std::string realm;
-    const char quote = m_sHeaderBuffer[start];
-    if (quote == '"' || quote == '\'') {
-        const std::size_t end = m_sHeaderBuffer.find(quote, start + 1);
-        realm = m_sHeaderBuffer.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-    } else {
-        const std::size_t end = m_sHeaderBuffer.find_first_of(" \t,>", start);
-        realm = m_sHeaderBuffer.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    }
+    parse_primary_link(realm, parameter, error);
     error.clear();
     return realm;
 }

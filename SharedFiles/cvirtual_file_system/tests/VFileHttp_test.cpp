@@ -31,11 +31,14 @@ protected:
     }
 
     // As at the start of a scan: connections made with earlier credentials are dropped.
-    void setRealms(const std::vector<FetchRealm>& realms)
+    void setRealms(const std::vector<CRealm>& realms)
     {
         CVFile::flush_HTTP_handles();
+        CRealmArray array;
+        for (const CRealm& realm : realms)
+            array.Add(realm);
         CError ignored;
-        CVFile::set_realms(&realms, ignored);
+        CVFile::set_realms(&array, ignored);
     }
 
     std::size_t authorizedRequests(const loopback::HttpPeer& peer, const std::string& path) const
@@ -67,11 +70,12 @@ TEST_F(VFileHttpTest, PageIsLoadedWithItsFactsAndTimings)
     EXPECT_EQ(file.body_digest(), MD5HexDigestOf(body.data(), body.size()));
     EXPECT_EQ(file.content_type(), "text/html");
     EXPECT_EQ(file.last_modified(), 784903526);
-    const RequestTiming timing = file.request_data_of();
+    const CHTTPRequestData timing = file.request_data_of();
     EXPECT_EQ(timing.GetStatusCode(), 200);
-    EXPECT_EQ(timing.GetOutcome(), RequestTiming::kNoError);
-    EXPECT_LE(timing.GetRequestStartTime(), timing.GetResponseTime());
-    EXPECT_NE(timing.GetRequestStartTime(), RequestTiming::Stamp{});
+    EXPECT_EQ(timing.GetOutcome(), CHTTPRequestData::kNoError);
+    const auto millisecondsOf = [](const TRequestTimeStamp& t) { return t.time * 1000 + t.millitm; };
+    EXPECT_GT(timing.GetRequestStartTime().time, 0);
+    EXPECT_LE(millisecondsOf(timing.GetRequestStartTime()), millisecondsOf(timing.GetResponseTime()));
 }
 
 TEST_F(VFileHttpTest, StatusesMapToErrorCodes)
@@ -97,7 +101,7 @@ TEST_F(VFileHttpTest, StatusesMapToErrorCodes)
         EXPECT_EQ(result.code_of(), c.code);
         EXPECT_EQ(reader.request_data_of().GetStatusCode(), c.status);
         EXPECT_EQ(reader.request_data_of().GetOutcome(),
-                  c.code == CError::NO_ERROR_CODE ? RequestTiming::kNoError : RequestTiming::kOtherError);
+                  c.code == CError::NO_ERROR_CODE ? CHTTPRequestData::kNoError : CHTTPRequestData::kOtherError);
     }
 }
 
@@ -200,7 +204,7 @@ TEST_F(VFileHttpTest, BodiesAreBoundedByTheMaximumReadSize)
         } else {
             EXPECT_EQ(file.copy_of_buffer(), "");
             EXPECT_EQ(file.request_data_of().GetStatusCode(), 0);
-            EXPECT_EQ(file.request_data_of().GetOutcome(), RequestTiming::kReadTimedOut);
+            EXPECT_EQ(file.request_data_of().GetOutcome(), CHTTPRequestData::kReadTimedOut);
         }
     }
 }
@@ -431,7 +435,7 @@ TEST_F(VFileHttpTest, UnreachableServerIsAConnectFailure)
     auto uri = uriOf("http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/page.html");
     file.open_web_element(*uri, error, CVFile::kGet);
     EXPECT_EQ(error.code_of(), CError::INTERNET_CANNOT_CONNECT);
-    EXPECT_EQ(file.request_data_of().GetOutcome(), RequestTiming::kOtherError);
+    EXPECT_EQ(file.request_data_of().GetOutcome(), CHTTPRequestData::kOtherError);
 }
 
 }  // namespace
