@@ -1,9 +1,9 @@
 #include "InternetState.h"
 
-#include "TextMatch.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vfile_detail {
 

@@ -4,14 +4,13 @@
 
 #include "VFile.h"
 
+#include "FetchErrorCodes.h"
 #include "ImageData.h"
 #include "ImageHeaderReader.h"
 #include "InternetState.h"
-#include "FetchErrorCodes.h"
 #include "Logger.h"
 #include "Md5.h"
 #include "RegistryKey.h"
-#include "RuntimeScope.h"
 #include "VersionText.h"
 #include "VarloRunTime.h"
 #include "framework/FileException.h"
@@ -267,7 +266,7 @@ int CVFile::close(CError& error, bool keepConnection)
     return hadRequest ? 1 : 0;
 }
 
-bool CVFile::loadLocalFile()
+void CVFile::loadLocalFile()
 {
     struct stat info {};
     if (fstat(m_nFd, &info) != 0)
@@ -280,7 +279,7 @@ bool CVFile::loadLocalFile()
         m_nBufferedLength = 0;
         m_nReadPosition = 0;
         m_bBuffered = true;
-        return true;
+        return;
     }
     m_sDocument.resize(size);
     std::size_t got = 0;
@@ -305,7 +304,6 @@ bool CVFile::loadLocalFile()
     m_nBufferedLength = static_cast<std::int32_t>(std::min<std::size_t>(got, INT32_MAX));
     m_nReadPosition = 0;
     m_bBuffered = true;
-    return true;
 }
 
 void CVFile::load_file_data_into_buffer(int chunkSize)

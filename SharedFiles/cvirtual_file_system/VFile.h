@@ -259,7 +259,7 @@ private:
     void setInternetError(platform::inet::Status status, const char* operation, CError& error);
     void setHttpError(int status, CError& error);
     void openLocal(const std::string& path, int mode, const char* operation, CError& error);
-    bool loadLocalFile();
+    void loadLocalFile();
     void loadInternetDocument(int readPiece);
     void failInternetLoad(const char* what);
     void finishInternetLoad(std::string&& body);

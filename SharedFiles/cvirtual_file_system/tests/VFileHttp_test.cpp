@@ -3,6 +3,8 @@
 #include "Md5.h"
 #include "PasswordScrambling.h"
 #include "SessionIdRules.h"
+#include "ChildProcess.h"
+#include "TestEnvironment.h"
 #include "VFile.h"
 #include "registry/Registry.h"
 
@@ -436,6 +438,42 @@ TEST_F(VFileHttpTest, UnreachableServerIsAConnectFailure)
     file.open_web_element(*uri, error, CVFile::kGet);
     EXPECT_EQ(error.code_of(), CError::INTERNET_CANNOT_CONNECT);
     EXPECT_EQ(file.request_data_of().GetOutcome(), CHTTPRequestData::kOtherError);
+}
+
+// The maximum read size comes from the machine's settings; a stored 0 is read again at every
+// reset, any other value once per process. The exit code tells which step failed.
+VARLO_TEST_CHILD(read_size_child)
+{
+    testsupport::IsolatedEnvironment environment;
+    std::unique_ptr<platform::registry::Key> key;
+    if (platform::registry::Key::create(platform::registry::Root::LocalMachine,
+                                        "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings",
+                                        platform::registry::Access::ReadWrite, key) != platform::registry::Status::Ok)
+        return 10;
+    loopback::HttpPeer site(vfile_test::siteRoutes(std::make_shared<SiteState>()));
+    auto fetch = [&site](CVFile& file, std::size_t size) {
+        auto uri = uriOf(urlOf(site, "/chunked/" + std::to_string(size)));
+        CError error;
+        file.reset();
+        file.open_web_element(*uri, error, CVFile::kGet);
+        return error.code_of();
+    };
+    key->writeDword("MaxInternetReadSize", 0);
+    CVFile file;
+    if (fetch(file, 4000) != CError::READ_TIMED_OUT)
+        return 1;
+    key->writeDword("MaxInternetReadSize", 5000);
+    if (fetch(file, 4000) != CError::NO_ERROR_CODE || file.buffered_length() != 4000)
+        return 2;
+    key->writeDword("MaxInternetReadSize", 100);
+    if (fetch(file, 6000) != CError::READ_TIMED_OUT || fetch(file, 4000) != CError::NO_ERROR_CODE)
+        return 3;
+    return 0;
+}
+
+TEST(VFileReadSizeTest, StoredSizeIsHonouredAndZeroIsReadAgain)
+{
+    EXPECT_EQ(testsupport::runChild("read_size_child"), 0);
 }
 
 }  // namespace
