@@ -1,7 +1,7 @@
 #include "ProfileSection.h"
 
-#include "HelperSwitches.h"
 #include "PasswordScrambling.h"
+#include "ProfileKeys.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -23,10 +23,7 @@ ProfileSection::~ProfileSection() = default;
 
 std::string ProfileSection::PathOf(const std::string& section)
 {
-    std::string path = kProductProfileRoot + section;
-    if (IsWindowsNT() && !path.ends_with('\\'))
-        path += '\\';
-    return path;
+    return ProfileListKeyPath(section, "");
 }
 
 ProfileSection ProfileSection::ForWriting(const std::string& section)

@@ -10,8 +10,6 @@
 #include <memory>
 #include <string>
 
-inline constexpr const char* kProductProfileRoot = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\";
-
 class ProfileSection {
 public:
     // The key path of a section, with a trailing backslash while the NT switch is set.
