@@ -4,6 +4,10 @@
 
 #include "VFile.h"
 
+#include <atomic>
+#include <chrono>
+#include <limits>
+
 #include "FetchErrorCodes.h"
 #include "ImageData.h"
 #include "ImageHeaderReader.h"
@@ -116,9 +120,28 @@ std::uint32_t CVFile::max_internet_read_size()
     return size;
 }
 
+namespace {
+
+// Workers reset their reader for every document; reading the logger switch from the
+// settings store each time would cost more than the fetch of a small page. The switch is
+// re-read at most once a second (the runtime also re-reads it on a trace manager's request).
+void refreshLoggerSettings()
+{
+    static std::atomic<std::int64_t> lastLoad{std::numeric_limits<std::int64_t>::min() / 2};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = lastLoad.load(std::memory_order_relaxed);
+    if (now - last < 1000 || !lastLoad.compare_exchange_strong(last, now))
+        return;
+    LoadLoggerSettings();
+}
+
+}  // namespace
+
 void CVFile::reset()
 {
-    LoadLoggerSettings();
+    refreshLoggerSettings();
     CError scratch;
     close(scratch, false);
     m_bBuffered = false;
