@@ -25,6 +25,8 @@ public:
     const std::string& key() const { return m_key; }
     void setKey(std::string key) { m_key = std::move(key); }
     const std::vector<TQuintorPath>& paths() const { return m_paths; }
+    // Replaces the pairs as they are, duplicates included (as an archive holds them).
+    void setPaths(std::vector<TQuintorPath> paths) { m_paths = std::move(paths); }
 
     bool operator==(const TQuintorEntry&) const = default;
 

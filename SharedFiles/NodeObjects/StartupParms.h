@@ -7,10 +7,12 @@
 #include "QuintorEntry.h"
 #include "RealmArray.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+class CXTag;
 class TStartupParameters;
 
 class CStartupParms : public CObject {
@@ -53,6 +55,46 @@ public:
     // Takes over every member that the XML record has from source; the others keep their
     // values.
     void ImportFromStartupParameters(const TStartupParameters& source);
+
+    // The binary archive: a 21-byte signature block of the layout version ("VARLO PARM
+    // 2.0.01" to "2.0.08"; none for the oldest layout), the fields that version holds, then
+    // the lists. Storing always writes the newest layout, passwords in the encrypted
+    // parameter form; the author-report switches only from site-map file version 7 on.
+    // Loading starts from the defaults and reads passwords in either form. A load that fails
+    // restores the defaults (the spare lists as they were), reports the failure and lets the
+    // archive's exception through to the caller.
+    void Serialize(CArchive& ar) override;
+
+    // The product profile: the site block when the section text contains "Sites", then the
+    // general block. False when a value could not be written.
+    bool SaveToRegistry(const std::string& section) const;
+    // The same values; a missing one gives its registry default, which differs in places
+    // from SetDefaults. Members outside the blocks read stay as they are.
+    void LoadFromRegistry(const std::string& section);
+    // Prepares the record for a start address: a known site loads its section, a new one
+    // the general defaults plus what the address gives.
+    void LoadSiteSettings(const std::string& startAddress, int homePageType);
+    // "Sites\" and the site key of a start address: forward slashes, trimmed, "http://" in
+    // front of a bare web address, lower case (a site-map file: scheme and host only).
+    // httpAdded tells whether "http://" was put in front.
+    static std::string SiteSectionOf(const std::string& startAddress, int homePageType, bool* httpAdded = nullptr);
+
+    // The older XML key set, under the element named parentName (the document root when
+    // empty). Passwords are written encrypted and read encrypted or in clear.
+    void WriteToXTag(CXTag& tree, const std::string& parentName) const;
+    void WriteXmlText(std::string& text) const;
+    // Copies the text with its NUL and sets size to its length when it fits in size bytes;
+    // otherwise empties the buffer and sets size to the length plus one.
+    void WriteXmlToBuffer(char* buffer, std::uint32_t& size) const;
+    // False when the file cannot be opened or written.
+    bool WriteFile(const std::string& path) const;
+    // False when the file cannot be opened; otherwise ParseXml of its text.
+    bool ReadFile(const std::string& path);
+    // Reads what the text yields over the current values (false when it does not parse).
+    bool ParseXml(const std::string& text);
+    // Overlays the elements found, then derives the home-page type and site root from the
+    // start address, the recovery switch and the full-scan switch.
+    void ReadFromXTag(CXTag& tree);
 
     int m_nHomePageType;
     std::string m_sStartURI;

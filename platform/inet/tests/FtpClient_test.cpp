@@ -15,7 +15,7 @@ namespace {
 // One server for the suite; every test works in a folder of its own.
 class FtpClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<inet_test::FtpPeer>("tester", "s3cret"); }
+    static void SetUpTestSuite() { server = std::make_unique<loopback::FtpPeer>("tester", "s3cret"); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
@@ -34,13 +34,13 @@ protected:
     fs::path local(const std::string& relative) const { return server->root() / folder / relative; }
     std::string remote(const std::string& relative) const { return "/" + folder + "/" + relative; }
 
-    static std::unique_ptr<inet_test::FtpPeer> server;
+    static std::unique_ptr<loopback::FtpPeer> server;
     std::shared_ptr<Session> session;
     std::string folder;
     FtpClient client;
 };
 
-std::unique_ptr<inet_test::FtpPeer> FtpClientTest::server;
+std::unique_ptr<loopback::FtpPeer> FtpClientTest::server;
 
 TEST_F(FtpClientTest, LoginSucceedsOnlyWithTheRightPassword)
 {
@@ -178,7 +178,7 @@ TEST_F(FtpClientTest, PassiveAndActiveModesTransferData)
 {
     // A proxy in the session serves HTTP only; FTP still reaches the server directly.
     SessionSettings proxied;
-    proxied.proxy.address = "127.0.0.1:" + std::to_string(inet_test::closedPort());
+    proxied.proxy.address = "127.0.0.1:" + std::to_string(loopback::closedPort());
     ASSERT_EQ(Session::open(proxied, session), Status::Ok);
     for (bool passive : {true, false}) {
         SCOPED_TRACE(passive ? "passive" : "active");

@@ -44,7 +44,7 @@ protected:
         return status;
     }
 
-    inet_test::HttpPeer peer;
+    loopback::HttpPeer peer;
     std::shared_ptr<Session> session = openSession();
     Connection connection{session, Scheme::Http, "127.0.0.1", peer.port()};
     HttpRequest request;
@@ -221,7 +221,7 @@ TEST_F(HttpRequestTest, ErrorStatusesAreAnsweredNotFailed)
 
 TEST_F(HttpRequestTest, ClosedPortCannotConnect)
 {
-    const Connection nowhere(session, Scheme::Http, "127.0.0.1", inet_test::closedPort());
+    const Connection nowhere(session, Scheme::Http, "127.0.0.1", loopback::closedPort());
     ASSERT_EQ(request.open(nowhere, "GET", "/"), Status::Ok);
     EXPECT_EQ(request.send(), Status::CannotConnect);
     EXPECT_FALSE(request.errorText().empty());
@@ -231,7 +231,7 @@ TEST_F(HttpRequestTest, ClosedPortCannotConnect)
 TEST_F(HttpRequestTest, SuccessiveRequestsReuseOneConnection)
 {
     for (HttpVersion version : {HttpVersion::Http11, HttpVersion::Http10}) {
-        inet_test::HttpPeer server;
+        loopback::HttpPeer server;
         const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
         HttpRequest worker;
         for (const char* path : {"/text", "/redirect", "/text"}) {
@@ -266,7 +266,7 @@ TEST_F(HttpRequestTest, ServerCredentialsAnswerTheChallengeAndAreNotTraced)
     EXPECT_EQ(body, "welcome");
     const std::string traced = request.sentHeadersForTrace();
     EXPECT_NE(traced.find("Authorization: [redacted]"), std::string::npos) << traced;
-    EXPECT_EQ(traced.find(inet_test::base64("user:secret")), std::string::npos) << traced;
+    EXPECT_EQ(traced.find(loopback::base64("user:secret")), std::string::npos) << traced;
 
     const Connection wrongUser(session, Scheme::Http, "127.0.0.1", peer.port(), "user", "guess");
     ASSERT_EQ(request.open(wrongUser, "GET", "/auth"), Status::Ok);

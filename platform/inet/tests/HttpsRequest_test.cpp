@@ -9,23 +9,23 @@ namespace {
 
 class HttpsRequestTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { certificates = std::make_unique<inet_test::TestCertificates>(); }
+    static void SetUpTestSuite() { certificates = std::make_unique<loopback::TestCertificates>(); }
     static void TearDownTestSuite() { certificates.reset(); }
 
-    static std::unique_ptr<inet_test::TestCertificates> certificates;
+    static std::unique_ptr<loopback::TestCertificates> certificates;
 };
 
-std::unique_ptr<inet_test::TestCertificates> HttpsRequestTest::certificates;
+std::unique_ptr<loopback::TestCertificates> HttpsRequestTest::certificates;
 
 TEST_F(HttpsRequestTest, CertificatesAreVerifiedUnlessUntrustedOnesAreAccepted)
 {
-    inet_test::HttpPeer caSigned(inet_test::HttpPeer::Tls{certificates->signedCert(), certificates->signedKey()});
-    inet_test::HttpPeer selfSigned(
-        inet_test::HttpPeer::Tls{certificates->selfSignedCert(), certificates->selfSignedKey()});
+    loopback::HttpPeer caSigned(loopback::HttpPeer::Tls{certificates->signedCert(), certificates->signedKey()});
+    loopback::HttpPeer selfSigned(
+        loopback::HttpPeer::Tls{certificates->selfSignedCert(), certificates->selfSignedKey()});
 
     const struct {
         const char* name;
-        inet_test::HttpPeer& server;
+        loopback::HttpPeer& server;
         const char* host;
         bool testCa;
         bool acceptUntrusted;

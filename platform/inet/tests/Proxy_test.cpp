@@ -30,8 +30,8 @@ protected:
         return session;
     }
 
-    inet_test::HttpPeer origin;
-    inet_test::ProxyPeer proxy{"proxyuser", "proxypass"};
+    loopback::HttpPeer origin;
+    loopback::ProxyPeer proxy{"proxyuser", "proxypass"};
 };
 
 TEST_F(ProxyTest, ProxyCredentialsAreSentWhenConfigured)
@@ -55,7 +55,7 @@ TEST_F(ProxyTest, ProxyCredentialsAreSentWhenConfigured)
             EXPECT_EQ(request.header("Via", value), Status::Ok);
             const std::string traced = request.sentHeadersForTrace();
             EXPECT_NE(traced.find("Proxy-Authorization: [redacted]"), std::string::npos) << traced;
-            EXPECT_EQ(traced.find(inet_test::base64("proxyuser:proxypass")), std::string::npos) << traced;
+            EXPECT_EQ(traced.find(loopback::base64("proxyuser:proxypass")), std::string::npos) << traced;
         } else {
             EXPECT_EQ(request.header("Proxy-Authenticate", value), Status::Ok);
             EXPECT_EQ(value, "Basic realm=\"proxy\"");

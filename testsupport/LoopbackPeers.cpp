@@ -1,5 +1,6 @@
 #include "LoopbackPeers.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -15,7 +16,7 @@
 
 extern char** environ;
 
-namespace inet_test {
+namespace loopback {
 
 namespace {
 
@@ -23,13 +24,18 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFtpServerScript = R"(
 import logging, sys
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.basicConfig(level=logging.ERROR)
 root, user, password = sys.argv[1:4]
-authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm='elradfmwMT')
+# Every user's password is checked, the anonymous user's too; the anonymous user only reads.
+class Authorizer(DummyAuthorizer):
+    def validate_authentication(self, username, password, handler):
+        if not self.has_user(username) or self.user_table[username]['pwd'] != password:
+            raise AuthenticationFailed('Authentication failed.')
+authorizer = Authorizer()
+authorizer.add_user(user, password, root, perm='elr' if user == 'anonymous' else 'elradfmwMT')
 class Handler(FTPHandler):
     pass
 Handler.authorizer = authorizer
@@ -158,17 +164,21 @@ std::string RecordedRequest::header(const std::string& name) const
     return it == headers.end() ? std::string() : it->second;
 }
 
-HttpPeer::HttpPeer() : m_server(std::make_unique<httplib::Server>())
+HttpPeer::HttpPeer(const Routes& extra) : m_server(std::make_unique<httplib::Server>())
 {
+    if (extra)
+        extra(*m_server, *this);
     install();
     m_port = startServer(*m_server, m_thread);
 }
 
-HttpPeer::HttpPeer(const Tls& tls)
+HttpPeer::HttpPeer(const Tls& tls, const Routes& extra)
     : m_server(std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str()))
 {
     if (!m_server->is_valid())
         throw std::runtime_error("the TLS test server could not load its certificate");
+    if (extra)
+        extra(*m_server, *this);
     install();
     m_port = startServer(*m_server, m_thread);
 }
@@ -286,6 +296,8 @@ ProxyPeer::ProxyPeer(std::string user, std::string password)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             ++m_requests;
+            if (req.has_header("Proxy-Authorization"))
+                ++m_authorized;
         }
         if (req.get_header_value("Proxy-Authorization") != m_expected) {
             res.status = 407;
@@ -331,6 +343,12 @@ std::size_t ProxyPeer::requestCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_requests;
+}
+
+std::size_t ProxyPeer::authorizedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_authorized;
 }
 
 std::size_t ProxyPeer::forwardedCount() const
@@ -383,4 +401,4 @@ FtpPeer::~FtpPeer()
     }
 }
 
-}  // namespace inet_test
+}  // namespace loopback

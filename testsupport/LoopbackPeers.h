@@ -1,9 +1,10 @@
 #pragma once
 
-// Real peers on the loopback interface for the internet layer's tests: an HTTP(S) server
-// with the routes the tests need, an authenticating forwarding proxy, an FTP server run by
-// pyftpdlib, and test certificates made with the openssl command. Each peer starts in its
-// constructor on a free port of 127.0.0.1 and stops in its destructor.
+// Real peers on the loopback interface for the tests of the internet and fetch layers: an
+// HTTP(S) server with the routes the tests need (and any a test adds), an authenticating
+// forwarding proxy, an FTP server run by pyftpdlib, and test certificates made with the
+// openssl command. Each peer starts in its constructor on a free port of 127.0.0.1 and
+// stops in its destructor.
 
 #include "TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace inet_test {
+namespace loopback {
 
 // Runs a program with its arguments (no shell); its exit code, -1 when it could not run.
 int runProgram(const std::vector<std::string>& argv);
@@ -66,15 +68,17 @@ struct RecordedRequest {
 //   GET  /cookie        sets two cookies
 //   GET  /status/NNN    answers with status NNN
 //   GET  /auth          401 unless Basic credentials user:secret come along
+// A test may add routes of its own; its handlers call record() to appear in requests().
 class HttpPeer {
 public:
     struct Tls {
         std::filesystem::path cert;
         std::filesystem::path key;
     };
+    using Routes = std::function<void(httplib::Server& server, HttpPeer& peer)>;
 
-    HttpPeer();
-    explicit HttpPeer(const Tls& tls);
+    explicit HttpPeer(const Routes& extra = {});
+    explicit HttpPeer(const Tls& tls, const Routes& extra = {});
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -84,11 +88,12 @@ public:
     // Distinct client connections seen so far.
     std::size_t connectionCount() const;
     std::size_t hits(const std::string& path) const;
+    void record(const httplib::Request& request);
+    // True once the peer is shutting down: endless handlers end then.
+    bool stopping() const { return m_stopping; }
 
 private:
     void install();
-    void record(const httplib::Request& request);
-    void run();
 
     std::unique_ptr<httplib::Server> m_server;
     std::uint16_t m_port = 0;
@@ -109,6 +114,8 @@ public:
 
     std::uint16_t port() const { return m_port; }
     std::size_t requestCount() const;
+    // Requests that carried a Proxy-Authorization header (right or wrong).
+    std::size_t authorizedCount() const;
     std::size_t forwardedCount() const;
 
 private:
@@ -117,11 +124,13 @@ private:
     std::uint16_t m_port = 0;
     mutable std::mutex m_lock;
     std::size_t m_requests = 0;
+    std::size_t m_authorized = 0;
     std::size_t m_forwarded = 0;
     std::thread m_thread;
 };
 
-// pyftpdlib serving a temporary root folder to one user.
+// pyftpdlib serving a temporary root folder to one user, whose password is checked even for
+// the user "anonymous" (who may only read).
 class FtpPeer {
 public:
     FtpPeer(std::string user, std::string password);
@@ -138,4 +147,4 @@ private:
     std::uint16_t m_port = 0;
 };
 
-}  // namespace inet_test
+}  // namespace loopback

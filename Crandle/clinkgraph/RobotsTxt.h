@@ -1,0 +1,59 @@
+#pragma once
+
+// The robots.txt rules of a scan: the "disallow:" paths that apply to this scanner, taken
+// from the robots.txt of the site and of each further server, and the prefix test that
+// refuses links under them. The link graph holds one and forwards to it:
+//   CLinkGraph::parse_robots_txt -> parse_robots_txt
+//   CLinkGraph::GetRobotsText    -> GetRobotsText
+//   CLinkGraph::is_excluded_uri and CLinkGraph::exclude_this_link give 2 when excludes()
+//   is true for the URI's path text or the link text (before any exclude path is tried);
+//   the link-graph archive reads and writes robots_txt_paths().
+// Parsing runs before the crawl starts and takes no lock; the crawl only reads the paths.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRobotsTxt {
+public:
+    // Exclusion code of the link graph for a link under a robots.txt path.
+    static constexpr int kRobotsExclusion = 2;
+    // Placeholders of GetRobotsText when there are no paths: after a robots.txt was parsed,
+    // and before any was.
+    static constexpr const char* kNoPathsText = "none";
+    static constexpr const char* kNotCheckedText = "n/a";
+
+    // agentName: the scanner's agent name, which a "user-agent:" record must begin
+    // (ignoring case) to name this scanner specifically.
+    explicit CRobotsTxt(std::string agentName);
+
+    // Takes the "disallow:" lines of one robots.txt that apply to this scanner: those of
+    // "user-agent: *" records and of a record whose value begins the agent name. Without a
+    // base (the site's own robots.txt) the list is emptied first; with a base (a further
+    // server) each path is the base joined to the value with one separator. A record naming
+    // this scanner replaces the paths taken earlier from the same text, never those of other
+    // texts, and the next "user-agent:" line after it ends the text. The text ends at its
+    // first NUL; CR, LF and the pairs CR LF, LF CR, CR CR and LF LF each end a line.
+    void parse_robots_txt(std::string_view text, std::optional<std::string_view> base);
+
+    // text = the paths joined by CR LF; the number of paths. With no paths, text = "none"
+    // once a robots.txt was parsed and "n/a" before, and the result is 1.
+    int GetRobotsText(std::string& text) const;
+
+    // True when text begins with one of the paths: byte-wise when caseSensitive, else with
+    // both upper-cased.
+    bool excludes(std::string_view text, bool caseSensitive) const;
+
+    // The paths in the order found; archived with the site map by the link graph.
+    std::vector<std::string>& robots_txt_paths() { return m_robotsTxtPaths; }
+    const std::vector<std::string>& robots_txt_paths() const { return m_robotsTxtPaths; }
+    // Set once any robots.txt text has been parsed; not archived.
+    bool robots_processed() const { return m_robotsProcessed != 0; }
+
+private:
+    std::string m_agentName;
+    std::vector<std::string> m_robotsTxtPaths;
+    std::int32_t m_robotsProcessed = 0;
+};

@@ -1,0 +1,82 @@
+#include "FetchErrorCodes.h"
+
+#include "Error.h"
+
+#include <cerrno>
+#include <filesystem>
+
+int ErrorCodeOfFileError(int systemError, const std::string& path)
+{
+    switch (systemError) {
+    case ENOENT: {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored))
+            return CError::PATH_NOT_FOUND;
+        return CError::FILE_NOT_FOUND;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG: return CError::PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return CError::TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return CError::ACCESS_DENIED;
+    case ENODEV:
+    case ENXIO: return CError::INVALID_DRIVE;
+    case EROFS: return CError::WRITE_PROTECT;
+    case ENOMEDIUM: return CError::DISK_NOT_READY;
+    case ETXTBSY:
+    case EBUSY: return CError::SHARING_VIOLATION;
+    case EAGAIN:
+    case EDEADLK: return CError::LOCK_VIOLATION;
+    case ENOSPC:
+    case EDQUOT: return CError::DISK_FULL;
+    default: return CError::GENERAL_FILE_ERROR;
+    }
+}
+
+int ErrorCodeOfInternetStatus(platform::inet::Status status)
+{
+    using platform::inet::Status;
+    switch (status) {
+    case Status::Ok: return CError::NO_ERROR_CODE;
+    case Status::Stopped: return CError::REMOTE_CONNECTION_CANCELLED;
+    case Status::TimedOut: return CError::REQUEST_TIMED_OUT;
+    case Status::CannotConnect: return CError::INTERNET_CANNOT_CONNECT;
+    case Status::ConnectionReset: return CError::INTERNET_RESET_CONNECTION;
+    case Status::NameNotResolved: return CError::NAME_NOT_RESOLVED_ERROR;
+    case Status::InvalidUrl: return CError::INVALID_URL_ERROR;
+    case Status::UnsupportedScheme: return CError::UNRECOGNIZED_SCHEME_ERROR;
+    case Status::CertificateUntrusted: return CError::NONE;
+    case Status::LoginFailed: return CError::UNABLE_TO_LOGIN;
+    case Status::HeaderNotFound: return CError::HEADER_NOT_FOUND;
+    case Status::ServerRefused:
+    case Status::InvalidState:
+    case Status::InvalidArgument:
+    case Status::LocalFileError:
+    case Status::Failed: return CError::GENERAL_INTERNET_ERROR;
+    }
+    return CError::GENERAL_INTERNET_ERROR;
+}
+
+HttpStatusError ErrorOfHttpStatus(int status)
+{
+    const std::string prefix = "connect_and_make_http_request - ";
+    switch (status) {
+    case 301: return {CError::SERVER_PAGE_MOVED_PERM_ERROR, prefix + "page has moved permanently"};
+    case 302: return {CError::SERVER_PAGE_MOVED_TEMP_ERROR, prefix + "page has moved temporarily"};
+    case 304: return {CError::SERVER_PAGE_NOT_MODIFIED_ERROR, prefix + "page not modified"};
+    case 400: return {CError::SERVER_BAD_REQUEST_ERROR, prefix + "bad request"};
+    case 401: return {CError::SERVER_UNAUTHORIZED_ERROR, prefix + "unauthorized access"};
+    case 403: return {CError::SERVER_FORBIDDEN_ERROR, prefix + "access to page is forbidden"};
+    case 404: return {CError::SERVER_FILE_NOT_FOUND_ERROR, prefix + "page not found"};
+    case 407: return {CError::PROXY_UNAUTHORIZED_ERROR, prefix + "unauthorized access"};
+    case 500: return {CError::SERVER_INTERNAL_ERROR, prefix + "internal server error"};
+    case 501: return {CError::SERVER_NOT_IMPLEMENTED_ERROR, prefix + "server not implemented error"};
+    case 502: return {CError::SERVER_BAD_GATEWAY_ERROR, prefix + "bad gateway"};
+    case 503: return {CError::SERVER_SERVICE_UNAVAILABLE_ERROR, prefix + "service unavailable"};
+    default:
+        return {CError::BAD_INTERNET_STATUS_CODE, prefix + "Unhandled http error code: " + std::to_string(status)};
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// How the fetch layer turns failures into the error codes of CError: a system error of a
+// local file, an outcome of the internet layer, an HTTP status.
+
+#include "inet/InetStatus.h"
+
+#include <string>
+
+// The code of a local file failure by its errno value: FILE_NOT_FOUND, PATH_NOT_FOUND,
+// TOO_MANY_OPEN_FILES, ACCESS_DENIED, INVALID_DRIVE, WRITE_PROTECT, DISK_NOT_READY,
+// SHARING_VIOLATION, LOCK_VIOLATION, DISK_FULL, else GENERAL_FILE_ERROR. ENOENT is
+// PATH_NOT_FOUND when the file's folder is missing too, so the path is needed.
+int ErrorCodeOfFileError(int systemError, const std::string& path);
+
+// The code of a failed internet operation. Certificates that cannot be verified give NONE
+// (81), the code the engine reports for them; a refused FTP command or any unexpected
+// failure gives GENERAL_INTERNET_ERROR.
+int ErrorCodeOfInternetStatus(platform::inet::Status status);
+
+// The code and message of an HTTP status that is not success ("any other": 63 and the
+// message with the status number).
+struct HttpStatusError {
+    int code;
+    std::string message;
+};
+HttpStatusError ErrorOfHttpStatus(int status);

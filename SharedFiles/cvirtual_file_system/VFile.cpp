@@ -1,0 +1,690 @@
+// The virtual file itself: construction, reset, local files, loading and the buffered
+// reading of bytes, lines, quoted lines and tokens, and writing. The HTTP side lives in
+// VFileHttp.cpp, the FTP side in VFileFtp.cpp.
+
+#include "VFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+
+#include "FetchErrorCodes.h"
+#include "ImageData.h"
+#include "ImageHeaderReader.h"
+#include "InternetState.h"
+#include "Logger.h"
+#include "Md5.h"
+#include "RegistryKey.h"
+#include "VersionText.h"
+#include "VarloRunTime.h"
+#include "framework/FileException.h"
+#include "inet/FtpClient.h"
+#include "inet/HttpRequest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings";
+constexpr const char* kMaxReadSizeValue = "MaxInternetReadSize";
+constexpr std::uint32_t kDefaultMaxReadSize = 1000000;
+constexpr int kDefaultChunk = 8192;
+constexpr std::size_t kWritePiece = 4096;
+
+// Reads the maximum internet read size, writing the default back when it is missing.
+std::uint32_t readMaxInternetReadSize()
+{
+    using namespace platform::registry;
+    CRegistryKey key(kSettingsKey, Access::ReadWrite, Root::LocalMachine, true);
+    std::uint32_t size = 0;
+    if (key.ReadDword(kMaxReadSizeValue, size))
+        return size;
+    size = kDefaultMaxReadSize;
+    if (key.key() && key.key()->writeDword(kMaxReadSizeValue, size) != Status::Ok)
+        RuntimeTrace(crGeneral2, "CVFile: %s could not be stored\n", kMaxReadSizeValue);
+    return size;
+}
+
+std::string systemErrorText(int code)
+{
+    char buffer[128];
+    std::uint32_t size = sizeof buffer;
+    GetSystemErrorText(code, buffer, size);
+    buffer[sizeof buffer - 1] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+// Hands the reader's bytes to the image probe from the read position on.
+class VFileByteSource final : public ImageByteSource {
+public:
+    explicit VFileByteSource(CVFile& file) : m_file(file) {}
+    bool at_end() const override { return !m_file.m_bHasDocument || m_file.m_nReadPosition >= m_file.m_nBufferedLength; }
+    std::uint8_t next_byte() override { return static_cast<std::uint8_t>(m_file.next_byte()); }
+
+private:
+    CVFile& m_file;
+};
+
+std::string GetAgentName()
+{
+    return "VARLO Tessarine/" + GetProductVersionText(false);
+}
+
+void StripFragment(std::string& text)
+{
+    const std::size_t hash = text.find('#');
+    if (hash != std::string::npos)
+        text.erase(hash);
+}
+
+CVFile::CVFile() : m_pHttp(std::make_unique<platform::inet::HttpRequest>())
+{
+    reset();
+}
+
+CVFile::~CVFile()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
+    if (m_pHttp)
+        m_pHttp->close();
+    std::unique_ptr<platform::inet::FtpClient> ftp;
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        ftp = std::move(m_pFtp);
+    }
+    if (ftp) {
+        ftp->closeFile();
+        ftp->disconnect();
+    }
+}
+
+std::uint32_t CVFile::max_internet_read_size()
+{
+    auto& state = vfile_detail::InternetState::instance();
+    std::uint32_t size = state.maxInternetReadSize.load();
+    if (size == 0) {
+        size = readMaxInternetReadSize();
+        state.maxInternetReadSize = size;
+    }
+    return size;
+}
+
+namespace {
+
+// Workers reset their reader for every document; reading the logger switch from the
+// settings store each time would cost more than the fetch of a small page. The switch is
+// re-read at most once a second (the runtime also re-reads it on a trace manager's request).
+void refreshLoggerSettings()
+{
+    static std::atomic<std::int64_t> lastLoad{std::numeric_limits<std::int64_t>::min() / 2};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = lastLoad.load(std::memory_order_relaxed);
+    if (now - last < 1000 || !lastLoad.compare_exchange_strong(last, now))
+        return;
+    LoadLoggerSettings();
+}
+
+}  // namespace
+
+void CVFile::reset()
+{
+    refreshLoggerSettings();
+    CError scratch;
+    close(scratch, false);
+    m_bBuffered = false;
+    m_nStopState = 0;
+    m_nBytesRead = 0;
+    m_nDocumentLength = 0;
+    m_nRequestTime = 0;
+    m_nReadTime = 0;
+    m_nOddSum = 0;
+    m_nEvenSum = 0;
+    m_nRedirectCount = 0;
+    m_nProxyRealm = 0;
+    m_pConnection.reset();
+    m_nLastModified = -1;
+    m_sConnectionKey.clear();
+    m_sLocation.clear();
+    m_sFtpDirectory.clear();
+    m_ownError.clear();
+    m_requestData.Reset();
+    max_internet_read_size();
+}
+
+void CVFile::closeHandles()
+{
+    if (m_nFd >= 0) {
+        ::close(m_nFd);
+        m_nFd = -1;
+    }
+    CError scratch;
+    closeRequest(scratch);
+    m_bBuffered = false;
+}
+
+bool CVFile::requestOpen() const
+{
+    return m_bHttpOpen || m_bFtpFileOpen;
+}
+
+void CVFile::closeRequest(CError& error)
+{
+    if (m_bHttpOpen) {
+        m_pHttp->close();
+        m_bHttpOpen = false;
+    }
+    if (m_bFtpFileOpen) {
+        m_bFtpFileOpen = false;
+        if (m_bFtpWriting && m_pFtp) {
+            const platform::inet::Status status = m_pFtp->finishWrite();
+            if (status != platform::inet::Status::Ok)
+                setInternetError(status, "close.the_request", error);
+        } else if (m_pFtp) {
+            m_pFtp->closeFile();
+        }
+        m_bFtpWriting = false;
+    }
+}
+
+void CVFile::setFileError(int systemError, const char* operation, const std::string& path, CError& error)
+{
+    error.set(ErrorCodeOfFileError(systemError, path), "CVFile", operation, path);
+}
+
+void CVFile::openLocal(const std::string& path, int mode, const char* operation, CError& error)
+{
+    if (m_nFd >= 0) {
+        ::close(m_nFd);
+        m_nFd = -1;
+    }
+    CError scratch;
+    closeRequest(scratch);
+    m_bBuffered = false;
+
+    std::string localPath = path;
+    std::replace(localPath.begin(), localPath.end(), '\\', '/');
+    int flags = O_RDONLY;
+    if (mode == kOpenWrite)
+        flags = O_WRONLY;
+    else if (mode == kOpenCreate)
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = ::open(localPath.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int systemError = errno;
+        if (std::strcmp(operation, "verify_local_external") == 0) {
+            error.set(CError::OPEN_ERROR, "CVFile", "verify_local_external", path);
+            return;
+        }
+        if (std::strcmp(operation, "open_file_for_parse") == 0)
+            RuntimeTrace(crGeneral2, "CVFile::open_file_for_parse() failed: %s", path.c_str());
+        setFileError(systemError, "open", localPath, error);
+        return;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && mode == kOpenRead) {
+        ::close(fd);
+        if (std::strcmp(operation, "verify_local_external") == 0)
+            error.set(CError::OPEN_ERROR, "CVFile", "verify_local_external", path);
+        else
+            setFileError(EISDIR, "open", localPath, error);
+        return;
+    }
+    m_nFd = fd;
+    if (std::strcmp(operation, "verify_local_external") == 0)
+        return;
+    m_pConnection.reset();
+    m_sLocation = localPath;
+    if (mode == kOpenRead) {
+        try {
+            load_file_data_into_buffer(0);
+        } catch (const CFileException& failure) {
+            setFileError(static_cast<int>(failure.m_lOsError), "open", localPath, error);
+        }
+    }
+}
+
+void CVFile::open(const std::string& path, int mode, CError& error)
+{
+    openLocal(path, mode, "open", error);
+}
+
+void CVFile::open_file_for_parse(const std::string& path, CError& error)
+{
+    openLocal(path, kOpenRead, "open_file_for_parse", error);
+}
+
+void CVFile::verify_local_external(const std::string& path, CError& error)
+{
+    openLocal(path, kOpenRead, "verify_local_external", error);
+}
+
+int CVFile::close(CError& error, bool keepConnection)
+{
+    m_bBuffered = false;
+    if (m_nFd >= 0) {
+        if (::close(m_nFd) != 0)
+            setFileError(errno, "close", m_sLocation, error);
+        m_nFd = -1;
+    }
+    const bool hadRequest = requestOpen();
+    closeRequest(error);
+    // An FTP connection belongs to its reader: it goes with the document unless the caller
+    // keeps it, also when the load already closed the file. HTTP connections stay in the
+    // shared table.
+    if (!keepConnection && m_pFtp && m_sLocation.rfind("ftp", 0) == 0)
+        close_connection();
+    return hadRequest ? 1 : 0;
+}
+
+void CVFile::loadLocalFile()
+{
+    struct stat info {};
+    if (fstat(m_nFd, &info) != 0)
+        CFileException::ThrowOsError(errno, m_sLocation);
+    // The size is taken as 32 bits, as the site map records it.
+    const std::uint32_t size = static_cast<std::uint32_t>(info.st_size);
+    m_sDocument.clear();
+    m_bHasDocument = true;
+    if (size == 0) {
+        m_nBufferedLength = 0;
+        m_nReadPosition = 0;
+        m_bBuffered = true;
+        return;
+    }
+    m_sDocument.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_nFd, m_sDocument.data() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int systemError = errno;
+            m_sDocument.clear();
+            m_sDocument.shrink_to_fit();
+            m_bHasDocument = false;
+            RuntimeError("::ReadFile() in CVFile::load_file_data_into_buffer().\n%s",
+                         systemErrorText(systemError).c_str());
+            CFileException::ThrowOsError(systemError, m_sLocation);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    m_sDocument.resize(got);
+    m_nBufferedLength = static_cast<std::int32_t>(std::min<std::size_t>(got, INT32_MAX));
+    m_nReadPosition = 0;
+    m_bBuffered = true;
+}
+
+void CVFile::load_file_data_into_buffer(int chunkSize)
+{
+    if (m_bBuffered) {
+        // Loaded already: a second load empties the document instead.
+        m_nReadPosition = 0;
+        m_nBufferedLength = 0;
+        m_sDocument.clear();
+        return;
+    }
+    m_ownError.clear();
+    const int chunk = chunkSize <= 0 || chunkSize > kDefaultChunk ? kDefaultChunk : chunkSize;
+    if (m_nFd >= 0) {
+        loadLocalFile();
+        return;
+    }
+    if (requestOpen())
+        loadInternetDocument(chunk - 1);
+}
+
+void CVFile::failInternetLoad(const char* what)
+{
+    RuntimeTrace(crGeneral2, "InternetReadFile() failed in CVFile::load_file_data_into_buffer()\n%s", what);
+    const int code = m_nStopState.load() == 1 ? CError::REMOTE_CONNECTION_CANCELLED : CError::READ_TIMED_OUT;
+    m_ownError.set(code, "CVFile", "load_file_data_into_buffer", m_sLocation);
+    m_requestData.SetStatusCode(0);
+    m_requestData.SetOutcomeFromError(m_ownError);
+    m_sDocument.clear();
+    m_bHasDocument = false;
+    m_nBufferedLength = 0;
+    m_nReadPosition = 0;
+    m_bBuffered = true;
+    CError scratch;
+    closeRequest(scratch);
+}
+
+void CVFile::finishInternetLoad(std::string&& body)
+{
+    m_sDocument = std::move(body);
+    m_bHasDocument = true;
+    m_sBodyDigest = MD5HexDigestOf(m_sDocument.data(), m_sDocument.size());
+    m_nReadPosition = 0;
+    m_nBufferedLength = static_cast<std::int32_t>(m_sDocument.size());
+    m_nBytesRead = m_nBufferedLength;
+    m_bBuffered = true;
+    closeRequest(m_ownError);
+}
+
+// Reads the body of the open request. With a Content-Length the body must not exceed the
+// maximum internet read size and is read to its announced length; without one it is read in
+// pieces until it ends, up to that size. A failed or stopped read, a body that ends short of
+// its length and a body over the size all end with no document and READ_TIMED_OUT (or
+// REMOTE_CONNECTION_CANCELLED after a stop).
+void CVFile::loadInternetDocument(int readPiece)
+{
+    m_sDocument.clear();
+    m_bHasDocument = false;
+    CError scratch;
+    if (m_bHttpOpen)
+        get_web_element_length(scratch);
+    const std::uint64_t limit = std::min<std::uint64_t>(max_internet_read_size(), INT32_MAX);
+    const auto started = std::chrono::steady_clock::now();
+    auto readSome = [this](char* buffer, std::size_t capacity, std::size_t& received) {
+        if (m_bHttpOpen)
+            return m_pHttp->read(buffer, capacity, received);
+        return m_pFtp ? m_pFtp->read(buffer, capacity, received) : platform::inet::Status::InvalidState;
+    };
+    auto errorText = [this]() -> std::string {
+        if (m_bHttpOpen)
+            return m_pHttp->errorText();
+        return m_pFtp ? m_pFtp->errorText() : std::string();
+    };
+    auto stampReadTime = [this, started] {
+        m_nReadTime = static_cast<std::int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+
+    std::string body;
+    if (m_bHttpOpen && m_bHeadRequest) {
+        // The answer to a HEAD has no body, whatever length it announces.
+        finishInternetLoad(std::move(body));
+        return;
+    }
+    if (m_bHttpOpen && m_nDocumentLength > 0) {
+        const std::uint64_t length = static_cast<std::uint64_t>(m_nDocumentLength);
+        if (length > limit) {
+            failInternetLoad("the announced length exceeds the maximum internet read size");
+            return;
+        }
+        body.resize(length);
+        std::size_t got = 0;
+        while (got < length) {
+            std::size_t received = 0;
+            const platform::inet::Status status = readSome(body.data() + got, length - got, received);
+            if (status != platform::inet::Status::Ok || received == 0) {
+                stampReadTime();
+                failInternetLoad(status != platform::inet::Status::Ok ? errorText().c_str()
+                                                                       : "the body ended before its announced length");
+                return;
+            }
+            got += received;
+        }
+        // Lets the transfer see its end, so the connection stays usable.
+        char tail[1];
+        std::size_t extra = 0;
+        readSome(tail, sizeof tail, extra);
+        stampReadTime();
+        finishInternetLoad(std::move(body));
+        return;
+    }
+
+    std::string piece(static_cast<std::size_t>(std::max(readPiece, 1)), '\0');
+    for (;;) {
+        std::size_t received = 0;
+        const platform::inet::Status status = readSome(piece.data(), piece.size(), received);
+        if (status != platform::inet::Status::Ok) {
+            stampReadTime();
+            failInternetLoad(errorText().c_str());
+            return;
+        }
+        if (received == 0)
+            break;
+        body.append(piece.data(), received);
+        if (body.size() >= limit) {
+            stampReadTime();
+            failInternetLoad("the body reached the maximum internet read size");
+            return;
+        }
+    }
+    stampReadTime();
+    finishInternetLoad(std::move(body));
+}
+
+char CVFile::peek_byte() const
+{
+    if (!m_bHasDocument || m_nReadPosition >= static_cast<std::int32_t>(m_sDocument.size()))
+        return '\0';
+    return m_sDocument[static_cast<std::size_t>(m_nReadPosition)];
+}
+
+char CVFile::get_byte()
+{
+    if (!m_bHasDocument || m_nReadPosition >= m_nBufferedLength)
+        return '\0';
+    const char byte = m_sDocument[static_cast<std::size_t>(m_nReadPosition++)];
+    if (byte == '\0') {
+        m_nReadPosition = m_nBufferedLength;
+        return '\0';
+    }
+    const int value = static_cast<signed char>(byte);
+    const int magnitude = value < 0 ? -value : value;
+    if (m_nReadPosition % 2 == 0)
+        m_nOddSum += magnitude;
+    else
+        m_nEvenSum += magnitude;
+    return byte;
+}
+
+char CVFile::next_byte()
+{
+    if (!m_bHasDocument || m_nReadPosition >= m_nBufferedLength)
+        return '\0';
+    return m_sDocument[static_cast<std::size_t>(m_nReadPosition++)];
+}
+
+bool CVFile::at_end() const
+{
+    return m_bBuffered && m_nReadPosition >= m_nBufferedLength;
+}
+
+void CVFile::read(char* destination, std::int32_t& length)
+{
+    std::int32_t count = 0;
+    while (count < length && m_bHasDocument && m_nReadPosition < m_nBufferedLength) {
+        const char byte = get_byte();
+        if (byte == '\0')
+            break;
+        destination[count++] = byte;
+    }
+    destination[count] = '\0';
+    length = count;
+}
+
+void CVFile::read_line(char* destination, int n, CError& error)
+{
+    int stored = 0;
+    bool ended = false;
+    while (stored < n && m_bHasDocument && m_nReadPosition < m_nBufferedLength) {
+        const char byte = get_byte();
+        if (byte == '\0' || byte == '\r' || byte == '\n') {
+            ended = true;
+            break;
+        }
+        destination[stored++] = byte;
+    }
+    destination[stored] = '\0';
+    if (!ended && stored >= n) {
+        error.set(CError::OUT_OF_MEMORY, "CVFile", "read_line", "UNKNOWN");
+        return;
+    }
+    const char next = peek_byte();
+    if (ended && (next == '\n' || next == '\r'))
+        get_byte();
+}
+
+void CVFile::read_quoted_line(char* destination, int size, CError& error)
+{
+    if (size < 2) {
+        error.set(CError::OUT_OF_MEMORY, "CVFile", "read_line", "UNKNOWN");
+        if (size == 1)
+            destination[0] = '\0';
+        return;
+    }
+    int stored = 0;
+    int quotes = 0;
+    bool filled = false;
+    while (quotes < 2) {
+        if (stored >= size - 1) {
+            filled = true;
+            break;
+        }
+        if (!m_bHasDocument || m_nReadPosition >= m_nBufferedLength)
+            break;
+        const char byte = get_byte();
+        if (byte == '\0')
+            break;
+        destination[stored++] = byte;
+        if (byte == '"')
+            ++quotes;
+    }
+    // The last stored position always holds a double quote (nothing read: an empty text).
+    if (stored > 0)
+        destination[stored - 1] = '"';
+    destination[stored] = '\0';
+    if (filled) {
+        error.set(CError::OUT_OF_MEMORY, "CVFile", "read_line", "UNKNOWN");
+        return;
+    }
+    while (peek_byte() == '\r' || peek_byte() == '\n')
+        get_byte();
+}
+
+void CVFile::read_token(char* destination, int size, CError& error, bool stopBeforeTag)
+{
+    (void)error;
+    if (size <= 0)
+        return;
+    destination[0] = '\0';
+    if (at_end() || size == 1)
+        return;
+    const int limit = size - 1;
+    int stored = 0;
+    const char first = get_byte();
+    if (first == '\0')
+        return;
+    destination[stored++] = first;
+    if (first == '<') {
+        while (stored < limit) {
+            if (stopBeforeTag && peek_byte() == '<')
+                break;
+            if (at_end())
+                break;
+            char byte = get_byte();
+            if (byte == '\0')
+                break;
+            if (byte == '\t')
+                byte = ' ';
+            destination[stored++] = byte;
+            if (byte == '>')
+                break;
+        }
+        destination[stored] = '\0';
+        if (m_ownError.is_error())
+            destination[0] = '\0';
+        return;
+    }
+    while (stored < limit && !at_end() && peek_byte() != '<') {
+        const char byte = get_byte();
+        if (byte == '\0')
+            break;
+        destination[stored++] = byte;
+    }
+    destination[stored] = '\0';
+}
+
+void CVFile::write(const char* data, std::size_t length, CError& error, const WriteProgress& progress)
+{
+    std::size_t total = 0;
+    if (m_nFd >= 0) {
+        while (total < length) {
+            const ssize_t n = ::write(m_nFd, data + total, length - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                setFileError(n < 0 ? errno : EIO, "write", m_sLocation, error);
+                break;
+            }
+            total += static_cast<std::size_t>(n);
+        }
+    } else if (m_bFtpFileOpen && m_bFtpWriting && m_pFtp) {
+        while (error.is_ok() && total < length) {
+            const std::size_t piece = std::min(length - total, kWritePiece);
+            const platform::inet::Status status = m_pFtp->write(data + total, piece);
+            if (status != platform::inet::Status::Ok) {
+                setInternetError(status, "write", error);
+                break;
+            }
+            total += piece;
+            if (progress)
+                progress(piece, total);
+        }
+    }
+    // A failed piece keeps its own, more telling code.
+    if (total != length && error.is_ok())
+        error.set(CError::WRITE_ERROR, "CVFile", "write", "UNKNOWN");
+}
+
+void CVFile::get_image_data(CImageData& data, int kind, CError& error)
+{
+    (void)error;
+    m_nReadPosition = 0;
+    VFileByteSource source(*this);
+    ImageHeaderReader probe(source);
+    switch (kind) {
+    case 4: probe.read_jpeg_size(data); break;
+    case 3: probe.read_gif_size(data); break;
+    case 5: probe.read_bmp_size(data); break;
+    case 30: probe.read_png_size(data); break;
+    default: break;
+    }
+}
+
+std::uint32_t CVFile::file_attributes_of() const
+{
+    if (m_nFd < 0)
+        return 0;
+    struct stat info {};
+    if (fstat(m_nFd, &info) != 0)
+        return 0;
+    std::uint32_t bits = 0;
+    if ((info.st_mode & S_IWUSR) == 0)
+        bits |= 0x01;
+    const std::size_t slash = m_sLocation.rfind('/');
+    const std::string name = slash == std::string::npos ? m_sLocation : m_sLocation.substr(slash + 1);
+    if (!name.empty() && name.front() == '.')
+        bits |= 0x02;
+    if (S_ISDIR(info.st_mode))
+        bits |= 0x10;
+    else if (S_ISREG(info.st_mode))
+        bits |= 0x20;
+    return bits == 0 ? 0x80 : bits;
+}
+
+std::string CVFile::copy_of_buffer() const
+{
+    if (!m_bHasDocument)
+        return {};
+    const std::size_t end = m_sDocument.find('\0');
+    return end == std::string::npos ? m_sDocument : m_sDocument.substr(0, end);
+}
