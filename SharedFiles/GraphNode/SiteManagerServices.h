@@ -1,12 +1,15 @@
 #pragma once
 
-// What the site model's elements read of the scan that owns them. The site manager
-// implements it; elements hold it without owning it, and it outlives them. Every service
-// only reads: the values are fixed before the crawl threads start.
+// What the site model's elements, nodes and link graph use of the scan that owns them.
+// The site manager implements it; the model holds it without owning it, and it outlives
+// the model. The values are fixed before the crawl threads start; the services that read
+// files or fire events say so, and every service may be called from any crawl thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+class CAssertionNodeList;
 class CUri;
 
 class ISiteManagerServices {
@@ -42,4 +45,15 @@ public:
     virtual int agent() const = 0;
     // 1 when the start page is an HTTP address.
     virtual int home_page_type() const = 0;
+
+    // The site kind: 1 a site on the internet (HTTP), 2 a site of local files.
+    virtual int site_kind() const = 0;
+    // From the scan parameters: Word documents are parsed for links.
+    virtual bool parse_word_docs() const = 0;
+    // Appends the page rules stored for a page key in the site's page-rule files; reads
+    // files, so callers do not hold the link graph's locks.
+    virtual void load_page_rules(std::string_view key, CAssertionNodeList& rules) const = 0;
+    // Passes an event with its two parameters to the scan's subscribers (event 8 carries
+    // the link graph's statistics codes).
+    virtual void fire_event(int event, std::uint32_t first, std::uint32_t second) = 0;
 };

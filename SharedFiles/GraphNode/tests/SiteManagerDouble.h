@@ -1,15 +1,21 @@
 #pragma once
 
-// A scan as the elements see it: fixed answers to the site-manager services, set by each
-// test.
+// A scan as the site model sees it: fixed answers to the site-manager services, set by
+// each test, stored page rules by page key, and a record of the events fired (safe to fire
+// from several threads).
 
 #include "ExtensionTable.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class SiteManagerDouble : public ISiteManagerServices {
 public:
@@ -33,6 +39,22 @@ public:
     bool has_xml_parameters() const override { return hasXmlParameters; }
     int agent() const override { return agentNumber; }
     int home_page_type() const override { return homePageType; }
+    int site_kind() const override { return siteKind; }
+    bool parse_word_docs() const override { return parseWordDocs; }
+    // Appends copies of the rules stored under key; calls onLoadPageRules first.
+    void load_page_rules(std::string_view key, CAssertionNodeList& rules) const override;
+    void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
+
+    struct Event {
+        int event;
+        std::uint32_t first;
+        std::uint32_t second;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events() const;
+    void clearEvents();
+    // The first parameters of the statistics events (event 8), in order.
+    std::vector<std::uint32_t> statisticsCodes() const;
 
     std::string localRoot;
     std::string siteString;
@@ -43,8 +65,18 @@ public:
     bool hasXmlParameters = true;
     int agentNumber = 3;  // no browser identity
     int homePageType = 1;
+    int siteKind = 1;
+    bool parseWordDocs = false;
+    // Rules by page key: flags and target of each.
+    std::map<std::string, std::vector<std::pair<std::uint32_t, std::string>>> storedPageRules;
+    std::function<void(std::string_view key)> onLoadPageRules;
 
 private:
     std::unique_ptr<CUri> m_siteRoot;
     std::unique_ptr<CUri> m_startFolder;
+    struct EventLog {
+        std::mutex mutex;
+        std::vector<Event> events;
+    };
+    std::shared_ptr<EventLog> m_eventLog = std::make_shared<EventLog>();  // keeps the double movable
 };

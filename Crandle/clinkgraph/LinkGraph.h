@@ -1,0 +1,279 @@
+#pragma once
+
+// The site graph of one scan. It owns every graph node, files each under the key of its
+// element in the symbol table, keeps the links between nodes, the queue of links still to
+// verify, the exclusion lists, the page rules and compound rules of the site, the custom
+// checker modules, the site totals and the virtual folder hierarchy, and guards them with
+// its named locks.
+//
+// Locks: "symbol_table_door" (recursive) guards the symbol table and every node's link
+// lists; it is the outer lock. Each other door guards its own member and may be taken while
+// "symbol_table_door" is held, never the other way round, and never inside another of them
+// (CGraphLockOrder reports a breach). find_node and InsertIntoSymbolTable take no lock:
+// their callers hold "symbol_table_door".
+//
+// The operations are spread over files by concern: LinkGraphCore.cpp (construction,
+// look-up, insertion, links, removal), LinkGraphSymbols.cpp (symbol table, re-keying,
+// anchored links, digests), LinkGraphRelease.cpp (a node leaving the graph and every index
+// that refers to it), LinkGraphQueue.cpp (the queue of links to verify and the pages with
+// anchored links), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
+
+#include "AssertionNodeList.h"
+#include "CheckerModule.h"
+#include "CompoundExpressionArray.h"
+#include "GraphDoor.h"
+#include "GraphNode.h"
+#include "LockedGraphNodePtrList.h"
+#include "NodeListIndex.h"
+#include "UnknownNodesPtrList.h"
+#include "VirtualHierarchy.h"
+#include "framework/Object.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CElement;
+class CError;
+class CFilter;
+class CUri;
+class ISiteManagerServices;
+
+class CLinkGraph : public CObject {
+    FW_DECLARE_SERIAL(CLinkGraph)
+
+public:
+    // The node of every key; the graph owns the nodes through it.
+    using SymbolTable = std::map<std::string, std::unique_ptr<CGraphNode>, std::less<>>;
+
+    // The site-manager event that carries the graph's statistics codes.
+    static constexpr int kStatisticsEvent = 8;
+
+    struct Totals {
+        double size = 0;  // bytes
+        std::int32_t files = 0;
+        std::int32_t readTimeSum = 0;
+        std::int32_t requestTimeSum = 0;
+        std::int32_t timedDocuments = 0;
+    };
+
+    CLinkGraph();
+    // Deletes every node, the global rules, the checker modules and the anchored-page list.
+    ~CLinkGraph() override;
+    CLinkGraph(const CLinkGraph&) = delete;
+    CLinkGraph& operator=(const CLinkGraph&) = delete;
+
+    // ---- Look-up (LinkGraphCore.cpp) ----
+
+    // The node of key, following alias nodes (status 4) to the node they stand for; null
+    // when key, or a key an alias names, is unknown or the aliases run in a circle. found is
+    // 1 when key itself is known.
+    CGraphNode* node_of(std::string_view key, int& found);
+    // A copy of the element of key's node. An alias gives the element of the node it names
+    // (one step; found 0 when that is unknown); an unknown key an empty element bound to the
+    // site manager and found 0.
+    CElement element_of(std::string_view key, int& found);
+    // The node's status, aliases not followed; 3 for an unknown key.
+    int status_of(std::string_view key);
+    // Status 3, respectively 0; an unknown key sets error 65 and changes nothing.
+    void set_to_do_nothing(std::string_view key, CError& error);
+    void set_to_parse_html(std::string_view key, CError& error);
+    // True when the page links to a node the filter lets through (outbound, then frames,
+    // then contained), or has an outgoing anchored link. A "#name" ending of key is ignored.
+    bool has_outbound_links(std::string_view key, CError& error, const CFilter& filter);
+    // True when a node the filter lets through links to the page; false for an alias.
+    bool has_inbound_links(std::string_view key, CError& error, const CFilter& filter);
+
+    // ---- Insertion and links (LinkGraphCore.cpp) ----
+
+    // The node of element's key, made and filed when new. A new node, or an existing one
+    // with replace, gets the status that tells the crawl what to do with it and the page
+    // rules stored for it, and one statistics event is sent; replace first detaches the old
+    // node's links. An existing alias gives the node it stands for (whose element is left
+    // alone); otherwise the node takes a copy of element. Page-rule files are read before
+    // the symbol table is locked. Null (with error 28) when no node could be had.
+    CGraphNode* insert(const CElement& element, CError& error, bool replace);
+    // Files a node that is not in the graph under its element's key; the graph owns it then.
+    // False when it was refused (no key, no URI, key taken): node stays with the caller.
+    bool reinsert_node(std::unique_ptr<CGraphNode>& node);
+    // Each appends the other node at the tail of one list: the target's inbound list, the
+    // source's outbound, frame or contained list. No duplicate check.
+    void add_inbound_link(CGraphNode* source, CGraphNode* target);
+    void add_outbound_link(CGraphNode* source, CGraphNode* target);
+    void add_frame_link(CGraphNode* source, CGraphNode* target);
+    // Also records the ALT text of an image when text is not empty.
+    void add_contained_link(CGraphNode* source, CGraphNode* target, const std::string& text);
+    // Append an anchored link to the source's outgoing (the source takes ownership), or a
+    // reference to the target's incoming, anchored links. The caller holds
+    // "symbol_table_door" or runs alone.
+    void add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link);
+    void add_inbound_anchor(CGraphNode* target, CAnchoredLink* link);
+
+    // ---- Removal (LinkGraphCore.cpp) ----
+
+    // Detaches the node of key from the nodes it links to and resets its page rules. A node
+    // nothing links to any more is deleted (with its aliases), unless markOnly; any other
+    // stays as a broken placeholder (kind 19 with markOnly). Unknown keys do nothing.
+    void remove_node(std::string_view key, bool markOnly);
+    // Detaches the node from its outbound, contained and frame targets, takes it out of the
+    // counts, resets its page rules and empties its redirect location.
+    void clear_links_of(CGraphNode* node);
+    // Deletes every node and empties the queue and the totals.
+    void delete_all_nodes();
+
+    // ---- Symbol table, re-keying, anchored links, digests (LinkGraphSymbols.cpp) ----
+
+    // The node filed under key, no lock taken and no alias followed.
+    bool find_node(std::string_view key, CGraphNode*& node) const;
+    // Files node under key and takes it over: true. False when key is empty, the node is
+    // null, its element has no URI or key is taken; node then stays with the caller.
+    bool InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGraphNode>& node);
+    // Files the node of oldKey under newKey and returns it. When newKey is taken the moved
+    // node goes back under oldKey as an alias of the node that holds newKey, which is
+    // returned; the caller goes on with the returned node. Null when oldKey is unknown. No
+    // lock taken.
+    CGraphNode* MoveNodeToKey(std::string_view oldKey, std::string_view newKey);
+    // Splits "page#name" into base and anchor; false when the text is not an anchored link.
+    static bool split_anchor(const std::string& link, std::string& base, std::string& anchor);
+    // Marks every anchored link of the anchored pages valid or broken; pages whose link
+    // leads above levelLimit or outside the site keep the rest of their links as they are.
+    // Runs after the crawl, without lock.
+    void ValidateAnchorLinks(std::uint32_t levelLimit);
+    // True when no link of any page leads to a node that still awaits checking.
+    bool all_links_checked();
+    // Files the node under its MD5 key; false when the digest was there already.
+    bool register_digest(CGraphNode* node);
+    CGraphNode* find_digest_node(const std::string& digest);
+    // Forgets the digest (an error when it was not filed: false) and queues key for removal
+    // from the folder hierarchy.
+    bool markNodesForRemoval(const std::string& digest, const std::string& key);
+    // Takes the URI of the node of every queued key out of the folder hierarchy.
+    void removeNodesMarkedForRemoval();
+
+    // ---- Queue of links to verify, anchored pages (LinkGraphQueue.cpp) ----
+
+    // Nothing when queuing is off. Otherwise resets the retry count when reset is set, gives
+    // the node copies of the waiting single-page rules whose page pattern matches its key,
+    // and appends it to the queue.
+    void push_unknown_link(CGraphNode* node, bool reset);
+    // The node at the head of the queue, taken out; null when the queue is empty.
+    CGraphNode* pop_unknown_link();
+    std::size_t unknown_link_count();
+    // Adds a page with anchored links to the pages to validate unless it is there: 1 when
+    // added, 0 otherwise.
+    int add_unverified(CGraphNode* page);
+
+    // ---- Counts, rules, exclusion ----
+
+    // Sends the statistics events of a node entering (adding) or leaving the counts.
+    void update_statistics(CGraphNode* node, bool adding);
+    // Sets the page's own rules back to not evaluated and deletes its failure records of
+    // global rules, withdrawing their failures from the global rules when withdraw is set.
+    void reset_page_rules(CGraphNode* node, bool withdraw);
+    // Deletes every global page rule and empties the three lists.
+    void empty_global_assertions();
+    // 2 when the URI's path lies under a robots.txt path, 1 when its full text starts with or
+    // matches an exclude path, else 0.
+    int is_excluded_uri(const CUri* uri);
+    // Removes the first inbound entry of source from target. A target left without inbound
+    // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
+    // source itself, or it is a valid file of a local site.
+    void remove_inbound_link(CGraphNode* target, CGraphNode* source, bool keep);
+
+    // ---- Members ----
+
+    std::unordered_map<std::uint32_t, CGraphNode*> m_LoadedNodeIds;
+    CGraphNode::RuleIdentityMap m_LoadedRuleIds;
+    SymbolTable m_SymbolTable;
+    CGraphLockOrder m_LockOrder;  // the nesting rules of the doors below
+    CGraphDoor symbol_table_door {"symbol_table_door", m_LockOrder, true};
+    CGraphDoor md5door {"md5door", m_LockOrder};
+    std::map<std::string, CGraphNode*, std::less<>> m_DigestTable;
+    std::vector<std::string> m_NodesToRemove;
+    CGraphDoor m_vhdoor {"m_vhdoor", m_LockOrder};
+    CVirtualHierarchy m_VirtualHierarchy;
+    CGraphDoor m_totalsDoor {"m_totalsDoor", m_LockOrder};
+    Totals m_Totals;
+    // Changed only through the queue operations below, which keep its index in step.
+    CUnknownNodesPtrList m_UnknownLinks;
+    CGraphDoor unknown_links_door {"unknown_links_door", m_LockOrder};
+    // Pages are added with add_unverified, which keeps the list's index in step.
+    std::unique_ptr<CLockedGraphNodePtrList> m_pUnverifiedAnchoredGraphNodes;
+    std::unordered_map<std::string, std::int32_t> m_RefreshedExternals;
+    CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
+    std::vector<std::string> exclude_paths;
+    std::vector<std::string> robots_txt_paths;
+    int m_bRobotsRead = 0;
+    CAssertionNodeList m_ContentRules {false};
+    CAssertionNodeList m_CheckerRules {false};
+    CAssertionNodeList m_GlobalRules {false};
+    std::unordered_map<std::string, std::unique_ptr<CCheckerModule>> m_CustomCheckers;
+    CGraphDoor global_assertions_door {"global_assertions_door", m_LockOrder};
+    std::map<std::string, std::unique_ptr<CAssertionNodeList>, std::less<>> m_UnassignedRules;
+    CGraphDoor UnassignedAssertionsDoor {"UnassignedAssertionsDoor", m_LockOrder};
+    CCompoundExpressionArray m_CompoundRules;
+    ISiteManagerServices* m_pSiteManager = nullptr;
+    std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
+    int m_nOrphanPass = 0;
+
+private:
+    // Sends statistics event code with its second parameter to the site manager.
+    void fire_statistics(int code, std::uint32_t second = 0);
+    // The status a node of element gets on insertion, and the event it sends (-1: none);
+    // sets element's robots.txt mark for a robots exclusion.
+    int decide_status(CElement& element, int excluded, int& event) const;
+    // Whether an element needs the page rules stored for it when its node is (re)made.
+    bool wants_stored_rules(const CElement& element, int excluded) const;
+    // Removes the node's links to its outbound, contained and frame targets at both ends.
+    void detach_outbound(CGraphNode* node);
+
+    // A node leaving the graph (LinkGraphRelease.cpp): it is taken out of every index and
+    // list that refers to it (targets' inbound lists, anchored links, aliases, the queue, the
+    // anchored pages, the digest table, the folder hierarchy, the query list of its base
+    // page) and then deleted. The caller holds "symbol_table_door".
+    void release_node(CGraphNode* node);
+    void unfile_aliases(CGraphNode* node);
+    void forget_in_hierarchy(CGraphNode* node);
+
+    // The queue (LinkGraphQueue.cpp); the caller holds "unknown_links_door".
+    void queue_forget(const CGraphNode* node);
+    void queue_clear();
+    // The anchored pages, each under the list's own section.
+    void forget_unverified(const CGraphNode* node);
+    void forget_all_anchored_pages();
+
+    // Where each node stands in m_UnknownLinks (under "unknown_links_door") and in
+    // m_pUnverifiedAnchoredGraphNodes (under that list's section).
+    NodeListIndex m_QueueIndex;
+    NodeListIndex m_AnchoredPageIndex;
+    // Nodes that must not be deleted now: those an operation is working on and those
+    // release_node is taking out. Under "symbol_table_door".
+    std::unordered_set<const CGraphNode*> m_Pinned;
+    class PinGuard {
+    public:
+        PinGuard(CLinkGraph& graph, const CGraphNode* node) : m_graph(graph), m_node(node)
+        {
+            m_bPinned = m_graph.m_Pinned.insert(node).second;
+        }
+        ~PinGuard()
+        {
+            if (m_bPinned)
+                m_graph.m_Pinned.erase(m_node);
+        }
+        PinGuard(const PinGuard&) = delete;
+        PinGuard& operator=(const PinGuard&) = delete;
+
+    private:
+        CLinkGraph& m_graph;
+        const CGraphNode* m_node;
+        bool m_bPinned = false;
+    };
+    // The digest each node is filed under in m_DigestTable, guarded by "md5door".
+    std::unordered_map<const CGraphNode*, std::string> m_DigestOfNode;
+};

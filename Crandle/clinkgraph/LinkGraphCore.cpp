@@ -1,0 +1,440 @@
+// The link graph's basic node operations: construction and destruction, look-up with
+// alias following, element copies and statuses, link queries through a node filter,
+// insertion with the decision of what the crawl does with a node, adding links, removing a
+// node and clearing a node's links.
+
+#include "LinkGraph.h"
+
+#include "Error.h"
+#include "Filter.h"
+#include "GraphNodeArchiveHooks.h"
+#include "RuntimeScope.h"
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+#include "framework/MemoryException.h"
+
+#include <cstdint>
+#include <new>
+
+FW_IMPLEMENT_SERIAL(CLinkGraph, CObject, 1)
+
+namespace {
+
+constexpr std::uint32_t kLookupCategory = crHeavyLoop;  // 0x40
+constexpr std::uint32_t kNewNodeCategory = crG24;       // 0x800000
+
+int textLength(std::string_view text)
+{
+    return static_cast<int>(text.size());
+}
+
+// A queue read from an archive finds its nodes by key, aliases followed.
+[[maybe_unused]] const bool kNodeLookupInstalled = [] {
+    GraphNodeArchiveHooks hooks = GetGraphNodeArchiveHooks();
+    hooks.nodeOf = [](CLinkGraph& graph, const std::string& key) {
+        int found = 0;
+        return graph.node_of(key, found);
+    };
+    SetGraphNodeArchiveHooks(std::move(hooks));
+    return true;
+}();
+
+}  // namespace
+
+CLinkGraph::CLinkGraph()
+    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
+{
+    m_UnknownLinks.m_pLinkGraph = this;
+}
+
+CLinkGraph::~CLinkGraph()
+{
+    CRuntimeScope scope(crDestruction, "CLinkGraph::~CLinkGraph()");
+    try {
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            RuntimeTrace(crDestruction, "Deleting %d graph nodes.", static_cast<int>(m_SymbolTable.size()));
+            m_SymbolTable.clear();
+        }
+        empty_global_assertions();
+        RuntimeTrace(crDestruction, "Deleting custom dlls.");
+        m_CustomCheckers.clear();
+        RuntimeTrace(crDestruction, "Deleting m_pUnverifiedAnchoredGraphNodes.");
+        m_pUnverifiedAnchoredGraphNodes.reset();
+    } catch (...) {
+        RuntimeError("Unknown exception thrown in ~CLinkGraph()");
+    }
+    m_CompoundRules.Clear();
+    for (auto& [page, rules] : m_UnassignedRules) {
+        if (rules && !rules->IsEmpty())
+            rules->DeleteAll();
+    }
+}
+
+CGraphNode* CLinkGraph::node_of(std::string_view key, int& found)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    found = find_node(key, node) ? 1 : 0;
+    if (!found) {
+        RuntimeTrace(kLookupCategory, "node_of node %.*s does not exists", textLength(key), key.data());
+        return nullptr;
+    }
+    RuntimeTrace(kLookupCategory, "node_of node %.*s exists", textLength(key), key.data());
+
+    // A chain of aliases longer than the graph has nodes must run in a circle.
+    std::size_t steps = 0;
+    while (node->status == CGraphNode::kAlias) {
+        if (++steps > m_SymbolTable.size()) {
+            RuntimeWarning(kLookupCategory, "node_of: the aliases of %.*s run in a circle", textLength(key), key.data());
+            found = 0;
+            return nullptr;
+        }
+        const std::string target = node->alias_target;
+        if (!find_node(target, node)) {
+            RuntimeTrace(kLookupCategory, "node_of node %s does not exists", target.c_str());
+            found = 0;
+            return nullptr;
+        }
+        RuntimeTrace(kLookupCategory, "node_of node %s exists", target.c_str());
+    }
+    return node;
+}
+
+CElement CLinkGraph::element_of(std::string_view key, int& found)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (!find_node(key, node)) {
+        found = 0;
+        return CElement(m_pSiteManager);
+    }
+    if (node->status == CGraphNode::kAlias) {
+        CGraphNode* target = nullptr;
+        if (!find_node(node->alias_target, target)) {
+            found = 0;
+            return CElement(m_pSiteManager);
+        }
+        found = 1;
+        return target->element;
+    }
+    found = 1;
+    return node->element;
+}
+
+int CLinkGraph::status_of(std::string_view key)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    return find_node(key, node) ? node->status : CGraphNode::kDone;
+}
+
+void CLinkGraph::set_to_do_nothing(std::string_view key, CError& error)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (find_node(key, node))
+        node->status = CGraphNode::kDone;
+    else
+        error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "set_to_do_nothing", key);
+}
+
+void CLinkGraph::set_to_parse_html(std::string_view key, CError& error)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (find_node(key, node))
+        node->status = CGraphNode::kParsePage;
+    else
+        error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "set_to_parse_html", key);
+}
+
+bool CLinkGraph::has_outbound_links(std::string_view key, CError& error, const CFilter& filter)
+{
+    if (key.empty()) {
+        RuntimeTrace(kLookupCategory, "WARNING! key passed in to has_outbound_links() is empty, returning FALSE");
+        return false;
+    }
+    std::string page(key);
+    std::string anchor;
+    split_anchor(std::string(key), page, anchor);
+
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (!find_node(page, node)) {
+        error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "has_outbound_links", page);
+        return false;
+    }
+    for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->frames, &node->contained_links}) {
+        for (const CGraphNode* target : *list) {
+            if (!filter.excludes(target->element))
+                return true;
+        }
+    }
+    return !node->out_anchors.empty();
+}
+
+bool CLinkGraph::has_inbound_links(std::string_view key, CError& error, const CFilter& filter)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (!find_node(key, node)) {
+        error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "has_inbound_links", key);
+        return false;
+    }
+    if (node->status == CGraphNode::kAlias)
+        return false;
+    for (const CGraphNode* source : node->inbound_links) {
+        if (!filter.excludes(source->element))
+            return true;
+    }
+    return false;
+}
+
+bool CLinkGraph::wants_stored_rules(const CElement& element, int excluded) const
+{
+    if (excluded != 0 || !m_pSiteManager)
+        return false;
+    return element.is_parseable(m_pSiteManager->site_kind() == 1) || element.m_nKind == kElementImageMap;
+}
+
+int CLinkGraph::decide_status(CElement& element, int excluded, int& event) const
+{
+    event = -1;
+    if (excluded == 1 || excluded == 2) {
+        if (excluded == 2)
+            element.m_bRobotsExcluded = 1;
+        return CGraphNode::kDone;
+    }
+    const bool httpSite = m_pSiteManager && m_pSiteManager->site_kind() == 1;
+    if (element.is_parseable(httpSite)) {
+        event = 2;
+        return CGraphNode::kParsePage;
+    }
+    if (element.is_not_fetched_kind()) {
+        if (element.m_nKind == kElementMailto)
+            event = 5;
+        return CGraphNode::kDone;
+    }
+    if (element.m_nKind == kElementImageMap) {
+        event = 8;
+        return CGraphNode::kImageMap;
+    }
+    if (element.m_nKind == kElementWord && m_pSiteManager && m_pSiteManager->parse_word_docs()) {
+        event = 8;
+        return CGraphNode::kWordDocument;
+    }
+    if (element.m_nKind == kElementFlash) {
+        event = 8;
+        return CGraphNode::kFlashMovie;
+    }
+    event = element.m_nKind == kElementJpeg ? 3 : element.m_nKind == kElementGif ? 4 : 8;
+    return element.m_nLinkState == kLinkNotVerified ? CGraphNode::kCheckOnly : CGraphNode::kDone;
+}
+
+void CLinkGraph::detach_outbound(CGraphNode* node)
+{
+    // ALT texts name contained images; with the contained links gone they would name nodes
+    // that may leave the graph below.
+    node->image_alt_texts.clear();
+    // One target at a time: a target that leaves the graph may take alias nodes with it,
+    // and those leave this node's lists as they go.
+    for (CGraphNode::NodeList* list : {&node->outbound_links, &node->contained_links, &node->frames}) {
+        while (!list->empty()) {
+            CGraphNode* target = list->front();
+            list->remove_first(target);
+            remove_inbound_link(target, node, false);
+        }
+    }
+}
+
+CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool replace)
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::insert()");
+    CElement latest(element);
+    const std::string key = latest.m_pURI ? latest.m_pURI->normalized : std::string();
+    const int excluded = is_excluded_uri(latest.m_pURI.get());
+
+    CGraphNode* node = nullptr;
+    try {
+        // The page-rule files of a node about to be made are read before the table is
+        // locked; a node that exists already and is not replaced needs none.
+        std::unique_ptr<CAssertionNodeList> storedRules;
+        bool lookedUp = false;
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            lookedUp = !replace && find_node(key, node);
+        }
+        if (!lookedUp && wants_stored_rules(latest, excluded)) {
+            storedRules = std::make_unique<CAssertionNodeList>(true);
+            m_pSiteManager->load_page_rules(key, *storedRules);
+        }
+        node = nullptr;
+
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        const bool known = find_node(key, node);
+        if (!known || replace) {
+            if (known) {
+                const PinGuard pin(*this, node);
+                detach_outbound(node);
+                update_statistics(node, false);
+            } else {
+                std::unique_ptr<CGraphNode> made;
+                try {
+                    made = std::make_unique<CGraphNode>(m_pSiteManager);
+                } catch (const std::bad_alloc&) {
+                    throw CMemoryException();
+                }
+                RuntimeTrace(kNewNodeCategory, "CLinkGraph::insert  new Graphnode for %s %x", key.c_str(),
+                             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(made.get())));
+                made->element = latest;
+                CGraphNode* candidate = made.get();
+                if (!InsertIntoSymbolTable(key, made)) {
+                    error.set(CError::OUT_OF_MEMORY, "UNKNOWN", "UNKNOWN", "UNKNOWN");
+                    return nullptr;
+                }
+                node = candidate;
+            }
+            int event = -1;
+            node->status = decide_status(latest, excluded, event);
+            // wants_stored_rules chose exactly these statuses, so the rules are at hand.
+            if (node->status == CGraphNode::kParsePage || node->status == CGraphNode::kImageMap) {
+                node->page_rules.DeleteAll();
+                if (storedRules) {
+                    for (CExpressionElement* rule : *storedRules)
+                        node->page_rules.AddTail(rule);
+                    storedRules->RemoveAll();
+                }
+            }
+            if (event >= 0)
+                fire_statistics(event);
+        }
+
+        // An alias hands over to the node it stands for; that node keeps its own element,
+        // so that its element's key stays the key it is filed under.
+        if (node->status == CGraphNode::kAlias && !replace) {
+            CGraphNode* target = nullptr;
+            if (find_node(node->alias_target, target)) {
+                node->element = latest;
+                return target;
+            }
+        }
+        node->element = latest;
+        return node;
+    } catch (const CMemoryException&) {
+        throw;
+    } catch (...) {
+        if (!node)
+            error.set(CError::OUT_OF_MEMORY, "UNKNOWN", "UNKNOWN", "UNKNOWN");
+        RuntimeError("Unknown exception thrown in CLinkGraph::insert():\nFile %s\nLine %d", __FILE_NAME__, __LINE__);
+        return node;
+    }
+}
+
+bool CLinkGraph::reinsert_node(std::unique_ptr<CGraphNode>& node)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const std::string key = node ? node->key_text() : std::string();
+    return InsertIntoSymbolTable(key, node);
+}
+
+void CLinkGraph::add_inbound_link(CGraphNode* source, CGraphNode* target)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    target->inbound_links.push_back(source);
+}
+
+void CLinkGraph::add_outbound_link(CGraphNode* source, CGraphNode* target)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    source->outbound_links.push_back(target);
+}
+
+void CLinkGraph::add_frame_link(CGraphNode* source, CGraphNode* target)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    source->frames.push_back(target);
+}
+
+void CLinkGraph::add_contained_link(CGraphNode* source, CGraphNode* target, const std::string& text)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    source->contained_links.push_back(target);
+    if (!text.empty())
+        source->image_alt_texts.push_back(ImgAttr {target, 0, text});
+}
+
+void CLinkGraph::add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link)
+{
+    source->out_anchors.push_back(std::move(link));
+}
+
+void CLinkGraph::add_inbound_anchor(CGraphNode* target, CAnchoredLink* link)
+{
+    target->in_anchors.push_back(link);
+}
+
+void CLinkGraph::remove_node(std::string_view key, bool markOnly)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (!find_node(key, node))
+        return;
+    node->detach_from_targets();
+    reset_page_rules(node, true);
+
+    if (!markOnly && node->inbound_links.empty() && node->in_anchors.empty()) {
+        release_node(node);
+        return;
+    }
+
+    // Other pages still refer to the node: it stays as a placeholder.
+    if (markOnly)
+        node->element.set_kind(kElementBookmark);
+    else
+        node->element.set_link_state(kLinkBroken);
+    node->outbound_links.clear();
+    node->contained_links.clear();
+    node->frames.clear();
+    node->image_alt_texts.clear();
+    node->alias_target.clear();
+    node->status = CGraphNode::kParsePage;
+    node->request_data = CHTTPRequestData();
+    node->element.m_nFlags = 0;
+    for (CAnchoredLink* link : node->in_anchors)
+        link->set_state(CAnchoredLink::kBroken);
+    node->clear_anchor_targets();
+    fire_statistics(6);
+}
+
+void CLinkGraph::clear_links_of(CGraphNode* node)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const PinGuard pin(*this, node);
+    detach_outbound(node);
+    update_statistics(node, false);
+    reset_page_rules(node, true);
+    node->alias_target.clear();
+}
+
+void CLinkGraph::delete_all_nodes()
+{
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        forget_all_anchored_pages();
+        {
+            CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
+            m_DigestTable.clear();
+            m_DigestOfNode.clear();
+        }
+        m_LoadedNodeIds.clear();
+        m_SymbolTable.clear();
+    }
+    {
+        CDoorLock lock(unknown_links_door, __FILE_NAME__, __LINE__);
+        queue_clear();
+    }
+    CDoorLock totals(m_totalsDoor, __FILE_NAME__, __LINE__);
+    m_Totals = Totals();
+}

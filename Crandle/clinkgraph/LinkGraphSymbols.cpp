@@ -1,0 +1,228 @@
+// The symbol table (plain look-up and insertion), moving a node to a new key after a
+// redirection, the split of a link into page and anchor, the validation of anchored links
+// at the end of a scan, the all-links-checked test, and the digest table with its removal
+// list.
+
+#include "LinkGraph.h"
+
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::uint32_t kAnchorCategory = crHeavyLoop;  // 0x40
+constexpr std::uint32_t kRemovalCategory = crG15;       // 0x4000
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const
+{
+    const auto found = m_SymbolTable.find(key);
+    node = found == m_SymbolTable.end() ? nullptr : found->second.get();
+    return node != nullptr;
+}
+
+bool CLinkGraph::InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGraphNode>& node)
+{
+    if (key.empty()) {
+        RuntimeWarning(kGROUP_ALL, "CLinkGraph::InsertIntoSymbolTable():\nTrying to insert node without a key()");
+        return false;
+    }
+    // A refused node stays with the caller, who may still be using it.
+    if (!node || !node->element.m_pURI)
+        return false;
+    return m_SymbolTable.try_emplace(std::string(key), std::move(node)).second;
+}
+
+CGraphNode* CLinkGraph::MoveNodeToKey(std::string_view oldKey, std::string_view newKey)
+{
+    const auto found = m_SymbolTable.find(oldKey);
+    if (found == m_SymbolTable.end()) {
+        const std::string key(oldKey);
+        RuntimeFatal("MoveNodeToKey() failed to find node at \"%s\"", key.c_str());
+        return nullptr;
+    }
+    CGraphNode* moved = found->second.get();
+    if (oldKey == newKey)
+        return moved;
+
+    auto entry = m_SymbolTable.extract(found);
+    CGraphNode* holder = nullptr;
+    if (!find_node(newKey, holder)) {
+        entry.key() = std::string(newKey);
+        m_SymbolTable.insert(std::move(entry));
+        return moved;
+    }
+
+    const std::string target(newKey);
+    RuntimeError("Redirection Node already in symbol table????\nNew key = %s\nNode URI: %s", target.c_str(),
+                 holder->element.m_pURI ? holder->element.m_pURI->fullOriginal.c_str() : "");
+    // The caller (a crawl worker) still holds the moved node: it stays, under its old key, as
+    // an alias of the node that holds the new key.
+    moved->status = CGraphNode::kAlias;
+    moved->alias_target = target;
+    const std::string old(oldKey);
+    if (std::find(holder->alias_keys.begin(), holder->alias_keys.end(), old) == holder->alias_keys.end())
+        holder->alias_keys.push_back(old);
+    m_SymbolTable.insert(std::move(entry));
+    return holder;
+}
+
+bool CLinkGraph::split_anchor(const std::string& link, std::string& base, std::string& anchor)
+{
+    if (startsWithNoCase(link, "JavaScript"))
+        return false;
+    const std::size_t lastSlash = link.rfind('/');
+    if (lastSlash == std::string::npos && !link.empty() && link[0] == '#') {
+        anchor = link.substr(1);
+        return true;
+    }
+    const std::size_t start = lastSlash == std::string::npos ? 0 : lastSlash;
+    const std::size_t dot = link.find('.', start);
+    for (std::size_t i = dot == std::string::npos ? 0 : dot + 1; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == '#') {
+            base = link.substr(0, i);
+            anchor = link.substr(i + 1);
+            return true;
+        }
+        if (!isAsciiLetter(c) && !isAsciiDigit(c))
+            return false;
+    }
+    return false;
+}
+
+void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit)
+{
+    const bool blanksBreak = [this] {
+        if (!m_pSiteManager || !m_pSiteManager->has_xml_parameters())
+            return false;
+        const int agent = m_pSiteManager->agent();
+        return agent == 0 || agent == 2 || agent == 5;
+    }();
+
+    std::vector<CGraphNode*> pages;
+    {
+        CDebugCriticalSection& section = m_pUnverifiedAnchoredGraphNodes->section();
+        section.LockAt(__FILE_NAME__, __LINE__);
+        pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
+        section.UnlockAt(__FILE_NAME__, __LINE__);
+    }
+
+    for (CGraphNode* page : pages) {
+        for (const auto& link : page->out_anchors) {
+            const CGraphNode* target = link->m_pTargetPage;
+            if (!target)
+                continue;
+            if (static_cast<std::uint32_t>(target->level) > levelLimit || target->element.m_bExternal != 0)
+                break;
+            const std::string& label = link->label_of();
+            if (blanksBreak && label.find(' ') != std::string::npos) {
+                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to BROKEN because it contains spaces",
+                             label.c_str());
+                link->set_state(CAnchoredLink::kBroken);
+            } else if (target->has_anchor(label)) {
+                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to VALID", label.c_str());
+                link->set_state(CAnchoredLink::kValid);
+            } else {
+                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to BROKEN", label.c_str());
+                link->set_state(CAnchoredLink::kBroken);
+            }
+        }
+    }
+    RuntimeTrace(kAnchorCategory, "CLinkGraph::ValidateAnchorLinks()");
+}
+
+bool CLinkGraph::all_links_checked()
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const auto awaitsChecking = [](const CGraphNode* node) {
+        if (node->status == CGraphNode::kImageMap || node->status == CGraphNode::kWordDocument)
+            return true;
+        return node->status == CGraphNode::kParsePage && node->element.m_bExternal == 0;
+    };
+    for (const auto& [key, node] : m_SymbolTable) {
+        for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->frames, &node->contained_links}) {
+            if (std::any_of(list->begin(), list->end(), awaitsChecking))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CLinkGraph::register_digest(CGraphNode* node)
+{
+    CDoorLock lock(md5door, __FILE_NAME__, __LINE__);
+    if (!m_DigestTable.try_emplace(node->md5key, node).second)
+        return false;
+    m_DigestOfNode[node] = node->md5key;
+    return true;
+}
+
+CGraphNode* CLinkGraph::find_digest_node(const std::string& digest)
+{
+    CDoorLock lock(md5door, __FILE_NAME__, __LINE__);
+    const auto found = m_DigestTable.find(digest);
+    return found == m_DigestTable.end() ? nullptr : found->second;
+}
+
+bool CLinkGraph::markNodesForRemoval(const std::string& digest, const std::string& key)
+{
+    CDoorLock lock(md5door, __FILE_NAME__, __LINE__);
+    bool result = true;
+    if (!digest.empty()) {
+        const auto found = m_DigestTable.find(digest);
+        if (found == m_DigestTable.end()) {
+            RuntimeError("markNodesForRemoval() failed to find node through hash.");
+            result = false;
+        } else {
+            m_DigestOfNode.erase(found->second);
+            m_DigestTable.erase(found);
+        }
+    }
+    m_NodesToRemove.push_back(key);
+    return result;
+}
+
+void CLinkGraph::removeNodesMarkedForRemoval()
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    // The list is taken whole under its own lock, so that no two of the inner locks nest.
+    std::vector<std::string> keys;
+    {
+        CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
+        keys.swap(m_NodesToRemove);
+    }
+    RuntimeTrace(kRemovalCategory, "removeNodesMarkedForRemoval(): LockVirtualHierarchy()");
+    for (const std::string& key : keys) {
+        CGraphNode* node = nullptr;
+        if (find_node(key, node))
+            forget_in_hierarchy(node);
+    }
+    RuntimeTrace(kRemovalCategory, "removeNodesMarkedForRemoval(): ReleaseVirtualHierarchy()");
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// A link graph of the site http://127.0.0.1/site/ bound to a site-manager double, in a
+// private settings store (the graph's locks read their debug switches from it).
+
+#include <gtest/gtest.h>
+
+#include "LinkGraph.h"
+#include "SiteManagerDouble.h"
+#include "TestEnvironment.h"
+
+#include <memory>
+#include <string>
+
+class GraphFixture : public ::testing::Test {
+protected:
+    static constexpr const char* kSite = "http://127.0.0.1/site/";
+
+    GraphFixture();
+
+    // The element of an absolute URL, classified for the site.
+    CElement elementOf(const std::string& url);
+    // The key of an absolute URL.
+    std::string keyOf(const std::string& url);
+    // Inserts the element of url; fails the test when no node comes back.
+    CGraphNode* insert(const std::string& url, bool replace = false);
+    // An outbound link from source to target, with the inbound entry at the other end.
+    void link(CGraphNode* source, CGraphNode* target);
+    // The node filed under the key of url, no alias followed; null when none.
+    CGraphNode* filed(const std::string& url);
+
+    testsupport::IsolatedEnvironment m_environment;
+    SiteManagerDouble m_site {kSite};
+    std::unique_ptr<CLinkGraph> m_graph;
+};

@@ -1,0 +1,42 @@
+#include "GraphFixture.h"
+
+#include "Error.h"
+#include "Uri.h"
+
+GraphFixture::GraphFixture() : m_graph(std::make_unique<CLinkGraph>())
+{
+    m_graph->m_pSiteManager = &m_site;
+}
+
+CElement GraphFixture::elementOf(const std::string& url)
+{
+    return CElement(url.c_str(), nullptr, &m_site, 0);
+}
+
+std::string GraphFixture::keyOf(const std::string& url)
+{
+    const CElement element = elementOf(url);
+    return element.m_pURI ? element.m_pURI->normalized : std::string();
+}
+
+CGraphNode* GraphFixture::insert(const std::string& url, bool replace)
+{
+    CError error;
+    CGraphNode* node = m_graph->insert(elementOf(url), error, replace);
+    EXPECT_NE(node, nullptr) << url;
+    EXPECT_TRUE(error.is_ok()) << url << " " << error.name_of();
+    return node;
+}
+
+void GraphFixture::link(CGraphNode* source, CGraphNode* target)
+{
+    m_graph->add_outbound_link(source, target);
+    m_graph->add_inbound_link(source, target);
+}
+
+CGraphNode* GraphFixture::filed(const std::string& url)
+{
+    CGraphNode* node = nullptr;
+    m_graph->find_node(keyOf(url), node);
+    return node;
+}

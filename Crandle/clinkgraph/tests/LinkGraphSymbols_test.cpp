@@ -1,0 +1,233 @@
+#include "GraphFixture.h"
+
+#include "NodeHierarchyUri.h"
+#include "Uri.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHome = "http://127.0.0.1/site/index.htm";
+const std::string kMoved = "http://127.0.0.1/site/home.htm";
+
+class LinkGraphSymbols : public GraphFixture {
+protected:
+    std::unique_ptr<CGraphNode> looseNode(const std::string& url)
+    {
+        auto node = std::make_unique<CGraphNode>(&m_site);
+        node->element = elementOf(url);
+        return node;
+    }
+
+    // An anchored link from page to target asking for label, hung on both.
+    CAnchoredLink* anchor(CGraphNode* page, CGraphNode* target, const std::string& label)
+    {
+        auto link = std::make_unique<CAnchoredLink>();
+        link->m_pSourcePage = page;
+        link->m_pTargetPage = target;
+        link->set_label(label);
+        CAnchoredLink* raw = link.get();
+        m_graph->add_inbound_anchor(target, raw);
+        m_graph->add_anchored_link(page, std::move(link));
+        m_graph->add_unverified(page);
+        return raw;
+    }
+};
+
+}  // namespace
+
+TEST_F(LinkGraphSymbols, SymbolTableTakesANodeOnlyUnderAFreeKeyAndRefusedNodesStayWithTheCaller)
+{
+    CGraphNode* first = insert(kHome);
+
+    auto second = looseNode(kHome);
+    EXPECT_FALSE(m_graph->InsertIntoSymbolTable(keyOf(kHome), second));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(filed(kHome), first);
+
+    EXPECT_FALSE(m_graph->InsertIntoSymbolTable("", second));
+    ASSERT_NE(second, nullptr);
+
+    // A node without URI is refused and not deleted: its caller still works with it.
+    auto withoutUri = std::make_unique<CGraphNode>(&m_site);
+    withoutUri->level = 3;
+    EXPECT_FALSE(m_graph->InsertIntoSymbolTable("http://127.0.0.1/site/x.htm", withoutUri));
+    ASSERT_NE(withoutUri, nullptr);
+    EXPECT_EQ(withoutUri->level, 3);
+    EXPECT_EQ(filed("http://127.0.0.1/site/x.htm"), nullptr);
+
+    auto third = looseNode(kMoved);
+    CGraphNode* raw = third.get();
+    EXPECT_TRUE(m_graph->reinsert_node(third));
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(filed(kMoved), raw);
+}
+
+TEST_F(LinkGraphSymbols, MovingANodeToAFreeKeyRefilesIt)
+{
+    CGraphNode* home = insert(kHome);
+    EXPECT_EQ(m_graph->MoveNodeToKey(keyOf(kHome), keyOf(kMoved)), home);
+    EXPECT_EQ(filed(kMoved), home);
+    EXPECT_EQ(filed(kHome), nullptr);
+    EXPECT_EQ(m_graph->MoveNodeToKey("http://127.0.0.1/site/none.htm", keyOf(kHome)), nullptr);
+}
+
+TEST_F(LinkGraphSymbols, MovingANodeToATakenKeyMakesItAnAliasOfTheHolder)
+{
+    CGraphNode* home = insert(kHome);
+    CGraphNode* holder = insert(kMoved);
+
+    EXPECT_EQ(m_graph->MoveNodeToKey(keyOf(kHome), keyOf(kMoved)), holder);
+    // The moved node is alive (the crawl worker still holds it) and stands for the holder.
+    EXPECT_EQ(filed(kHome), home);
+    EXPECT_EQ(home->status, CGraphNode::kAlias);
+    EXPECT_EQ(home->alias_target, keyOf(kMoved));
+    EXPECT_EQ(holder->alias_keys, std::vector<std::string> {keyOf(kHome)});
+    int found = 0;
+    EXPECT_EQ(m_graph->node_of(keyOf(kHome), found), holder);
+
+    // Moving again does not list the old key twice.
+    home->status = CGraphNode::kDone;
+    m_graph->MoveNodeToKey(keyOf(kHome), keyOf(kMoved));
+    EXPECT_EQ(holder->alias_keys.size(), 1u);
+}
+
+TEST(LinkGraphSplitAnchor, SplitsOnlyPageAndNameLinks)
+{
+    struct Case {
+        const char* link;
+        bool anchored;
+        const char* base;  // "(kept)" when the base is left as it was
+        const char* anchor;
+    };
+    const Case cases[] = {
+        {"page.htm#top", true, "page.htm", "top"},
+        {"page#top", true, "page", "top"},
+        {"#top", true, "(kept)", "top"},
+        {"http://host/dir/page.htm#part2", true, "http://host/dir/page.htm", "part2"},
+        {"http://host.example#x", true, "http://host.example", "x"},
+        {"page.asp?x=1#top", false, "(kept)", ""},
+        {"dir/#top", false, "(kept)", ""},
+        {"page.htm", false, "(kept)", ""},
+        {"javascript:go('#x')", false, "(kept)", ""},
+        {"JavaScript#x", false, "(kept)", ""},
+        {"", false, "(kept)", ""},
+    };
+    for (const Case& c : cases) {
+        std::string base = "(kept)";
+        std::string anchor;
+        EXPECT_EQ(CLinkGraph::split_anchor(c.link, base, anchor), c.anchored) << c.link;
+        EXPECT_EQ(base, c.base) << c.link;
+        EXPECT_EQ(anchor, c.anchor) << c.link;
+    }
+}
+
+TEST_F(LinkGraphSymbols, AnchoredLinksAreValidWhereTheTargetOffersTheName)
+{
+    CGraphNode* page = insert(kHome);
+    CGraphNode* target = insert(kMoved);
+    target->level = 2;
+    target->add_anchor_target("part");
+    target->add_anchor_target("two words");
+    CAnchoredLink* offered = anchor(page, target, "part");
+    CAnchoredLink* top = anchor(page, target, "TOP");
+    CAnchoredLink* missing = anchor(page, target, "Part");
+    CAnchoredLink* blank = anchor(page, target, "two words");
+
+    struct Case {
+        int agent;
+        std::int32_t blankState;
+    };
+    for (const Case c : {Case {0, 0}, Case {1, 1}, Case {2, 0}, Case {5, 0}, Case {6, 1}}) {
+        SCOPED_TRACE(c.agent);
+        m_site.agentNumber = c.agent;
+        m_graph->ValidateAnchorLinks(10);
+        EXPECT_EQ(offered->state_of(), CAnchoredLink::kValid);
+        EXPECT_EQ(top->state_of(), CAnchoredLink::kValid);
+        EXPECT_EQ(missing->state_of(), CAnchoredLink::kBroken);
+        EXPECT_EQ(blank->state_of(), c.blankState);
+    }
+}
+
+TEST_F(LinkGraphSymbols, PagesWhoseLinkLeadsOutOfReachKeepTheirRemainingLinks)
+{
+    CGraphNode* page = insert(kHome);
+    CGraphNode* deep = insert(kMoved);
+    CGraphNode* external = insert("http://other.example/x.htm");
+    CGraphNode* near = insert("http://127.0.0.1/site/near.htm");
+    deep->level = 11;
+    near->level = 1;
+    anchor(page, near, "top");
+    anchor(page, deep, "top");
+    CAnchoredLink* after = anchor(page, near, "top");
+    CGraphNode* second = insert("http://127.0.0.1/site/second.htm");
+    anchor(second, external, "top");
+    CAnchoredLink* afterExternal = anchor(second, near, "top");
+
+    m_graph->ValidateAnchorLinks(10);
+    EXPECT_EQ(page->out_anchors.front()->state_of(), CAnchoredLink::kValid);
+    EXPECT_EQ(after->state_of(), CAnchoredLink::kNotVerified);
+    EXPECT_EQ(afterExternal->state_of(), CAnchoredLink::kNotVerified);
+    // The limit is compared unsigned: -1 admits every level.
+    m_graph->ValidateAnchorLinks(static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(after->state_of(), CAnchoredLink::kValid);
+}
+
+TEST_F(LinkGraphSymbols, AllLinksAreCheckedWhenNoLinkLeadsToANodeAwaitingWork)
+{
+    struct Case {
+        std::string url;
+        int status;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1/site/a.htm", CGraphNode::kParsePage, false},
+        {"http://127.0.0.1/site/b.map", CGraphNode::kImageMap, false},
+        {"http://127.0.0.1/site/c.doc", CGraphNode::kWordDocument, false},
+        {"http://other.example/d.htm", CGraphNode::kParsePage, true},
+        {"http://127.0.0.1/site/e.gif", CGraphNode::kCheckOnly, true},
+        {"http://127.0.0.1/site/f.htm", CGraphNode::kDone, true},
+    };
+    CGraphNode* page = insert(kHome);
+    page->status = CGraphNode::kDone;
+    for (const Case& c : cases) {
+        CGraphNode* target = insert(c.url);
+        target->status = c.status;
+        m_graph->add_frame_link(page, target);
+        EXPECT_EQ(m_graph->all_links_checked(), c.checked) << c.url;
+        target->status = CGraphNode::kDone;
+    }
+    // A page itself awaiting work counts only when something links to it.
+    page->status = CGraphNode::kParsePage;
+    EXPECT_TRUE(m_graph->all_links_checked());
+}
+
+TEST_F(LinkGraphSymbols, DigestsAndTheRemovalList)
+{
+    CGraphNode* page = insert(kHome);
+    CGraphNode* copy = insert(kMoved);
+    page->md5key = "d1";
+    copy->md5key = "d1";
+    EXPECT_TRUE(m_graph->register_digest(page));
+    EXPECT_FALSE(m_graph->register_digest(copy));
+    EXPECT_EQ(m_graph->find_digest_node("d1"), page);
+
+    const HierarchyUri home = hierarchy_uri_of(*page->element.m_pURI);
+    const HierarchyUri moved = hierarchy_uri_of(*copy->element.m_pURI);
+    ASSERT_TRUE(m_graph->m_VirtualHierarchy.addItem({}, &home));
+    ASSERT_TRUE(m_graph->m_VirtualHierarchy.addItem({}, &moved));
+
+    EXPECT_TRUE(m_graph->markNodesForRemoval("d1", keyOf(kHome)));
+    EXPECT_EQ(m_graph->find_digest_node("d1"), nullptr);
+    // An unknown digest is an error; the key is queued all the same.
+    EXPECT_FALSE(m_graph->markNodesForRemoval("d2", keyOf(kMoved)));
+    EXPECT_TRUE(m_graph->markNodesForRemoval("", "http://127.0.0.1/site/none.htm"));
+
+    m_graph->removeNodesMarkedForRemoval();
+    EXPECT_FALSE(m_graph->m_VirtualHierarchy.hasItem({}, &home));
+    EXPECT_FALSE(m_graph->m_VirtualHierarchy.hasItem({}, &moved));
+    EXPECT_EQ(filed(kHome), page);  // the nodes themselves stay
+    EXPECT_TRUE(m_graph->m_NodesToRemove.empty());
+    EXPECT_TRUE(m_graph->register_digest(copy));
+}

@@ -1,0 +1,223 @@
+#include "GraphNode.h"
+
+#include "GraphNodeArchiveHooks.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+
+FW_IMPLEMENT_SERIAL(CGraphNode, CObject, 1)
+
+namespace {
+
+// The node lists make, archive and key their nodes through these hooks; the link graph adds
+// its look-up (LinkGraphCore.cpp).
+[[maybe_unused]] const bool kListHooksInstalled = [] {
+    GraphNodeArchiveHooks hooks = GetGraphNodeArchiveHooks();
+    hooks.create = [](ISiteManagerServices* owner) { return new CGraphNode(owner); };
+    hooks.destroy = [](CGraphNode* node) { delete node; };
+    hooks.serialize = [](CGraphNode& node, CArchive& ar) { node.Serialize(ar); };
+    hooks.keyOf = [](CGraphNode& node) { return node.key_text(); };
+    SetGraphNodeArchiveHooks(std::move(hooks));
+    return true;
+}();
+
+}  // namespace
+
+CGraphNode::CGraphNode(ISiteManagerServices* owner)
+    : owner(owner), anchor_targets(std::make_unique<CAnchorTargetCollection>()), element(owner)
+{
+}
+
+CGraphNode::CGraphNode(const CGraphNode& other)
+    : CObject(other), anchor_targets(std::make_unique<CAnchorTargetCollection>())
+{
+    *this = other;
+}
+
+CGraphNode& CGraphNode::operator=(const CGraphNode& other)
+{
+    if (this == &other)
+        return *this;
+
+    element = other.element;
+    status = other.status;
+    alias_keys.insert(alias_keys.end(), other.alias_keys.begin(), other.alias_keys.end());
+
+    // Own rules are copied; other elements (web-service rules) stay shared with the graph.
+    page_rules.DeleteAll();
+    for (CExpressionElement* rule : other.page_rules) {
+        if (const CAssertionNode* pageRule = CAssertionNodeList::RuleOf(rule))
+            page_rules.AddHead(std::make_unique<CAssertionNode>(*pageRule));
+        else
+            page_rules.AddHead(rule);
+    }
+
+    level = other.level;
+    post_request = other.post_request;
+    forced = other.forced;
+    alias_target = other.alias_target;
+    retry_count = other.retry_count;
+    content_signature = other.content_signature;
+    compared = other.compared;
+    image_data = other.image_data;
+
+    const auto copyNodes = [](NodeList& target, const NodeList& source) {
+        target.clear();
+        for (CGraphNode* node : source)
+            target.push_front(node);
+    };
+    copyNodes(outbound_links, other.outbound_links);
+    copyNodes(frames, other.frames);
+    copyNodes(contained_links, other.contained_links);
+    copyNodes(inbound_links, other.inbound_links);
+    copyNodes(local_calls_with_params, other.local_calls_with_params);
+
+    request_data = other.request_data;
+
+    for (const auto& link : other.out_anchors)
+        out_anchors.push_front(std::make_unique<CAnchoredLink>(*link));
+    in_anchors.clear();
+    for (CAnchoredLink* link : other.in_anchors)
+        in_anchors.push_front(link);
+
+    anchor_targets = std::make_unique<CAnchorTargetCollection>(*other.anchor_targets);
+    return *this;
+}
+
+CGraphNode::~CGraphNode() = default;
+
+std::string CGraphNode::key_text() const
+{
+    return element.m_pURI ? element.m_pURI->normalized : std::string();
+}
+
+bool CGraphNode::is_orphan_candidate(std::int32_t pass) const
+{
+    return (level == kLevelNotSet || orphan_stamp < pass) && !element.is_not_fetched_kind() && element.m_bExternal == 0;
+}
+
+bool CGraphNode::add_anchor_target(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    return anchor_targets->add(name) != 0;
+}
+
+bool CGraphNode::has_anchor(const std::string& name) const
+{
+    return anchor_targets->contains(name);
+}
+
+void CGraphNode::clear_anchor_targets()
+{
+    anchor_targets->clear();
+}
+
+bool CGraphNode::replace_inbound(const CGraphNode* old, CGraphNode* replacement)
+{
+    return inbound_links.replace_first(old, replacement);
+}
+
+bool CGraphNode::retarget_inbound(const CGraphNode* old, CGraphNode* replacement)
+{
+    bool found = false;
+    for (const NodeList* list : {&frames, &outbound_links, &contained_links}) {
+        for (CGraphNode* target : *list)
+            found = target->replace_inbound(old, replacement) || found;
+    }
+    return found;
+}
+
+void CGraphNode::clear_outbound_side()
+{
+    frames.clear();
+    outbound_links.clear();
+    contained_links.clear();
+    delete_out_anchors();
+}
+
+void CGraphNode::delete_out_anchors()
+{
+    for (const auto& link : out_anchors) {
+        if (link->m_pTargetPage)
+            link->m_pTargetPage->in_anchors.remove_all(link.get());
+    }
+    out_anchors.clear();
+}
+
+bool CGraphNode::drop_source(CGraphNode* source)
+{
+    // Every anchored link of source into this page is held in source's out_anchors, so
+    // walking that short list finds them without searching this page's in_anchors.
+    for (auto it = source->out_anchors.begin(); it != source->out_anchors.end();) {
+        CAnchoredLink* link = it->get();
+        if (link->m_pTargetPage == this && in_anchors.remove_all(link) != 0)
+            it = source->out_anchors.erase(it);
+        else
+            ++it;
+    }
+    return inbound_links.remove_all(source) != 0;
+}
+
+bool CGraphNode::detach_from_targets()
+{
+    bool removed = false;
+    for (NodeList* list : {&frames, &outbound_links, &contained_links}) {
+        for (CGraphNode* target : list->to_vector())
+            removed = target->drop_source(this) || removed;
+    }
+    return removed;
+}
+
+void CGraphNode::register_inbound()
+{
+    for (const NodeList* list : {&frames, &outbound_links, &contained_links}) {
+        for (CGraphNode* target : *list)
+            target->inbound_links.push_front(this);
+    }
+}
+
+bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
+{
+    try {
+        element.m_pURI = uri.clone();
+        if (dropLinks) {
+            inbound_links.clear();
+            // The links leave their targets' in_anchors before they are deleted.
+            delete_out_anchors();
+            anchor_targets->clear();
+        } else {
+            for (const auto& link : out_anchors)
+                link->m_sTargetAddress = uri.fullOriginal + "#" + link->anchor_of();
+        }
+        return true;
+    } catch (...) {
+        RuntimeError("Unknown exception thrown in CGraphNode::renameNodeWith()");
+        return false;
+    }
+}
+
+std::size_t CGraphNode::resolve_stored_links(const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
+                                             const std::function<void(const char* list, std::uint32_t id)>& unknown)
+{
+    if (!m_pStoredLinks)
+        return 0;
+    const std::unique_ptr<StoredLinks> stored = std::move(m_pStoredLinks);
+    std::size_t made = 0;
+    const auto fill = [&](NodeList& list, const std::vector<std::uint32_t>& ids, const char* name) {
+        for (const std::uint32_t id : ids) {
+            if (CGraphNode* node = nodeOf(id)) {
+                list.push_back(node);
+                ++made;
+            } else if (unknown) {
+                unknown(name, id);
+            }
+        }
+    };
+    fill(frames, stored->frames, "frames");
+    fill(outbound_links, stored->outbound_links, "outbound_links");
+    fill(contained_links, stored->contained_links, "contained_links");
+    fill(local_calls_with_params, stored->local_calls_with_params, "local_calls_with_params");
+    return made;
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+// One vertex of the site map: a page, file, folder, image or external link that the scan
+// met. It embeds the node's element and adds what only the graph knows: the processing
+// status, the four link lists (frames, outbound, contained, inbound), the anchored links in
+// both directions, the anchor names the page offers, its page rules, the ALT texts of its
+// images, the record of its last request, its image data, its crawl level and orphan stamp.
+//
+// The link graph owns every node and keeps the link lists consistent at both ends; a node
+// has no lock of its own. Its operations below touch other nodes only where they say so,
+// and callers hold the graph's "symbol_table_door" around them.
+
+#include "AnchorTargetCollection.h"
+#include "AnchoredLink.h"
+#include "AssertionNodeList.h"
+#include "Element.h"
+#include "HTTPRequestData.h"
+#include "ImageData.h"
+#include "ImgAttrList.h"
+#include "IndexedRefList.h"
+#include "framework/Object.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CUri;
+class ISiteManagerServices;
+
+class CGraphNode : public CObject {
+    FW_DECLARE_SERIAL(CGraphNode)
+
+public:
+    using NodeList = IndexedRefList<CGraphNode>;
+    using OutAnchors = std::list<std::unique_ptr<CAnchoredLink>>;
+    using InAnchors = IndexedRefList<CAnchoredLink>;
+    using RuleIdentityMap = std::map<std::uint32_t, CExpressionElement*>;
+
+    // Processing status: what the crawl does with the node.
+    enum Status : std::int32_t {
+        kParsePage = 0,
+        kImageMap = 1,
+        kCheckOnly = 2,
+        kDone = 3,  // also the status of a new node
+        kAlias = 4,  // stands for the node filed under alias_target
+        kFlashMovie = 5,
+        kWordDocument = 6,
+    };
+    // The level of a node that no crawl path has reached.
+    static constexpr std::int32_t kLevelNotSet = 500000;
+
+    // The link-list identities of a node read from an archive, each list in the order the
+    // node's lists would hold them (the reverse of the stored order). They stand in for the
+    // lists until the graph's rebuild turns them into references.
+    struct StoredLinks {
+        std::vector<std::uint32_t> frames;
+        std::vector<std::uint32_t> outbound_links;
+        std::vector<std::uint32_t> contained_links;
+        std::vector<std::uint32_t> local_calls_with_params;
+    };
+
+    CGraphNode() : CGraphNode(nullptr) {}
+    // Empty lists, the anchor names "top", "TOP" and "Top", status 3, level 500000, retry
+    // count -1, every other number 0; the element is bound to owner.
+    explicit CGraphNode(ISiteManagerServices* owner);
+    // A node without owner, then assignment from other.
+    CGraphNode(const CGraphNode& other);
+    // Copies the node's own data and refers to the same neighbours; see GraphNode.cpp for
+    // what is appended rather than replaced. Copied list entries go in at the front, so the
+    // copy's lists hold the source's order reversed. Owner, MD5 key, orphan stamp, ALT
+    // texts and report texts are not copied.
+    CGraphNode& operator=(const CGraphNode& other);
+    // Deletes the node's own page rules, its anchor names and its outgoing anchored links.
+    // Other nodes are not touched.
+    ~CGraphNode() override;
+
+    // The "graphnode2" record; reads "graphnode1", data without key and the older layouts of
+    // site-map file versions 1, 4 and 5. References to nodes and page rules are written as
+    // the archive's 32-bit identities; a loaded node holds them in stored_links() until the
+    // graph re-links it.
+    void Serialize(CArchive& ar) override;
+
+    // The element's key text ("" when the element has no URI).
+    std::string key_text() const;
+
+    // True when the node was not reached by the orphan pass given (level unset or stamp
+    // below pass), is not of a frame kind and lies inside the site.
+    bool is_orphan_candidate(std::int32_t pass) const;
+
+    // True for an empty name; otherwise adds it at the front of the anchor names unless it is
+    // there (exact comparison): true when added, false when it was there.
+    bool add_anchor_target(const std::string& name);
+    bool has_anchor(const std::string& name) const;
+    void clear_anchor_targets();
+
+    // Replaces the first inbound entry equal to old by replacement; true when found.
+    bool replace_inbound(const CGraphNode* old, CGraphNode* replacement);
+    // replace_inbound on every node of frames, outbound_links and contained_links; true
+    // when any of them had an entry.
+    bool retarget_inbound(const CGraphNode* old, CGraphNode* replacement);
+    // Empties frames, outbound_links and contained_links; takes every outgoing anchored link
+    // out of its target's in_anchors and deletes it.
+    void clear_outbound_side();
+    // Deletes the anchored links from source into this node (out of both pages' lists), then
+    // removes every inbound entry equal to source; true when an inbound entry went.
+    bool drop_source(CGraphNode* source);
+    // drop_source(this) on every node of frames, outbound_links and contained_links; true
+    // when any inbound entry was removed.
+    bool detach_from_targets();
+    // Puts this node at the front of the inbound_links of every node it links to.
+    void register_inbound();
+    // Gives the element a copy of uri. With dropLinks the inbound links, the outgoing
+    // anchored links and the anchor names are dropped; without, every outgoing anchored
+    // link's target address is rewritten to the new request text + "#" + its anchor name.
+    // False (reported) when anything failed on the way.
+    bool renameNodeWith(const CUri& uri, bool dropLinks);
+
+    // The identities a load left in place of the link lists; null once re-linked.
+    const StoredLinks* stored_links() const { return m_pStoredLinks.get(); }
+    // Fills frames, outbound_links, contained_links and local_calls_with_params from the
+    // stored identities through nodeOf, keeping their order, and forgets the identities.
+    // An identity nodeOf does not know (null) is passed to unknown with the list's name and
+    // dropped. Returns the number of entries made.
+    std::size_t resolve_stored_links(const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
+                                     const std::function<void(const char* list, std::uint32_t id)>& unknown);
+
+    ISiteManagerServices* owner = nullptr;
+    std::unique_ptr<CAnchorTargetCollection> anchor_targets;
+    RuleIdentityMap* rule_identity_map = nullptr;  // set by the graph's loader while loading
+    OutAnchors out_anchors;                        // owned
+    InAnchors in_anchors;                          // owned by their source pages
+    std::string alias_target;
+    std::vector<std::string> alias_keys;
+    std::int32_t retry_count = -1;
+    std::int32_t level = kLevelNotSet;
+    std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum
+    std::string md5key;
+    std::int32_t post_request = 0;
+    std::int32_t forced = 0;
+    std::int32_t orphan_stamp = 0;
+    std::int32_t compared = 0;
+    std::int32_t status = kDone;
+    CElement element;
+    NodeList frames;
+    NodeList outbound_links;
+    NodeList contained_links;
+    NodeList inbound_links;
+    CAssertionNodeList page_rules {true};  // owns its page rules, shares other elements
+    NodeList local_calls_with_params;
+    CImgAttrList image_alt_texts;
+    CHTTPRequestData request_data;
+    CImageData image_data;
+    std::string report_text1;  // filled on copies for rule reports; never archived
+    std::string report_text2;
+
+private:
+    // Takes every outgoing anchored link out of its target's in_anchors and deletes it.
+    void delete_out_anchors();
+    void store(CArchive& ar);
+    void load(CArchive& ar);
+    void load_old_layout(CArchive& ar, int fileVersion);
+    void load_page_rules(CArchive& ar, bool withIdentities);
+
+    std::unique_ptr<StoredLinks> m_pStoredLinks;
+};
+
+// Deletes every node a list holds and empties it (lists of node copies made for clients).
+template <class List>
+void CObList_DeleteAll(List& list)
+{
+    for (CGraphNode* node : list)
+        delete node;
+    list.RemoveAll();
+}

@@ -1,0 +1,209 @@
+// The archive form of a graph node. Writers always write the "graphnode2" layout; readers
+// take "graphnode1", data without key and the layouts of site-map file versions 1, 4 and 5.
+// Every list entry read goes to the front of its list, so a loaded list holds the reverse
+// of the stored order; the ALT texts keep theirs.
+
+#include "GraphNode.h"
+
+#include "HelperSwitches.h"
+#include "VarloRunTime.h"
+#include "framework/Archive.h"
+#include "framework/SchemaKeyBlock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kNewestKey = "graphnode2";
+constexpr std::string_view kFirstKey = "graphnode1";
+
+void writeIds(CArchive& ar, const CGraphNode::NodeList& list)
+{
+    ar << static_cast<std::int32_t>(list.size());
+    for (CGraphNode* node : list)
+        ar << ar.IdOfObject(node);
+}
+
+void writeStoredIds(CArchive& ar, const std::vector<std::uint32_t>& ids)
+{
+    ar << static_cast<std::int32_t>(ids.size());
+    for (const std::uint32_t id : ids)
+        ar << id;
+}
+
+// Reads a count and that many identities, each put at the front.
+void readIds(CArchive& ar, std::vector<std::uint32_t>& ids)
+{
+    std::int32_t count = 0;
+    ar >> count;
+    std::vector<std::uint32_t> read;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0;
+        ar >> id;
+        read.push_back(id);
+    }
+    ids.insert(ids.begin(), read.rbegin(), read.rend());
+}
+
+void readTexts(CArchive& ar, std::vector<std::string>& texts, bool append)
+{
+    std::int32_t count = 0;
+    ar >> count;
+    std::vector<std::string> read;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string text;
+        ar >> text;
+        read.push_back(std::move(text));
+    }
+    if (append)
+        texts.insert(texts.end(), read.begin(), read.end());
+    else
+        texts = std::move(read);
+}
+
+}  // namespace
+
+void CGraphNode::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        store(ar);
+    else
+        load(ar);
+}
+
+void CGraphNode::store(CArchive& ar)
+{
+    WriteSchemaKeyBlock(ar, kNewestKey, kSiteModelKeyWidth);
+    element.Serialize(ar);
+    request_data.Serialize(ar);
+
+    // A node loaded but not re-linked still holds its lists as stored identities.
+    const StoredLinks* stored = m_pStoredLinks.get();
+    const auto writeList = [&](const NodeList& list, const std::vector<std::uint32_t>* ids) {
+        if (stored)
+            writeStoredIds(ar, *ids);
+        else
+            writeIds(ar, list);
+    };
+    const auto countOf = [&](const NodeList& list, const std::vector<std::uint32_t>* ids) {
+        return static_cast<int>(stored ? ids->size() : list.size());
+    };
+
+    if (RuntimeWouldReport(rlStamped, crSerialization)) {
+        RuntimeTrace(crSerialization, "File: %s, Line: %d\n", "GraphNode", __LINE__);
+        RuntimeTrace(crSerialization, "ar << frames %d ", countOf(frames, stored ? &stored->frames : nullptr));
+    }
+    writeList(frames, stored ? &stored->frames : nullptr);
+    if (RuntimeWouldReport(rlStamped, crSerialization))
+        RuntimeTrace(crSerialization, " outbound_links %d ",
+                     countOf(outbound_links, stored ? &stored->outbound_links : nullptr));
+    writeList(outbound_links, stored ? &stored->outbound_links : nullptr);
+    if (RuntimeWouldReport(rlStamped, crSerialization))
+        RuntimeTrace(crSerialization, " contained_links %d\n ",
+                     countOf(contained_links, stored ? &stored->contained_links : nullptr));
+    writeList(contained_links, stored ? &stored->contained_links : nullptr);
+
+    ar << static_cast<std::int32_t>(out_anchors.size());
+    for (const auto& link : out_anchors)
+        link->Serialize(ar);
+    anchor_targets->Serialize(ar);
+
+    writeList(local_calls_with_params, stored ? &stored->local_calls_with_params : nullptr);
+    ar << post_request << alias_target;
+    ar << static_cast<std::int32_t>(alias_keys.size());
+    for (const std::string& key : alias_keys)
+        ar << key;
+
+    // Only page rules have an archive form; elements shared with the graph are not stored.
+    const auto ruleCount = std::count_if(page_rules.begin(), page_rules.end(), [](const CExpressionElement* rule) {
+        return CAssertionNodeList::RuleOf(rule) != nullptr;
+    });
+    ar << static_cast<std::int32_t>(ruleCount);
+    for (CExpressionElement* entry : page_rules) {
+        if (CAssertionNode* rule = CAssertionNodeList::RuleOf(entry)) {
+            rule->Serialize(ar);
+            ar << ar.IdOfObject(rule);
+        }
+    }
+
+    ar << level << status << retry_count << content_signature[0] << content_signature[1];
+    ar << md5key;
+    image_alt_texts.Serialize(ar);
+}
+
+void CGraphNode::load(CArchive& ar)
+{
+    const int keyIndex = ReadSchemaKeyBlock(ar, {kNewestKey, kFirstKey}, kSiteModelKeyWidth);
+    const int schema = keyIndex < 0 ? 0 : 2 - keyIndex;
+
+    element.Serialize(ar);
+    request_data.Serialize(ar);
+
+    if (!m_pStoredLinks)
+        m_pStoredLinks = std::make_unique<StoredLinks>();
+
+    const int fileVersion = GetSiteMapFileVersion();
+    if (fileVersion == 1 || fileVersion == 4 || fileVersion == 5) {
+        load_old_layout(ar, fileVersion);
+        return;
+    }
+
+    readIds(ar, m_pStoredLinks->frames);
+    readIds(ar, m_pStoredLinks->outbound_links);
+    readIds(ar, m_pStoredLinks->contained_links);
+
+    std::int32_t anchorCount = 0;
+    ar >> anchorCount;
+    for (std::int32_t i = 0; i < anchorCount; ++i) {
+        auto link = std::make_unique<CAnchoredLink>();
+        link->Serialize(ar);
+        out_anchors.push_front(std::move(link));
+    }
+    anchor_targets->Serialize(ar);
+
+    readIds(ar, m_pStoredLinks->local_calls_with_params);
+    ar >> post_request >> alias_target;
+    readTexts(ar, alias_keys, false);
+    load_page_rules(ar, schema == 2);
+    ar >> level >> status >> retry_count >> content_signature[0] >> content_signature[1];
+    if (schema >= 1)
+        ar >> md5key;
+    if (schema == 2)
+        image_alt_texts.Serialize(ar);
+}
+
+void CGraphNode::load_old_layout(CArchive& ar, int fileVersion)
+{
+    readIds(ar, m_pStoredLinks->frames);
+    readIds(ar, m_pStoredLinks->outbound_links);
+    readIds(ar, m_pStoredLinks->contained_links);
+    ar >> post_request >> alias_target;
+    if (fileVersion == 4)
+        readTexts(ar, alias_keys, true);
+    if (fileVersion == 5) {
+        readTexts(ar, alias_keys, false);
+        load_page_rules(ar, false);
+    }
+    ar >> level >> status >> retry_count;
+    if (fileVersion == 5)
+        ar >> content_signature[0] >> content_signature[1];
+    if (fileVersion == 1)
+        std::replace(alias_target.begin(), alias_target.end(), '\\', '/');
+}
+
+void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
+{
+    std::int32_t count = 0;
+    ar >> count;
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto rule = std::make_unique<CAssertionNode>();
+        rule->Serialize(ar);
+        if (withIdentities) {
+            std::uint32_t id = 0;
+            ar >> id;
+            if (rule_identity_map)
+                (*rule_identity_map)[id] = rule.get();
+        }
+        page_rules.AddHead(std::move(rule));
+    }
+}
