@@ -1,0 +1,562 @@
+#include "Parse.h"
+
+#include "LocalParseSource.h"
+#include "ParseTrace.h"
+#include "RuntimeScope.h"
+#include "TagText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLoadPiece = 65536;
+constexpr std::size_t kDownloadPiece = 4096;
+
+// The user's temporary folder followed by the product's work folder.
+std::filesystem::path tempWorkFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "VTS";
+}
+
+// Writes the whole piece; false when the file refuses it.
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+CParse::CParse(IParseOwner* owner, std::unique_ptr<IParseSource> reader)
+    : m_file(reader ? std::move(reader) : std::make_unique<CLocalParseSource>()), m_pOwner(owner)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse()");
+    Init();
+}
+
+CParse::~CParse()
+{
+    CRuntimeScope scope(kParseScopeCategory, "~CParse()");
+    delete_temp_file();
+    if (m_pBuffer == nullptr)
+        close_reader_document();
+}
+
+void CParse::Init()
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::Init()");
+    m_file->reset();
+    // A worker reuses its parser: the download of the previous document goes now, or it
+    // would stay in the work folder for good.
+    delete_temp_file();
+    m_sDocument.clear();
+    m_bAtEnd = false;
+    m_bLocal = true;
+    m_bRawBase = false;
+    m_nModeBits = 0;
+    m_nFeatures = 0;
+    m_sBase.clear();
+    m_pBuffer = nullptr;
+    m_sTitle.clear();
+    m_sBackground.clear();
+    m_bClosedDown = false;
+    m_nInputMode = PARSE_HTML;
+    m_bDeleteTempFile = false;
+    m_sLocalPath.clear();
+    m_nTokenKind = NO_TOKEN;
+    m_bPostForm = false;
+    m_nScriptLanguage = HAS_JAVASCRIPT;
+    m_anchors.clear();
+    m_value1.Clear();
+    m_value2.Clear();
+    m_value3.Clear();
+    m_value4.Clear();
+    set_token_length(0);
+    m_sLoaded.clear();
+    attach_input("", 0);
+}
+
+void CParse::initialize_file(const std::string& path, CError& error)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::initialize_file()");
+    RuntimeTrace(kParseTraceCategory, "CParse::initialize_file(%s)", path.c_str());
+    m_sDocument = path;
+    if (m_bClosedDown) {
+        m_bAtEnd = true;
+        return;
+    }
+    if (m_nInputMode == PARSE_FILE_PATH) {
+        m_sLocalPath = path;
+        return;
+    }
+    m_pBuffer = nullptr;
+    m_sLoaded.clear();
+    attach_input("", 0);
+    bool opened = m_file->open_file_for_parse(path, error);
+    if (opened)
+        load_from_reader(error);
+    opened = opened && error.is_ok();
+    m_nScriptLanguage = HAS_JAVASCRIPT;
+    m_nTokenKind = NO_TOKEN;
+    m_bLocal = true;
+    if (!opened) {
+        m_bAtEnd = true;
+        return;
+    }
+    m_bAtEnd = false;
+    next(error);
+}
+
+std::string CParse::initialize_web_element(const std::string& url, CError& error, int requestKind)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::initialize_web_element()");
+    RuntimeTrace(kParseTraceCategory, "initialize_web_element(%s)", url.c_str());
+    m_sDocument = url;
+    if (m_bClosedDown) {
+        m_bAtEnd = true;
+        return url;
+    }
+    m_pBuffer = nullptr;
+    m_sLoaded.clear();
+    attach_input("", 0);
+
+    if (m_nInputMode == PARSE_FILE_PATH)
+        return download_to_temp_file(url, error, requestKind);
+
+    std::string answered = m_file->open_web_element(url, requestKind, error);
+    if (m_nInputMode == PARSE_MEMORY) {
+        // The Flash parser reads the bytes; nothing is tokenized yet.
+        if (error.is_ok())
+            load_from_reader(error);
+        m_pBuffer = m_sLoaded.c_str();
+        attach_input(m_pBuffer, m_sLoaded.size());
+        return answered;
+    }
+
+    m_nScriptLanguage = HAS_JAVASCRIPT;
+    m_nTokenKind = NO_TOKEN;
+    m_bLocal = false;
+    // Only HTML documents are tokenized; another type yields no tokens and no error.
+    if (error.is_ok() && !m_bClosedDown && m_file->content_type().starts_with("text/html")) {
+        load_from_reader(error);
+        if (error.is_ok()) {
+            m_bAtEnd = false;
+            next(error);
+            return answered;
+        }
+    }
+    m_bAtEnd = true;
+    return answered;
+}
+
+void CParse::initialize_input_buffer(const char* buffer)
+{
+    initialize_input_buffer(std::string_view(buffer ? buffer : ""));
+}
+
+void CParse::initialize_input_buffer(std::string_view buffer)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::initialize_input_buffer()");
+    if (m_bClosedDown) {
+        m_bAtEnd = true;
+        return;
+    }
+    const std::size_t nul = buffer.find('\0');
+    if (nul != std::string_view::npos)
+        buffer = buffer.substr(0, nul);
+    m_pBuffer = buffer.data() != nullptr ? buffer.data() : "";
+    attach_input(m_pBuffer, buffer.size());
+    m_nScriptLanguage = HAS_JAVASCRIPT;
+    m_nTokenKind = NO_TOKEN;
+    m_bAtEnd = false;
+    m_bLocal = true;
+    CError ignored;
+    next(ignored);
+}
+
+void CParse::next(CError& error)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::next()");
+    m_value1.Clear();
+    m_value2.Clear();
+    m_value3.Clear();
+    m_value4.Clear();
+    set_token_length(0);
+    if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
+        m_bAtEnd = true;
+        close_reader_document();
+        return;
+    }
+    m_nTokenKind = NO_TOKEN;
+    m_bPostForm = false;
+    if (m_bAtEnd) {
+        if (!m_bClosedDown)
+            error.set(CError::ITERATOR_OUT_OF_BOUNDS, "CParse", "next", "UNKNOWN");
+        return;
+    }
+    if (m_pBuffer == nullptr && input_at_end()) {
+        m_bAtEnd = true;
+        close_reader_document();
+        return;
+    }
+    if (m_nModeBits != 0)
+        read_marked_token();
+    else if (m_nInputMode != PARSE_HTML)
+        read_map_line(error);
+    else
+        read_html_token(error);
+}
+
+std::int32_t CParse::value_position_of(int n) const
+{
+    switch (n) {
+    case 1:
+        return m_value1.m_nPos;
+    case 2:
+        return m_value2.m_nPos;
+    case 3:
+        return m_value3.m_nPos;
+    case 4:
+        return m_value4.m_nPos;
+    default:
+        return -1;
+    }
+}
+
+void CParse::set_title_as_buffer()
+{
+    const std::size_t length = std::min(m_sTitle.size(), kMaxTokenLength);
+    std::memcpy(m_szToken.data(), m_sTitle.data(), length);
+    set_token_length(length);
+}
+
+std::int32_t CParse::document_length_of() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_length_of()");
+    return m_file->document_length();
+}
+
+std::int32_t CParse::document_read_time_of() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_read_time_of()");
+    return m_file->read_time();
+}
+
+std::int32_t CParse::document_request_time_of() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_request_time_of()");
+    return m_file->request_time();
+}
+
+std::int32_t CParse::document_length_read() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_length_read()");
+    return m_file->bytes_read();
+}
+
+std::int32_t CParse::document_last_modified() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_last_modified()");
+    return m_file->last_modified();
+}
+
+std::string CParse::document_content_type() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_content_type()");
+    return m_file->content_type();
+}
+
+void CParse::close_down(CError&)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::close_down()");
+    m_bClosedDown = true;
+    m_bAtEnd = true;
+    m_file->set_stop_state(1);
+    if (m_file->open_connection_count() == 0)
+        m_file->release_connection();
+}
+
+void CParse::shut_down_server()
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::shut_down_server()");
+    close_reader_document();
+    m_file->release_connection();
+}
+
+void CParse::close_file(CError& error)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::close_file()");
+    m_file->close(error);
+}
+
+// ---- reading ----
+
+void CParse::attach_input(const char* data, std::size_t size)
+{
+    m_pInput = data;
+    m_nInputSize = size;
+    m_nReadPos = 0;
+    m_nTokenStart = 0;
+}
+
+void CParse::load_from_reader(CError& error)
+{
+    // The whole document is read at once, so that tokens are taken from memory.
+    m_sLoaded.clear();
+    for (;;) {
+        const std::size_t loaded = m_sLoaded.size();
+        m_sLoaded.resize(loaded + kLoadPiece);
+        const std::size_t got = m_file->read(m_sLoaded.data() + loaded, kLoadPiece, error);
+        m_sLoaded.resize(loaded + got);
+        const std::size_t nul = m_sLoaded.find('\0', loaded);
+        if (nul != std::string::npos) {
+            m_sLoaded.resize(nul);
+            break;
+        }
+        if (got == 0 || error.is_error())
+            break;
+    }
+    attach_input(m_sLoaded.data(), m_sLoaded.size());
+}
+
+void CParse::close_reader_document()
+{
+    CError ignored;
+    m_file->close(ignored);
+}
+
+void CParse::set_token_length(std::size_t length)
+{
+    m_nTokenLength = length;
+    m_szToken[length] = '\0';
+}
+
+bool CParse::take_byte(char& c)
+{
+    if (input_at_end()) {
+        // Taking the end of a memory buffer ends the parse; a reader's end is found by the
+        // next call.
+        if (m_pBuffer != nullptr)
+            m_bAtEnd = true;
+        return false;
+    }
+    c = m_pInput[m_nReadPos++];
+    return true;
+}
+
+std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
+{
+    char c = 0;
+    if (markStart)
+        m_nTokenStart = input_at_end() ? 0 : m_nReadPos;
+    std::size_t length = 0;
+    if (!take_byte(c)) {
+        dest[0] = '\0';
+        return 0;
+    }
+    dest[length++] = c;
+    if (c == '<' && stopBeforeTag) {
+        // The character after "<" is always taken; then the tag ends after ">", before a
+        // following "<", at the length limit or at the end of the input.
+        while (length < kMaxTokenLength && take_byte(c)) {
+            dest[length++] = c == '\t' ? ' ' : c;
+            if (c == '>' || (!input_at_end() && m_pInput[m_nReadPos] == '<'))
+                break;
+        }
+    } else if (c == '<') {
+        // Up to and with the first ">" (the character after "<" counts too), within the
+        // length limit; tabs become blanks.
+        const std::size_t available = m_nInputSize - m_nReadPos;
+        const std::size_t room = kMaxTokenLength - length;
+        const std::size_t span = std::min(available, room);
+        const char* from = m_pInput + m_nReadPos;
+        const void* close = std::memchr(from, '>', span);
+        const std::size_t count = close != nullptr ? static_cast<const char*>(close) - from + 1 : span;
+        std::memcpy(dest + length, from, count);
+        std::replace(dest + length, dest + length + count, '\t', ' ');
+        length += count;
+        m_nReadPos += count;
+        if (close == nullptr && available < room)
+            take_byte(c);  // the tag ran into the end of the input
+    } else {
+        // Up to the next "<", within the length limit; a text that runs into the end of the
+        // input takes the end with it.
+        const std::size_t available = m_nInputSize - m_nReadPos;
+        const std::size_t room = kMaxTokenLength - length;
+        const std::size_t span = std::min(available, room);
+        const char* from = m_pInput + m_nReadPos;
+        const void* open = std::memchr(from, '<', span);
+        const std::size_t count = open != nullptr ? static_cast<const char*>(open) - from : span;
+        std::memcpy(dest + length, from, count);
+        length += count;
+        m_nReadPos += count;
+        if (open == nullptr && available < room)
+            take_byte(c);
+    }
+    dest[length] = '\0';
+    return length;
+}
+
+std::size_t CParse::read_line(CError& error)
+{
+    if (m_pBuffer != nullptr) {
+        while (!input_at_end() && (m_pInput[m_nReadPos] == '\r' || m_pInput[m_nReadPos] == '\n'))
+            ++m_nReadPos;
+    }
+    m_nTokenStart = m_nReadPos;
+    std::size_t length = 0;
+    bool reachedEnd = false;
+    for (;;) {
+        if (length == kMaxLineLength) {
+            error.set(CError::OUT_OF_MEMORY, "CVFile", "read_line", "UNKNOWN");
+            break;
+        }
+        if (input_at_end()) {
+            reachedEnd = true;
+            break;
+        }
+        const char c = m_pInput[m_nReadPos++];
+        if (c == '\r' || c == '\n') {
+            // A reader swallows exactly one further line-end byte.
+            if (m_pBuffer == nullptr && !input_at_end() &&
+                (m_pInput[m_nReadPos] == '\r' || m_pInput[m_nReadPos] == '\n'))
+                ++m_nReadPos;
+            break;
+        }
+        m_szToken[length++] = c;
+    }
+    set_token_length(length);
+    // The end of a memory buffer ends the parse unless it closed a last line, which is
+    // delivered first.
+    if (reachedEnd && m_pBuffer != nullptr && length == 0)
+        m_bAtEnd = true;
+    return length;
+}
+
+void CParse::read_marked_token()
+{
+    set_token_length(read_token(m_szToken.data(), true, true));
+    const std::string_view token = token_text();
+    if (m_nModeBits & IN_SCRIPT)
+        m_nTokenKind = SCRIPT_TOKEN;
+    else if (m_nModeBits & IN_COMMENT)
+        m_nTokenKind = COMMENT_TOKEN;
+    else
+        m_nTokenKind = TEXT_TOKEN;
+    if (token.starts_with("<!--"))
+        m_nModeBits |= IN_COMMENT;
+    if (token.find("-->") != std::string_view::npos) {
+        m_nModeBits &= ~IN_COMMENT;
+        return;
+    }
+    if (!token.starts_with('<') || (m_nModeBits & IN_COMMENT))
+        return;
+    const std::string_view name = tag_text::SkipBlanks(token.substr(1));
+    if (tag_text::StartsWithNoCase(name, "/plaintext")) {
+        m_nTokenKind = NO_TOKEN;
+        m_nModeBits &= ~IN_PLAINTEXT;
+    } else if (tag_text::StartsWithNoCase(name, "/script")) {
+        m_nTokenKind = NO_TOKEN;
+        m_nModeBits &= ~IN_SCRIPT;
+    }
+}
+
+void CParse::read_map_line(CError& error)
+{
+    const std::size_t length = read_line(error);
+    if (error.is_error() || length == 0)
+        return;
+    std::string link;
+    std::size_t offset = 0;
+    if (tag_text::ReadMapLineLink(token_text(), link, offset) == tag_text::MapLineStatus::NoBlankAfterWord) {
+        m_value1.Clear();
+        return;
+    }
+    m_value1.m_sText = std::move(link);
+    m_value1.m_nPos = static_cast<std::int32_t>(m_nTokenStart + offset);
+    m_nTokenKind = HREF_LINK;
+}
+
+void CParse::read_html_token(CError& error)
+{
+    set_token_length(read_token(m_szToken.data(), false, true));
+    if (error.is_error())
+        return;
+    const std::string_view token = token_text();
+    if (token.starts_with("<!--")) {
+        if (token.find("-->") == std::string_view::npos)
+            m_nModeBits |= IN_COMMENT;
+        parse_for_server_side_includes(token, error);
+        return;
+    }
+    if (token.starts_with('<')) {
+        parsefornameid(token);
+        parse_for_links(token, error);
+        return;
+    }
+    m_nTokenKind = TEXT_TOKEN;
+}
+
+// ---- temporary download ----
+
+std::string CParse::download_to_temp_file(const std::string& url, CError& error, int requestKind)
+{
+    // Each download gets a file of its own: several workers may download in one second.
+    const std::filesystem::path folder = tempWorkFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    std::string path = (folder / stamp).string() + "-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error.set(CError::OPEN_ERROR, "CParse", "initialize_web_element", path);
+        return url;
+    }
+    m_sLocalPath = path;
+    m_bDeleteTempFile = true;
+
+    std::string answered = m_file->open_web_element(url, requestKind, error);
+    char piece[kDownloadPiece + 1];
+    for (;;) {
+        const std::size_t got = m_file->read(piece, kDownloadPiece, error);
+        if (error.is_ok() && got > 0 && !writeAll(fd, piece, got))
+            error.set(CError::WRITE_ERROR, "CVFile", "write", path);
+        std::this_thread::yield();
+        if (got != kDownloadPiece || error.is_error())
+            break;
+    }
+    ::close(fd);
+    close_reader_document();
+    return answered;
+}
+
+void CParse::delete_temp_file()
+{
+    if (m_bDeleteTempFile && !m_sLocalPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_sLocalPath, ignored);
+    }
+    m_bDeleteTempFile = false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The reader through which a page parser loads a document that is not handed to it in
+// memory: a local file or a web document. The virtual file implements it for the crawl;
+// CLocalParseSource serves local files where nothing more is needed.
+
+#include "Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IParseSource {
+public:
+    virtual ~IParseSource() = default;
+
+    // Closes what is open and forgets the previous document.
+    virtual void reset() = 0;
+
+    // Opens a local file and loads it for reading; false with the error set when it cannot.
+    virtual bool open_file_for_parse(const std::string& path, CError& error) = 0;
+
+    // Requests a web document and loads it. Answers the address that finally answered (the
+    // given one unless the request was redirected); a failure is set in the error.
+    virtual std::string open_web_element(const std::string& url, int requestKind, CError& error) = 0;
+
+    // Copies up to size bytes of the loaded document from the read position into buffer and
+    // answers how many; 0 at the end of the document. A NUL byte ends the document.
+    virtual std::size_t read(char* buffer, std::size_t size, CError& error) = 0;
+
+    // Closes the open document; the connection to its server is released as well.
+    virtual void close(CError& error) = 0;
+
+    // Facts of the loaded document.
+    virtual std::string content_type() const = 0;
+    virtual std::int32_t document_length() const = 0;  // Content-Length; 0 when unknown
+    virtual std::int32_t bytes_read() const = 0;
+    virtual std::int32_t last_modified() const = 0;  // seconds since 1970 UTC; -1 when unknown
+    virtual std::int32_t request_time() const = 0;   // milliseconds
+    virtual std::int32_t read_time() const = 0;      // milliseconds
+
+    // Stop state 1 asks the reader to stop and closes its open handles.
+    virtual void set_stop_state(int state) = 0;
+    // Open server connections shared by every reader of the process.
+    virtual int open_connection_count() const = 0;
+    virtual void release_connection() = 0;
+};

@@ -1,0 +1,259 @@
+#include "TagText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tag_text {
+
+namespace {
+
+bool IsWordByteAfterKeyword(char c)
+{
+    return IsBlankOrControl(c) || static_cast<unsigned char>(c) >= 128;
+}
+
+bool IsAttributeKeywordBefore(char c)
+{
+    return IsWordByteAfterKeyword(c) || c == '#' || c == '"' || c == '\'';
+}
+
+// A byte that may stand in an unquoted attribute value.
+bool IsValueByte(char c)
+{
+    return !IsBlankOrControl(c) && c != '>';
+}
+
+bool IsControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;  // any other character counts as a 0 digit
+}
+
+// The decimal number at the start of the text: leading blanks and a sign allowed, ending at
+// the first character that is not a digit.
+int DecimalPrefix(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        value = value * 10 + (text[i++] - '0');
+    return negative ? -value : value;
+}
+
+// Position of the "=" that belongs to the attribute at the start of the text, or npos.
+std::size_t FindAttributeEquals(std::string_view text)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return equals;
+    int words = 0;
+    bool inWord = false;
+    for (std::size_t i = 0; i < equals; ++i) {
+        const bool wordByte = !IsBlankOrControl(text[i]);
+        if (wordByte && !inWord)
+            ++words;
+        inWord = wordByte;
+    }
+    return words <= 1 ? equals : std::string_view::npos;
+}
+
+}  // namespace
+
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle)
+{
+    if (lowerNeedle.empty())
+        return true;
+    for (std::size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
+        if (LowerAscii(text[at]) == lowerNeedle[0] && StartsWithNoCase(text.substr(at), lowerNeedle))
+            return true;
+    }
+    return false;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+void LowerInPlace(std::string& text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), LowerAscii);
+}
+
+void Trim(std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    text = text.substr(begin, end - begin);
+}
+
+std::string_view SkipBlanks(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlankOrControl(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+bool MatchesTagName(std::string_view text, std::string_view keyword)
+{
+    if (!StartsWithNoCase(text, keyword))
+        return false;
+    if (text.size() == keyword.size())
+        return true;
+    const char after = text[keyword.size()];
+    return IsWordByteAfterKeyword(after) || after == '>';
+}
+
+std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword)
+{
+    if (keyword.empty() || text.size() < keyword.size())
+        return std::string_view::npos;
+    const char first = LowerAscii(keyword[0]);
+    for (std::size_t at = 0; at + keyword.size() <= text.size(); ++at) {
+        if (LowerAscii(text[at]) != first || !StartsWithNoCase(text.substr(at), keyword))
+            continue;
+        if (at > 0 && !IsAttributeKeywordBefore(text[at - 1]))
+            continue;
+        const std::size_t after = at + keyword.size();
+        if (after < text.size() && text[after] != '=' && !IsWordByteAfterKeyword(text[after]))
+            continue;
+        return at;
+    }
+    return std::string_view::npos;
+}
+
+ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
+{
+    const std::size_t equals = FindAttributeEquals(text);
+    if (equals == std::string_view::npos)
+        return ValueStatus::NoEqualSign;
+    std::size_t i = equals + 1;
+    while (i < text.size() && !IsValueByte(text[i]))
+        ++i;
+    if (i == text.size()) {
+        value.clear();
+        return ValueStatus::NoOpeningChar;
+    }
+    const char quote = text[i];
+    std::size_t begin = i;
+    std::size_t end = i;
+    if (quote == '"' || quote == '\'') {
+        begin = i + 1;
+        end = text.find(quote, begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+    } else {
+        while (end < text.size() && IsValueByte(text[end]))
+            ++end;
+    }
+    std::string collected(text.substr(begin, end - begin));
+    std::erase_if(collected, IsControl);
+    Trim(collected);
+    value = std::move(collected);
+    return ValueStatus::Ok;
+}
+
+std::string_view TextBeforeEquals(std::string_view text)
+{
+    return text.substr(0, text.find('='));
+}
+
+bool HasKnownScheme(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 7> kSchemes = {"http:",  "https:",  "mailto:", "ftp:",
+                                                                 "news:", "telnet:", "gopher:"};
+    return std::any_of(kSchemes.begin(), kSchemes.end(),
+                       [text](std::string_view scheme) { return StartsWithNoCase(text, scheme); });
+}
+
+void UnescapeLinkText(std::string& text)
+{
+    // Character references; the text produced is not examined again.
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            decoded.push_back(text[i++]);
+            continue;
+        }
+        const std::string_view rest = std::string_view(text).substr(i + 1);
+        if (rest.size() >= 4 && rest[0] == '#' && rest[3] == ';') {
+            decoded.push_back(static_cast<char>(DecimalPrefix(rest.substr(1, 2))));
+            i += 5;
+        } else if (rest.size() >= 5 && rest[0] == '#' && rest[4] == ';') {
+            decoded.push_back(static_cast<char>(DecimalPrefix(rest.substr(1, 3))));
+            i += 6;
+        } else if (rest.substr(0, 4) == "amp;") {
+            decoded.push_back('&');
+            i += 5;
+        } else if (rest.substr(0, 5) == "quot;") {
+            decoded.push_back('"');
+            i += 6;
+        } else {
+            decoded.push_back(text[i++]);
+        }
+    }
+    // Percent escapes whose first digit is decimal.
+    std::string unescaped;
+    unescaped.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size();) {
+        if (decoded[i] == '%' && i + 2 < decoded.size() && decoded[i + 1] >= '0' && decoded[i + 1] <= '9') {
+            unescaped.push_back(static_cast<char>(HexDigitValue(decoded[i + 1]) * 16 + HexDigitValue(decoded[i + 2])));
+            i += 3;
+        } else {
+            unescaped.push_back(decoded[i++]);
+        }
+    }
+    if (unescaped.size() >= 2 && unescaped.front() == '"' && unescaped.back() == '"')
+        unescaped = unescaped.substr(1, unescaped.size() - 2);
+    text = std::move(unescaped);
+}
+
+MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset)
+{
+    link.clear();
+    offset = 0;
+    std::size_t i = 0;
+    while (i < line.size() && !IsBlankOrControl(line[i]))
+        ++i;
+    if (i == line.size())
+        return MapLineStatus::NoBlankAfterWord;
+    const auto isSkipped = [](char c) {
+        return IsBlankOrControl(c) || (c >= '0' && c <= '9') || c == '(' || c == ')' || c == ',';
+    };
+    while (i < line.size() && isSkipped(line[i]))
+        ++i;
+    if (i == line.size() || (line[i - 1] != ' ' && line[i - 1] != '\t'))
+        return MapLineStatus::Ok;
+    std::size_t end = i;
+    while (end < line.size() && !IsBlankOrControl(line[end]))
+        ++end;
+    link.assign(line.substr(i, end - i));
+    Trim(link);
+    UnescapeLinkText(link);
+    offset = i;
+    return MapLineStatus::Ok;
+}
+
+}  // namespace tag_text

@@ -1,0 +1,84 @@
+#pragma once
+
+// Text helpers of the page parser: keyword tests on tag tokens, attribute values, image-map
+// lines and link texts. Every function works within the view it is given and never reads
+// past its end. Case is folded for ASCII letters only.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tag_text {
+
+// A byte of 32 or less, or 127. Bytes of 128 and above are word characters.
+inline bool IsBlankOrControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 32 || u == 127;
+}
+
+inline char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// True when the text holds the (lower-case) needle in any case.
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+void LowerInPlace(std::string& text);
+// Removes bytes of 32 or less from both ends.
+void Trim(std::string& text);
+// The text without its leading blanks and control characters.
+std::string_view SkipBlanks(std::string_view text);
+
+// True when the text begins with the keyword (any case) and the keyword is followed by a
+// blank, a control character, a byte of 128 or more, ">" or the end of the text.
+bool MatchesTagName(std::string_view text, std::string_view keyword);
+
+// The first offset at which the keyword (any case) stands as an attribute: the byte before
+// it, when there is one, is a blank, a control character, a byte of 128 or more, "#", a
+// double quote or an apostrophe; the byte after it is "=", a blank, a control character, a
+// byte of 128 or more, or the end of the text. npos when there is none.
+std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword);
+
+enum class ValueStatus { Ok, NoEqualSign, NoOpeningChar };
+
+// The value of the attribute at the start of the text: the first "=" counts only when at
+// most one word stands before it; after it blanks, control characters and ">" are skipped;
+// a double quote or an apostrophe opens a value that runs to the same quote (or the end),
+// any other value runs to the next blank, control character or ">". Control characters
+// inside the value are dropped, and the value is trimmed.
+ValueStatus ReadAttributeValue(std::string_view text, std::string& value);
+
+// The text before its first "=" (the whole text when there is none).
+std::string_view TextBeforeEquals(std::string_view text);
+
+// True for a text that begins, in any case, with "http:", "https:", "mailto:", "ftp:",
+// "news:", "telnet:" or "gopher:".
+bool HasKnownScheme(std::string_view text);
+
+// Decodes "&#NN;" and "&#NNN;" decimal references, "&amp;", "&quot;" and "%XX" escapes
+// whose first digit is decimal, then drops a pair of enclosing double quotes.
+void UnescapeLinkText(std::string& text);
+
+enum class MapLineStatus { Ok, NoBlankAfterWord };
+
+// The link of an image-map line: after the line's first word, digits, blanks, control
+// characters, "(", ")" and "," are skipped; the next character starts the link when a blank
+// or tab stands before it, and the link runs to the next blank or control character. The
+// link is trimmed and unescaped; offset receives its place in the line (0 and an empty link
+// when the line holds none).
+MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset);
+
+}  // namespace tag_text

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "JavascriptParser.h"
+
+using Urls = std::set<std::string>;
+
+namespace {
+
+Urls Found(const char* text)
+{
+    const TJavascriptParser parser(text);
+    return Urls(parser.begin(), parser.end());
+}
+
+}  // namespace
+
+TEST(JavascriptParser, UrlsOfScriptSourcesAndScriptTexts)
+{
+    struct Case {
+        const char* name;
+        const char* page;
+        Urls expected;
+    };
+    const Case cases[] = {
+        {"script source with an empty body", "<script src=\"lib.js\"></script>", {"lib.js"}},
+        {"script source in capitals, apostrophes",
+         "<SCRIPT LANGUAGE=\"JavaScript\" SRC='app.js'>\n</SCRIPT>", {"app.js"}},
+        {"opening tag without a closing tag", "<script src=\"open.js\">\nlocation.href = \"lost.html\";\n", {}},
+        {"href assignment", "<script>document.location.href = \"page.html\";</script>", {"page.html"}},
+        {"location assignment ended by a line end", "<script>\nwindow.location = 'loc.html'\n</script>",
+         {"loc.html"}},
+        {"window.open target", "<script>function pop() { window.open('popup.html', 'w', 'width=200'); }</script>",
+         {"popup.html"}},
+        {"image source and location.replace",
+         "<script>\nimg.src = \"pic.gif\";\nlocation.replace(\"repl.html\");\n</script>", {"pic.gif", "repl.html"}},
+        {"a string continued with +", "<script>location.href = \"a.html?q=\" + query;</script>", {}},
+        {"a URL in a line comment", "<script>\n// location.href = \"commented.html\";\n</script>", {}},
+        {"names ignore case", "<script>LOCATION.HREF = \"up.html\";</script>", {"up.html"}},
+        {"handlers outside script elements", "<a onclick=\"location.href='x.html';\">x</a>", {}},
+        {"several elements, each URL once",
+         "<script src=\"a.js\"></script><p>text</p>\n<script type=\"text/javascript\">\n"
+         "top.location.href = \"b.html\";\n</script>\n<script src=\"a.js\">window.open(\"b.html\")</script>",
+         {"a.js", "b.html"}},
+        {"no script at all", "<html><body><a href=\"x.html\">x</a></body></html>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Found(c.page), c.expected);
+    }
+}
+
+TEST(JavascriptParser, ClearForgetsEarlierUrlsOtherwiseTheyAdd)
+{
+    TJavascriptParser parser(nullptr);
+    EXPECT_TRUE(parser.empty());
+    parser.parseBuffer("<script src=\"first.js\"></script>", true);
+    parser.parseBuffer("<script src=\"second.js\"></script>", false);
+    EXPECT_EQ(Urls(parser.begin(), parser.end()), (Urls {"first.js", "second.js"}));
+    parser.parseBuffer("<script src=\"third.js\"></script>", true);
+    EXPECT_EQ(Urls(parser.begin(), parser.end()), (Urls {"third.js"}));
+    parser.parseBuffer(nullptr, true);
+    EXPECT_EQ(Urls(parser.begin(), parser.end()), (Urls {"third.js"}));
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include "ParseTestSupport.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using parse_test::FakeOwner;
+using parse_test::Token;
+
+namespace {
+
+struct TagCase {
+    const char* name;
+    std::string tag;
+    int kind;
+    std::string v1 = {}, v2 = {}, v3 = {}, v4 = {};
+    int features = 0;
+    std::string background = {};
+};
+
+class TagClassification : public testing::TestWithParam<TagCase> {};
+
+TEST_P(TagClassification, SetsKindValuesAndPageFeatures)
+{
+    const TagCase& c = GetParam();
+    CParse parser;
+    const std::string page = c.tag + "<br>";
+    parser.initialize_input_buffer(page.c_str());
+    EXPECT_EQ(parse_test::snapshot(parser), (Token{c.kind, c.tag, c.v1, c.v2, c.v3, c.v4}));
+    EXPECT_EQ(parser.features_of(), c.features);
+    EXPECT_EQ(parser.background_of(), c.background);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TagClassification,
+    testing::Values(
+        TagCase{"HrefAndName", R"(<a href="page.htm" name="top">)", CParse::HREF_LINK, "page.htm", "top"},
+        TagCase{"NameAlone", "<a name=intro>", CParse::NO_TOKEN, "intro"},
+        TagCase{"MapName", R"(<map name="nav">)", CParse::MAP_TOKEN, "nav"},
+        TagCase{"AreaHref", R"(<area shape=rect coords="0,0,9,9" href='a b.htm'>)", CParse::HREF_LINK, "a b.htm"},
+        TagCase{"LinkHref", "<LINK REL=stylesheet HREF=site.css>", CParse::HREF_LINK, "site.css"},
+        TagCase{"HrefWithoutValue", "<a href title=x>", CParse::NO_TOKEN},
+        TagCase{"ImageKeepsItsKindAndIgnoresUsemap", R"(<img src="logo.gif" alt="Logo" usemap="#m">)",
+                CParse::IMAGE_LINK, "logo.gif", "Logo"},
+        TagCase{"ImageWithoutSourceValue", "<img alt=x src >", CParse::SINGLE_LINK, "", "x"},
+        TagCase{"UsemapIsCutBeforeItsHash", R"(<input type=image src="b.gif" usemap="maps/nav.map#top">)",
+                CParse::DOUBLE_LINK, "b.gif", "maps/nav.map"},
+        TagCase{"UsemapThatIsOnlyAFragment", R"(<input src="b.gif" usemap="#nav">)", CParse::DOUBLE_LINK, "b.gif",
+                "#nav"},
+        TagCase{"Lowsrc", "<input src=hi.gif lowsrc=low.gif>", CParse::DOUBLE_LINK, "hi.gif", "low.gif"},
+        TagCase{"Frame", R"(<FRAME SRC="left.htm">)", CParse::FRAME_LINK, "left.htm", "", "", "",
+                CParse::HAS_FRAMES},
+        TagCase{"Iframe", R"(<iframe src="in.htm">)", CParse::SINGLE_LINK, "in.htm"},
+        TagCase{"FlashMovie", R"(<embed src="movie.swf" quality=high>)", CParse::FLASH_LINK, "movie.swf"},
+        TagCase{"OtherEmbed", R"(<embed src="clip.mov">)", CParse::SINGLE_LINK, "clip.mov"},
+        TagCase{"EmbedWithoutSource", "<embed width=10>", CParse::EMBED_TOKEN},
+        TagCase{"ScriptWithSource", R"(<script src="a.js">)", CParse::SINGLE_LINK, "a.js", "", "", "",
+                CParse::HAS_JAVASCRIPT},
+        TagCase{"BodyBackground", R"(<body background="bg.gif" bgcolor="#fff">)", CParse::SINGLE_LINK, "bg.gif",
+                "", "", "", 0, "bg.gif"},
+        TagCase{"BodyColourOnly", R"(<body bgcolor="#ffffff">)", CParse::NO_TOKEN, "", "", "", "", 0, "#ffffff"},
+        TagCase{"Form", R"(<form action="/cgi-bin/f" method="POST">)", CParse::CGI_TOKEN, "/cgi-bin/f", "", "", "",
+                CParse::HAS_FORM},
+        TagCase{"Applet", R"(<applet code="a.class" codebase="classes" archive="one.jar, two.jar, three.jar">)",
+                CParse::JAVA_TOKEN, "a.class", "classes", "one.jar", "two.jar, three.jar", CParse::HAS_APPLET},
+        TagCase{"ActiveXObject", R"(<object classid="clsid:12AB" codebase="http://h/c.cab">)",
+                CParse::ACTIVEX_TOKEN, "http://h/c.cab", "clsid:12AB", "", "", CParse::HAS_ACTIVEX},
+        TagCase{"ObjectWithoutClassId", R"(<OBJECT data="movie.mov">)", CParse::ACTIVEX_TOKEN, "", "movie.mov"},
+        TagCase{"ObjectInMixedCase", R"(<Object classid="clsid:1">)", CParse::NO_TOKEN},
+        TagCase{"MetaRefresh", R"(<meta http-equiv="refresh" content="5; URL=next.htm">)", CParse::META_DATA, "",
+                "refresh", "5; URL=next.htm"},
+        TagCase{"MetaName", R"(<META NAME="keywords" CONTENT="maps, links">)", CParse::META_DATA, "", "keywords",
+                "maps, links"},
+        TagCase{"BaseSetsNoLink", R"(<base href="http://www.example.com/docs/">)", CParse::NO_TOKEN},
+        TagCase{"OtherTag", "<p class=intro>", CParse::NO_TOKEN}),
+    [](const testing::TestParamInfo<TagCase>& info) { return info.param.name; });
+
+TEST(FormMethod, PostMarksOnlyItsOwnToken)
+{
+    CParse parser;
+    parser.initialize_input_buffer("<form action=send.cgi method=Post><p>");
+    EXPECT_TRUE(parser.is_post_form());
+    CError error;
+    parser.next(error);
+    EXPECT_FALSE(parser.is_post_form());
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string page;
+    int features;
+};
+
+class ScriptLanguage : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptLanguage, SetsTheFeatureOfTheLanguage)
+{
+    CParse parser;
+    const std::string page = GetParam().page + "<br>";
+    parser.initialize_input_buffer(page.c_str());
+    parse_test::visibleTokens(parser);
+    EXPECT_EQ(parser.features_of(), GetParam().features);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ScriptLanguage,
+    testing::Values(
+        ScriptCase{"DefaultIsJavaScript", "<script>", CParse::HAS_JAVASCRIPT},
+        ScriptCase{"LanguageVbScript", R"(<script language="VBScript">)", CParse::HAS_VBSCRIPT},
+        ScriptCase{"TypeJavaScript", R"(<script type="text/javascript">)", CParse::HAS_JAVASCRIPT},
+        ScriptCase{"LanguageAndTypeToggleTwice", R"(<script language="JavaScript" type="text/javascript">)",
+                   CParse::HAS_JAVASCRIPT},
+        ScriptCase{"MetaSwitchesTheDefaultToVbScript",
+                   R"(<meta http-equiv="Content-Script-Type" content="text/vbscript"><script>)", CParse::HAS_VBSCRIPT},
+        ScriptCase{"MetaComparesVbWithItsCase",
+                   R"(<meta http-equiv="Content-Script-Type" content="text/VBScript"><script>)",
+                   CParse::HAS_JAVASCRIPT}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+struct BaseCase {
+    const char* name;
+    std::string href;
+    bool rawBase;
+    bool caseSensitive;
+    std::string base;
+    std::string resolvedAgainst;  // empty: no resolution asked
+};
+
+class BaseTag : public testing::TestWithParam<BaseCase> {};
+
+TEST_P(BaseTag, SetsTheBaseOfThePage)
+{
+    const BaseCase& c = GetParam();
+    FakeOwner owner;
+    owner.scan.case_sensitive = c.caseSensitive;
+    CParse parser(&owner);
+    parser.set_raw_base(c.rawBase);
+    const std::string page = "<base href=\"" + c.href + "\"><p>";
+    parser.initialize_input_buffer(page.c_str());
+    EXPECT_EQ(parser.token_kind_of(), CParse::NO_TOKEN);
+    EXPECT_EQ(parser.token_value_of(), "");
+    EXPECT_EQ(parser.base_of(), c.base);
+    const std::vector<std::string> expected =
+        c.resolvedAgainst.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.resolvedAgainst};
+    EXPECT_EQ(owner.resolvedAgainst, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BaseTag,
+    testing::Values(
+        BaseCase{"BackslashesAndFileName", R"(docs\sub\page.htm)", false, false,
+                 "http://www.example.com/start/docs/sub/", "http://www.example.com/start/index.htm"},
+        BaseCase{"AbsoluteWithBackslashesIsLowerCased", R"(HTTP:\\WWW.Example.COM\Docs\Page.htm)", false, false,
+                 "http://www.example.com/docs/", "http://www.example.com/start/index.htm"},
+        BaseCase{"CaseSensitiveKeepsThePath", "HTTP://WWW.Example.COM/Docs/Page.htm", false, true,
+                 "http://www.example.com/Docs/", "http://www.example.com/start/index.htm"},
+        BaseCase{"RootedIsResolvedAgainstTheSiteRoot", "/shop/item.htm", false, false,
+                 "http://www.example.com/shop/", "http://www.example.com/"},
+        BaseCase{"RawBaseIsKeptAsFound", R"(sub\page.htm)", true, false, "sub/", ""},
+        BaseCase{"FileNameWithoutFolderGivesNoBase", "page.htm", false, false, "", ""}),
+    [](const testing::TestParamInfo<BaseCase>& info) { return info.param.name; });
+
+TEST(BaseTagResolution, ThatFailsGivesNoBase)
+{
+    FakeOwner owner;
+    owner.site = "no address";
+    CParse parser(&owner);
+    parser.initialize_input_buffer(R"(<base href="sub/page.htm"><p>)");
+    EXPECT_EQ(parser.base_of(), "");
+}
+
+TEST(BaseTagWithoutOwner, IsKeptAsFound)
+{
+    CParse parser;
+    parser.initialize_input_buffer(R"(<base href="docs\page.htm">)");
+    EXPECT_EQ(parser.base_of(), "docs/");
+}
+
+struct OptionCase {
+    const char* name;
+    bool parseOptionValue;
+    std::string selectName;
+    std::string selectOnchange;
+    int selectKind;
+    std::vector<std::string> followed;
+};
+
+class OptionValues : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionValues, AreFollowedForTheChosenSelect)
+{
+    const OptionCase& c = GetParam();
+    FakeOwner owner;
+    owner.scan.parse_option_value = c.parseOptionValue;
+    owner.scan.select_name = c.selectName;
+    owner.scan.select_onchange = c.selectOnchange;
+    const auto tokens = parse_test::tokensOf(R"html(<p><select name="nav" onchange="go(this)">)html"
+                                             R"(<option value="a.htm">A<option value="b.htm">B</select>)"
+                                             R"(<option value="c.htm"><p><option value="d.htm"><br>)",
+                                             &owner);
+    ASSERT_GT(tokens.size(), 1u);
+    EXPECT_EQ(tokens[1].kind, c.selectKind);
+    EXPECT_EQ(tokens[1].v2, "nav");
+    EXPECT_EQ(tokens[1].v3, "go(this)");
+    std::vector<std::string> followed;
+    for (const Token& token : tokens) {
+        if (token.kind == CParse::OPTION_TOKEN)
+            followed.push_back(token.v1);
+    }
+    EXPECT_EQ(followed, c.followed);
+}
+
+// A closing SELECT tag leaves the select open; the next other tag closes it.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OptionValues,
+    testing::Values(
+        OptionCase{"Off", false, "", "", CParse::NO_TOKEN, {}},
+        OptionCase{"EverySelect", true, "", "", CParse::SELECT_TOKEN, {"a.htm", "b.htm", "c.htm"}},
+        OptionCase{"ByName", true, "nav", "", CParse::SELECT_TOKEN, {"a.htm", "b.htm", "c.htm"}},
+        OptionCase{"OtherName", true, "menu", "", CParse::SELECT_TOKEN, {}},
+        OptionCase{"ByOnchange", true, "", "go(this)", CParse::SELECT_TOKEN, {"a.htm", "b.htm", "c.htm"}},
+        OptionCase{"OnchangeMatchesWhereTheNameDoesNot", true, "menu", "go(this)", CParse::SELECT_TOKEN,
+                   {"a.htm", "b.htm", "c.htm"}},
+        OptionCase{"NamesCompareWithCase", true, "NAV", "", CParse::SELECT_TOKEN, {}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+TEST(SelectState, BelongsToTheThreadAndOutlivesTheDocument)
+{
+    FakeOwner owner;
+    owner.scan.parse_option_value = true;
+    parse_test::tokensOf("<p><select name=s>", &owner);
+    EXPECT_EQ(parse_test::firstToken("<option value=same.htm>", &owner).kind, CParse::OPTION_TOKEN);
+
+    parse_test::tokensOf("<p><select name=s>", &owner);
+    int otherThreadKind = -1;
+    std::thread other([&] { otherThreadKind = parse_test::firstToken("<option value=x.htm>", &owner).kind; });
+    other.join();
+    EXPECT_EQ(otherThreadKind, CParse::NO_TOKEN);
+    parse_test::tokensOf("<p>", &owner);
+}
+
+struct IncludeCase {
+    const char* name;
+    std::string comment;
+    int kind;
+    std::string link;
+};
+
+class ServerSideInclude : public testing::TestWithParam<IncludeCase> {};
+
+TEST_P(ServerSideInclude, TakesTheFileItNames)
+{
+    const IncludeCase& c = GetParam();
+    CParse parser;
+    const std::string page = c.comment + "<p>";
+    parser.initialize_input_buffer(page.c_str());
+    EXPECT_EQ(parser.token_kind_of(), c.kind);
+    EXPECT_EQ(parser.token_value_of(), c.link);
+    if (c.kind == CParse::SINGLE_LINK) {
+        EXPECT_EQ(parser.value_position_of(1), static_cast<std::int32_t>(c.comment.find('#')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, ServerSideInclude,
+    testing::Values(
+        IncludeCase{"RelativeVirtualGetsALeadingSlash", R"(<!--#include virtual="inc/head.htm" -->)",
+                    CParse::SINGLE_LINK, "/inc/head.htm"},
+        IncludeCase{"RootedVirtualStays", R"(<!-- #include virtual="/inc/head.htm" -->)", CParse::SINGLE_LINK,
+                    "/inc/head.htm"},
+        IncludeCase{"VirtualWithASchemeStays", R"(<!--#include virtual="http://h/y.htm" -->)", CParse::SINGLE_LINK,
+                    "http://h/y.htm"},
+        IncludeCase{"RootedFileLosesItsSlash", R"(<!--#include file="/inc/foot.htm" -->)", CParse::SINGLE_LINK,
+                    "inc/foot.htm"},
+        IncludeCase{"FileWinsOverVirtual", R"(<!--#include virtual="v.htm" file="f.htm" -->)", CParse::SINGLE_LINK,
+                    "f.htm"},
+        IncludeCase{"ExecCmdIsIgnored", R"(<!--#exec cmd="ls -l /" -->)", CParse::NO_TOKEN, ""},
+        IncludeCase{"ExecCgi", R"(<!--#exec cgi="cgi-bin/counter.pl" -->)", CParse::SINGLE_LINK,
+                    "/cgi-bin/counter.pl"},
+        IncludeCase{"Fsize", R"(<!--#fsize file="doc.pdf" -->)", CParse::SINGLE_LINK, "doc.pdf"},
+        IncludeCase{"Flastmod", R"(<!--#flastmod virtual="a.htm" -->)", CParse::SINGLE_LINK, "/a.htm"},
+        IncludeCase{"DirectiveWithoutValue", "<!--#include virtual -->", CParse::NO_TOKEN, ""},
+        IncludeCase{"PlainComment", "<!-- include this file -->", CParse::NO_TOKEN, ""}),
+    [](const testing::TestParamInfo<IncludeCase>& info) { return info.param.name; });
+
+struct AnchorCase {
+    const char* name;
+    std::string page;
+    int agent;
+    std::vector<std::string> anchors;
+};
+
+class AnchorNames : public testing::TestWithParam<AnchorCase> {};
+
+TEST_P(AnchorNames, AreCollectedFromNameAndIdValues)
+{
+    FakeOwner owner;
+    owner.scan.agent = GetParam().agent;
+    CParse parser(&owner);
+    const std::string page = GetParam().page + "<br>";
+    parser.initialize_input_buffer(page.c_str());
+    parse_test::visibleTokens(parser);
+    EXPECT_EQ(parser.anchors_of(), GetParam().anchors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, AnchorNames,
+    testing::Values(AnchorCase{"Name", R"(<a name="top">)", 0, {"top"}},
+                    AnchorCase{"Id", R"(<div id="main" class="x">)", 0, {"main"}},
+                    AnchorCase{"NameAndIdInOrder", R"(<a name="one"><h2 id='two'>)", 0, {"one", "two"}},
+                    AnchorCase{"WidthIsNoId", "<td width=10>", 0, {}},
+                    AnchorCase{"QueryParameterEndingInId", R"(<a href="page.htm?sid=42">)", 0, {"42"}},
+                    AnchorCase{"AttributeEndingInId", R"(<input valid="yes">)", 0, {"yes"}},
+                    AnchorCase{"DotEndsTheName", R"(<a name="file.htm">)", 0, {"file"}},
+                    AnchorCase{"BlanksAreTrimmed", R"(<a name=" Chapter Two ">)", 0, {"Chapter Two"}},
+                    AnchorCase{"AgentSixEscapesBlanks", R"(<a name="Chapter Two">)", 6, {"Chapter%20Two"}},
+                    AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}}),
+    [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
+
+}  // namespace

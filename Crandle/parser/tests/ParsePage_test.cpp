@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "ParseTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using parse_test::Token;
+
+namespace {
+
+const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
+using Link = std::pair<int, std::string>;
+
+// The tokens that carry links or page data, as (kind, value 1).
+std::vector<Link> linksOf(const std::vector<Token>& tokens)
+{
+    std::vector<Link> links;
+    for (const Token& token : tokens) {
+        if (token.kind <= CParse::META_DATA || token.kind == CParse::TITLE_TOKEN ||
+            token.kind == CParse::FLASH_LINK || token.kind == CParse::IMAGE_LINK)
+            links.emplace_back(token.kind, token.v1);
+    }
+    return links;
+}
+
+const std::vector<Link> kPageLinks = {
+    {CParse::TITLE_TOKEN, ""},
+    {CParse::META_DATA, ""},
+    {CParse::META_DATA, ""},
+    {CParse::SINGLE_LINK, "images/bg.gif"},
+    {CParse::HREF_LINK, "about.htm"},
+    {CParse::HREF_LINK, "#top"},
+    {CParse::IMAGE_LINK, "logo.gif"},
+    {CParse::CGI_TOKEN, "/cgi-bin/search"},
+    {CParse::SINGLE_LINK, "menu.js"},
+    {CParse::ACTIVEX_TOKEN, "swflash.cab"},
+    {CParse::JAVA_TOKEN, "Clock.class"},
+    {CParse::SINGLE_LINK, "/footer.htm"},
+};
+
+TEST(FixturePage, FromAFileGivesItsLinksTitleFlagsAnchorsAndRefresh)
+{
+    CParse parser;
+    CError error;
+    parser.initialize_file((kFixtures / "page.htm").string(), error);
+    ASSERT_TRUE(error.is_ok());
+    const auto tokens = parse_test::visibleTokens(parser);
+    EXPECT_TRUE(parser.is_local());
+    EXPECT_EQ(linksOf(tokens), kPageLinks);
+    EXPECT_EQ(parser.title_of(), "Fixture Page");
+    EXPECT_EQ(parser.features_of(),
+              CParse::HAS_FORM | CParse::HAS_JAVASCRIPT | CParse::HAS_ACTIVEX | CParse::HAS_APPLET);
+    // CLASSID ends in "id", so its value counts as an anchor name too.
+    EXPECT_EQ(parser.anchors_of(), (std::vector<std::string>{"top", "intro", "q", "clsid:D27CDB6E"}));
+    EXPECT_EQ(parser.base_of(), "http://www.example.com/docs/");
+    EXPECT_EQ(parser.background_of(), "images/bg.gif");
+
+    const auto refresh = std::find_if(tokens.begin(), tokens.end(),
+                                      [](const Token& token) { return token.kind == CParse::META_DATA; });
+    ASSERT_NE(refresh, tokens.end());
+    EXPECT_EQ(refresh->v2, "refresh");
+    EXPECT_EQ(refresh->v3, "5; URL=next.htm");
+}
+
+TEST(FixturePage, FromMemoryGivesTheSameLinks)
+{
+    const std::string page = testsupport::readFile(kFixtures / "page.htm");
+    EXPECT_EQ(linksOf(parse_test::tokensOf(page)), kPageLinks);
+}
+
+TEST(FixturePage, ReaderDeliversTheLastTextBeforeTheEnd)
+{
+    CParse parser;
+    CError error;
+    parser.initialize_file((kFixtures / "page.htm").string(), error);
+    const auto tokens = parse_test::visibleTokens(parser);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back(), (Token{CParse::TEXT_TOKEN, "\n"}));
+    EXPECT_TRUE(error.is_ok());
+}
+
+TEST(FixturePage, MissingFileEndsAtOnceWithTheReadersError)
+{
+    CParse parser;
+    CError error;
+    parser.initialize_file((kFixtures / "missing.htm").string(), error);
+    EXPECT_TRUE(parser.at_end());
+    EXPECT_EQ(error.code_of(), CError::FILE_NOT_FOUND);
+
+    CError folder;
+    parser.Init();
+    parser.initialize_file(kFixtures.string(), folder);
+    EXPECT_TRUE(parser.at_end());
+    EXPECT_TRUE(folder.is_error());
+}
+
+const std::vector<Link> kMapLinks = {
+    {CParse::HREF_LINK, "/index.html"}, {CParse::HREF_LINK, "http://www.example.com/a.htm"},
+    {CParse::HREF_LINK, "b c.htm"},     {CParse::NO_TOKEN, ""},
+    {CParse::HREF_LINK, ""},            {CParse::HREF_LINK, "last.htm"},
+};
+
+std::vector<Link> mapTokens(const std::vector<Token>& tokens)
+{
+    std::vector<Link> links;
+    for (const Token& token : tokens)
+        links.emplace_back(token.kind, token.v1);
+    return links;
+}
+
+TEST(ImageMap, FileGivesOneLinkPerLineAndItsLastLineWithoutLineEnd)
+{
+    CParse parser;
+    parser.set_input_mode(CParse::PARSE_MAP_FILE);
+    CError error;
+    parser.initialize_file((kFixtures / "navigation.map").string(), error);
+    EXPECT_EQ(mapTokens(parse_test::visibleTokens(parser)), kMapLinks);
+    EXPECT_TRUE(error.is_ok());
+}
+
+TEST(ImageMap, MemoryBufferSkipsBlankLinesAndGivesPositions)
+{
+    std::string page = testsupport::readFile(kFixtures / "navigation.map");
+    std::string crlf;
+    for (char c : page)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    CParse parser;
+    parser.set_input_mode(CParse::PARSE_MAP_FILE);
+    parser.initialize_input_buffer(crlf.c_str());
+    EXPECT_EQ(parser.value_position_of(1), 8);
+    EXPECT_EQ(mapTokens(parse_test::visibleTokens(parser)), kMapLinks);
+}
+
+TEST(ImageMap, OverlongLineIsCutWithError28)
+{
+    const std::string page = "default /a.htm\n" + std::string(CParse::kMaxLineLength, 'x') + " b.htm\nrect 1 c.htm\n";
+    CParse parser;
+    parser.set_input_mode(CParse::PARSE_MAP_FILE);
+    parser.initialize_input_buffer(page.c_str());
+    CError error;
+    parser.next(error);
+    EXPECT_EQ(error.code_of(), CError::OUT_OF_MEMORY);
+    EXPECT_EQ(parser.token_kind_of(), CParse::NO_TOKEN);
+    EXPECT_EQ(parser.token_text().size(), CParse::kMaxLineLength);
+}
+
+}  // namespace

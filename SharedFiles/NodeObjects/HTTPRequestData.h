@@ -1,0 +1,72 @@
+#pragma once
+
+// The timing and outcome of one HTTP request of a scan. The fetch layer stamps it while it
+// sends and answers the request; every site-map node keeps one and archives it.
+
+#include "framework/Object.h"
+
+#include <cstdint>
+
+class CError;
+
+// A wall-clock stamp in the shape the site-map format stores: seconds since 1 January 1970
+// UTC, milliseconds, the zone's standard offset in minutes west of UTC and whether daylight
+// saving time was in force.
+struct TRequestTimeStamp {
+    std::int64_t time = 0;
+    std::uint16_t millitm = 0;
+    std::int16_t timezone = 0;
+    std::int16_t dstflag = 0;
+
+    bool operator==(const TRequestTimeStamp&) const = default;
+
+    // The current time from the system's real-time clock, in the local time zone.
+    static TRequestTimeStamp Now();
+};
+
+class CHTTPRequestData : public CObject {
+    FW_DECLARE_SERIAL(CHTTPRequestData)
+
+public:
+    // Outcomes derived from the request's error record.
+    enum Outcome : std::int32_t { kNoError = 0, kRequestTimedOut = 1, kOtherError = 2, kReadTimedOut = 3 };
+
+    CHTTPRequestData() { Reset(); }
+    CHTTPRequestData(const CHTTPRequestData& other);
+    CHTTPRequestData& operator=(const CHTTPRequestData& other);
+    ~CHTTPRequestData() override = default;
+
+    // Zeroes the seconds and milliseconds of the four stamps, the status code and the
+    // outcome; the zone and daylight fields stay.
+    void Reset();
+
+    void SetRequestStartTime(const TRequestTimeStamp& stamp) { m_tRequestStart = stamp; }
+    void SetResponseTime(const TRequestTimeStamp& stamp) { m_tResponse = stamp; }
+    void SetThirdTime(const TRequestTimeStamp& stamp) { m_tThird = stamp; }
+    void SetFourthTime(const TRequestTimeStamp& stamp) { m_tFourth = stamp; }
+    TRequestTimeStamp GetRequestStartTime() const { return m_tRequestStart; }
+    TRequestTimeStamp GetResponseTime() const { return m_tResponse; }
+    TRequestTimeStamp GetThirdTime() const { return m_tThird; }
+    TRequestTimeStamp GetFourthTime() const { return m_tFourth; }
+
+    std::int32_t GetStatusCode() const { return m_nStatusCode; }
+    void SetStatusCode(std::int32_t code) { m_nStatusCode = code; }
+    std::int32_t GetOutcome() const { return m_nOutcome; }
+    // 0 without error, 1 when the request timed out, 3 when the read timed out, else 2.
+    void SetOutcomeFromError(const CError& error);
+
+    // 48 bytes, little-endian, no key: the status code; the fourth, third, response and
+    // request-start stamps, each as 32-bit seconds, 16-bit milliseconds, zone and daylight
+    // flag; the outcome. The outcome is always written and read only from site maps of file
+    // version 5 on; the record keeps its outcome otherwise. Seconds are stored in 32 bits
+    // and read back as unsigned, so stamps from 1970 to 2106 survive.
+    void Serialize(CArchive& ar) override;
+
+private:
+    TRequestTimeStamp m_tRequestStart;
+    TRequestTimeStamp m_tResponse;
+    TRequestTimeStamp m_tThird;
+    TRequestTimeStamp m_tFourth;
+    std::int32_t m_nStatusCode = 0;
+    std::int32_t m_nOutcome = 0;
+};

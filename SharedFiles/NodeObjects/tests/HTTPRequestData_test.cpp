@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "Error.h"
+#include "HTTPRequestData.h"
+#include "HelperSwitches.h"
+#include "TestEnvironment.h"
+#include "framework/Archive.h"
+#include "framework/MemFile.h"
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RequestDataArchive : public ::testing::Test {
+protected:
+    void SetUp() override { m_savedVersion = GetSiteMapFileVersion(); }
+    void TearDown() override { SetSiteMapFileVersion(m_savedVersion); }
+
+    static Bytes store(CHTTPRequestData& data)
+    {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        data.Serialize(ar);
+        ar.Close();
+        return file.Detach();
+    }
+
+    // Loads bytes into data; returns the bytes the record consumed.
+    static std::uint64_t load(const Bytes& bytes, CHTTPRequestData& data)
+    {
+        CMemFile file(bytes);
+        CArchive ar(&file, CArchive::load);
+        data.Serialize(ar);
+        return ar.GetPosition();
+    }
+
+    // Every field distinct, the zone and daylight fields included.
+    static CHTTPRequestData sample()
+    {
+        CHTTPRequestData data;
+        data.SetStatusCode(404);
+        data.SetRequestStartTime({0x11223344, 0x0101, -60, 1});
+        data.SetResponseTime({0x11223345, 0x0202, 300, 0});
+        data.SetThirdTime({0x01020304, 0x0303, 0x7FFF, -1});
+        data.SetFourthTime({0x0A0B0C0D, 999, -0x8000, 2});
+        CError error;
+        error.set(CError::READ_TIMED_OUT, "CVFile", "read", "UNKNOWN");
+        data.SetOutcomeFromError(error);
+        return data;
+    }
+
+    static void expectSame(const CHTTPRequestData& expected, const CHTTPRequestData& actual)
+    {
+        EXPECT_EQ(actual.GetStatusCode(), expected.GetStatusCode());
+        EXPECT_TRUE(actual.GetRequestStartTime() == expected.GetRequestStartTime());
+        EXPECT_TRUE(actual.GetResponseTime() == expected.GetResponseTime());
+        EXPECT_TRUE(actual.GetThirdTime() == expected.GetThirdTime());
+        EXPECT_TRUE(actual.GetFourthTime() == expected.GetFourthTime());
+        EXPECT_EQ(actual.GetOutcome(), expected.GetOutcome());
+    }
+
+private:
+    int m_savedVersion = 0;
+};
+
+}  // namespace
+
+TEST_F(RequestDataArchive, Stores48BytesWithTheFourthStampFirst)
+{
+    CHTTPRequestData data = sample();
+    const Bytes expected = {
+        0x94, 0x01, 0x00, 0x00,                                      // status 404
+        0x0D, 0x0C, 0x0B, 0x0A, 0xE7, 0x03, 0x00, 0x80, 0x02, 0x00,  // fourth
+        0x04, 0x03, 0x02, 0x01, 0x03, 0x03, 0xFF, 0x7F, 0xFF, 0xFF,  // third
+        0x45, 0x33, 0x22, 0x11, 0x02, 0x02, 0x2C, 0x01, 0x00, 0x00,  // response
+        0x44, 0x33, 0x22, 0x11, 0x01, 0x01, 0xC4, 0xFF, 0x01, 0x00,  // request start
+        0x03, 0x00, 0x00, 0x00,                                      // outcome: read timed out
+    };
+    ASSERT_EQ(expected.size(), 48u);
+    for (int version : {0, 4, 8}) {  // a writer always writes the outcome
+        SetSiteMapFileVersion(version);
+        EXPECT_EQ(store(data), expected) << "version " << version;
+    }
+}
+
+TEST_F(RequestDataArchive, ReadsTheOutcomeFromVersionFiveOn)
+{
+    CHTTPRequestData source = sample();
+    Bytes bytes = store(source);
+    bytes.insert(bytes.end(), {0xAA, 0xBB, 0xCC, 0xDD});  // the next object's data
+    const struct {
+        int version;
+        bool outcomeRead;
+    } cases[] = {{0, false}, {4, false}, {5, true}, {6, true}, {7, true}, {8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        SetSiteMapFileVersion(c.version);
+        CHTTPRequestData loaded;
+        EXPECT_EQ(load(bytes, loaded), c.outcomeRead ? 48u : 44u);
+        EXPECT_EQ(loaded.GetStatusCode(), 404);
+        EXPECT_TRUE(loaded.GetFourthTime() == source.GetFourthTime());
+        EXPECT_TRUE(loaded.GetRequestStartTime() == source.GetRequestStartTime());
+        EXPECT_EQ(loaded.GetOutcome(), c.outcomeRead ? 3 : 0);
+        if (c.outcomeRead)
+            expectSame(source, loaded);
+    }
+}
+
+TEST_F(RequestDataArchive, SecondsRoundTripPast2038)
+{
+    SetSiteMapFileVersion(8);
+    CHTTPRequestData source;
+    source.SetResponseTime({0x90000000LL, 1, 0, 0});  // in 2046
+    source.SetRequestStartTime({0xFFFFFFFFLL, 2, 0, 0});
+    CHTTPRequestData loaded;
+    load(store(source), loaded);
+    EXPECT_EQ(loaded.GetResponseTime().time, 0x90000000LL);
+    EXPECT_EQ(loaded.GetRequestStartTime().time, 0xFFFFFFFFLL);
+}
+
+TEST_F(RequestDataArchive, TruncatedDataRaisesArchiveException)
+{
+    SetSiteMapFileVersion(8);
+    CHTTPRequestData source = sample();
+    const Bytes whole = store(source);
+    for (std::size_t length : {0u, 3u, 20u, 44u, 47u}) {
+        CHTTPRequestData loaded;
+        EXPECT_THROW(load(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), loaded), CArchiveException)
+            << length;
+    }
+}
+
+TEST(RequestData, OutcomeFromTheErrorRecord)
+{
+    const struct {
+        int code;
+        int outcome;
+    } cases[] = {
+        {CError::NO_ERROR_CODE, 0}, {CError::REQUEST_TIMED_OUT, 1}, {CError::READ_TIMED_OUT, 3},
+        {CError::NAME_NOT_RESOLVED_ERROR, 2}, {CError::GOOFY_REQUEST, 2}, {CError::NONE, 2},
+    };
+    for (const auto& c : cases) {
+        CError error;
+        if (c.code != CError::NO_ERROR_CODE)
+            error.set(c.code, "CVFile", "connect_and_make_HTTP_request", "UNKNOWN");
+        CHTTPRequestData data;
+        data.SetOutcomeFromError(error);
+        EXPECT_EQ(data.GetOutcome(), c.outcome) << c.code;
+    }
+}
+
+TEST(RequestData, ResetKeepsZoneAndDaylightFields)
+{
+    CHTTPRequestData data;
+    data.SetRequestStartTime({100, 5, -120, 1});
+    data.SetResponseTime({101, 6, -120, 1});
+    data.SetThirdTime({102, 7, 60, 0});
+    data.SetFourthTime({103, 8, 60, 1});
+    data.SetStatusCode(200);
+    CError error;
+    error.set(CError::REQUEST_TIMED_OUT, "c", "o", "d");
+    data.SetOutcomeFromError(error);
+    data.Reset();
+    EXPECT_TRUE(data.GetRequestStartTime() == (TRequestTimeStamp{0, 0, -120, 1}));
+    EXPECT_TRUE(data.GetResponseTime() == (TRequestTimeStamp{0, 0, -120, 1}));
+    EXPECT_TRUE(data.GetThirdTime() == (TRequestTimeStamp{0, 0, 60, 0}));
+    EXPECT_TRUE(data.GetFourthTime() == (TRequestTimeStamp{0, 0, 60, 1}));
+    EXPECT_EQ(data.GetStatusCode(), 0);
+    EXPECT_EQ(data.GetOutcome(), 0);
+
+    const CHTTPRequestData fresh;
+    EXPECT_TRUE(fresh.GetFourthTime() == TRequestTimeStamp{});
+}
+
+TEST(RequestData, CopiesEveryField)
+{
+    CHTTPRequestData source;
+    source.SetStatusCode(301);
+    source.SetThirdTime({7, 8, 9, 1});
+    CError error;
+    error.set(CError::GENERAL_ERROR, "c", "o", "d");
+    source.SetOutcomeFromError(error);
+
+    const CHTTPRequestData copy(source);
+    CHTTPRequestData assigned;
+    assigned = source;
+    CHTTPRequestData& self = assigned;
+    assigned = self;
+    for (const CHTTPRequestData* data : {&copy, static_cast<const CHTTPRequestData*>(&assigned)}) {
+        EXPECT_EQ(data->GetStatusCode(), 301);
+        EXPECT_TRUE(data->GetThirdTime() == (TRequestTimeStamp{7, 8, 9, 1}));
+        EXPECT_EQ(data->GetOutcome(), 2);
+    }
+}
+
+TEST(RequestData, NowTakesTheClockAndTheZone)
+{
+    const struct {
+        const char* tz;
+        std::int16_t minutesWest;
+    } cases[] = {{"UTC0", 0}, {"<-03>3", 180}, {"<+0530>-5:30", -330}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz);
+        testsupport::ScopedEnv zone("TZ", c.tz);
+        tzset();
+        timespec before{};
+        timespec after{};
+        clock_gettime(CLOCK_REALTIME, &before);
+        const TRequestTimeStamp stamp = TRequestTimeStamp::Now();
+        clock_gettime(CLOCK_REALTIME, &after);
+        EXPECT_GE(stamp.time, before.tv_sec);
+        EXPECT_LE(stamp.time, after.tv_sec);
+        EXPECT_LT(stamp.millitm, 1000);
+        EXPECT_EQ(stamp.timezone, c.minutesWest);
+        EXPECT_EQ(stamp.dstflag, 0);
+    }
+    tzset();
+}
