@@ -1,0 +1,41 @@
+#pragma once
+
+// The anchor names of one page: the places a link "page#name" can jump to. Every page
+// offers "top" in three spellings from the start.
+
+#include "framework/Object.h"
+
+#include <cstddef>
+#include <list>
+#include <string>
+
+class CAnchorTargetCollection : public CObject {
+    FW_DECLARE_SERIAL(CAnchorTargetCollection)
+
+public:
+    using Names = std::list<std::string>;
+
+    // Holds "Top", "TOP" and "top", in that order from the front.
+    CAnchorTargetCollection();
+    CAnchorTargetCollection(const CAnchorTargetCollection& other);
+    CAnchorTargetCollection& operator=(const CAnchorTargetCollection& other);
+    ~CAnchorTargetCollection() override = default;
+
+    // Adds name at the front unless it is there already: 1 when added, 0 otherwise.
+    int add(const std::string& name);
+    // Exact comparison; letter case and blanks matter.
+    bool contains(const std::string& name) const;
+    // Removes every name, the three defaults included.
+    void clear() { m_Names.clear(); }
+
+    const Names& names() const { return m_Names; }
+    std::size_t GetCount() const { return m_Names.size(); }
+
+    // A 32-bit count, then each name from the front. Reading adds each stored name at the
+    // front unless the collection holds it already, so that storing and loading a page
+    // again and again never grows its collection.
+    void Serialize(CArchive& ar) override;
+
+private:
+    Names m_Names;
+};

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "AnchorTargetCollection.h"
+#include "AnchoredLink.h"
+#include "LockedGraphNodePtrList.h"
+#include "framework/Archive.h"
+#include "framework/MemFile.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Names = std::list<std::string>;
+
+template <class T>
+Bytes Store(T& object)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    object.Serialize(ar);
+    ar.Close();
+    return file.Detach();
+}
+
+// Loads bytes into object; returns the bytes consumed.
+template <class T>
+std::uint64_t Load(const Bytes& bytes, T& object)
+{
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    object.Serialize(ar);
+    return ar.GetPosition();
+}
+
+void Append(Bytes& bytes, const std::string& text)
+{
+    bytes.push_back(static_cast<std::uint8_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void Append(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Distinct node addresses for lists that never look inside their nodes.
+struct NodeAddresses {
+    alignas(8) unsigned char storage[4] = {};
+    CGraphNode* operator[](int i) { return reinterpret_cast<CGraphNode*>(storage + i); }
+};
+
+}  // namespace
+
+TEST(AnchorTargetCollection, StartsWithTheThreeTopsComparedExactly)
+{
+    const CAnchorTargetCollection targets;
+    EXPECT_EQ(targets.names(), (Names{"Top", "TOP", "top"}));
+    for (const char* name : {"top", "TOP", "Top"})
+        EXPECT_TRUE(targets.contains(name)) << name;
+    for (const char* name : {"tOp", "toP", "top ", " top", ""})
+        EXPECT_FALSE(targets.contains(name)) << '"' << name << '"';
+}
+
+TEST(AnchorTargetCollection, AddsANameOnceAtTheFrontAndClearsAll)
+{
+    CAnchorTargetCollection targets;
+    EXPECT_EQ(targets.add("intro"), 1);
+    EXPECT_EQ(targets.add("intro"), 0);
+    EXPECT_EQ(targets.add("top"), 0);
+    EXPECT_EQ(targets.names(), (Names{"intro", "Top", "TOP", "top"}));
+
+    targets.clear();
+    EXPECT_EQ(targets.GetCount(), 0u);
+    EXPECT_FALSE(targets.contains("top"));
+    EXPECT_EQ(targets.add("top"), 1);
+}
+
+TEST(AnchorTargetCollection, ArchiveIsCountAndNamesFromTheFront)
+{
+    CAnchorTargetCollection targets;
+    targets.add("N");
+    Bytes expected;
+    Append(expected, 4u);
+    for (const char* name : {"N", "Top", "TOP", "top"})
+        Append(expected, name);
+    EXPECT_EQ(Store(targets), expected);
+}
+
+TEST(AnchorTargetCollection, LoadingDoesNotRepeatNamesSoRoundTripsKeepTheSameBytes)
+{
+    CAnchorTargetCollection source;
+    source.add("N");
+    const Bytes first = Store(source);
+
+    Bytes bytes = first;
+    for (int round = 0; round < 3; ++round) {
+        CAnchorTargetCollection loaded;
+        EXPECT_EQ(Load(bytes, loaded), bytes.size());
+        EXPECT_EQ(loaded.names(), (Names{"N", "Top", "TOP", "top"})) << "round " << round;
+        bytes = Store(loaded);
+        EXPECT_EQ(bytes, first) << "round " << round;
+    }
+
+    // Stored names are added in front of what the collection holds, each once.
+    Bytes stored;
+    Append(stored, 3u);
+    for (const char* name : {"b", "a", "b"})
+        Append(stored, name);
+    CAnchorTargetCollection loaded;
+    Load(stored, loaded);
+    EXPECT_EQ(loaded.names(), (Names{"a", "b", "Top", "TOP", "top"}));
+}
+
+TEST(AnchorTargetCollection, ShortDataRaisesArchiveException)
+{
+    Bytes bytes;
+    Append(bytes, 2u);
+    Append(bytes, "only");
+    CAnchorTargetCollection loaded;
+    EXPECT_THROW(Load(bytes, loaded), CArchiveException);
+    EXPECT_TRUE(loaded.contains("only"));
+}
+
+TEST(AnchoredLink, NewLinkIsNotVerifiedWithoutPages)
+{
+    const CAnchoredLink link;
+    EXPECT_EQ(link.state_of(), CAnchoredLink::kNotVerified);
+    EXPECT_EQ(link.m_pTargetPage, nullptr);
+    EXPECT_EQ(link.m_pSourcePage, nullptr);
+    EXPECT_TRUE(link.label_of().empty());
+    EXPECT_TRUE(link.m_sTargetAddress.empty());
+    EXPECT_TRUE(link.m_sTargetUrl.empty());
+}
+
+TEST(AnchoredLink, ArchiveStartsWithItsKeyBlockAndKeepsEveryField)
+{
+    NodeAddresses nodes;
+    CAnchoredLink link;
+    link.set_label("part2");
+    link.set_state(CAnchoredLink::kValid);
+    link.m_sTargetAddress = "file:///site/page.html";
+    link.m_sTargetUrl = "page.html";
+    link.m_pTargetPage = nodes[0];
+    link.m_pSourcePage = nodes[1];
+
+    CMemFile file;
+    CArchive store(&file, CArchive::store);
+    const std::uint32_t targetId = store.IdOfObject(nodes[0]);
+    const std::uint32_t sourceId = store.IdOfObject(nodes[1]);
+    link.Serialize(store);
+    store.Close();
+    const Bytes bytes = file.Detach();
+
+    Bytes expected{'a', 'n', 'c', 'h', 'o', 'r', 'e', 'd', 'l', 'i', 'n', 'k', '1', 0, 'X', 'X', 'X', 'X', 'X', 'X'};
+    Append(expected, "part2");
+    Append(expected, "file:///site/page.html");
+    Append(expected, "page.html");
+    Append(expected, 1u);
+    Append(expected, targetId);
+    Append(expected, sourceId);
+    EXPECT_EQ(bytes, expected);
+
+    CAnchoredLink loaded;
+    EXPECT_EQ(Load(bytes, loaded), bytes.size());
+    EXPECT_EQ(loaded.label_of(), "part2");
+    EXPECT_EQ(loaded.anchor_of(), "part2");
+    EXPECT_EQ(loaded.state_of(), CAnchoredLink::kValid);
+    EXPECT_EQ(loaded.m_sTargetAddress, "file:///site/page.html");
+    EXPECT_EQ(loaded.m_sTargetUrl, "page.html");
+    EXPECT_EQ(loaded.m_nTargetPageId, targetId);
+    EXPECT_EQ(loaded.m_nSourcePageId, sourceId);
+    EXPECT_EQ(loaded.m_pTargetPage, nullptr);
+    EXPECT_EQ(loaded.m_pSourcePage, nullptr);
+}
+
+TEST(AnchoredLink, OldDataWithoutKeyBlockIsReadFromItsFirstByte)
+{
+    Bytes bytes;
+    Append(bytes, "label");
+    Append(bytes, "http://example.com/a.html");
+    Append(bytes, 0u);
+    Append(bytes, 7u);
+    Append(bytes, 9u);
+    CAnchoredLink loaded;
+    loaded.m_sTargetUrl = "stale";
+    EXPECT_EQ(Load(bytes, loaded), bytes.size());
+    EXPECT_EQ(loaded.label_of(), "label");
+    EXPECT_EQ(loaded.m_sTargetAddress, "http://example.com/a.html");
+    EXPECT_TRUE(loaded.m_sTargetUrl.empty());
+    EXPECT_EQ(loaded.state_of(), CAnchoredLink::kBroken);
+    EXPECT_EQ(loaded.m_nTargetPageId, 7u);
+    EXPECT_EQ(loaded.m_nSourcePageId, 9u);
+}
+
+TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
+{
+    NodeAddresses nodes;
+    CAnchoredLink link;
+    link.set_label("x");
+    link.set_state(CAnchoredLink::kBroken);
+    link.m_sTargetAddress = "a";
+    link.m_sTargetUrl = "b";
+    link.m_pTargetPage = nodes[2];
+    link.m_pSourcePage = nodes[3];
+
+    const auto expectSame = [&](const CAnchoredLink& copy) {
+        EXPECT_EQ(copy.label_of(), "x");
+        EXPECT_EQ(copy.state_of(), CAnchoredLink::kBroken);
+        EXPECT_EQ(copy.m_sTargetAddress, "a");
+        EXPECT_EQ(copy.m_sTargetUrl, "b");
+        EXPECT_EQ(copy.m_pTargetPage, nodes[2]);
+        EXPECT_EQ(copy.m_pSourcePage, nodes[3]);
+    };
+    expectSame(CAnchoredLink(link));
+    CAnchoredLink assigned;
+    assigned = link;
+    expectSame(assigned);
+    CAnchoredLink& self = assigned;
+    assigned = self;
+    expectSame(assigned);
+}
+
+TEST(LockedGraphNodePtrList, AddsAnUnverifiedPageOnceAtTheTail)
+{
+    NodeAddresses nodes;
+    CLockedGraphNodePtrList pages("unverified_anchored_pages");
+    EXPECT_EQ(pages.add_unverified(nodes[0]), 1);
+    EXPECT_EQ(pages.add_unverified(nodes[1]), 1);
+    EXPECT_EQ(pages.add_unverified(nodes[0]), 0);
+    EXPECT_EQ(std::vector<CGraphNode*>(pages.begin(), pages.end()), (std::vector<CGraphNode*>{nodes[0], nodes[1]}));
+
+    EXPECT_TRUE(pages.remove_node(nodes[0]));
+    EXPECT_FALSE(pages.remove_node(nodes[0]));
+    EXPECT_EQ(pages.GetCount(), 1u);
+}

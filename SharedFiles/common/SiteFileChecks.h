@@ -1,0 +1,19 @@
+#pragma once
+
+// Small checks of the site folders and files.
+
+#include <string_view>
+
+class CError;
+
+// True when the record holds one of the access failures: PERMISSION_DENIED, ACCESS_DENIED,
+// WRITE_PROTECT, SHARING_VIOLATION or LOCK_VIOLATION.
+bool IsFileAccessError(const CError& error);
+
+// 0 when free memory and free swap space add up to less than 2 MB, else 1. The engine
+// marks itself as of the Windows NT family (DetectWindowsNT), which always has enough.
+int CheckAvailableMemory();
+
+// True when the extension (after the last ".") is "vts" in any case, or "c" followed by
+// decimal digits only.
+bool IsSiteMapFileName(std::string_view fileName);
