@@ -1,67 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "GraphNode.h"
 #include "GraphNodePtrList.h"
+#include "HelperSwitches.h"
+#include "LinkGraph.h"
 #include "SiteManagerDouble.h"
+#include "TestEnvironment.h"
 #include "UnknownNodesPtrList.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Small stand-ins for the graph node and the link graph: a node is a key and a number,
-// archived as a text and a 32-bit integer; the graph files nodes by key.
-class CGraphNode {
-public:
-    explicit CGraphNode(ISiteManagerServices* owner) : m_pOwner(owner) { ++s_alive; }
-    CGraphNode(ISiteManagerServices* owner, std::string key, std::int32_t value)
-        : m_pOwner(owner), m_sKey(std::move(key)), m_nValue(value)
-    {
-        ++s_alive;
-    }
-    ~CGraphNode() { --s_alive; }
-    CGraphNode(const CGraphNode&) = delete;
-    CGraphNode& operator=(const CGraphNode&) = delete;
-
-    void Serialize(CArchive& ar)
-    {
-        if (ar.IsStoring())
-            ar << m_sKey << m_nValue;
-        else
-            ar >> m_sKey >> m_nValue;
-    }
-
-    ISiteManagerServices* m_pOwner;
-    std::string m_sKey;
-    std::int32_t m_nValue = 0;
-    static inline int s_alive = 0;
-};
-
-class CLinkGraph {
-public:
-    std::map<std::string, CGraphNode*> m_SymbolTable;
-};
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void InstallStandInHooks()
-{
-    GraphNodeArchiveHooks hooks;
-    hooks.create = [](ISiteManagerServices* owner) { return new CGraphNode(owner); };
-    hooks.destroy = [](CGraphNode* node) { delete node; };
-    hooks.serialize = [](CGraphNode& node, CArchive& ar) { node.Serialize(ar); };
-    hooks.keyOf = [](CGraphNode& node) { return node.m_sKey; };
-    hooks.nodeOf = [](CLinkGraph& graph, const std::string& key) -> CGraphNode* {
-        const auto found = graph.m_SymbolTable.find(key);
-        return found == graph.m_SymbolTable.end() ? nullptr : found->second;
-    };
-    SetGraphNodeArchiveHooks(std::move(hooks));
-}
 
 template <class List>
 Bytes Store(List& list)
@@ -86,25 +42,39 @@ std::vector<std::string> KeysOf(const List& list)
 {
     std::vector<std::string> keys;
     for (const CGraphNode* node : list)
-        keys.push_back(node->m_sKey);
+        keys.push_back(node->key_text());
     return keys;
 }
 
+// Nodes of the site http://127.0.0.1/site/ in a private settings store (the link graph's
+// locks read their debug switches from it), under the current site-map file version.
 class NodeLists : public ::testing::Test {
 protected:
-    void SetUp() override { InstallStandInHooks(); }
-    void TearDown() override
+    void SetUp() override
     {
-        SetGraphNodeArchiveHooks({});
-        EXPECT_EQ(CGraphNode::s_alive, 0);
+        m_savedVersion = GetSiteMapFileVersion();
+        SetSiteMapFileVersion(8);
+    }
+    void TearDown() override { SetSiteMapFileVersion(m_savedVersion); }
+
+    std::unique_ptr<CGraphNode> page(const std::string& name)
+    {
+        auto node = std::make_unique<CGraphNode>(&m_site);
+        node->element = CElement(("http://127.0.0.1/site/" + name).c_str(), nullptr, &m_site, 0);
+        node->level = static_cast<std::int32_t>(name.size());
+        return node;
     }
 
-    SiteManagerDouble m_site{"http://example.com/"};
+    testsupport::IsolatedEnvironment m_environment;
+    SiteManagerDouble m_site {"http://127.0.0.1/site/"};
+
+private:
+    int m_savedVersion = 0;
 };
 
 }  // namespace
 
-TEST_F(NodeLists, EmptyNodeListIsFourZeroBytes)
+TEST_F(NodeLists, EmptyListsAreFourZeroBytes)
 {
     CGraphNodePtrList list;
     EXPECT_EQ(Store(list), (Bytes{0, 0, 0, 0}));
@@ -114,90 +84,107 @@ TEST_F(NodeLists, EmptyNodeListIsFourZeroBytes)
 
 TEST_F(NodeLists, NodeListIsReadBackAsNewNodesInReverseOrder)
 {
-    std::vector<std::unique_ptr<CGraphNode>> owned;
+    const auto a = page("a.htm");
+    const auto b = page("bb.gif");
+    const auto c = page("ccc.htm");
     CGraphNodePtrList list;
-    for (const char* key : {"A", "B", "C"}) {
-        owned.push_back(std::make_unique<CGraphNode>(nullptr, key, static_cast<std::int32_t>(owned.size()) + 10));
-        list.AddTail(owned.back().get());
-    }
+    for (CGraphNode* node : {a.get(), b.get(), c.get()})
+        list.AddTail(node);
     const Bytes bytes = Store(list);
+    const std::string key = "graphnode2";
+    ASSERT_GT(bytes.size(), 4 + key.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{3, 0, 0, 0}));
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 4 + static_cast<long>(key.size())), key);
 
+    SiteManagerDouble reader {"http://127.0.0.1/site/"};
     CGraphNodePtrList loaded;
-    loaded.m_pSiteManager = &m_site;
+    loaded.m_pSiteManager = &reader;
     Load(bytes, loaded);
-    EXPECT_EQ(KeysOf(loaded), (std::vector<std::string>{"C", "B", "A"}));
-    std::int32_t expectedValue = 12;
-    for (CGraphNode* node : loaded) {
-        EXPECT_EQ(node->m_nValue, expectedValue--);
-        EXPECT_EQ(node->m_pOwner, &m_site);
-        for (const auto& source : owned)
-            EXPECT_NE(node, source.get());
+    EXPECT_EQ(KeysOf(loaded), (std::vector<std::string>{c->key_text(), b->key_text(), a->key_text()}));
+    const CGraphNode* sources[] = {c.get(), b.get(), a.get()};
+    std::size_t i = 0;
+    for (const CGraphNode* node : loaded) {
+        const CGraphNode* source = sources[i++];
+        EXPECT_NE(node, source);
+        EXPECT_EQ(node->owner, &reader);
+        EXPECT_EQ(node->level, source->level);
+        EXPECT_EQ(node->element.m_nKind, source->element.m_nKind);
     }
 
-    // The reader owns the new nodes: emptying or destroying the list leaves them alive.
-    const int alive = CGraphNode::s_alive;
+    // The reader owns the new nodes: a list that goes away leaves them alive.
     std::vector<CGraphNode*> nodes(loaded.begin(), loaded.end());
-    loaded.RemoveAll();
     {
         CGraphNodePtrList scoped;
         for (CGraphNode* node : nodes)
             scoped.AddTail(node);
     }
-    EXPECT_EQ(CGraphNode::s_alive, alive);
-    for (CGraphNode* node : nodes)
+    loaded.RemoveAll();
+    for (CGraphNode* node : nodes) {
+        EXPECT_FALSE(node->key_text().empty());
         delete node;
+    }
 }
 
 TEST_F(NodeLists, ShortNodeListKeepsTheNodesReadBeforeTheFault)
 {
-    CGraphNode a(nullptr, "A", 1);
-    CGraphNode b(nullptr, "B", 2);
+    const auto a = page("a.htm");
+    const auto b = page("b.htm");
     CGraphNodePtrList list;
-    list.AddTail(&a);
-    list.AddTail(&b);
+    list.AddTail(a.get());
+    list.AddTail(b.get());
     Bytes bytes = Store(list);
-    bytes.resize(bytes.size() - 2);  // B's number is cut short
+    bytes.resize(bytes.size() - 3);  // b is cut short
 
     CGraphNodePtrList loaded;
+    loaded.m_pSiteManager = &m_site;
     EXPECT_THROW(Load(bytes, loaded), CArchiveException);
-    ASSERT_EQ(KeysOf(loaded), (std::vector<std::string>{"A"}));
-    delete loaded.RemoveHead();  // the caller owns what was read; the half-read node is freed
+    ASSERT_EQ(KeysOf(loaded), (std::vector<std::string>{a->key_text()}));
+    CObList_DeleteAll(loaded);
 }
 
 TEST_F(NodeLists, QueueIsStoredAsKeysAndRelinkedToTheGraphsNodes)
 {
-    CGraphNode a(nullptr, "http://example.com/a", 0);
-    CGraphNode b(nullptr, "http://example.com/b", 0);
-    CGraphNode c(nullptr, "http://example.com/c", 0);
+    auto a = page("a.htm");
+    const auto b = page("b.htm");
+    auto c = page("c.htm");
     CUnknownNodesPtrList queue;
-    for (CGraphNode* node : {&a, &b, &c})
+    for (CGraphNode* node : {a.get(), b.get(), c.get()})
         queue.AddTail(node);
     const Bytes bytes = Store(queue);
-
-    Bytes expected{3, 0, 0, 0};
-    for (const CGraphNode* node : {&a, &b, &c}) {
-        expected.push_back(static_cast<std::uint8_t>(node->m_sKey.size()));
-        expected.insert(expected.end(), node->m_sKey.begin(), node->m_sKey.end());
+    Bytes expected {3, 0, 0, 0};
+    for (const CGraphNode* node : {a.get(), b.get(), c.get()}) {
+        const std::string key = node->key_text();
+        expected.push_back(static_cast<std::uint8_t>(key.size()));
+        expected.insert(expected.end(), key.begin(), key.end());
     }
     EXPECT_EQ(bytes, expected);
 
     CLinkGraph graph;  // holds a and c, but not b
-    graph.m_SymbolTable[a.m_sKey] = &a;
-    graph.m_SymbolTable[c.m_sKey] = &c;
+    graph.m_pSiteManager = &m_site;
+    CGraphNode* filedA = a.get();
+    CGraphNode* filedC = c.get();
+    ASSERT_TRUE(graph.InsertIntoSymbolTable(a->key_text(), a));
+    ASSERT_TRUE(graph.InsertIntoSymbolTable(c->key_text(), c));
+
     CUnknownNodesPtrList loaded;
     loaded.m_pLinkGraph = &graph;
     Load(bytes, loaded);
-    EXPECT_EQ(std::vector<CGraphNode*>(loaded.begin(), loaded.end()), (std::vector<CGraphNode*>{&c, &a}));
+    EXPECT_EQ(std::vector<CGraphNode*>(loaded.begin(), loaded.end()), (std::vector<CGraphNode*>{filedC, filedA}));
+
+    // Without a graph to look keys up in, the keys are read and no node is added.
+    CUnknownNodesPtrList unbound;
+    Load(bytes, unbound);
+    EXPECT_TRUE(unbound.IsEmpty());
 }
 
 TEST_F(NodeLists, ArchivingNodesWithoutTheGraphsHooksRaisesArchiveException)
 {
+    const GraphNodeArchiveHooks installed = GetGraphNodeArchiveHooks();
     SetGraphNodeArchiveHooks({});
-    CGraphNode a(nullptr, "A", 1);
+    const auto a = page("a.htm");
     CGraphNodePtrList list;
-    list.AddTail(&a);
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    EXPECT_THROW(list.Serialize(ar), CArchiveException);
+    list.AddTail(a.get());
+    EXPECT_THROW(Store(list), CArchiveException);
+    SetGraphNodeArchiveHooks(installed);
+    EXPECT_NO_THROW(Store(list));
 }
