@@ -171,7 +171,8 @@ public:
 
     // ---- Counts, rules, exclusion ----
 
-    // Sends the statistics events of a node entering (adding) or leaving the counts.
+    // Sends the statistics events of a node entering (adding) or leaving the counts: the
+    // node tally of announce_node_tally.
     void update_statistics(CGraphNode* node, bool adding);
     // Sets the page's own rules back to not evaluated and deletes its failure records of
     // global rules, withdrawing their failures from the global rules when withdraw is set.
@@ -185,6 +186,41 @@ public:
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
     void remove_inbound_link(CGraphNode* target, CGraphNode* source, bool keep);
+
+    // ---- Node attribute queries, totals and bulk operations (LinkGraphAttributes.cpp) ----
+
+    // The node key of a path: that of its folder-hierarchy item, or the path itself when
+    // the hierarchy has no item for it.
+    std::string key_of_path(std::string_view path) const;
+    // Document attributes of the node of a path, no lock taken. A path without a node is
+    // reported as an error (a warning for the virus name) and gives 0 or an empty text.
+    std::int32_t length_of(std::string_view path) const;
+    std::int32_t date_created(std::string_view path) const;
+    std::int32_t last_modified(std::string_view path) const;
+    std::int32_t request_time_of(std::string_view path) const;
+    std::int32_t read_time_of(std::string_view path) const;
+    std::int32_t attributes_of(std::string_view path) const;
+    std::string virus_name_of(std::string_view path) const;
+    // The document lengths of every file below the folder, summed over its subfolders; each
+    // file found adds 1 to files, each subfolder 1 to folders (neither is reset first).
+    std::int64_t dir_size_of(std::string_view folder, std::int32_t& folders, std::int32_t& files) const;
+    bool in_virtual_hierarchy(std::string_view path) const;
+    // Adds each value to its site total under "m_totalsDoor".
+    void add_totals(double bytes, std::int32_t documents, std::int32_t readTime, std::int32_t requestTime,
+                    std::int32_t timedDocuments);
+    Totals totals();
+    // Sends the statistics events of the node's category: counted in (up) or out.
+    void announce_node_tally(CGraphNode* node, bool up);
+    // Reports every node still to verify, in key order, as one warning.
+    void dump_unverified_links();
+    // Empties the queue, turns queuing on and queues every node still to verify; true when
+    // any was queued.
+    bool PushUnVerifiedNodesOntoUnknownLinksList();
+    // The number of nodes still to verify, external ones included.
+    void count_unverified(std::int32_t& count) const;
+    // Empties the queue, turns queuing on, and marks every external node to verify and
+    // queues it; returns the queue's size.
+    std::size_t queue_external_nodes();
 
     // ---- Members ----
 
