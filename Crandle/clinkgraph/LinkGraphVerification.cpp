@@ -38,6 +38,16 @@ std::string local_path_of(const std::string& text)
     return path == std::string::npos ? std::string() : text.substr(path);
 }
 
+// Closes the request of one attempt; the attempt's own error record keeps its outcome, so
+// a failure to close is only traced.
+void close_request(CVFile& file)
+{
+    CError closing;
+    file.close(closing);
+    if (!closing.is_ok())
+        RuntimeTrace(kVerifyCategory, "verify_external: closing the request failed with code %d", closing.code_of());
+}
+
 }  // namespace
 
 void CLinkGraph::clear_unknown_links()
@@ -182,8 +192,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                         break;
                     }
                 }
-                CError closing;
-                file.close(closing);
+                close_request(file);
                 if (unresolved)
                     break;
             } else {
@@ -200,16 +209,19 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                     break;
                 }
                 redirect = std::move(answer);  // the previous redirect URI goes
-                CError closing;
-                file.close(closing);
+                close_request(file);
                 if (++redirects >= kRedirectLimit) {
                     RuntimeWarning(kRedirectCategory, "External link redirected 10 times or more:\n%s",
                                    requestText.c_str());
                     break;
                 }
+                // The redirect target is verified in turn, from HEAD again. The cleared
+                // error must not end the loop here: that would count a redirect to any
+                // unknown page as a valid link without asking for it.
                 current = redirect.get();
                 error.clear();
                 kind = 0;
+                continue;
             }
             if (error.is_ok() || kRequestKinds[kind] == -1)
                 break;
@@ -223,8 +235,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                 element.m_nFlags |= kAuthorisationFlag;
                 error.clear();
             }
-            CError closing;
-            file.close(closing);
+            close_request(file);
             ++node->retry_count;
         } while (!error.is_ok() && node->retry_count < kFtpAttempts);
     } else {

@@ -251,6 +251,10 @@ protected:
                   peer.record(request);
                   response.status = 403;
               });
+              server.Get("/to-missing", [&peer](const httplib::Request& request, httplib::Response& response) {
+                  peer.record(request);
+                  response.set_redirect("/missing");
+              });
               server.Get("/loop", [&peer](const httplib::Request& request, httplib::Response& response) {
                   peer.record(request);
                   response.set_redirect("/loop2");
@@ -299,11 +303,11 @@ TEST_F(ExternalVerificationTest, MethodsFallBackUntilOneAnswers)
         {"/forbidden", false, {"HEAD"}, kLinkValid, 0x80},
     };
     for (const auto& c : cases) {
-        m_site.clearEvents();
         CGraphNode* n = insert(url(c.path));
         n->post_request = c.post ? 1 : 0;
         n->status = CGraphNode::kCheckOnly;
         m_error.set(CError::OPEN_ERROR, "test", "test", "left over");
+        m_site.clearEvents();
 
         m_graph->verify_external(n, m_error);
 
@@ -325,6 +329,7 @@ TEST_F(ExternalVerificationTest, RedirectToAKnownValidPageMakesTheLinkValid)
     known->element.m_nLinkState = kLinkValid;
     CGraphNode* n = insert(url("/redirect"));
     n->element.m_nLinkState = kLinkBroken;
+    m_site.clearEvents();
 
     m_graph->verify_external(n, m_error);
 
@@ -333,15 +338,27 @@ TEST_F(ExternalVerificationTest, RedirectToAKnownValidPageMakesTheLinkValid)
     EXPECT_EQ(m_site.statisticsCodes(), std::vector<std::uint32_t>{10});  // no longer broken
 }
 
-TEST_F(ExternalVerificationTest, RedirectLoopEndsBroken)
+TEST_F(ExternalVerificationTest, RedirectToAnUnknownPageIsJudgedByThatPage)
 {
-    CGraphNode* n = insert(url("/loop"));
+    const struct {
+        const char* path;
+        const char* target;
+        std::int32_t linkState;
+    } cases[] = {
+        {"/redirect", "/text", kLinkValid},
+        {"/to-missing", "/missing", kLinkBroken},
+        {"/loop", "/loop", kLinkBroken},  // ends after ten redirections
+    };
+    for (const auto& c : cases) {
+        CGraphNode* n = insert(url(c.path));
 
-    m_graph->verify_external(n, m_error);
+        m_graph->verify_external(n, m_error);
 
-    EXPECT_TRUE(m_error.is_ok());
-    EXPECT_EQ(n->element.m_nLinkState, kLinkBroken);
-    EXPECT_EQ(n->status, CGraphNode::kDone);
+        EXPECT_TRUE(m_error.is_ok()) << c.path;
+        EXPECT_EQ(n->element.m_nLinkState, c.linkState) << c.path;
+        EXPECT_EQ(n->alias_target, url(c.target)) << c.path;
+        EXPECT_EQ(n->status, CGraphNode::kDone) << c.path;
+    }
 }
 
 TEST_F(ExternalVerificationTest, LocalFileIsCheckedOnDisk)
@@ -357,6 +374,42 @@ TEST_F(ExternalVerificationTest, LocalFileIsCheckedOnDisk)
         m_graph->verify_external(n, m_error);
         EXPECT_EQ(n->element.m_nLinkState, c.linkState) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// FTP links are opened as the anonymous user; a refused login still proves the server.
+class FtpVerificationTest : public GraphFixture {};
+
+TEST_F(FtpVerificationTest, LinkIsTriedAtMostTwice)
+{
+    CVFile::shut_down();
+    const struct {
+        const char* user;
+        const char* file;
+        std::int32_t linkState;
+        std::int32_t flags;
+        std::int32_t attempts;
+    } cases[] = {
+        {"anonymous", "/pub.txt", kLinkValid, 0, 1},
+        {"anonymous", "/absent.txt", kLinkBroken, 0, 2},
+        {"someone", "/pub.txt", kLinkValid, 0x40, 1},  // the anonymous login is refused
+    };
+    for (const auto& c : cases) {
+        loopback::FtpPeer server(c.user, "anon@example.com");
+        testsupport::writeFile(server.root() / "pub.txt", "public");
+        CGraphNode* n = insert("ftp://127.0.0.1:" + std::to_string(server.port()) + c.file);
+        CError error;
+
+        m_graph->verify_external(n, error);
+
+        EXPECT_EQ(n->element.m_nLinkState, c.linkState) << c.user << c.file;
+        EXPECT_EQ(n->element.m_nFlags, c.flags) << c.user << c.file;
+        EXPECT_EQ(n->retry_count, c.attempts) << c.user << c.file;
+    }
+    CVFile::shut_down();
 }
 
 }  // namespace
