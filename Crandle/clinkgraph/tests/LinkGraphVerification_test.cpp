@@ -19,7 +19,7 @@ std::string page(const std::string& name)
     return std::string(kSiteRoot) + name;
 }
 
-class OrphanPassTest : public GraphFixture {
+class LinkGraphOrphanPass : public GraphFixture {
 protected:
     enum class Kind { outbound, contained, frame };
     struct Link {
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(OrphanPassTest, MarksWhatTheHomePageReachesWithTheDepthOfTheFirstPath)
+TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheFirstPath)
 {
     build({
         {"index.html", "a.html", Kind::outbound},
@@ -113,7 +113,7 @@ TEST_F(OrphanPassTest, MarksWhatTheHomePageReachesWithTheDepthOfTheFirstPath)
     EXPECT_FALSE(filed(page("menu.html"))->is_orphan_candidate(2));
 }
 
-TEST_F(OrphanPassTest, MissingHomePageLeavesThePreviousPassInForce)
+TEST_F(LinkGraphOrphanPass, MissingHomePageLeavesThePreviousPassInForce)
 {
     build({{"index.html", "a.html", Kind::outbound}});
     m_site.homePage = keyOf(page("index.html"));
@@ -127,7 +127,7 @@ TEST_F(OrphanPassTest, MissingHomePageLeavesThePreviousPassInForce)
     }
 }
 
-TEST_F(OrphanPassTest, DeepChainIsWalkedWithoutRecursion)
+TEST_F(LinkGraphOrphanPass, DeepChainIsWalkedWithoutRecursion)
 {
     constexpr int kDepth = 20000;
     CGraphNode* previous = node("p0.html");
@@ -144,9 +144,9 @@ TEST_F(OrphanPassTest, DeepChainIsWalkedWithoutRecursion)
     EXPECT_EQ(previous->level, kDepth);
 }
 
-class VerificationQueueTest : public GraphFixture {};
+class LinkGraphQueue : public GraphFixture {};
 
-TEST_F(VerificationQueueTest, NodesLeaveInTheOrderTheyCameAndQueuingOffIgnoresPushes)
+TEST_F(LinkGraphQueue, NodesLeaveInTheOrderTheyCameAndQueuingOffIgnoresPushes)
 {
     CGraphNode* a = insert(page("a.html"));
     CGraphNode* b = insert(page("b.html"));
@@ -178,7 +178,7 @@ TEST_F(VerificationQueueTest, NodesLeaveInTheOrderTheyCameAndQueuingOffIgnoresPu
     EXPECT_EQ(m_graph->pop_unknown_link(), nullptr);
 }
 
-TEST_F(VerificationQueueTest, UnreachedPagesStillToParseAreQueuedForced)
+TEST_F(LinkGraphQueue, UnreachedPagesStillToParseAreQueuedForced)
 {
     CGraphNode* home = insert(page("index.html"));
     CGraphNode* reached = insert(page("reached.html"));
@@ -219,7 +219,7 @@ TEST_F(VerificationQueueTest, UnreachedPagesStillToParseAreQueuedForced)
     EXPECT_EQ(queued.size(), 2u);  // the reached pages stay out
 }
 
-TEST_F(VerificationQueueTest, RefreshedExternalsAreForgotten)
+TEST_F(LinkGraphQueue, RefreshedExternalsAreForgotten)
 {
     m_graph->m_RefreshedExternals["http://elsewhere.example/"] = kLinkBroken;
     m_graph->LockedStringMap_RemoveAll();
@@ -227,9 +227,9 @@ TEST_F(VerificationQueueTest, RefreshedExternalsAreForgotten)
 }
 
 // External links verified against a loopback peer.
-class ExternalVerificationTest : public GraphFixture {
+class LinkGraphExternal : public GraphFixture {
 protected:
-    ExternalVerificationTest()
+    LinkGraphExternal()
         : m_peer([](httplib::Server& server, loopback::HttpPeer& peer) {
               // GET only: a HEAD is refused with 405.
               server.Get("/nohead", [&peer](const httplib::Request& request, httplib::Response& response) {
@@ -267,7 +267,7 @@ protected:
     {
         CVFile::shut_down();
     }
-    ~ExternalVerificationTest() override { CVFile::shut_down(); }
+    ~LinkGraphExternal() override { CVFile::shut_down(); }
 
     std::string url(const std::string& path) const
     {
@@ -287,7 +287,7 @@ protected:
     CError m_error;
 };
 
-TEST_F(ExternalVerificationTest, MethodsFallBackUntilOneAnswers)
+TEST_F(LinkGraphExternal, MethodsFallBackUntilOneAnswers)
 {
     const struct {
         const char* path;
@@ -323,7 +323,7 @@ TEST_F(ExternalVerificationTest, MethodsFallBackUntilOneAnswers)
     }
 }
 
-TEST_F(ExternalVerificationTest, RedirectToAKnownValidPageMakesTheLinkValid)
+TEST_F(LinkGraphExternal, RedirectToAKnownValidPageMakesTheLinkValid)
 {
     CGraphNode* known = insert(url("/text"));
     known->element.m_nLinkState = kLinkValid;
@@ -338,7 +338,7 @@ TEST_F(ExternalVerificationTest, RedirectToAKnownValidPageMakesTheLinkValid)
     EXPECT_EQ(m_site.statisticsCodes(), std::vector<std::uint32_t>{10});  // no longer broken
 }
 
-TEST_F(ExternalVerificationTest, RedirectToAnUnknownPageIsJudgedByThatPage)
+TEST_F(LinkGraphExternal, RedirectToAnUnknownPageIsJudgedByThatPage)
 {
     const struct {
         const char* path;
@@ -361,7 +361,7 @@ TEST_F(ExternalVerificationTest, RedirectToAnUnknownPageIsJudgedByThatPage)
     }
 }
 
-TEST_F(ExternalVerificationTest, LocalFileIsCheckedOnDisk)
+TEST_F(LinkGraphExternal, LocalFileIsCheckedOnDisk)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.path() / "here.html", "x");
@@ -381,9 +381,9 @@ TEST_F(ExternalVerificationTest, LocalFileIsCheckedOnDisk)
 namespace {
 
 // FTP links are opened as the anonymous user; a refused login still proves the server.
-class FtpVerificationTest : public GraphFixture {};
+class LinkGraphFtp : public GraphFixture {};
 
-TEST_F(FtpVerificationTest, LinkIsTriedAtMostTwice)
+TEST_F(LinkGraphFtp, LinkIsTriedAtMostTwice)
 {
     CVFile::shut_down();
     const struct {
