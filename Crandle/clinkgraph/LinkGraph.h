@@ -169,6 +169,30 @@ public:
     // added, 0 otherwise.
     int add_unverified(CGraphNode* page);
 
+    // Verification queue, orphan passes and external links (LinkGraphVerification.cpp)
+
+    // Empties the queue, respectively tells whether it is empty (both under its lock).
+    void clear_unknown_links();
+    bool unknown_links_empty();
+    // One orphan pass: when the site's home page is filed, the pass number goes up and
+    // every node the home page reaches is stamped with it (UpdateNotOrphans). A missing
+    // home page leaves the previous pass in force.
+    void update_orphans();
+    // The marking walk of a pass from start at depth: a node entered gets the pass number
+    // and the smaller of its level and its depth; its outbound targets and frames are
+    // entered one level deeper, its contained targets only stamped. Iterative, so deep link
+    // chains cannot exhaust the stack. Link insertion may call it for a single new subtree.
+    void UpdateNotOrphans(CGraphNode* start, std::uint32_t depth);
+    // Queues, forced and with their retry counts reset, the orphan candidates of the
+    // current pass that still wait to be parsed (status 0 or 6).
+    void queue_unverified_nodes();
+    // Verifies one link that is not parsed (HTTP with HEAD, GET, POST and redirects; FTP;
+    // a local file), records the outcome on the node, ends with a clean error record and
+    // returns the result of closing the file layer.
+    int verify_external(CGraphNode* node, CError& error);
+    // Forgets the link states remembered for external links that left the graph.
+    void LockedStringMap_RemoveAll();
+
     // ---- Counts, rules, exclusion ----
 
     // Sends the statistics events of a node entering (adding) or leaving the counts: the

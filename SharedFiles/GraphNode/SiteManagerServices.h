@@ -56,4 +56,9 @@ public:
     // Passes an event with its two parameters to the scan's subscribers (event 8 carries
     // the link graph's statistics codes).
     virtual void fire_event(int event, std::uint32_t first, std::uint32_t second) = 0;
+
+    // The text of the site's home page, the root of the orphan pass; empty when none.
+    virtual std::string home_page_of() const { return {}; }
+    // From the scan parameters: image sizes are read, so verified images keep their length.
+    virtual bool reads_image_data() const { return false; }
 };

@@ -44,6 +44,8 @@ public:
     // Appends copies of the rules stored under key; calls onLoadPageRules first.
     void load_page_rules(std::string_view key, CAssertionNodeList& rules) const override;
     void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
+    std::string home_page_of() const override { return homePage; }
+    bool reads_image_data() const override { return readImageData; }
 
     struct Event {
         int event;
@@ -67,6 +69,8 @@ public:
     int homePageType = 1;
     int siteKind = 1;
     bool parseWordDocs = false;
+    std::string homePage;
+    bool readImageData = false;
     // Rules by page key: flags and target of each.
     std::map<std::string, std::vector<std::pair<std::uint32_t, std::string>>> storedPageRules;
     std::function<void(std::string_view key)> onLoadPageRules;

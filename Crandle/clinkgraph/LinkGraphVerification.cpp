@@ -1,0 +1,263 @@
+// The rest of the crawl's work list: emptying the queue, the orphan pass that marks what
+// the home page reaches, re-queuing unreached pages, and the verification of one link
+// that is not parsed (an external link, an FTP file or a local file).
+
+#include "LinkGraph.h"
+
+#include "Error.h"
+#include "RuntimeScope.h"
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "VFile.h"
+#include "VarloRunTime.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kVerifyCategory = crGeneral2;    // 0x4
+constexpr std::uint32_t kFrameCategory = 0x40;
+constexpr std::uint32_t kRequestCategory = crGeneral1;   // 0x1
+constexpr std::uint32_t kRedirectCategory = crGeneral3;  // 0x20
+constexpr int kRedirectLimit = 10;
+constexpr int kFtpAttempts = 2;
+constexpr std::int32_t kAuthorisationFlag = 0x40;
+constexpr std::int32_t kForbiddenFlag = 0x80;
+
+// The request methods tried in turn; -1 ends the walk.
+constexpr int kRequestKinds[] = {CVFile::kHead, CVFile::kGet, CVFile::kPost, -1};
+
+// The path of a local file's address: scheme and host taken off.
+std::string local_path_of(const std::string& text)
+{
+    const std::size_t scheme = text.find("://");
+    if (scheme == std::string::npos)
+        return text;
+    const std::size_t path = text.find('/', scheme + 3);
+    return path == std::string::npos ? std::string() : text.substr(path);
+}
+
+// Closes the request of one attempt; the attempt's own error record keeps its outcome, so
+// a failure to close is only traced.
+void close_request(CVFile& file)
+{
+    CError closing;
+    file.close(closing);
+    if (!closing.is_ok())
+        RuntimeTrace(kVerifyCategory, "verify_external: closing the request failed with code %d", closing.code_of());
+}
+
+}  // namespace
+
+void CLinkGraph::clear_unknown_links()
+{
+    CDoorLock lock(unknown_links_door, __FILE_NAME__, __LINE__);
+    queue_clear();
+}
+
+bool CLinkGraph::unknown_links_empty()
+{
+    CDoorLock lock(unknown_links_door, __FILE_NAME__, __LINE__);
+    return m_UnknownLinks.GetCount() == 0;
+}
+
+void CLinkGraph::update_orphans()
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::update_orphans()");
+    if (!m_pSiteManager)
+        return;
+    const std::string homePage = m_pSiteManager->home_page_of();
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* home = nullptr;
+    if (homePage.empty() || !find_node(homePage, home) || !home)
+        return;
+    ++m_nOrphanPass;
+    UpdateNotOrphans(home, 1);
+}
+
+void CLinkGraph::UpdateNotOrphans(CGraphNode* start, std::uint32_t depth)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const std::int32_t pass = m_nOrphanPass;
+
+    // One entered node: the targets it still has to go through (outbound links first, then
+    // frames) and where it stands in them.
+    struct Visit {
+        CGraphNode* node;
+        std::uint32_t depth;
+        bool inFrames;
+        std::vector<CGraphNode*> targets;
+        std::size_t next;
+    };
+    std::vector<Visit> path;
+    const auto enter = [&](CGraphNode* node, std::uint32_t d) {
+        node->orphan_stamp = pass;
+        if (d < static_cast<std::uint32_t>(node->level))
+            node->level = static_cast<std::int32_t>(d);
+        path.push_back({node, d, false, node->outbound_links.to_vector(), 0});
+    };
+
+    enter(start, depth);
+    while (!path.empty()) {
+        Visit& visit = path.back();
+        if (visit.next < visit.targets.size()) {
+            CGraphNode* target = visit.targets[visit.next++];
+            const std::uint32_t deeper = visit.depth + 1;
+            if (visit.inFrames && target->element.m_pURI)
+                RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", target->element.m_pURI->fullOriginal.c_str());
+            if (target->orphan_stamp < pass)
+                enter(target, deeper);  // visit is not used after this: the vector may move
+            continue;
+        }
+        if (visit.inFrames) {
+            path.pop_back();
+            continue;
+        }
+        // Contained files (images, style sheets) count as reached but are not followed.
+        const std::uint32_t deeper = visit.depth + 1;
+        for (CGraphNode* contained : visit.node->contained_links.to_vector()) {
+            if (contained->orphan_stamp >= pass)
+                continue;
+            contained->orphan_stamp = pass;
+            if (deeper < static_cast<std::uint32_t>(contained->level))
+                contained->level = static_cast<std::int32_t>(deeper);
+        }
+        visit.inFrames = true;
+        visit.targets = visit.node->frames.to_vector();
+        visit.next = 0;
+    }
+}
+
+void CLinkGraph::queue_unverified_nodes()
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::queue_unverified_nodes()");
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    for (const auto& [key, node] : m_SymbolTable) {
+        if (!node->is_orphan_candidate(m_nOrphanPass))
+            continue;
+        if (node->status != CGraphNode::kParsePage && node->status != CGraphNode::kWordDocument)
+            continue;
+        node->forced = 1;
+        push_unknown_link(node.get(), true);
+    }
+}
+
+void CLinkGraph::LockedStringMap_RemoveAll()
+{
+    CDoorLock lock(refreshed_externals_door, __FILE_NAME__, __LINE__);
+    m_RefreshedExternals.clear();
+}
+
+int CLinkGraph::verify_external(CGraphNode* node, CError& error)
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::verify_external()");
+    CElement& element = node->element;
+    CUri* own = element.m_pURI.get();
+    const std::string requestText = own ? own->fullOriginal : std::string();
+    RuntimeTrace(kVerifyCategory, "Verifying external: %s", requestText.c_str());
+
+    CVFile file;
+    if (own && own->kind == kUriKindHttp) {
+        int kind = node->post_request ? 2 : 0;
+        CUri* current = own;
+        std::unique_ptr<CUri> redirect;  // the current URI once a redirect led away
+        int redirects = 0;
+        for (;;) {
+            error.clear();
+            std::unique_ptr<CUri> answer = file.verify_web_element(*current, error, kRequestKinds[kind], false);
+            if (!answer) {
+                bool unresolved = false;
+                if (error.is_ok()) {
+                    if (element.is_image_kind() && m_pSiteManager && m_pSiteManager->reads_image_data())
+                        element.set_document_attributes(0, file.document_length(), 0, 0);
+                    // The page rules of the node are evaluated against the response here
+                    // once the graph evaluates fetched content.
+                } else {
+                    switch (error.code_of()) {
+                    case CError::SERVER_UNAUTHORIZED_ERROR:
+                    case CError::PROXY_UNAUTHORIZED_ERROR:
+                        element.m_nFlags |= kAuthorisationFlag;
+                        error.clear();
+                        break;
+                    case CError::SERVER_FORBIDDEN_ERROR:
+                        element.m_nFlags |= kForbiddenFlag;
+                        error.clear();
+                        break;
+                    case CError::NAME_NOT_RESOLVED_ERROR:
+                        unresolved = true;
+                        break;
+                    default:
+                        ++kind;
+                        break;
+                    }
+                }
+                close_request(file);
+                if (unresolved)
+                    break;
+            } else {
+                node->alias_target = answer->fullOriginal;
+                CGraphNode* known = nullptr;
+                {
+                    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+                    if (!find_node(answer->normalized, known))
+                        known = nullptr;
+                }
+                if (known && known->element.m_nLinkState == kLinkValid) {
+                    error.clear();
+                    node->alias_target = answer->normalized;
+                    break;
+                }
+                redirect = std::move(answer);  // the previous redirect URI goes
+                close_request(file);
+                if (++redirects >= kRedirectLimit) {
+                    RuntimeWarning(kRedirectCategory, "External link redirected 10 times or more:\n%s",
+                                   requestText.c_str());
+                    break;
+                }
+                // The redirect target is verified in turn, from HEAD again. The cleared
+                // error must not end the loop here: that would count a redirect to any
+                // unknown page as a valid link without asking for it.
+                current = redirect.get();
+                error.clear();
+                kind = 0;
+                continue;
+            }
+            if (error.is_ok() || kRequestKinds[kind] == -1)
+                break;
+        }
+    } else if (requestText.starts_with("ftp")) {
+        node->retry_count = 0;
+        do {
+            error.clear();
+            file.open_anonymous_FTP(requestText, error);
+            if (error.code_of() == CError::UNABLE_TO_LOGIN) {
+                element.m_nFlags |= kAuthorisationFlag;
+                error.clear();
+            }
+            close_request(file);
+            ++node->retry_count;
+        } while (!error.is_ok() && node->retry_count < kFtpAttempts);
+    } else {
+        file.verify_local_external(local_path_of(requestText), error);
+    }
+
+    node->status = CGraphNode::kDone;
+    if (error.code_of() != CError::NAME_NOT_RESOLVED_ERROR) {
+        RuntimeTrace(kRequestCategory, "pre - HTTP return code = %d", node->request_data.GetStatusCode());
+        node->request_data = file.request_data_of();
+        RuntimeTrace(kRequestCategory, "post - HTTP return code = %d", node->request_data.GetStatusCode());
+    }
+    if (error.is_ok()) {
+        if (element.m_nLinkState != kLinkValid) {
+            if (element.m_nLinkState == kLinkBroken)
+                fire_statistics(10);
+            element.m_nLinkState = kLinkValid;
+        }
+    } else if (element.m_nLinkState != kLinkBroken) {
+        element.m_nLinkState = kLinkBroken;
+        fire_statistics(6);
+    }
+    error.clear();
+    return file.close(error);
+}
