@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CAssertionNodeList;
 class CUri;
@@ -56,4 +57,10 @@ public:
     // Passes an event with its two parameters to the scan's subscribers (event 8 carries
     // the link graph's statistics codes).
     virtual void fire_event(int event, std::uint32_t first, std::uint32_t second) = 0;
+
+    // The virus name recorded for the page of a URL text goes into name; true when one is.
+    virtual bool PageHasVirus(std::string_view url, std::string& name) const = 0;
+    // Fills urls with the scan parameters' URL texts of orphans to ignore; false when the
+    // scan holds no parameter record.
+    virtual bool orphans_to_ignore(std::vector<std::string>& urls) const = 0;
 };

@@ -44,6 +44,18 @@ public:
     // Appends copies of the rules stored under key; calls onLoadPageRules first.
     void load_page_rules(std::string_view key, CAssertionNodeList& rules) const override;
     void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
+    bool PageHasVirus(std::string_view url, std::string& name) const override
+    {
+        const auto found = virusNames.find(std::string(url));
+        name = found == virusNames.end() ? std::string() : found->second;
+        return !name.empty();
+    }
+    bool orphans_to_ignore(std::vector<std::string>& urls) const override
+    {
+        if (hasParameterRecord)
+            urls = orphansToIgnore;
+        return hasParameterRecord;
+    }
 
     struct Event {
         int event;
@@ -70,6 +82,9 @@ public:
     // Rules by page key: flags and target of each.
     std::map<std::string, std::vector<std::pair<std::uint32_t, std::string>>> storedPageRules;
     std::function<void(std::string_view key)> onLoadPageRules;
+    std::map<std::string, std::string> virusNames;  // URL text -> virus name
+    bool hasParameterRecord = true;
+    std::vector<std::string> orphansToIgnore;
 
 private:
     std::unique_ptr<CUri> m_siteRoot;
