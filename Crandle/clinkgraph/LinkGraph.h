@@ -23,6 +23,7 @@
 #include "CompoundExpressionArray.h"
 #include "GraphDoor.h"
 #include "GraphNode.h"
+#include "GraphNodePointers.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "UnknownNodesPtrList.h"
@@ -245,6 +246,105 @@ public:
     // Empties the queue, turns queuing on, and marks every external node to verify and
     // queues it; returns the queue's size.
     std::size_t queue_external_nodes();
+    // Queries, counts and deployment marks (LinkGraphQueries.cpp)
+    //
+    // Keys are looked up in the symbol table without following aliases. Result lists belong
+    // to the caller and are appended to, never emptied; an unknown key sets error 65 where an
+    // error record is taken. Every operation holds "symbol_table_door" except
+    // broken_anchors_of, replace_link_target and remove_link_to (whose callers hold it).
+
+    // Neighbours: the targets of outbound_links then the pages of out_anchors, at the end.
+    void outbound_nodes_of(std::string_view key, GraphNodePointers& list, const CFilter& filter, CError& error);
+    // The targets of contained_links, respectively frames, at the end; none for a page
+    // still to be parsed (status 0).
+    void contained_nodes_of(std::string_view key, GraphNodePointers& list, const CFilter& filter, CError& error);
+    void frame_nodes_of(std::string_view key, GraphNodePointers& list, const CFilter& filter, CError& error);
+    // The nodes of inbound_links then the source pages of in_anchors, each at the front; an
+    // unknown key adds nothing and sets no error.
+    void inbound_nodes_of(std::string_view key, GraphNodePointers& list, const CFilter& filter);
+    // The nodes of local_calls_with_params, each at the front; 1 when the key is known.
+    int locals_calls_with_params_of(std::string_view key, GraphNodePointers& list, CError& error);
+    // Replaces the node's local_calls_with_params by nodes, in their order.
+    bool set_local_calls_with_params(std::string_view key, const std::vector<CGraphNode*>& nodes, CError& error);
+
+    // Whole-site selections: every node in key order, each hit put at the front, so the
+    // list ends in reverse key order. Alias nodes (status 4) are left out except by
+    // nodes_with_assertions_of and marked_for_deploy_nodes_of.
+    // With excluded set, only nodes whose URI the scan's exclusion test lets through.
+    void all_nodes_of(GraphNodePointers& list, const CFilter& filter, bool excluded);
+    // Valid internal nodes that are not frames and the last orphan pass did not reach.
+    void orphan_nodes_of(GraphNodePointers& list, const CFilter& filter);
+    // The same without the URL texts the scan parameters list as orphans to ignore; nothing
+    // when the scan holds no parameter record.
+    void orphan_nodes_not_ignored_of(GraphNodePointers& list, const CFilter& filter);
+    // Nodes whose last request answered 301.
+    void moved_nodes_of(GraphNodePointers& list, const CFilter& filter);
+    // Nodes the site manager knows a virus for; the name is stored in the element.
+    void virus_nodes_of(GraphNodePointers& list, const CFilter& filter);
+    // Pages the filter lets through; the filter decides what is slow.
+    void possible_slow_nodes_of(GraphNodePointers& list, const CFilter& filter);
+    // Nodes with page rules, and nodes marked for deployment; no filter.
+    void nodes_with_assertions_of(GraphNodePointers& list);
+    void marked_for_deploy_nodes_of(GraphNodePointers& list);
+
+    // Counts and link tests. "Targets" are the nodes of outbound_links, contained_links and
+    // frames.
+    // The number of inbound links; 0 for an unknown key.
+    int get_numberlinks(std::string_view key);
+    // Add one per target to the external or the internal counter; counters are not reset.
+    void count_links_by_location(std::string_view key, int& internalCount, int& externalCount);
+    void get_number_outbound_links(CGraphNode* node, int& internalCount, int& externalCount);
+    // Broken targets (link state 0): their number; their URL texts appended (outbound,
+    // contained, frames; true when any); whether any.
+    int count_broken_links(CGraphNode* node);
+    bool broken_links_of(CGraphNode* node, std::vector<std::string>& urls);
+    bool has_broken_outbound_link(std::string_view key);
+    // Appends "text#anchor" of every broken anchored link of the node; true when any.
+    bool broken_anchors_of(CGraphNode* node, std::vector<std::string>& links);
+    // Whether the node of key is in node's outbound_links (flag 2), contained_links (flag 4)
+    // or frames (flag 1).
+    bool is_linked_from(CGraphNode* node, std::string_view key, int flags);
+    // Whether a target in outbound_links of keyB has the URI of keyA (case ignored unless the
+    // scan is case-sensitive).
+    bool is_outbound_of(std::string_view keyA, std::string_view keyB);
+    // is_outbound_of for the node keyA stands for as an alias, else for keyA itself.
+    bool is_outbound_of_target(std::string_view keyA, std::string_view keyB);
+    // Whether text is one of the node's alias_keys (exact comparison).
+    bool is_netdata_ref(std::string_view key, std::string_view text);
+
+    // Single-node tests and getters; the value for an unknown key is noted.
+    bool is_external(std::string_view key);                         // false
+    bool IsValid(std::string_view key);                             // false
+    bool is_broken(std::string_view key);                           // false
+    // Page flags set and none of 0x2, 0x40, 0x80.
+    bool page_flags_test(std::string_view key);                     // false
+    int node_property_of(std::string_view key);                     // 0
+    void set_httprequestdata(std::string_view key, const CHTTPRequestData& data, CError& error);
+    bool is_moved_permanently(std::string_view key);                // false
+    int get_return_code(std::string_view key);                      // 404
+    void get_image_data(std::string_view key, CImageData& data);    // data unchanged
+    int get_unable_to_connect_reason(std::string_view key);         // 0
+    // The URL text of the node; empty text and error 65 for an unknown key.
+    void get_redirected_location(std::string_view key, std::string& location, CError& error);
+    // Empties keys, then appends the node's alias_keys.
+    void get_place_holders(std::string_view key, std::vector<std::string>& keys, CError& error);
+    // Every entry equal to oldTarget in node's outbound_links, contained_links and frames is
+    // replaced by newTarget, respectively removed.
+    void replace_link_target(CGraphNode* node, CGraphNode* oldTarget, CGraphNode* newTarget);
+    void remove_link_to(CGraphNode* node, CGraphNode* target);
+
+    // Deployment marks.
+    // Marks every non-alias node whose deployment status text equals status, case ignored;
+    // true when any was marked.
+    bool mark_for_deployment_by_status(std::string_view status);
+    // Gives the file at path (a folder-hierarchy key, else a key) the mark; a folder gives it
+    // to every file below it, or with filesOnly to the files directly in it. True when every
+    // file found had a node.
+    bool mark_for_deployment(std::string_view path, int mark, bool filesOnly);
+    // The mark of the file at path; 0 for a folder or an unknown path.
+    int is_marked_for_deployment(std::string_view path);
+    // Obsolete: only reports that it was called.
+    void set_active_content_file(std::string_view path, int flag);
 
     // ---- Members ----
 

@@ -93,6 +93,8 @@ CElement& CElement::operator=(const CElement& other)
     m_sProblem = other.m_sProblem;
     m_sProblem2 = other.m_sProblem2;
     m_nRemote = other.m_nRemote;
+    m_nDeployMark = other.m_nDeployMark;
+    m_sVirusName = other.m_sVirusName;
     return *this;
 }
 
@@ -106,6 +108,8 @@ void CElement::reset()
     m_MetaData.RemoveAll();
     m_nSpare1 = m_nSpare2 = m_nSpare3 = m_nSpare4 = 0;
     m_nRemote = 0;
+    m_nDeployMark = 0;
+    m_sVirusName.clear();
     m_nKind = kElementUnknown;
     m_nLinkState = kLinkNotVerified;
     m_bExternal = m_bRobotsExcluded = m_bParse = 0;

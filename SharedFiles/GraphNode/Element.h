@@ -157,6 +157,10 @@ public:
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
     std::string m_sProblem;
     std::string m_sProblem2;
+    // Kept for this session only, not archived: 1 when the file is marked for deployment,
+    // and the name of the virus found in the document.
+    std::int32_t m_nDeployMark = 0;
+    std::string m_sVirusName;
 
 private:
     // Back to the state of a new element; the site manager stays.

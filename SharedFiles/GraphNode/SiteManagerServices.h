@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CAssertionNodeList;
 class CUri;
@@ -61,4 +62,9 @@ public:
     virtual std::string home_page_of() const { return {}; }
     // From the scan parameters: image sizes are read, so verified images keep their length.
     virtual bool reads_image_data() const { return false; }
+    // The virus name recorded for the page of a URL text goes into name; true when one is.
+    virtual bool PageHasVirus(std::string_view url, std::string& name) const = 0;
+    // Fills urls with the scan parameters' URL texts of orphans to ignore; false when the
+    // scan holds no parameter record.
+    virtual bool orphans_to_ignore(std::vector<std::string>& urls) const = 0;
 };

@@ -46,6 +46,18 @@ public:
     void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
     std::string home_page_of() const override { return homePage; }
     bool reads_image_data() const override { return readImageData; }
+    bool PageHasVirus(std::string_view url, std::string& name) const override
+    {
+        const auto found = virusNames.find(std::string(url));
+        name = found == virusNames.end() ? std::string() : found->second;
+        return !name.empty();
+    }
+    bool orphans_to_ignore(std::vector<std::string>& urls) const override
+    {
+        if (hasParameterRecord)
+            urls = orphansToIgnore;
+        return hasParameterRecord;
+    }
 
     struct Event {
         int event;
@@ -74,6 +86,9 @@ public:
     // Rules by page key: flags and target of each.
     std::map<std::string, std::vector<std::pair<std::uint32_t, std::string>>> storedPageRules;
     std::function<void(std::string_view key)> onLoadPageRules;
+    std::map<std::string, std::string> virusNames;  // URL text -> virus name
+    bool hasParameterRecord = true;
+    std::vector<std::string> orphansToIgnore;
 
 private:
     std::unique_ptr<CUri> m_siteRoot;
