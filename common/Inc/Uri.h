@@ -114,7 +114,7 @@ public:
     std::uint32_t takeCookies(const std::string& responseHeaderText);
     // The Cookie request header for this address (empty without a store).
     void cookieHeader(std::string& out) const;
-    // An https address, or one whose state holds a secure cookie for it.
+    // An https address. A secure cookie does not make an http address secure.
     bool isSecure() const;
 
     std::string original;      // the text as given (the path form for a resolved link)

@@ -569,12 +569,7 @@ void CUri::cookieHeader(std::string& out) const
 
 bool CUri::isSecure() const
 {
-    if (kind != kUriKindHttp) {
-        return false;
-    }
-    if (scheme == "https") {
-        return true;
-    }
-    const std::shared_ptr<CookieStore> store = GetCookieStore();
-    return store && store->isSecure(*this, cookieState);
+    // The scheme alone decides: a secure cookie never turns an http request into an
+    // https one (secure cookies are simply not sent over http).
+    return kind == kUriKindHttp && scheme == "https";
 }

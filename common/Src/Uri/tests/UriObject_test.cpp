@@ -343,7 +343,8 @@ TEST(UriObject, CookieOperationsGoThroughTheInstalledStore)
     EXPECT_EQ(http->takeCookies("Set-Cookie: a=1"), 8u);
     EXPECT_EQ(http->responseCookieSet, 7u);
     EXPECT_EQ(http->newCookieState, 8u);
-    EXPECT_TRUE(http->isSecure());
+    EXPECT_FALSE(http->isSecure());  // the store's secure cookie does not upgrade http
+    EXPECT_TRUE(https->isSecure());
     EXPECT_FALSE(ftp->isSecure());
     EXPECT_EQ(SetCookieStore(nullptr), store);
     EXPECT_EQ(store->calls, (std::vector<std::string>{"header http://h/a 5", "take Set-Cookie: a=1 http://h/a 5"}));
