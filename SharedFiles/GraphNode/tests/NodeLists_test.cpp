@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "Error.h"
+#include "GraphNode.h"
 #include "GraphNodePtrList.h"
+#include "HelperSwitches.h"
+#include "LinkGraph.h"
 #include "SiteManagerDouble.h"
+#include "TestEnvironment.h"
 #include "UnknownNodesPtrList.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
@@ -12,56 +17,9 @@
 #include <string>
 #include <vector>
 
-// Small stand-ins for the graph node and the link graph: a node is a key and a number,
-// archived as a text and a 32-bit integer; the graph files nodes by key.
-class CGraphNode {
-public:
-    explicit CGraphNode(ISiteManagerServices* owner) : m_pOwner(owner) { ++s_alive; }
-    CGraphNode(ISiteManagerServices* owner, std::string key, std::int32_t value)
-        : m_pOwner(owner), m_sKey(std::move(key)), m_nValue(value)
-    {
-        ++s_alive;
-    }
-    ~CGraphNode() { --s_alive; }
-    CGraphNode(const CGraphNode&) = delete;
-    CGraphNode& operator=(const CGraphNode&) = delete;
-
-    void Serialize(CArchive& ar)
-    {
-        if (ar.IsStoring())
-            ar << m_sKey << m_nValue;
-        else
-            ar >> m_sKey >> m_nValue;
-    }
-
-    ISiteManagerServices* m_pOwner;
-    std::string m_sKey;
-    std::int32_t m_nValue = 0;
-    static inline int s_alive = 0;
-};
-
-class CLinkGraph {
-public:
-    std::map<std::string, CGraphNode*> m_SymbolTable;
-};
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void InstallStandInHooks()
-{
-    GraphNodeArchiveHooks hooks;
-    hooks.create = [](ISiteManagerServices* owner) { return new CGraphNode(owner); };
-    hooks.destroy = [](CGraphNode* node) { delete node; };
-    hooks.serialize = [](CGraphNode& node, CArchive& ar) { node.Serialize(ar); };
-    hooks.keyOf = [](CGraphNode& node) { return node.m_sKey; };
-    hooks.nodeOf = [](CLinkGraph& graph, const std::string& key) -> CGraphNode* {
-        const auto found = graph.m_SymbolTable.find(key);
-        return found == graph.m_SymbolTable.end() ? nullptr : found->second;
-    };
-    SetGraphNodeArchiveHooks(std::move(hooks));
-}
 
 template <class List>
 Bytes Store(List& list)
@@ -86,20 +44,57 @@ std::vector<std::string> KeysOf(const List& list)
 {
     std::vector<std::string> keys;
     for (const CGraphNode* node : list)
-        keys.push_back(node->m_sKey);
+        keys.push_back(node->key_text());
     return keys;
 }
 
+// The graph's own hooks, wrapped so that the test counts the nodes the lists make and
+// delete.
 class NodeLists : public ::testing::Test {
 protected:
-    void SetUp() override { InstallStandInHooks(); }
+    void SetUp() override
+    {
+        m_savedVersion = GetSiteMapFileVersion();
+        SetSiteMapFileVersion(8);  // nodes are read in the layout of the current site maps
+        m_savedHooks = GetGraphNodeArchiveHooks();
+        GraphNodeArchiveHooks counting = m_savedHooks;
+        counting.create = [this](ISiteManagerServices* owner) {
+            ++m_alive;
+            return m_savedHooks.create(owner);
+        };
+        counting.destroy = [this](CGraphNode* node) {
+            --m_alive;
+            m_savedHooks.destroy(node);
+        };
+        SetGraphNodeArchiveHooks(std::move(counting));
+    }
     void TearDown() override
     {
-        SetGraphNodeArchiveHooks({});
-        EXPECT_EQ(CGraphNode::s_alive, 0);
+        SetGraphNodeArchiveHooks(m_savedHooks);
+        SetSiteMapFileVersion(m_savedVersion);
+        EXPECT_EQ(m_alive, 0);
+    }
+
+    // A node of the site with a number of its own (its level).
+    std::unique_ptr<CGraphNode> Node(const std::string& name, std::int32_t value)
+    {
+        auto node = std::make_unique<CGraphNode>(nullptr);
+        node->element = CElement(("http://example.com/" + name).c_str(), nullptr, &m_site, 0);
+        node->level = value;
+        return node;
+    }
+
+    // Deletes a node the list made.
+    void Free(CGraphNode* node)
+    {
+        --m_alive;
+        delete node;
     }
 
     SiteManagerDouble m_site{"http://example.com/"};
+    GraphNodeArchiveHooks m_savedHooks;
+    int m_savedVersion = 0;
+    int m_alive = 0;
 };
 
 }  // namespace
@@ -116,8 +111,8 @@ TEST_F(NodeLists, NodeListIsReadBackAsNewNodesInReverseOrder)
 {
     std::vector<std::unique_ptr<CGraphNode>> owned;
     CGraphNodePtrList list;
-    for (const char* key : {"A", "B", "C"}) {
-        owned.push_back(std::make_unique<CGraphNode>(nullptr, key, static_cast<std::int32_t>(owned.size()) + 10));
+    for (const char* key : {"a", "b", "c"}) {
+        owned.push_back(Node(key, static_cast<std::int32_t>(owned.size()) + 10));
         list.AddTail(owned.back().get());
     }
     const Bytes bytes = Store(list);
@@ -126,17 +121,18 @@ TEST_F(NodeLists, NodeListIsReadBackAsNewNodesInReverseOrder)
     CGraphNodePtrList loaded;
     loaded.m_pSiteManager = &m_site;
     Load(bytes, loaded);
-    EXPECT_EQ(KeysOf(loaded), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(KeysOf(loaded), (std::vector<std::string>{"http://example.com/c", "http://example.com/b",
+                                                        "http://example.com/a"}));
     std::int32_t expectedValue = 12;
     for (CGraphNode* node : loaded) {
-        EXPECT_EQ(node->m_nValue, expectedValue--);
-        EXPECT_EQ(node->m_pOwner, &m_site);
+        EXPECT_EQ(node->level, expectedValue--);
+        EXPECT_EQ(node->owner, &m_site);
         for (const auto& source : owned)
             EXPECT_NE(node, source.get());
     }
 
     // The reader owns the new nodes: emptying or destroying the list leaves them alive.
-    const int alive = CGraphNode::s_alive;
+    const int alive = m_alive;
     std::vector<CGraphNode*> nodes(loaded.begin(), loaded.end());
     loaded.RemoveAll();
     {
@@ -144,59 +140,63 @@ TEST_F(NodeLists, NodeListIsReadBackAsNewNodesInReverseOrder)
         for (CGraphNode* node : nodes)
             scoped.AddTail(node);
     }
-    EXPECT_EQ(CGraphNode::s_alive, alive);
+    EXPECT_EQ(m_alive, alive);
     for (CGraphNode* node : nodes)
-        delete node;
+        Free(node);
 }
 
 TEST_F(NodeLists, ShortNodeListKeepsTheNodesReadBeforeTheFault)
 {
-    CGraphNode a(nullptr, "A", 1);
-    CGraphNode b(nullptr, "B", 2);
+    auto a = Node("a", 1);
+    auto b = Node("b", 2);
     CGraphNodePtrList list;
-    list.AddTail(&a);
-    list.AddTail(&b);
+    list.AddTail(a.get());
+    list.AddTail(b.get());
     Bytes bytes = Store(list);
-    bytes.resize(bytes.size() - 2);  // B's number is cut short
+    bytes.resize(bytes.size() - 2);  // B's ALT texts are cut short
 
     CGraphNodePtrList loaded;
     EXPECT_THROW(Load(bytes, loaded), CArchiveException);
-    ASSERT_EQ(KeysOf(loaded), (std::vector<std::string>{"A"}));
-    delete loaded.RemoveHead();  // the caller owns what was read; the half-read node is freed
+    ASSERT_EQ(KeysOf(loaded), (std::vector<std::string>{"http://example.com/a"}));
+    Free(loaded.RemoveHead());  // the caller owns what was read; the half-read node is freed
 }
 
 TEST_F(NodeLists, QueueIsStoredAsKeysAndRelinkedToTheGraphsNodes)
 {
-    CGraphNode a(nullptr, "http://example.com/a", 0);
-    CGraphNode b(nullptr, "http://example.com/b", 0);
-    CGraphNode c(nullptr, "http://example.com/c", 0);
+    auto a = Node("a", 0);
+    auto b = Node("b", 0);
+    auto c = Node("c", 0);
     CUnknownNodesPtrList queue;
-    for (CGraphNode* node : {&a, &b, &c})
+    for (CGraphNode* node : {a.get(), b.get(), c.get()})
         queue.AddTail(node);
     const Bytes bytes = Store(queue);
 
     Bytes expected{3, 0, 0, 0};
-    for (const CGraphNode* node : {&a, &b, &c}) {
-        expected.push_back(static_cast<std::uint8_t>(node->m_sKey.size()));
-        expected.insert(expected.end(), node->m_sKey.begin(), node->m_sKey.end());
+    for (const CGraphNode* node : {a.get(), b.get(), c.get()}) {
+        const std::string key = node->key_text();
+        expected.push_back(static_cast<std::uint8_t>(key.size()));
+        expected.insert(expected.end(), key.begin(), key.end());
     }
     EXPECT_EQ(bytes, expected);
 
-    CLinkGraph graph;  // holds a and c, but not b
-    graph.m_SymbolTable[a.m_sKey] = &a;
-    graph.m_SymbolTable[c.m_sKey] = &c;
+    testsupport::IsolatedEnvironment environment;  // the graph's locks read their settings
+    CLinkGraph graph;                               // holds a and c, but not b
+    graph.m_pSiteManager = &m_site;
+    CError error;
+    CGraphNode* graphA = graph.insert(a->element, error, false);
+    CGraphNode* graphC = graph.insert(c->element, error, false);
     CUnknownNodesPtrList loaded;
     loaded.m_pLinkGraph = &graph;
     Load(bytes, loaded);
-    EXPECT_EQ(std::vector<CGraphNode*>(loaded.begin(), loaded.end()), (std::vector<CGraphNode*>{&c, &a}));
+    EXPECT_EQ(std::vector<CGraphNode*>(loaded.begin(), loaded.end()), (std::vector<CGraphNode*>{graphC, graphA}));
 }
 
 TEST_F(NodeLists, ArchivingNodesWithoutTheGraphsHooksRaisesArchiveException)
 {
     SetGraphNodeArchiveHooks({});
-    CGraphNode a(nullptr, "A", 1);
+    auto a = Node("a", 1);
     CGraphNodePtrList list;
-    list.AddTail(&a);
+    list.AddTail(a.get());
     CMemFile file;
     CArchive ar(&file, CArchive::store);
     EXPECT_THROW(list.Serialize(ar), CArchiveException);
