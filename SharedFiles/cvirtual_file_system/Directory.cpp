@@ -1,5 +1,7 @@
 #include "Directory.h"
 
+#include "FileErrorCode.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -11,7 +13,8 @@ namespace {
 
 constexpr const char* kClassName = "CDirectory";
 
-// The condition that kept a folder from being opened for a search.
+// The condition that kept a folder from being opened for a search: a folder that is not
+// there is a missing path; anything else maps as any file error does.
 int codeOfOpenFailure(int error)
 {
     switch (error) {
@@ -20,14 +23,8 @@ int codeOfOpenFailure(int error)
     case ENAMETOOLONG:
     case ELOOP:
         return CError::PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE:
-        return CError::TOO_MANY_OPEN_FILES;
-    case EACCES:
-    case EPERM:
-        return CError::ACCESS_DENIED;
     default:
-        return CError::GENERAL_FILE_ERROR;
+        return FileErrorCodeOfErrno(error);
     }
 }
 
