@@ -266,6 +266,9 @@ private:
     bool requestOpen() const;
     void closeRequest(CError& error);
     void setHeaderBuffer(const std::string& value);
+    // Reads the WWW-Authenticate header into the header buffer and gives it lower-cased;
+    // false, with the error set, when there is none.
+    bool readAuthenticateHeader(CError& error, std::string& lowered);
 
     std::unique_ptr<CUri> makeRequest(CUri& uri, CError& error, int method, const std::string& realm,
                                       bool useMonitorCredentials, bool readServerType);

@@ -775,19 +775,27 @@ int CVFile::get_server_type(CError& error)
     return 1;
 }
 
-std::string CVFile::get_realm(CError& error)
+bool CVFile::readAuthenticateHeader(CError& error, std::string& lowered)
 {
     std::string value;
     const Status status = m_bHttpOpen ? m_pHttp->header("WWW-Authenticate", value) : Status::InvalidState;
     if (status != Status::Ok) {
         setInternetError(status, "open.HttpQueryInfo", error);
-        return {};
+        return false;
     }
     setHeaderBuffer(value);
-    // The value of the realm parameter, which follows the scheme name.
-    std::string lowered = m_sHeaderBuffer;
+    lowered = m_sHeaderBuffer;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return true;
+}
+
+std::string CVFile::get_realm(CError& error)
+{
+    std::string lowered;
+    if (!readAuthenticateHeader(error, lowered))
+        return {};
+    // The value of the realm parameter, which follows the scheme name.
     const std::size_t at = lowered.find("realm");
     std::string parameter = at == std::string::npos ? m_sHeaderBuffer : m_sHeaderBuffer.substr(at);
     std::string realm;
@@ -798,16 +806,9 @@ std::string CVFile::get_realm(CError& error)
 
 std::string CVFile::get_authentication_scheme(CError& error)
 {
-    std::string value;
-    const Status status = m_bHttpOpen ? m_pHttp->header("WWW-Authenticate", value) : Status::InvalidState;
-    if (status != Status::Ok) {
-        setInternetError(status, "open.HttpQueryInfo", error);
+    std::string lowered;
+    if (!readAuthenticateHeader(error, lowered))
         return {};
-    }
-    setHeaderBuffer(value);
-    std::string lowered = m_sHeaderBuffer;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t realmAt = lowered.find("realm");
     std::string scheme = realmAt == std::string::npos ? lowered : lowered.substr(0, realmAt == 0 ? 0 : realmAt - 1);
     const std::size_t end = scheme.find_last_not_of(" \t");
