@@ -24,6 +24,7 @@
 #include "GraphDoor.h"
 #include "GraphNode.h"
 #include "GraphNodePointers.h"
+#include "LinkToken.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "UnknownNodesPtrList.h"
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +44,8 @@
 
 class CElement;
 class CError;
+class CParse;
+class CPatternRuleCache;
 class CFilter;
 class CUri;
 class ISiteManagerServices;
@@ -211,6 +215,52 @@ public:
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
     void remove_inbound_link(CGraphNode* target, CGraphNode* source, bool keep);
+
+    // ---- Link extraction (LinkGraphExtraction.cpp) ----
+    //
+    // The caller has opened the parser on the node's document and passes the scan's error
+    // record; the parser stays open. Each link found goes to process_raw_link.
+
+    // An HTML page (or a page parsed like one) whose status is 0: its links, title,
+    // background, page flags, anchor names, meta refresh, script and server-page links,
+    // Quintor entries and page rules. The page leaves with status 3 (0 again when the scan is
+    // being stopped).
+    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
+    // A server-side image-map file read by the parser in its map mode: one link per line.
+    void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
+    // The hyperlinks of the Word document in the parser's local file.
+    void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+
+    // Link insertion (LinkGraphInsertion.cpp): link is resolved against base, or against
+    // pageAddress when base is empty; the token type picks the page's list.
+    void process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                          const std::string& pageAddress, CGraphNode* page, int formFlag = 0);
+    void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
+
+    // ---- Page rules of a parsed page (LinkGraphPageRules.cpp) ----
+
+    // Puts a fresh copy of each site-wide content rule into local (which owns them), loads
+    // the checker modules the page's custom rules name, and returns an empty text with room
+    // for the whole document when some rule needs the page text; null otherwise.
+    std::unique_ptr<std::string> prepare_page_rules(CAssertionNodeList& local, CGraphNode* node,
+                                                    const CParse& parser);
+    // The content-rule test of one token: mode 1 tests the rules that look at markup, mode
+    // 2 those that look at text, mode 0 none. Rules not yet evaluated whose target is found
+    // pass when they must be present and fail otherwise.
+    void test_content_rules(int mode, std::string_view text, CAssertionNodeList& local, CGraphNode* node);
+    // Decides the page's own rules and the site-wide rules for a parsed page (pageText may
+    // be null).
+    void settle_page_rules(CAssertionNodeList& local, CGraphNode* node, const std::string* pageText);
+    // The rule checkers. listMask picks the node's lists searched for the target: 1 frames,
+    // 2 outbound, 4 contained. The _global forms record a failure on the page instead of
+    // changing the site-wide rule.
+    void check_for_content(CAssertionNode* rule, CGraphNode* node, bool present, int listMask);
+    void check_for_content_global(CAssertionNode* rule, CGraphNode* node, bool present, int listMask);
+    void check_custom_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText);
+    void check_custom_rule_global(CAssertionNode* rule, CGraphNode* node, const std::string* pageText);
+    void check_pattern_rule(const std::string* pageText, CAssertionNode* rule, CGraphNode* node);
+    // Counts one more failing page on a site-wide rule and gives the page a failed copy.
+    void record_rule_failure(CAssertionNode* rule, CGraphNode* node);
 
     // ---- Node attribute queries, totals and bulk operations (LinkGraphAttributes.cpp) ----
 
@@ -383,6 +433,18 @@ public:
     int m_nOrphanPass = 0;
 
 private:
+    // Whether a content, link or page-feature rule fails on the page; who names the checker
+    // in the warning of a target that cannot be resolved.
+    bool content_rule_fails(const CAssertionNode& rule, CGraphNode* node, bool present, int listMask,
+                            const char* who);
+    // The verdict of a custom checker module (true: accepted); none when the module or its
+    // function is missing.
+    std::optional<bool> custom_rule_accepts(const CAssertionNode& rule, CGraphNode* node, const std::string* pageText);
+    // Dispatches one rule by its flags to the checkers (global: the _global forms).
+    void dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText, bool global);
+    // The compiled expressions of pattern rules, each made once.
+    std::unique_ptr<CPatternRuleCache> m_pPatterns;
+
     // Sends statistics event code with its second parameter to the site manager.
     void fire_statistics(int code, std::uint32_t second = 0);
     // The status a node of element gets on insertion, and the event it sends (-1: none);

@@ -5,7 +5,10 @@
 // the model. The values are fixed before the crawl threads start; the services that read
 // files or fire events say so, and every service may be called from any crawl thread.
 
+#include "QuintorEntry.h"
+
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,4 +70,14 @@ public:
     // Fills urls with the scan parameters' URL texts of orphans to ignore; false when the
     // scan holds no parameter record.
     virtual bool orphans_to_ignore(std::vector<std::string>& urls) const = 0;
+
+    // Link extraction. The scan's stop flag: set while the scan is being stopped.
+    virtual bool stop_requested() const { return false; }
+    // The link-finder switches copied from the scan parameters when the scan starts: URL
+    // mining (JavaScript link finder) and server-page parsing.
+    virtual bool url_mining() const { return false; }
+    virtual bool parse_javaserverpages() const { return false; }
+    // A copy of the scan parameters' Quintor entries by page key, taken under the lock that
+    // guards them (crawl threads remove paths while the scan runs).
+    virtual std::map<std::string, TQuintorEntry> quintor_entries() const { return {}; }
 };

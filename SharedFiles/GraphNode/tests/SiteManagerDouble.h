@@ -59,6 +59,10 @@ public:
         return hasParameterRecord;
     }
 
+    bool stop_requested() const override { return stopRequested; }
+    bool url_mining() const override { return urlMining; }
+    bool parse_javaserverpages() const override { return parseJavaServerPages; }
+
     struct Event {
         int event;
         std::uint32_t first;
@@ -89,6 +93,9 @@ public:
     std::map<std::string, std::string> virusNames;  // URL text -> virus name
     bool hasParameterRecord = true;
     std::vector<std::string> orphansToIgnore;
+    bool stopRequested = false;
+    bool urlMining = false;
+    bool parseJavaServerPages = false;
 
 private:
     std::unique_ptr<CUri> m_siteRoot;
