@@ -56,12 +56,8 @@ CMasterExpander::~CMasterExpander()
         // asked to stop and ends within its own time-out.
         for (int second = 0; second < 20 && m_bThreadRunning.load(); ++second)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (m_bThreadRunning.load()) {
+        if (m_bThreadRunning.load())
             RuntimeError("CMasterExpander::~CMasterExpander - master thread still running after 20 seconds");
-            std::lock_guard lock(m_workersLock);
-            for (auto& entry : expanders)
-                entry.worker->request_stop();
-        }
         masterThread.join();
     }
     deleteExpanders();
@@ -453,13 +449,8 @@ void CMasterExpander::MasterExpanderThread()
                 siteManager->set_scan_status(CSiteManager::kInterrupted);
                 siteManager->set_scan_end_now();
                 siteManager->set_state(CSiteManager::kComplete);
-                // The stuck workers are asked to end their network waits; the next start
-                // makes a new master thread that waits for them again.
-                {
-                    std::lock_guard lock(m_workersLock);
-                    for (auto& entry : expanders)
-                        entry.worker->request_stop();
-                }
+                // The workers are left as they are; the next start makes a new master
+                // thread, which takes each busy one back when it has finished.
                 kMasterDone.set();
                 running = false;
             }
@@ -527,15 +518,15 @@ void CMasterExpander::SaveMapAndDie()
 {
     CRuntimeScope scope(kMasterTrace, "CMasterExpander::SaveMapAndDie()");
     m_bDying = true;
+    // No thread is killed: the stop flag makes the workers and their parsers end their
+    // links, and the save below does not wait for them (a worker holds no graph lock
+    // across a network call). The process ends with them still running.
+    siteManager->m_bStopping = 1;
     {
-        // No thread is killed: each worker is asked to end its network wait. The save below
-        // does not wait for them; a worker holds no graph lock across a network call.
         std::lock_guard lock(m_workersLock);
         for (auto it = expanders.rbegin(); it != expanders.rend(); ++it) {
-            if (it->worker->is_running()) {
-                RuntimeWarning(kMasterTrace, "Killing thread %d", it->worker->thread_id());
-                it->worker->request_stop();
-            }
+            if (it->worker->is_running())
+                RuntimeWarning(kMasterTrace, "Thread %d left running while the map is saved", it->worker->thread_id());
         }
     }
     siteManager->set_state(CSiteManager::kInterrupted);

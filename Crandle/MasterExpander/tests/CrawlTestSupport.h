@@ -138,7 +138,6 @@ struct WorkLog {
     std::vector<std::pair<int, std::string>> handed;  // (worker index, node key)
     LinkAction action;
     Gate gate;
-    bool obeyStop = true;  // a stop request ends the wait at the gate
 
     void record(int index, const std::string& key)
     {
@@ -171,13 +170,6 @@ public:
     CGraphNode* current_link() const override { return m_link; }
     CError& error() override { return m_error; }
     void process_link() override { m_process.set(); }
-    void request_stop() override
-    {
-        if (m_log->obeyStop) {
-            m_stop.store(true);
-            m_log->gate.wake();
-        }
-    }
     bool is_running() const override { return !m_ended.load(); }
     int thread_id() const override { return 1000 + m_index; }
     std::string status_text() const override { return "worker " + std::to_string(m_index) + "\n"; }

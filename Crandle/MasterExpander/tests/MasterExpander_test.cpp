@@ -184,7 +184,6 @@ TEST_F(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
 TEST_F(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
 {
     log->gate.close();
-    log->obeyStop = false;  // a fetch that ignores the stop request
     CMasterExpander& m = makeMaster(1, 50);
     queue("http://site.example/slow.html", 1);
     ASSERT_TRUE(m.start());
