@@ -183,6 +183,42 @@ bool CSiteManager::orphans_to_ignore(std::vector<std::string>& urls) const
     return true;
 }
 
+bool CSiteManager::url_mining() const
+{
+    if (m_pParams)
+        return m_pParams->m_bUrlMining != 0;
+    return false;
+}
+
+bool CSiteManager::parse_javaserverpages() const { return m_pParamsXml && m_pParamsXml->parse_javaserverpages != 0; }
+
+std::map<std::string, TQuintorEntry> CSiteManager::quintor_entries() const
+{
+    std::lock_guard lock(m_quintorLock);
+    if (m_pParams)
+        return m_pParams->m_quintorEntries;
+    if (m_pParamsXml)
+        return m_pParamsXml->quintor;
+    return {};
+}
+
+// ---- Link extraction ----
+
+void CSiteManager::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_outbound_links(node, parser, error);
+}
+
+void CSiteManager::parse_map_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_map_links(node, parser, error);
+}
+
+void CSiteManager::parse_word_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_word_links(node, parser, error);
+}
+
 // ---- Services ----
 
 bool CSiteManager::is_known_server(std::string_view url) const

@@ -33,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -202,6 +203,15 @@ public:
     bool reads_image_data() const override;
     bool PageHasVirus(std::string_view url, std::string& name) const override;
     bool orphans_to_ignore(std::vector<std::string>& urls) const override;
+    bool url_mining() const override;
+    bool parse_javaserverpages() const override;
+    std::map<std::string, TQuintorEntry> quintor_entries() const override;
+
+    // ---- Link extraction of a fetched document (forwarded to the graph) ----
+
+    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
 
     // ---- IParseOwner ----
 
@@ -301,6 +311,7 @@ private:
     // total_size_of with the nodes already counted for the page being summed.
     std::int32_t total_size_of(std::string_view key, std::vector<const CGraphNode*>& counted);
 
+    mutable std::mutex m_quintorLock;  // guards the parameters' Quintor entries
     mutable std::mutex m_currentFileLock;
     std::string m_sCurrentFile;
     mutable std::mutex m_averagesLock;
