@@ -45,7 +45,6 @@
 
 class CElement;
 class CError;
-class CParse;
 class CPatternRuleCache;
 class CFilter;
 class CParse;
@@ -261,12 +260,6 @@ public:
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     // The hyperlinks of the Word document in the parser's local file.
     void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
-
-    // Link insertion (LinkGraphInsertion.cpp): link is resolved against base, or against
-    // pageAddress when base is empty; the token type picks the page's list.
-    void process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
-                          const std::string& pageAddress, CGraphNode* page, int formFlag = 0);
-    void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
 
     // ---- Page rules of a parsed page (LinkGraphPageRules.cpp) ----
 

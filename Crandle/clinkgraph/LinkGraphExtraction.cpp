@@ -96,7 +96,9 @@ bool IsInternetExplorerAgent(int agent)
 void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)
 {
     CRuntimeScope scope(kScopeCategory, "parse_outbound_links");
-    parser.anchors().clear();
+    // The anchor names are not emptied here: the parser has read the document's first tag
+    // when it was opened, and its names are already in the list (Init empties it for each
+    // new document).
     const std::string address = AddressOf(node);
     if (node->status != CGraphNode::kParsePage) {
         RuntimeTrace(kSkipTrace,
