@@ -202,6 +202,33 @@ std::map<std::string, TQuintorEntry> CSiteManager::quintor_entries() const
     return {};
 }
 
+bool CSiteManager::remove_quintor_path(std::string_view pageKey,
+                                       const std::function<bool(const std::string& path)>& matches)
+{
+    std::lock_guard lock(m_quintorLock);
+    std::map<std::string, TQuintorEntry>* entries =
+        m_pParams ? &m_pParams->m_quintorEntries : (m_pParamsXml ? &m_pParamsXml->quintor : nullptr);
+    if (!entries)
+        return false;
+    const auto entry = entries->find(std::string(pageKey));
+    if (entry == entries->end())
+        return false;
+    std::vector<TQuintorPath> paths = entry->second.paths();
+    const auto hit = std::find_if(paths.begin(), paths.end(), [&](const TQuintorPath& p) { return matches(p.path); });
+    if (hit == paths.end())
+        return false;
+    paths.erase(hit);
+    entry->second.setPaths(std::move(paths));
+    return true;
+}
+
+bool CSiteManager::ignore_action_tag() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->ignore_action_tag != 0;
+    return m_pParams && m_pParams->m_bIgnoreActionTag != 0;
+}
+
 // ---- Link extraction ----
 
 void CSiteManager::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)

@@ -33,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -206,6 +207,9 @@ public:
     bool url_mining() const override;
     bool parse_javaserverpages() const override;
     std::map<std::string, TQuintorEntry> quintor_entries() const override;
+    bool remove_quintor_path(std::string_view pageKey,
+                             const std::function<bool(const std::string& path)>& matches) override;
+    bool ignore_action_tag() const override;
 
     // ---- Link extraction of a fetched document (forwarded to the graph) ----
 
@@ -232,7 +236,7 @@ public:
     // The parameters' switches the crawl master consults.
     bool check_external_links() const;
     bool parse_orphans() const;
-    int level_limit() const { return m_nLevelLimit; }
+    std::int32_t level_limit() const override { return m_nLevelLimit; }
     int state() const { return m_nState.load(); }
     void set_state(int state) { m_nState.store(state); }
     int scan_status() const { return m_nScanStatus.load(); }

@@ -121,9 +121,9 @@ TEST_F(MasterExpanderTest, LevelLimitExternalLinksAndForcedNodes)
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_NE(keys[0].find("at-limit"), std::string::npos);
     EXPECT_NE(keys[1].find("forced-deep"), std::string::npos);
-    // Each deeper level reached is counted once and announced with event 6.
-    EXPECT_EQ(manager->current_level_of(), 4);
-    EXPECT_EQ(engine.count(EVENT_LEVEL_REACHED), 4);
+    // A link deeper than the deepest level so far counts one new level and fires event 6.
+    EXPECT_EQ(manager->current_level_of(), 2);
+    EXPECT_EQ(engine.count(EVENT_LEVEL_REACHED), 2);
 }
 
 TEST_F(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12)

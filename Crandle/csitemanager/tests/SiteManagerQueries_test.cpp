@@ -29,6 +29,7 @@ protected:
         n->element.set_kind(kind);
         n->element.set_link_state(kLinkValid);
         n->element.m_lLength = length;
+        n->element.set_external(0);
         return n;
     }
     static std::string key(CGraphNode* n) { return n->key_text(); }
