@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,9 +45,9 @@
 
 class CElement;
 class CError;
-class CParse;
 class CPatternRuleCache;
 class CFilter;
+class CParse;
 class CUri;
 class ISiteManagerServices;
 
@@ -120,6 +121,32 @@ public:
     void add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link);
     void add_inbound_anchor(CGraphNode* target, CAnchoredLink* link);
 
+    // ---- Link insertion and levels (LinkGraphInsertion.cpp) ----
+
+    // Files one link found on page (whose address is pageAddress) in the graph: the link
+    // is resolved against base, or against pageAddress when base is empty, and becomes an
+    // anchored link ("page#name"), a link of the page to itself, or a link to the node of
+    // its address (made and queued when new) in the list of the page the token type
+    // chooses. Empty links and links that give no URI are dropped. formFlag is accepted for
+    // the form token and not used. Callers hold no graph lock.
+    void process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                          const std::string& pageAddress, CGraphNode* page, int formFlag = 0);
+    // The node of element's key, made when new with the action the crawl takes on it
+    // (postRequest, non-zero for a link fetched with POST, is kept for the actions that
+    // fetch); parent is put at the front of its inbound links, its level lowered to the
+    // parent's plus one, and it is queued when it still waits to be fetched and the parent
+    // lies within the scan's level limit (or is an orphan). Null when no node could be made.
+    CGraphNode* insert_unknown_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest);
+    // Files one Quintor address of page, requested with method ("get", "post"), as a link
+    // the crawl fetches through its remote procedure.
+    void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
+    // Hands every address of the scan's Quintor entries to process_active_link, page by
+    // page in key order; an entry whose page is not in the graph is reported.
+    void ProcessActiveEntries();
+    // Files the URLs a fetched Flash movie opens (held in the parser's memory buffer) as
+    // links of page, resolved against the page's folder. error is not changed.
+    void parse_flash_links(CGraphNode* page, CParse& parser, CError& error);
+
     // ---- Removal (LinkGraphCore.cpp) ----
 
     // Detaches the node of key from the nodes it links to and resets its page rules. A node
@@ -185,8 +212,11 @@ public:
     void update_orphans();
     // The marking walk of a pass from start at depth: a node entered gets the pass number
     // and the smaller of its level and its depth; its outbound targets and frames are
-    // entered one level deeper, its contained targets only stamped. Iterative, so deep link
-    // chains cannot exhaust the stack. Link insertion may call it for a single new subtree.
+    // entered one level deeper, its contained targets only stamped. Breadth first, so every
+    // level becomes the shortest distance found, and iterative, so deep link chains cannot
+    // exhaust the stack. The symbol table is locked a batch of nodes at a time, never for
+    // the whole walk: crawl workers go on meanwhile. The caller does not hold
+    // "symbol_table_door" (or holds it for the whole walk) and start is in the graph.
     void UpdateNotOrphans(CGraphNode* start, std::uint32_t depth);
     // Queues, forced and with their retry counts reset, the orphan candidates of the
     // current pass that still wait to be parsed (status 0 or 6).
@@ -230,12 +260,6 @@ public:
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     // The hyperlinks of the Word document in the parser's local file.
     void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
-
-    // Link insertion (LinkGraphInsertion.cpp): link is resolved against base, or against
-    // pageAddress when base is empty; the token type picks the page's list.
-    void process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
-                          const std::string& pageAddress, CGraphNode* page, int formFlag = 0);
-    void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
 
     // ---- Page rules of a parsed page (LinkGraphPageRules.cpp) ----
 
@@ -455,6 +479,33 @@ private:
     // Removes the node's links to its outbound, contained and frame targets at both ends.
     void detach_outbound(CGraphNode* node);
 
+    // Link insertion (LinkGraphInsertion.cpp). Helpers marked "locked" expect the caller to
+    // hold "symbol_table_door".
+    // Whether links found on page are still followed: its level is below the scan's limit.
+    bool within_level_limit(const CGraphNode* page) const;                // locked
+    // Lowers node's level to the parent's plus one when it is higher.
+    static void lower_level_below(CGraphNode* node, const CGraphNode* parent);  // locked
+    // Marks a node that was never queued as queued: true for the one caller that then
+    // queues it (false too while queuing is off).
+    bool claim_queue_place(CGraphNode* node);                              // locked
+    void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
+    void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
+    CGraphNode* file_form_action(CElement& element, CGraphNode* page);
+    CGraphNode* file_applet_class(CElement& element, CGraphNode* page);
+    // The page rules stored for a node about to be made of element (read from files, no
+    // lock held); null when the key is known or the node would not take them.
+    std::unique_ptr<CAssertionNodeList> preload_child_rules(const CElement& element);
+    // Sets a new node's action (and link state, request mark) from its element; returns the
+    // statistics code to send, -1 for none. wantsRules tells whether it takes stored rules.
+    int decide_child_action(CGraphNode& node, std::int32_t postRequest, bool& wantsRules);  // locked
+    // Finds or makes the node of element and links it below parent; null when none could
+    // be made.
+    CGraphNode* file_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                std::unique_ptr<CAssertionNodeList>& rules, bool& created);  // locked
+    // file_child_node, then whether the caller must queue the node once it unlocks.
+    CGraphNode* insert_child_locked(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                    std::unique_ptr<CAssertionNodeList>& rules, bool& queue);  // locked
+
     // A node leaving the graph (LinkGraphRelease.cpp): it is taken out of every index and
     // list that refers to it (targets' inbound lists, anchored links, aliases, the queue, the
     // anchored pages, the digest table, the folder hierarchy, the query list of its base
@@ -469,6 +520,40 @@ private:
     // The anchored pages, each under the list's own section.
     void forget_unverified(const CGraphNode* node);
     void forget_all_anchored_pages();
+
+    // One orphan-pass walk (LinkGraphVerification.cpp). It registers itself with the graph
+    // while it lives, so that release_node can take a node leaving the graph out of every
+    // walk's pending nodes. Its members other than the queue are used under
+    // "symbol_table_door".
+    class OrphanWalk {
+    public:
+        explicit OrphanWalk(CLinkGraph& graph);
+        ~OrphanWalk();
+        OrphanWalk(const OrphanWalk&) = delete;
+        OrphanWalk& operator=(const OrphanWalk&) = delete;
+
+        // Takes the current pass number and enters node at depth; under the lock.
+        void start(CGraphNode* node, std::uint32_t depth);
+        // Walks every node entered, locking the table a batch at a time.
+        void run();
+        void forget(const CGraphNode* node);
+
+    private:
+        struct Entry {
+            CGraphNode* node;
+            std::uint32_t depth;
+        };
+        void reach(CGraphNode* node, std::uint32_t depth);
+        void visit(CGraphNode* node, std::uint32_t deeper);
+
+        CLinkGraph& m_graph;
+        std::int32_t m_nPass = 0;
+        std::deque<Entry> m_Queue;
+        // Entered, not yet visited, with the depth entered at; a node that leaves the graph
+        // leaves this map, so a queue entry without its match here is skipped.
+        std::unordered_map<const CGraphNode*, std::uint32_t> m_Pending;
+    };
+    std::vector<OrphanWalk*> m_OrphanWalks;  // under "symbol_table_door"
 
     // Where each node stands in m_UnknownLinks (under "unknown_links_door") and in
     // m_pUnverifiedAnchoredGraphNodes (under that list's section).

@@ -8,6 +8,7 @@
 #include "QuintorEntry.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -65,6 +66,22 @@ public:
     virtual std::string home_page_of() const { return {}; }
     // From the scan parameters: image sizes are read, so verified images keep their length.
     virtual bool reads_image_data() const { return false; }
+    // From the scan parameters: pages deeper than this level are not followed (their links
+    // are filed, not queued); -1 for no limit.
+    virtual std::int32_t level_limit() const { return -1; }
+    // From the scan parameters: form actions are filed as links but never fetched.
+    virtual bool ignore_action_tag() const { return false; }
+    // A copy of the scan parameters' Quintor entries by page key, taken under the lock that
+    // guards them (crawl threads remove paths while the scan runs).
+    virtual std::map<std::string, TQuintorEntry> quintor_entries() const { return {}; }
+    // Removes, under that lock, the first path of the Quintor entry of pageKey for which
+    // matches is true; true when one was removed. matches must not take other locks.
+    virtual bool remove_quintor_path(std::string_view pageKey, const std::function<bool(const std::string& path)>& matches)
+    {
+        (void)pageKey;
+        (void)matches;
+        return false;
+    }
     // The virus name recorded for the page of a URL text goes into name; true when one is.
     virtual bool PageHasVirus(std::string_view url, std::string& name) const = 0;
     // Fills urls with the scan parameters' URL texts of orphans to ignore; false when the
@@ -77,7 +94,4 @@ public:
     // mining (JavaScript link finder) and server-page parsing.
     virtual bool url_mining() const { return false; }
     virtual bool parse_javaserverpages() const { return false; }
-    // A copy of the scan parameters' Quintor entries by page key, taken under the lock that
-    // guards them (crawl threads remove paths while the scan runs).
-    virtual std::map<std::string, TQuintorEntry> quintor_entries() const { return {}; }
 };
