@@ -68,15 +68,16 @@ void CExpander::endThread(int waitMs)
     m_kShutdown.set();
     if (!m_threadEnded.wait(waitMs)) {
         RuntimeWarning(crThreadControl, "Expander timed out in ~CExpander()!\nWaited for %d seconds.", waitMs / 1000);
-        interruptLink();
+        interruptLink(true);
     }
     m_thread.join();
 }
 
-void CExpander::interruptLink()
+void CExpander::interruptLink(bool final)
 {
     // Only the readers' stop states are touched here: they may be set from another thread.
-    m_bInterrupted.store(true);
+    if (final)
+        m_bInterrupted.store(true);
     CError ignored;
     if (m_pReader)
         m_pReader->set_stop_state(1, ignored);
@@ -89,31 +90,35 @@ void CExpander::killThread()
 {
     if (!m_thread.joinable())
         return;
-    RuntimeWarning(crThreadControl, "Killing thread %d", static_cast<int>(threadId()));
-    interruptLink();
+    RuntimeWarning(crThreadControl, "Killing thread %d", thread_id());
+    interruptLink(true);
     m_kShutdown.set();
     m_thread.join();
 }
 
-bool CExpander::hasThread() const
+void CExpander::request_stop()
+{
+    interruptLink(false);
+}
+
+bool CExpander::is_running() const
 {
     return m_thread.joinable();
 }
 
-void CExpander::setCurrentLink(CGraphNode* node)
+void CExpander::set_current_link(CGraphNode* node)
 {
     m_pCurrentLink.store(node);
 }
 
-CGraphNode* CExpander::currentLink() const
+CGraphNode* CExpander::current_link() const
 {
     return m_pCurrentLink.load();
 }
 
-bool CExpander::processLink()
+void CExpander::process_link()
 {
     m_kProcessLink.set();
-    return true;
 }
 
 int CExpander::liveCount()
@@ -121,12 +126,12 @@ int CExpander::liveCount()
     return g_liveExpanders.load();
 }
 
-std::string CExpander::statusText() const
+std::string CExpander::status_text() const
 {
     const char* state = "waiting.";
     const char* label = "Last link processed: ";
     std::string link;
-    CGraphNode* node = currentLink();
+    CGraphNode* node = current_link();
     switch (workerState()) {
     case kClosed:
         state = "closed.";
@@ -142,7 +147,7 @@ std::string CExpander::statusText() const
         link = node ? urlOf(node) : "??";
         break;
     }
-    const std::uint32_t id = threadId();
+    const std::uint32_t id = m_nThreadId.load();
     char head[64];
     std::snprintf(head, sizeof head, "Thread %u(%x) is ", id, id);
     return std::string(head) + state + "\n" + label + " " + link + "\n";
@@ -167,7 +172,7 @@ void CExpander::ExpanderThread()
         m_nWorkerState.store(kProcessing);
         if (which != 0)
             break;
-        CGraphNode* node = currentLink();
+        CGraphNode* node = current_link();
         try {
             processCurrentLink();
         } catch (const std::exception& e) {

@@ -1,10 +1,10 @@
 #include "CrawlWorker.h"
 
-#include "VarloRunTime.h"
+#include "Expander.h"
 
-// Until the crawl worker is linked in, the master has no worker of its own to make.
-std::unique_ptr<ICrawlWorker> MakeExpanderWorker(CSiteManager&, int index, platform::ipc::Event&, unsigned)
+// The engine's workers are crawl workers with their own thread, reader and parser.
+std::unique_ptr<ICrawlWorker> MakeExpanderWorker(CSiteManager& siteManager, int index, platform::ipc::Event& doneEvent,
+                                                 unsigned stopTimeoutMs)
 {
-    RuntimeFatal("Failed to start expander thread %d: %s.", index, "no crawl worker");
-    return nullptr;
+    return std::make_unique<CExpander>(&siteManager, index, &doneEvent, static_cast<int>(stopTimeoutMs));
 }
