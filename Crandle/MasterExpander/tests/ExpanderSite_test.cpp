@@ -4,6 +4,7 @@
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "SiteManager.h"
+#include "StartupParms.h"
 #include "TestEnvironment.h"
 #include "Uri.h"
 #include "VFile.h"
@@ -47,7 +48,8 @@ protected:
     void startSite(int siteKind, const std::string& root, const std::string& home, bool caseSensitive)
     {
         worker.reset();
-        manager = std::make_unique<CSiteManager>(nullptr, nullptr, nullptr);
+        params.m_bCaseSensitive = caseSensitive ? 1 : 0;
+        manager = std::make_unique<CSiteManager>(nullptr, &params, nullptr);
         manager->m_nSiteKind = siteKind;
         ASSERT_TRUE(manager->validate_start(home, root, caseSensitive));
         startWorker();
@@ -103,6 +105,7 @@ protected:
 
     testsupport::IsolatedEnvironment environment;
     expander_test::FetchReset reset;
+    CStartupParms params;
     Event done {EventReset::Manual};
     std::unique_ptr<CSiteManager> manager = std::make_unique<CSiteManager>(nullptr, nullptr, nullptr);
     std::unique_ptr<CExpander> worker;
@@ -123,6 +126,11 @@ protected:
               server.Get("/index.html", page(kHomePage));
               server.Get("/a.html", page("<html><body>a</body></html>"));
               server.Get("/new/home.html", page(kMovedHome));
+              server.Get("/pic.gif", [&self](const httplib::Request& request, httplib::Response& response) {
+                  self.record(request);
+                  response.set_content(std::string("GIF89a\x2C\x01\xC8\x00\xF7\x00\x00", 13), "image/gif");
+              });
+              server.Get("/page", page("<html><body><a href=\"c.html\">c</a></body></html>"));
               server.Get("/moving.html", [&self](const httplib::Request& request, httplib::Response& response) {
                   self.record(request);
                   response.status = 302;
@@ -181,6 +189,35 @@ TEST_F(ExpanderHttpTest, FetchOutcomesGiveTheLinkStateAndPageFlags)
         EXPECT_EQ(node->retry_count, 0);
     }
     EXPECT_EQ(peer.hits("/auth"), 1u);
+}
+
+TEST_F(ExpanderHttpTest, AnImageIsCheckedWithHeadUnlessItsDataIsRead)
+{
+    for (const bool readImageData : {false, true}) {
+        SCOPED_TRACE(readImageData);
+        params.m_bReadImageData = readImageData ? 1 : 0;
+        startHttpSite(urlOf(peer, ""), "/index.html");
+        CGraphNode* image = nodeOf(urlOf(peer, "/pic.gif"), CGraphNode::kCheckOnly);
+        ASSERT_EQ(image->element.m_nKind, 3);  // GIF
+        const std::size_t before = peer.requests().size();
+        EXPECT_EQ(run(image), CError::NO_ERROR_CODE);
+        const auto requests = peer.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().method, readImageData ? "GET" : "HEAD");
+        EXPECT_EQ(image->element.m_nLinkState, kLinkValid);
+        EXPECT_EQ(image->image_data.m_nWidth, readImageData ? 300 : 0);
+        EXPECT_EQ(image->image_data.m_nHeight, readImageData ? 200 : 0);
+    }
+}
+
+TEST_F(ExpanderHttpTest, ADocumentOfUnknownKindServedAsHtmlIsParsedAsAPage)
+{
+    CGraphNode* node = nodeOf(urlOf(peer, "/page"), CGraphNode::kCheckOnly);
+    node->element.set_kind(kElementUnknown);
+    EXPECT_EQ(run(node), CError::NO_ERROR_CODE);
+    EXPECT_EQ(node->element.m_nKind, kElementHtml);
+    EXPECT_EQ(node->status, CGraphNode::kDone);
+    EXPECT_EQ(outboundUrls(node), (std::vector<std::string>{urlOf(peer, "/c.html")}));
 }
 
 TEST_F(ExpanderHttpTest, TheHomePageRedirectMovesTheSite)
