@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +133,24 @@ protected:
                   response.set_content(std::string("GIF89a\x2C\x01\xC8\x00\xF7\x00\x00", 13), "image/gif");
               });
               server.Get("/page", page("<html><body><a href=\"c.html\">c</a></body></html>"));
+              // An HTML page whose body never comes while the peer runs.
+              server.Get("/stall.html", [&self](const httplib::Request& request, httplib::Response& response) {
+                  self.record(request);
+                  response.set_chunked_content_provider("text/html", [&self](std::size_t, httplib::DataSink& sink) {
+                      while (!self.stopping())
+                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                      sink.done();
+                      return true;
+                  });
+              });
+              server.Get("/refresh-home.html",
+                         page("<html><head><meta http-equiv=\"refresh\" content=\"0; url=/new/home.html\">"
+                              "</head><body>moved</body></html>"));
+              // Two addresses of one document: the refresh leads to the same bytes.
+              const char* same = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/same-b.html\">"
+                                 "</head><body>same</body></html>";
+              server.Get("/same-a.html", page(same));
+              server.Get("/same-b.html", page(same));
               server.Get("/moving.html", [&self](const httplib::Request& request, httplib::Response& response) {
                   self.record(request);
                   response.status = 302;
@@ -241,9 +261,36 @@ TEST_F(ExpanderHttpTest, TheHomePageRedirectMovesTheSite)
     EXPECT_EQ(outboundUrls(moved), (std::vector<std::string>{urlOf(peer, "/new/b.html")}));
 }
 
-TEST_F(ExpanderHttpTest, ARedirectFoundWhileParsingDoesNotMoveTheSite)
+TEST_F(ExpanderHttpTest, ARefreshOnTheHomePageDoesNotMoveTheSite)
 {
-    // The redirect of a page that is not the home page re-keys only that page.
+    startHttpSite(urlOf(peer, ""), "/refresh-home.html");
+    CGraphNode* home = nodeOf(urlOf(peer, "/refresh-home.html"), CGraphNode::kParsePage);
+    run(home);
+    EXPECT_EQ(manager->m_sHomePage, urlOf(peer, "/refresh-home.html"));
+    EXPECT_EQ(manager->m_sSiteRoot, urlOf(peer, ""));
+    // The target takes the page's place and is queued to be fetched; the home page is its alias.
+    int found = 0;
+    CGraphNode* target = manager->link_graph().node_of(
+        CElement(urlOf(peer, "/new/home.html").c_str(), nullptr, manager.get(), 0).key(), found);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target, home);
+    EXPECT_EQ(home->status, CGraphNode::kAlias);
+    EXPECT_EQ(target->status, CGraphNode::kParsePage);
+    EXPECT_TRUE(queued(target));
+}
+
+TEST_F(ExpanderHttpTest, ARefreshToTheSameDocumentIsNotFollowed)
+{
+    CGraphNode* page = nodeOf(urlOf(peer, "/same-a.html"), CGraphNode::kParsePage);
+    EXPECT_EQ(run(page), CError::NO_ERROR_CODE);
+    EXPECT_EQ(page->status, CGraphNode::kDone);
+    EXPECT_EQ(page->element.m_nLinkState, kLinkValid);
+    EXPECT_FALSE(queued(page));
+    EXPECT_EQ(peer.hits("/same-b.html"), 1u);  // the check only
+}
+
+TEST_F(ExpanderHttpTest, ARedirectOfAnotherPageReKeysOnlyThatPage)
+{
     CGraphNode* page = nodeOf(urlOf(peer, "/moving.html"), CGraphNode::kParsePage);
     run(page);
     EXPECT_EQ(manager->m_sHomePage, urlOf(peer, "/index.html"));
@@ -280,6 +327,25 @@ TEST_F(ExpanderHttpTest, ARefusedConnectionLeavesTheNodeForTheMaster)
     CGraphNode* node = nodeOf(root + "/index.html", CGraphNode::kParsePage);
     ASSERT_EQ(node->element.m_bExternal, 0);
     EXPECT_EQ(run(node), CError::INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(node->element.m_nLinkState, kLinkNotVerified);
+    EXPECT_EQ(node->status, CGraphNode::kParsePage);
+    EXPECT_FALSE(queued(node));
+}
+
+TEST_F(ExpanderHttpTest, AFetchStoppedWithTheScanLeavesTheNodeAsItWas)
+{
+    CGraphNode* node = nodeOf(urlOf(peer, "/stall.html"), CGraphNode::kParsePage);
+    worker->set_current_link(node);
+    worker->error().clear();
+    done.reset();
+    worker->process_link();
+    // The stall sends its headers and then nothing: stop the scan while the worker waits.
+    for (int i = 0; i < 500 && peer.hits("/stall.html") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    manager->m_bStopping = 1;
+    worker->request_stop();
+    ASSERT_TRUE(done.wait(kWait));
+    EXPECT_EQ(worker->error().code_of(), CError::REMOTE_CONNECTION_CANCELLED);
     EXPECT_EQ(node->element.m_nLinkState, kLinkNotVerified);
     EXPECT_EQ(node->status, CGraphNode::kParsePage);
     EXPECT_FALSE(queued(node));
