@@ -2,6 +2,7 @@
 
 #include "Expander.h"
 
+#include "ExpanderSupport.h"
 #include "GraphNode.h"
 #include "Parse.h"
 #include "RuntimeScope.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,13 +24,6 @@ std::atomic<int> g_liveExpanders{0};
 std::uint32_t currentThreadId()
 {
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
-}
-
-std::string urlOf(CGraphNode* node)
-{
-    if (node == nullptr || node->element.uri() == nullptr)
-        return {};
-    return node->element.uri()->fullOriginal;
 }
 
 }  // namespace
@@ -140,11 +135,11 @@ std::string CExpander::status_text() const
     case kProcessing:
         state = "processing.";
         label = "Link being processed: ";
-        link = urlOf(node) + "\r\n" +
+        link = expander::url_of(node) + "\r\n" +
                std::to_string(reinterpret_cast<std::uintptr_t>(node ? node->element.uri() : nullptr));
         break;
     default:
-        link = node ? urlOf(node) : "??";
+        link = node ? expander::url_of(node) : "??";
         break;
     }
     const std::uint32_t id = m_nThreadId.load();
@@ -176,12 +171,13 @@ void CExpander::ExpanderThread()
         try {
             processCurrentLink();
         } catch (const std::exception& e) {
-            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s (%s)",
-                         urlOf(node).c_str(), e.what());
+            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
+                         expander::url_of(node).c_str());
+            RuntimeTrace(crThreadControl, "CExpander::ExpanderThread: %s", e.what());
             recoverFromException(node);
         } catch (...) {
             RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
-                         urlOf(node).c_str());
+                         expander::url_of(node).c_str());
             recoverFromException(node);
         }
         signalDone();

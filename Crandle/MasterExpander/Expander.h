@@ -2,14 +2,14 @@
 
 // One crawl worker: a thread with its own reader and page parser that processes one node of
 // the link graph at a time. The crawl master sets the current link and clears the error
-// record while the worker waits, then signals it (processLink); the worker fetches or opens
+// record while the worker waits, then signals it (process_link); the worker fetches or opens
 // the document, lets the site manager extract and insert its links, records the outcome on
 // the node and signals the master's done event.
 //
 // Stopping is cooperative: a thread is never ended from outside. The destructor signals the
 // shut-down event and waits; when the link in hand takes longer than the stop time-out the
-// reader and the parser are told to stop, which ends a pending network wait at once, and
-// the thread is joined. killThread does the same without the first wait. The worker never
+// worker's readers are told to stop, which ends a pending network wait at once, and the
+// thread is joined. killThread does the same without the first wait. The worker never
 // holds a graph lock across a network call.
 
 #include "CrawlWorker.h"
@@ -72,9 +72,8 @@ public:
     // worker finishes the link and goes on with the next one.
     void request_stop() override;
 
-    // Ends the thread without waiting for the link in hand: the reader and the parser are
-    // told to stop, the shut-down event is signalled and the thread joined. Used before the
-    // process ends.
+    // Ends the thread without waiting for the link in hand: the worker's readers are told to
+    // stop, the shut-down event is signalled and the thread joined.
     void killThread();
     // True while the worker thread exists.
     bool is_running() const override;
@@ -126,8 +125,6 @@ private:
     void read_image_data(CGraphNode* node);
     // Files the page, stores its statistics, sums and request data and marks it done.
     void finish_remote_page(CGraphNode* node);
-    // Fetches the redirect target again with the same request kind; true when it answers
-    // with the document already fetched (same body digest).
 
     // Ends the network waits of the link in hand; with final no later fetch starts.
     void interruptLink(bool final);
