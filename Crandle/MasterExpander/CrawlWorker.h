@@ -29,6 +29,9 @@ public:
     virtual CError& error() = 0;
     // Signals the worker to process its current link.
     virtual void process_link() = 0;
+    // Ends a pending network wait of the link in hand at once (a cooperative stop); the
+    // worker then finishes its link and signals its done event.
+    virtual void request_stop() = 0;
     // True while the worker's thread runs.
     virtual bool is_running() const = 0;
     virtual int thread_id() const = 0;

@@ -2,6 +2,7 @@
 
 #include "Expander.h"
 
+#include "ExpanderSupport.h"
 #include "GraphNode.h"
 #include "Parse.h"
 #include "RuntimeScope.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,13 +24,6 @@ std::atomic<int> g_liveExpanders{0};
 std::uint32_t currentThreadId()
 {
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
-}
-
-std::string urlOf(CGraphNode* node)
-{
-    if (node == nullptr || node->element.uri() == nullptr)
-        return {};
-    return node->element.uri()->fullOriginal;
 }
 
 }  // namespace
@@ -68,15 +63,16 @@ void CExpander::endThread(int waitMs)
     m_kShutdown.set();
     if (!m_threadEnded.wait(waitMs)) {
         RuntimeWarning(crThreadControl, "Expander timed out in ~CExpander()!\nWaited for %d seconds.", waitMs / 1000);
-        interruptLink();
+        interruptLink(true);
     }
     m_thread.join();
 }
 
-void CExpander::interruptLink()
+void CExpander::interruptLink(bool final)
 {
     // Only the readers' stop states are touched here: they may be set from another thread.
-    m_bInterrupted.store(true);
+    if (final)
+        m_bInterrupted.store(true);
     CError ignored;
     if (m_pReader)
         m_pReader->set_stop_state(1, ignored);
@@ -89,31 +85,35 @@ void CExpander::killThread()
 {
     if (!m_thread.joinable())
         return;
-    RuntimeWarning(crThreadControl, "Killing thread %d", static_cast<int>(threadId()));
-    interruptLink();
+    RuntimeWarning(crThreadControl, "Killing thread %d", thread_id());
+    interruptLink(true);
     m_kShutdown.set();
     m_thread.join();
 }
 
-bool CExpander::hasThread() const
+void CExpander::request_stop()
+{
+    interruptLink(false);
+}
+
+bool CExpander::is_running() const
 {
     return m_thread.joinable();
 }
 
-void CExpander::setCurrentLink(CGraphNode* node)
+void CExpander::set_current_link(CGraphNode* node)
 {
     m_pCurrentLink.store(node);
 }
 
-CGraphNode* CExpander::currentLink() const
+CGraphNode* CExpander::current_link() const
 {
     return m_pCurrentLink.load();
 }
 
-bool CExpander::processLink()
+void CExpander::process_link()
 {
     m_kProcessLink.set();
-    return true;
 }
 
 int CExpander::liveCount()
@@ -121,12 +121,12 @@ int CExpander::liveCount()
     return g_liveExpanders.load();
 }
 
-std::string CExpander::statusText() const
+std::string CExpander::status_text() const
 {
     const char* state = "waiting.";
     const char* label = "Last link processed: ";
     std::string link;
-    CGraphNode* node = currentLink();
+    CGraphNode* node = current_link();
     switch (workerState()) {
     case kClosed:
         state = "closed.";
@@ -135,14 +135,14 @@ std::string CExpander::statusText() const
     case kProcessing:
         state = "processing.";
         label = "Link being processed: ";
-        link = urlOf(node) + "\r\n" +
+        link = expander::url_of(node) + "\r\n" +
                std::to_string(reinterpret_cast<std::uintptr_t>(node ? node->element.uri() : nullptr));
         break;
     default:
-        link = node ? urlOf(node) : "??";
+        link = node ? expander::url_of(node) : "??";
         break;
     }
-    const std::uint32_t id = threadId();
+    const std::uint32_t id = m_nThreadId.load();
     char head[64];
     std::snprintf(head, sizeof head, "Thread %u(%x) is ", id, id);
     return std::string(head) + state + "\n" + label + " " + link + "\n";
@@ -167,16 +167,17 @@ void CExpander::ExpanderThread()
         m_nWorkerState.store(kProcessing);
         if (which != 0)
             break;
-        CGraphNode* node = currentLink();
+        CGraphNode* node = current_link();
         try {
             processCurrentLink();
         } catch (const std::exception& e) {
-            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s (%s)",
-                         urlOf(node).c_str(), e.what());
+            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
+                         expander::url_of(node).c_str());
+            RuntimeTrace(crThreadControl, "CExpander::ExpanderThread: %s", e.what());
             recoverFromException(node);
         } catch (...) {
             RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
-                         urlOf(node).c_str());
+                         expander::url_of(node).c_str());
             recoverFromException(node);
         }
         signalDone();

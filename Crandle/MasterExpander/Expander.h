@@ -2,16 +2,17 @@
 
 // One crawl worker: a thread with its own reader and page parser that processes one node of
 // the link graph at a time. The crawl master sets the current link and clears the error
-// record while the worker waits, then signals it (processLink); the worker fetches or opens
+// record while the worker waits, then signals it (process_link); the worker fetches or opens
 // the document, lets the site manager extract and insert its links, records the outcome on
 // the node and signals the master's done event.
 //
 // Stopping is cooperative: a thread is never ended from outside. The destructor signals the
 // shut-down event and waits; when the link in hand takes longer than the stop time-out the
-// reader and the parser are told to stop, which ends a pending network wait at once, and
-// the thread is joined. killThread does the same without the first wait. The worker never
+// worker's readers are told to stop, which ends a pending network wait at once, and the
+// thread is joined. killThread does the same without the first wait. The worker never
 // holds a graph lock across a network call.
 
+#include "CrawlWorker.h"
 #include "Error.h"
 #include "ipc/Event.h"
 
@@ -43,7 +44,7 @@ enum ExpanderProgress : int {
 // without a site manager.
 void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, const std::string& url);
 
-class CExpander {
+class CExpander final : public ICrawlWorker {
 public:
     enum WorkerState : int { kClosed = 0, kProcessing = 1, kWaiting = 2 };
 
@@ -52,32 +53,34 @@ public:
     // the worker.
     CExpander(CSiteManager* siteManager, int index, platform::ipc::Event* doneEvent, int stopTimeout);
     // Ends the thread (waiting at most stopTimeout ms) and frees the reader and the parser.
-    ~CExpander();
+    ~CExpander() override;
     CExpander(const CExpander&) = delete;
     CExpander& operator=(const CExpander&) = delete;
 
     // ---- The master's side of the hand-over ----
 
     // Only while the worker waits: the node to process next.
-    void setCurrentLink(CGraphNode* node);
-    CGraphNode* currentLink() const;
+    void set_current_link(CGraphNode* node) override;
+    CGraphNode* current_link() const override;
     // The outcome of the last link; the master reads it after the done event and clears it
     // before the next hand-over.
-    CError& error() { return m_error; }
+    CError& error() override { return m_error; }
     const CError& error() const { return m_error; }
     // Signals the process-link event.
-    bool processLink();
+    void process_link() override;
+    // Ends a pending network wait of the link in hand (the fetch fails with code 35); the
+    // worker finishes the link and goes on with the next one.
+    void request_stop() override;
 
-    // Ends the thread without waiting for the link in hand: the reader and the parser are
-    // told to stop, the shut-down event is signalled and the thread joined. Used before the
-    // process ends.
+    // Ends the thread without waiting for the link in hand: the worker's readers are told to
+    // stop, the shut-down event is signalled and the thread joined.
     void killThread();
     // True while the worker thread exists.
-    bool hasThread() const;
+    bool is_running() const override;
 
     // "Thread %d(%x) is %s\n%s %s\n" for the master's thread dump.
-    std::string statusText() const;
-    std::uint32_t threadId() const { return m_nThreadId.load(); }
+    std::string status_text() const override;
+    int thread_id() const override { return static_cast<int>(m_nThreadId.load()); }
     int index() const { return m_nIndex; }
     int workerState() const { return m_nWorkerState.load(); }
 
@@ -102,6 +105,8 @@ public:
 
 private:
     void ExpanderThread();
+    // Sends a thread progress state with the URL.
+    void progress(int state, const std::string& url);
     void signalDone();
     // A link that threw: marked done and not verified, the record cleared.
     void recoverFromException(CGraphNode* node);
@@ -120,11 +125,9 @@ private:
     void read_image_data(CGraphNode* node);
     // Files the page, stores its statistics, sums and request data and marks it done.
     void finish_remote_page(CGraphNode* node);
-    // Fetches the redirect target again with the same request kind; true when it answers
-    // with the document already fetched (same body digest).
 
-    // Interrupts the link in hand: the reader ends its network wait, the parser its tokens.
-    void interruptLink();
+    // Ends the network waits of the link in hand; with final no later fetch starts.
+    void interruptLink(bool final);
     // Signals shut-down and joins the thread, interrupting the link after waitMs.
     void endThread(int waitMs);
 

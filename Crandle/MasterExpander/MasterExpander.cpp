@@ -518,15 +518,17 @@ void CMasterExpander::SaveMapAndDie()
 {
     CRuntimeScope scope(kMasterTrace, "CMasterExpander::SaveMapAndDie()");
     m_bDying = true;
-    // No thread is killed: the stop flag makes the workers and their parsers end their
-    // links, and the save below does not wait for them (a worker holds no graph lock
-    // across a network call). The process ends with them still running.
+    // No thread is killed: the stop flag and a stop request make each worker end its
+    // network wait and its link, and the save below does not wait for them (a worker holds
+    // no graph lock across a network call). The process ends with them still running.
     siteManager->m_bStopping = 1;
     {
         std::lock_guard lock(m_workersLock);
         for (auto it = expanders.rbegin(); it != expanders.rend(); ++it) {
-            if (it->worker->is_running())
-                RuntimeWarning(kMasterTrace, "Thread %d left running while the map is saved", it->worker->thread_id());
+            if (it->worker->is_running()) {
+                RuntimeWarning(kMasterTrace, "Stopping thread %d", it->worker->thread_id());
+                it->worker->request_stop();
+            }
         }
     }
     siteManager->set_state(CSiteManager::kInterrupted);

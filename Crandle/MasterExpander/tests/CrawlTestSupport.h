@@ -170,6 +170,12 @@ public:
     CGraphNode* current_link() const override { return m_link; }
     CError& error() override { return m_error; }
     void process_link() override { m_process.set(); }
+    // A fetch held at the gate goes on when stopped.
+    void request_stop() override
+    {
+        m_stop.store(true);
+        m_log->gate.wake();
+    }
     bool is_running() const override { return !m_ended.load(); }
     int thread_id() const override { return 1000 + m_index; }
     std::string status_text() const override { return "worker " + std::to_string(m_index) + "\n"; }

@@ -21,15 +21,15 @@ TEST(ExpanderThread, WaitsForALinkSignalsDoneAndEndsOnShutdown)
     {
         CExpander worker(nullptr, 3, &done, kWait);
         EXPECT_EQ(CExpander::liveCount(), before + 1);
-        EXPECT_TRUE(worker.hasThread());
+        EXPECT_TRUE(worker.is_running());
         EXPECT_EQ(worker.index(), 3);
 
         // Without a site manager the link is not touched, but the master still hears of it.
-        ASSERT_TRUE(worker.processLink());
+        worker.process_link();
         ASSERT_TRUE(done.wait(kWait));
-        EXPECT_NE(worker.threadId(), 0u);
+        EXPECT_NE(static_cast<std::uint32_t>(worker.thread_id()), 0u);
         done.reset();
-        ASSERT_TRUE(worker.processLink());
+        worker.process_link();
         ASSERT_TRUE(done.wait(kWait));
     }
     EXPECT_EQ(CExpander::liveCount(), before);
@@ -40,21 +40,21 @@ TEST(ExpanderThread, StatusTextNamesTheStateAndTheLink)
     expander_test::FetchReset reset;
     Event done(EventReset::Manual);
     CExpander worker(nullptr, 0, &done, kWait);
-    worker.processLink();
+    worker.process_link();
     ASSERT_TRUE(done.wait(kWait));
     // The worker signals done before it waits again; give it the moment to get there.
     for (int i = 0; i < 1000 && worker.workerState() != CExpander::kWaiting; ++i)
         std::this_thread::yield();
 
-    const std::uint32_t id = worker.threadId();
+    const std::uint32_t id = static_cast<std::uint32_t>(worker.thread_id());
     char head[64];
     std::snprintf(head, sizeof head, "Thread %u(%x) is ", id, id);
-    EXPECT_EQ(worker.statusText(), std::string(head) + "waiting.\nLast link processed:  ??\n");
+    EXPECT_EQ(worker.status_text(), std::string(head) + "waiting.\nLast link processed:  ??\n");
 
     worker.killThread();
-    EXPECT_FALSE(worker.hasThread());
+    EXPECT_FALSE(worker.is_running());
     EXPECT_EQ(worker.workerState(), CExpander::kClosed);
-    EXPECT_EQ(worker.statusText(), std::string(head) + "closed.\nLast link processed:  None\n");
+    EXPECT_EQ(worker.status_text(), std::string(head) + "closed.\nLast link processed:  None\n");
 }
 
 }  // namespace

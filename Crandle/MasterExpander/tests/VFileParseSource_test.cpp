@@ -47,6 +47,15 @@ protected:
         return made;
     }
 
+    // The peer would otherwise wait for the reader's kept-alive connection to end.
+    void closeBeforeThePeerGoes()
+    {
+        parser.close_file(error);
+        file.reset();
+        file.release_connection();
+        CVFile::shut_down();
+    }
+
     expander_test::FetchReset reset;
     CVFile file;
     CVFileParseSource* source = nullptr;
@@ -89,25 +98,25 @@ TEST_F(VFileParseSourceTest, ParsesAWebPageAndAnswersTheAddressAfterARedirect)
             response.set_header("Location", "/page.html");
         });
     });
-    const expander_test::FetchReset closeConnections;  // before the peer goes
     const std::string answered = parser.initialize_web_element(urlOf(peer, "/old.html"), error, CVFile::kGet);
     ASSERT_TRUE(error.is_ok()) << error.name_of();
     EXPECT_EQ(answered, urlOf(peer, "/page.html"));
     EXPECT_EQ(parser.document_content_type().substr(0, 9), "text/html");
     EXPECT_EQ(parseAll(parser, error).links, (std::vector<std::string>{"a.html", "b.gif"}));
     EXPECT_FALSE(file.body_digest().empty());
+    closeBeforeThePeerGoes();
 }
 
 TEST_F(VFileParseSourceTest, RequestsTheGivenUriObjectWhenItsTextMatches)
 {
     loopback::HttpPeer peer;
-    const expander_test::FetchReset closeConnections;  // before the peer goes
     const std::unique_ptr<CUri> uri = createURIObject(urlOf(peer, "/status/404"));
     ASSERT_TRUE(uri);
     source->use_uri_for_next_request(uri.get());
     parser.initialize_web_element(uri->fullOriginal, error, CVFile::kGet);
     EXPECT_EQ(error.code_of(), CError::SERVER_FILE_NOT_FOUND_ERROR) << error.name_of();
     EXPECT_EQ(peer.hits("/status/404"), 1u);
+    closeBeforeThePeerGoes();
 }
 
 }  // namespace
