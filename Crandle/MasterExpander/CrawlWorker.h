@@ -1,0 +1,48 @@
+#pragma once
+
+// One crawl worker as the crawl master drives it: the master hands it a node while it
+// waits, signals it, and learns through the worker's done event (owned by the master) that
+// it has finished; then it reads the worker's error record. The engine's workers are
+// CExpander objects; the factory lets a test drive the master with workers of its own.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CError;
+class CGraphNode;
+class CSiteManager;
+
+namespace platform::ipc {
+class Event;
+}
+
+class ICrawlWorker {
+public:
+    // Ends the worker's thread: asks it to shut down and waits up to its stop time-out.
+    virtual ~ICrawlWorker() = default;
+
+    // The node being processed or processed last; set only while the worker waits.
+    virtual void set_current_link(CGraphNode* node) = 0;
+    virtual CGraphNode* current_link() const = 0;
+    // The outcome of the last link; cleared (code 82) by the master before a hand-over.
+    virtual CError& error() = 0;
+    // Signals the worker to process its current link.
+    virtual void process_link() = 0;
+    // Ends a pending network wait of the link in hand at once (a cooperative stop); the
+    // worker then finishes its link and signals its done event.
+    virtual void request_stop() = 0;
+    // True while the worker's thread runs.
+    virtual bool is_running() const = 0;
+    virtual int thread_id() const = 0;
+    // The worker's line of the master's thread dump.
+    virtual std::string status_text() const = 0;
+};
+
+// Makes the worker of an index with the done event it signals after every link.
+using CrawlWorkerFactory = std::function<std::unique_ptr<ICrawlWorker>(
+    CSiteManager& siteManager, int index, platform::ipc::Event& doneEvent, unsigned stopTimeoutMs)>;
+
+// The engine's worker: a CExpander with its own thread, reader and parser.
+std::unique_ptr<ICrawlWorker> MakeExpanderWorker(CSiteManager& siteManager, int index, platform::ipc::Event& doneEvent,
+                                                 unsigned stopTimeoutMs);

@@ -1,0 +1,220 @@
+// The worker's handling of a node fetched from its server, and the dispatch of one link.
+
+#include "Expander.h"
+
+#include "ExpanderSupport.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "Parse.h"
+#include "RuntimeScope.h"
+#include "SiteManager.h"
+#include "UriFactory.h"
+#include "VFile.h"
+#include "VFileParseSource.h"
+#include "VarloRunTime.h"
+
+namespace {
+
+// Kinds that are only checked with HEAD.
+bool is_head_kind(std::int32_t kind)
+{
+    switch (kind) {
+    case 6: case 7: case 8: case 11: case 12: case 13: case 24: return true;
+    default: return false;
+    }
+}
+
+constexpr std::int32_t kFlashKind = 43;
+
+}  // namespace
+
+void CExpander::progress(int state, const std::string& url)
+{
+    sendThreadProgress(m_pSiteManager, m_nThreadId.load(), state, url);
+}
+
+void CExpander::processCurrentLink()
+{
+    CGraphNode* node = current_link();
+    if (node == nullptr || m_pSiteManager == nullptr || m_bInterrupted.load())
+        return;
+    progress(kProgressLinkTaken, expander::url_of(node));
+    if (node->element.m_bExternal != 0) {
+        if (node->element.m_nRemote != 0) {
+            DoRemote();
+        } else {
+            progress(kProgressVerifyingExternal, expander::url_of(node));
+            m_pSiteManager->link_graph().verify_external(node, m_error);
+        }
+    } else if (m_pSiteManager->m_nSiteKind == CSiteManager::kInternetSite) {
+        DoRemote();
+    } else {
+        DoLocal();
+    }
+}
+
+int CExpander::request_kind_of(const CGraphNode* node) const
+{
+    const std::int32_t kind = node->element.m_nKind;
+    if (expander::is_probed_image_kind(kind))
+        return m_pSiteManager->reads_image_data() ? CVFile::kGet : CVFile::kHead;
+    if (kind == kFlashKind)
+        return CVFile::kGet;
+    if (node->post_request != 0)
+        return CVFile::kPost;
+    return is_head_kind(kind) ? CVFile::kHead : CVFile::kGet;
+}
+
+void CExpander::DoRemote()
+{
+    CRuntimeScope scope(crGeneral2, "CExpander::DoRemote");
+    CGraphNode* node = current_link();
+    if (node == nullptr || m_pSiteManager == nullptr || node->status == CGraphNode::kDone)
+        return;
+    CSiteManager& site = *m_pSiteManager;
+    CLinkGraph& graph = site.link_graph();
+    std::string url = expander::url_of(node);
+
+    site.set_current_file(url);
+    site.fire_event(EVENT_WORKER_STARTED, 0, static_cast<std::uint32_t>(site.m_nId));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pParser->Init();
+        if (node->status == CGraphNode::kWordDocument)
+            m_pParser->set_input_mode(CParse::PARSE_FILE_PATH);
+        else if (node->status == CGraphNode::kFlashMovie)
+            m_pParser->set_input_mode(CParse::PARSE_MEMORY);
+    }
+    progress(kProgressFetching, url);
+    RuntimeTrace(crGeneral2, "expander %d initializing %s", m_nIndex, url.c_str());
+
+    const int requestKind = request_kind_of(node);
+    m_pSource->use_uri_for_next_request(node->element.uri());
+    const std::string answered = m_pParser->initialize_web_element(url, m_error, requestKind);
+
+    if (m_error.is_error()) {
+        check_web_error(node, this, m_error);
+        node->request_data = m_pReader->request_data_of();
+    } else {
+        if (!m_pReader->body_digest().empty() && m_pReader->body_digest() != node->md5key)
+            node->md5key = m_pReader->body_digest();
+        if (node->status != CGraphNode::kDone) {
+            if (m_pParser->document_content_type().starts_with("text/html")) {
+                if (node->element.m_nKind == kElementUnknown) {
+                    node->element.set_kind(kElementHtml);
+                    node->status = CGraphNode::kParsePage;
+                }
+                if (answered != url)
+                    node->alias_target = answered;
+                if (!node->alias_target.empty()) {
+                    CGraphNode* next = deal_with_redirection(node, m_error, false);
+                    if (next == nullptr) {
+                        m_error.set(CError::GENERAL_ERROR, "UNKNOWN", "UNKNOWN", "UNKNOWN");
+                        return;
+                    }
+                    node = next;
+                    url = expander::url_of(node);
+                    if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
+                        return;
+                } else {
+                    progress(kProgressParsing, url);
+                    graph.parse_outbound_links(node, *m_pParser, m_error);
+                    // A refresh or similar on the page redirects it.
+                    if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
+                        return;
+                }
+            } else if (node->status == CGraphNode::kFlashMovie) {
+                graph.parse_flash_links(node, *m_pParser, m_error);
+            } else if (node->status == CGraphNode::kWordDocument) {
+                graph.parse_word_links(node, *m_pParser, m_error);
+            } else if (expander::is_probed_image_kind(node->element.m_nKind) && site.reads_image_data()) {
+                read_image_data(node);
+            }
+        }
+        finish_link(node);
+    }
+    progress(kProgressComplete, url);
+}
+
+bool CExpander::follow_redirect(CGraphNode* node, int requestKind)
+{
+    if (redirect_finds_same_document(node, requestKind))
+        return true;
+    if (deal_with_redirection(node, m_error, true) == nullptr)
+        m_error.set(CError::GENERAL_ERROR, "UNKNOWN", "UNKNOWN", "UNKNOWN");
+    return false;
+}
+
+void CExpander::finish_link(CGraphNode* node)
+{
+    if (m_error.is_error())
+        return;
+    CError readerError;
+    m_pReader->get_last_error(readerError);
+    if (readerError.is_error()) {
+        m_error = readerError;
+        check_web_error(node, this, m_error);
+        node->request_data = m_pReader->request_data_of();
+        return;
+    }
+    // A page fetched while the scan stops counts as not processed.
+    if (m_pSiteManager->m_bStopping.load() != 0)
+        return;
+    node->element.set_link_state(kLinkValid);
+    if (node->element.m_bExternal == 0)
+        finish_remote_page(node);
+}
+
+void CExpander::read_image_data(CGraphNode* node)
+{
+    // The body of a non-HTML document is loaded only on demand.
+    if (!m_pReader->is_buffered())
+        m_pReader->load_file_data_into_buffer(0);
+    CError probing;
+    m_pReader->get_image_data(node->image_data, node->element.m_nKind, probing);
+    if (probing.is_error())
+        RuntimeTrace(crGeneral2, "expander %d: no image data for %s (%s)", m_nIndex,
+                     expander::url_of(node).c_str(), probing.name_of().c_str());
+}
+
+bool CExpander::redirect_finds_same_document(CGraphNode* node, int requestKind)
+{
+    if (expander::is_probed_image_kind(node->element.m_nKind) || m_bInterrupted.load())
+        return false;
+    const std::unique_ptr<CUri> target = createURIObject(node->alias_target);
+    if (!target)
+        return false;
+    CVFile fresh;
+    CError checking;
+    {
+        // The check's request ends with the worker's when the worker is told to stop.
+        std::lock_guard<std::mutex> guard(m_checkLock);
+        m_pCheckReader = &fresh;
+    }
+    const std::unique_ptr<CUri> answered = fresh.open_web_element(*target, checking, requestKind);
+    {
+        std::lock_guard<std::mutex> guard(m_checkLock);
+        m_pCheckReader = nullptr;
+    }
+    CError closing;
+    fresh.close(closing);
+    if (checking.is_error() || fresh.body_digest().empty() || fresh.body_digest() != node->md5key)
+        return false;
+    node->status = CGraphNode::kDone;
+    node->element.set_link_state(kLinkBroken);
+    return true;
+}
+
+void CExpander::finish_remote_page(CGraphNode* node)
+{
+    CSiteManager& site = *m_pSiteManager;
+    site.insertVHElement(nullptr, node->element.uri());
+    site.record_document_stats(*m_pParser, node);
+    node->content_signature = {static_cast<std::uint32_t>(m_pReader->odd_offset_sum()),
+                               static_cast<std::uint32_t>(m_pReader->even_offset_sum())};
+    node->request_data = m_pReader->request_data_of();
+    if (node->status != CGraphNode::kDone) {
+        node->status = CGraphNode::kDone;
+        site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
+    }
+}

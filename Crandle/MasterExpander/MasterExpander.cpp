@@ -1,0 +1,577 @@
+#include "MasterExpander.h"
+
+#include "Element.h"
+#include "Error.h"
+#include "EventCodes.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "ProgressMessage.h"
+#include "RuntimeScope.h"
+#include "SiteManager.h"
+#include "SiteEngine.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+#include "WorkFiles.h"
+#include "framework/Archive.h"
+#include "framework/ArchiveException.h"
+#include "framework/File.h"
+#include "framework/FileException.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+using platform::ipc::Event;
+using platform::ipc::EventReset;
+using platform::ipc::kWaitInfinite;
+using platform::ipc::kWaitTimeout;
+
+namespace {
+
+constexpr std::uint32_t kMasterTrace = crThreadControl;
+constexpr int kErrorCannotConnect = 33;
+constexpr int kErrorNameNotResolved = 42;
+constexpr int kThreadStateConnectionDropped = 7;
+
+int WaitLimit(unsigned perWorkerMs, int workers)
+{
+    const long long total = static_cast<long long>(perWorkerMs) * std::max(workers, 1);
+    return static_cast<int>(std::min<long long>(total, 0x7fffffff));
+}
+
+}  // namespace
+
+CMasterExpander::CMasterExpander(CSiteManager* manager, int workerCount, unsigned stopTimeoutMs,
+                                 CrawlWorkerFactory factory)
+    : expanderCount(workerCount), stopTimeout(stopTimeoutMs), siteManager(manager), m_factory(std::move(factory))
+{
+}
+
+CMasterExpander::~CMasterExpander()
+{
+    std::lock_guard start(m_startLock);
+    if (masterThread.joinable()) {
+        m_controls[kShutdownMaster].set();
+        // The master ends its workers on shut-down; a worker stuck in a network wait was
+        // asked to stop and ends within its own time-out.
+        for (int second = 0; second < 20 && m_bThreadRunning.load(); ++second)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (m_bThreadRunning.load())
+            RuntimeError("CMasterExpander::~CMasterExpander - master thread still running after 20 seconds");
+        masterThread.join();
+    }
+    deleteExpanders();
+}
+
+int CMasterExpander::setExpanderCount(int count)
+{
+    if (count <= 0 || count > kMaxWorkers) {
+        RuntimeError("Number of expanders requested is out of bounds: %d.", count);
+        return 0;
+    }
+    if (!m_bThreadRunning.load()) {
+        expanderCount = count;
+        RuntimeWarning(kMasterTrace,
+                       "No thread to update. Number of expanders (%d) will be updated when thread is created.", count);
+        return count;
+    }
+    expanderCount = count;
+    m_controls[kUpdateCount].set();
+    return count;
+}
+
+std::vector<Event*> CMasterExpander::done_events() const
+{
+    std::vector<Event*> events;
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(expanderCount.load(), 0)),
+                                              expanders.size());
+    for (std::size_t i = 0; i < count; ++i)
+        events.push_back(expanders[i].doneEvent.get());
+    return events;
+}
+
+int CMasterExpander::busyExpanderCount() const
+{
+    std::lock_guard lock(m_workersLock);
+    int busy = 0;
+    for (Event* done : done_events()) {
+        // A manual-reset event keeps its signal when it is tested.
+        if (!done->tryWait())
+            ++busy;
+    }
+    return busy;
+}
+
+bool CMasterExpander::allThreadsDone() const
+{
+    std::lock_guard lock(m_workersLock);
+    for (Event* done : done_events()) {
+        if (!done->tryWait())
+            return false;
+    }
+    return true;
+}
+
+bool CMasterExpander::start(CGraphNode* node)
+{
+    {
+        std::lock_guard start(m_startLock);
+        if (!m_bThreadRunning.load()) {
+            // A master thread that ended (pause time-out, lost connections) is replaced, so
+            // that the signal below reaches a live thread.
+            if (masterThread.joinable())
+                masterThread.join();
+            try {
+                m_bThreadRunning = true;
+                masterThread = std::thread([this] { MasterExpanderThread(); });
+            } catch (const std::exception& e) {
+                m_bThreadRunning = false;
+                RuntimeFatal("CMasterExpander::start - Failed to start main expander thread: %s.", e.what());
+                return false;
+            }
+        }
+    }
+    if (node)
+        siteManager->link_graph().push_unknown_link(node, true);
+    RuntimeTrace(kMasterTrace, "\tCMasterExpander::setEvent");
+    m_controls[kProcessLinks].set();
+    return true;
+}
+
+bool CMasterExpander::stop(bool wait, bool notify)
+{
+    // A done signal left from a stop that did not wait belongs to that stop.
+    if (wait)
+        kMasterDone.tryWait();
+    siteManager->m_bStopping = 1;
+    m_controls[kPause].set();
+    if (!wait) {
+        RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
+        return true;
+    }
+    // A master that is not running has nothing to pause.
+    if (m_bThreadRunning.load()) {
+        const int limit = WaitLimit(stopTimeout, expanderCount.load());
+        if (!kMasterDone.wait(limit)) {
+            RuntimeWarning(kMasterTrace,
+                           "Wait on master expander timed out in stop()!\nWaited for:         %d seconds\nCalling "
+                           "SaveMapAndDie()",
+                           limit / 1000);
+            SaveMapAndDie();
+        }
+    } else {
+        m_controls[kPause].tryWait();
+    }
+    if (notify)
+        siteManager->fire_event(EVENT_SCAN_STOPPED, 0, static_cast<std::uint32_t>(siteManager->m_nId));
+    return true;
+}
+
+std::unique_ptr<ICrawlWorker> CMasterExpander::make_worker(int index, Event& doneEvent)
+{
+    if (m_factory)
+        return m_factory(*siteManager, index, doneEvent, stopTimeout);
+    return MakeExpanderWorker(*siteManager, index, doneEvent, stopTimeout);
+}
+
+bool CMasterExpander::updateExpanderCount()
+{
+    try {
+        const auto wanted = static_cast<std::size_t>(std::clamp(expanderCount.load(), 0, kMaxWorkers));
+        while (expanders.size() < wanted) {
+            WorkerEntry entry;
+            entry.doneEvent = std::make_unique<Event>(EventReset::Manual, false);
+            entry.worker = make_worker(static_cast<int>(expanders.size()), *entry.doneEvent);
+            if (!entry.worker)
+                throw std::runtime_error("no worker");
+            std::lock_guard lock(m_workersLock);
+            expanders.push_back(std::move(entry));
+        }
+        while (expanders.size() > wanted) {
+            WorkerEntry entry;
+            {
+                std::lock_guard lock(m_workersLock);
+                entry = std::move(expanders.back());
+                expanders.pop_back();
+            }
+            entry.worker.reset();  // ends the worker's thread
+        }
+    } catch (...) {
+        RuntimeError("Unknown Exception Thrown in updateExpanderCount()");
+        return false;
+    }
+    return true;
+}
+
+bool CMasterExpander::waitForExpandersToFinish()
+{
+    RuntimeTrace(kMasterTrace, "CMasterExpander::waitForExpandersToFinish numthreads %d",
+                 static_cast<int>(freeThreads.size()));
+    for (auto it = freeThreads.rbegin(); it != freeThreads.rend(); ++it) {
+        if (*it >= 0 && static_cast<std::size_t>(*it) < expanders.size())
+            expanders[static_cast<std::size_t>(*it)].doneEvent->set();
+        RuntimeTrace(kMasterTrace, "CMasterExpander::waitForExpandersToFinish set event to stop thread");
+    }
+    const std::vector<Event*> events = done_events();
+    for (Event* done : events)
+        RuntimeTrace(kMasterTrace, "CMasterExpander::waitForExpandersToFinish done handles %lx ",
+                     static_cast<unsigned long>(done->fd()));
+    platform::ipc::WaitDeadline deadline(WaitLimit(stopTimeout, static_cast<int>(events.size())));
+    bool finished = true;
+    for (Event* done : events) {
+        // Waits on a manual-reset event leave it signalled.
+        if (!done->wait(deadline.remaining())) {
+            finished = false;
+            break;
+        }
+    }
+    freeThreads.clear();
+    RuntimeTrace(kMasterTrace, "exiting CMasterExpander::waitForExpandersToFinish ");
+    return finished;
+}
+
+void CMasterExpander::deleteExpanders()
+{
+    while (!expanders.empty()) {
+        WorkerEntry entry;
+        {
+            std::lock_guard lock(m_workersLock);
+            entry = std::move(expanders.back());
+            expanders.pop_back();
+        }
+        entry.worker.reset();
+    }
+    expanderCount = 0;
+}
+
+std::string CMasterExpander::threadStatusText() const
+{
+    std::lock_guard lock(m_workersLock);
+    std::string text = "Number of threads: " + std::to_string(expanders.size()) + "\r\n";
+    for (const auto& entry : expanders)
+        text += entry.worker->status_text();
+    return text;
+}
+
+int CMasterExpander::expanderThreadId(int index) const
+{
+    std::lock_guard lock(m_workersLock);
+    if (index < 0 || static_cast<std::size_t>(index) >= expanders.size())
+        return 0;
+    return expanders[static_cast<std::size_t>(index)].worker->thread_id();
+}
+
+void CMasterExpander::apply_new_count()
+{
+    RuntimeTrace(kMasterTrace, "Updating thread count.");
+    if (static_cast<std::size_t>(expanderCount.load()) == expanders.size())
+        return;
+    // Workers change only while all are idle: the ones that stay are taken back through
+    // their signalled done events, new ones are signalled to be taken in the same way.
+    const std::size_t before = expanders.size();
+    if (!waitForExpandersToFinish()) {
+        RuntimeError("Expanders timed out on pause/stop.\nKilling expanders and bailing out.\n%s",
+                     threadStatusText().c_str());
+        return;
+    }
+    updateExpanderCount();
+    for (std::size_t i = before; i < expanders.size(); ++i)
+        expanders[i].doneEvent->set();
+    std::erase_if(droppedThreads, [&](int index) { return static_cast<std::size_t>(index) >= expanders.size(); });
+}
+
+bool CMasterExpander::take_back_worker(int i)
+{
+    const int count = static_cast<int>(expanders.size());
+    RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
+                 static_cast<int>(freeThreads.size()));
+    expanders[static_cast<std::size_t>(i)].busy = false;
+    if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
+        freeThreads.push_back(i);
+    ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
+    expanders[static_cast<std::size_t>(i)].doneEvent->reset();
+    siteManager->check_crash_recovery();
+    RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
+                 static_cast<int>(freeThreads.size()));
+    if (static_cast<int>(freeThreads.size()) > count)
+        RuntimeTrace(kMasterTrace, "thread count too large ");
+
+    CError& error = worker.error();
+    CGraphNode* link = worker.current_link();
+    if (error.is_error()) {
+        const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal : std::string("?");
+        RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
+        if (error.code_of() == kErrorCannotConnect || error.code_of() == kErrorNameNotResolved) {
+            RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been dropped", i);
+            droppedThreads.insert(i);
+            siteManager->send_progress_details(
+                CProgressMessage::ThreadStatus(kThreadStateConnectionDropped, url, worker.thread_id()));
+        }
+        if (static_cast<int>(droppedThreads.size()) >= count)
+            return false;
+    } else if (droppedThreads.erase(i) != 0) {
+        RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been reestablished", i);
+    }
+    return true;
+}
+
+bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
+{
+    CLinkGraph& graph = siteManager->link_graph();
+    const int count = static_cast<int>(expanders.size());
+    if (!graph.unknown_links_empty() && !freeThreads.empty()) {
+        CGraphNode* node = graph.pop_unknown_link();
+        if (!node)
+            return true;
+        if (node->element.m_bExternal == 1 && !siteManager->check_external_links())
+            return true;
+        const std::string url = node->element.uri() ? node->element.uri()->fullOriginal : std::string();
+        RuntimeTrace(kMasterTrace, "Processing: %s", url.c_str());
+        if (node->level > siteManager->level_limit() && !node->forced) {
+            RuntimeTrace(kMasterTrace, "Passed level limit!");
+            return true;
+        }
+        node->forced = 0;
+        if (node->level > siteManager->current_level_of()) {
+            siteManager->count_new_level();
+            siteManager->fire_event(EVENT_LEVEL_REACHED, 0, 0);
+        }
+        const int j = freeThreads.back();
+        RuntimeTrace(kMasterTrace, "MasterExpander give expander link thread index %d avail count %d", j,
+                     static_cast<int>(freeThreads.size()));
+        freeThreads.pop_back();
+        ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
+        expanders[static_cast<std::size_t>(j)].busy = true;
+        worker.set_current_link(node);
+        worker.error().clear();
+        worker.process_link();
+        return true;
+    }
+    if (graph.unknown_links_empty() && static_cast<int>(freeThreads.size()) == count) {
+        RuntimeTrace(kMasterTrace, "MasterExpander exiting Total Threads: %d Threads Available: %d", count,
+                     static_cast<int>(freeThreads.size()));
+        if (siteManager->parse_orphans() && !m_bOrphanPassRun) {
+            graph.queue_unverified_nodes();
+            siteManager->reset_files_done();
+            m_bOrphanPassRun = true;
+            return true;
+        }
+        complete_scan(controlTimeout);
+    }
+    return true;
+}
+
+void CMasterExpander::complete_scan(int& controlTimeout)
+{
+    CLinkGraph& graph = siteManager->link_graph();
+    RuntimeTrace(kMasterTrace, "Scan completing");
+    if (!graph.unknown_links_empty())
+        RuntimeError("Completing scan with links letf to check!");
+    RuntimeTrace(kMasterTrace, "ValidateAnchorLinks");
+    siteManager->ValidateAnchorLinks();
+    siteManager->set_scan_end_now();
+    siteManager->set_state(CSiteManager::kComplete);
+    RuntimeTrace(kMasterTrace, "removeNodesMarkedForRemoval");
+    graph.removeNodesMarkedForRemoval();
+    RuntimeTrace(kMasterTrace, "EvaluateAssertionExpressions");
+    siteManager->evaluate_compound_rules();
+    siteManager->evaluate_web_service_rules();
+    controlTimeout = kWaitInfinite;
+    siteManager->set_state(CSiteManager::kComplete);
+    siteManager->set_scan_status(CSiteManager::kComplete);
+    graph.dump_unverified_links();
+    RuntimeTrace(kMasterTrace, "Trigger scan complete");
+    siteManager->fire_event(EVENT_SCAN_COMPLETE, 0, static_cast<std::uint32_t>(siteManager->m_nId));
+    RuntimeTrace(kMasterTrace, "Scan complete");
+}
+
+void CMasterExpander::all_connections_dropped()
+{
+    RuntimeTrace(kMasterTrace, "All Threads have lost their internet connection. Stopping scan");
+    if (waitForExpandersToFinish()) {
+        deleteExpanders();
+    } else {
+        RuntimeError("Expanders timed out on error.\nKilling expanders and bailing out!\n%s",
+                     threadStatusText().c_str());
+        SaveMapAndDie();
+        return;
+    }
+    siteManager->set_state(CSiteManager::kInterrupted);
+    siteManager->set_scan_end_now();
+    siteManager->set_state(CSiteManager::kComplete);
+    siteManager->link_graph().removeNodesMarkedForRemoval();
+    siteManager->fire_event(EVENT_CONNECTION_LOST, 0, 0);
+}
+
+void CMasterExpander::MasterExpanderThread()
+{
+    droppedThreads.clear();
+    m_bOrphanPassRun = false;
+    int controlTimeout = kWaitInfinite;
+    siteManager->set_state(CSiteManager::kReady);
+    siteManager->set_scan_status(CSiteManager::kReady);
+    // Workers removed by a lost connection or a shut-down are made again.
+    if (expanderCount.load() <= 0)
+        expanderCount = std::clamp(static_cast<int>(expanders.size()), 1, kMaxWorkers);
+    updateExpanderCount();
+    freeThreads.clear();
+    freeThreads.reserve(expanders.size());
+    // A worker still busy from a master thread that ended comes back through its done event.
+    for (std::size_t i = 0; i < expanders.size(); ++i) {
+        if (!expanders[i].busy)
+            freeThreads.push_back(static_cast<int>(i));
+    }
+    int workerTimeout = 0;
+
+    std::array<Event*, 4> controls {&m_controls[0], &m_controls[1], &m_controls[2], &m_controls[3]};
+    bool running = true;
+    int pendingControl = kWaitTimeout;  // a control event taken during the worker wait
+    while (running && !m_bDying.load()) {
+        int control = pendingControl;
+        pendingControl = kWaitTimeout;
+        if (control == kWaitTimeout)
+            control = platform::ipc::waitForAny(controls, controlTimeout);
+        bool lookAtWorkers = true;
+        switch (control) {
+        case kPause:
+            RuntimeTrace(kMasterTrace, "Stopping threads (kPause)");
+            controlTimeout = kWaitInfinite;
+            if (waitForExpandersToFinish()) {
+                siteManager->link_graph().removeNodesMarkedForRemoval();
+                siteManager->set_state(CSiteManager::kStopped);
+                siteManager->set_scan_status(CSiteManager::kStopped);
+                kMasterDone.set();
+                lookAtWorkers = false;
+            } else {
+                RuntimeError("Expanders timed out on pause/stop.\nKilling expanders and bailing out.\n%s",
+                             threadStatusText().c_str());
+                siteManager->set_state(CSiteManager::kInterrupted);
+                siteManager->set_scan_status(CSiteManager::kInterrupted);
+                siteManager->set_scan_end_now();
+                siteManager->set_state(CSiteManager::kComplete);
+                // The workers are left as they are; the next start makes a new master
+                // thread, which takes each busy one back when it has finished.
+                kMasterDone.set();
+                running = false;
+            }
+            break;
+        case kUpdateCount:
+            apply_new_count();
+            break;
+        case kProcessLinks:
+            RuntimeTrace(kMasterTrace, "Starting link processing.");
+            controlTimeout = 0;
+            siteManager->m_bStopping = 0;
+            siteManager->set_state(CSiteManager::kScanning);
+            break;
+        case kShutdownMaster:
+            RuntimeTrace(kMasterTrace, "Shutting down Masterexpander");
+            deleteExpanders();
+            running = false;
+            lookAtWorkers = false;
+            break;
+        default:
+            break;
+        }
+        if (!running || !lookAtWorkers)
+            continue;
+
+        // The control events wake the worker wait too, so that a pause is seen while every
+        // worker is busy; the one taken is handled first in the next round.
+        std::vector<Event*> events = done_events();
+        const int doneCount = static_cast<int>(events.size());
+        events.insert(events.end(), controls.begin(), controls.end());
+        int signalled = platform::ipc::waitForAny(events, workerTimeout);
+        if (signalled >= doneCount) {
+            pendingControl = signalled - doneCount;
+            continue;
+        }
+        if (signalled == kWaitTimeout) {
+            if (workerTimeout == kBusyWorkerTimeoutMs)
+                RuntimeWarning(kMasterTrace,
+                               "CMasterExpander::MasterExpanderThread - master expander is not finding any free "
+                               "threads - lockup suspected - terminating scan\n%s",
+                               threadStatusText().c_str());
+            if (freeThreads.size() < expanders.size()) {
+                workerTimeout = kBusyWorkerTimeoutMs;
+                if (siteManager->link_graph().unknown_links_empty()) {
+                    RuntimeTrace(kMasterTrace, "No links to process, waiting on active threads.");
+                    continue;
+                }
+            }
+        } else {
+            if (!take_back_worker(signalled)) {
+                all_connections_dropped();
+                running = false;
+                continue;
+            }
+            if (!freeThreads.empty())
+                workerTimeout = 0;
+        }
+        if (controlTimeout != kWaitInfinite)
+            hand_over_or_finish(controlTimeout);
+    }
+    m_bThreadRunning = false;
+}
+
+void CMasterExpander::SaveMapAndDie()
+{
+    CRuntimeScope scope(kMasterTrace, "CMasterExpander::SaveMapAndDie()");
+    m_bDying = true;
+    // No thread is killed: the stop flag and a stop request make each worker end its
+    // network wait and its link, and the save below does not wait for them (a worker holds
+    // no graph lock across a network call). The process ends with them still running.
+    siteManager->m_bStopping = 1;
+    {
+        std::lock_guard lock(m_workersLock);
+        for (auto it = expanders.rbegin(); it != expanders.rend(); ++it) {
+            if (it->worker->is_running()) {
+                RuntimeWarning(kMasterTrace, "Stopping thread %d", it->worker->thread_id());
+                it->worker->request_stop();
+            }
+        }
+    }
+    siteManager->set_state(CSiteManager::kInterrupted);
+    siteManager->set_scan_status(CSiteManager::kInterrupted);
+    siteManager->set_scan_end_now();
+    siteManager->set_state(CSiteManager::kComplete);
+    if (siteManager->engine())
+        save_recovery_file();
+    siteManager->fire_event(EVENT_ENGINE_ENDS, 0, static_cast<std::uint32_t>(siteManager->m_nId));
+    if (siteManager->engine())
+        siteManager->engine()->end_process(1);
+}
+
+void CMasterExpander::save_recovery_file()
+{
+    // Without a recovery file name the map goes to "recovery.vts" in the work folder.
+    const std::string path =
+        siteManager->m_sCrashFile.empty() ? GetTempWorkFolder() + "recovery.vts" : siteManager->m_sCrashFile;
+    CFile file;
+    const auto describe = [](const CException& e) {
+        std::string message;
+        if (!e.GetErrorMessage(message))
+            message = "No message.";
+        return message;
+    };
+    try {
+        CFileException openError;
+        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &openError))
+            throw openError;
+        CArchive ar(&file, CArchive::store, 4096);
+        siteManager->engine()->SerializeSiteMap(ar);
+        ar.Close();
+        file.Close();
+        RuntimeTrace(kMasterTrace, "CrashRecoveryThread file created");
+    } catch (const CFileException& e) {
+        RuntimeError("File Exception\n\tFile: %s\n\tLine:%d\n\t%s", "MasterExpander.cpp", __LINE__, describe(e).c_str());
+        file.Abort();
+    } catch (const CArchiveException& e) {
+        RuntimeError("Archive Exception\n\tFile: %s\n\tLine:%d\n\t%s", "MasterExpander.cpp", __LINE__,
+                     describe(e).c_str());
+        file.Abort();
+    } catch (...) {
+        RuntimeError("Unknown Exception\n\tFile: %s\n\tLine:%d", "MasterExpander.cpp", __LINE__);
+        file.Abort();
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The crawl of one scan: a master thread takes the links waiting in the link graph's queue
+// of links to verify one at a time and hands each to an idle worker. It decides when the
+// scan is complete and runs the end-of-scan steps, carries out pause, stop and shut-down
+// requests, stops the scan when every worker has lost its connection to the server, and
+// as the last resort saves the site map into the crash-recovery file and ends the process.
+//
+// Requests reach the master thread only through its control events. The worker table and
+// the stack of idle workers belong to the master thread; the worker table changes under
+// m_workersLock so that other threads may read it (busy count, thread dump, a forced end).
+// Every stop is cooperative: workers are asked to end their network waits and the master
+// waits for them with the stop time-out; nothing is killed.
+
+#include "CrawlWorker.h"
+
+#include "ipc/Event.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CGraphNode;
+class CSiteManager;
+
+class CMasterExpander {
+public:
+    static constexpr int kMaxWorkers = 9;
+    // Worker time-out while every worker is busy or nothing is queued.
+    static constexpr int kBusyWorkerTimeoutMs = 300000;
+
+    // No worker exists until the master thread starts. Workers are CExpander objects
+    // unless a factory is given.
+    CMasterExpander(CSiteManager* siteManager, int workerCount, unsigned stopTimeoutMs,
+                    CrawlWorkerFactory factory = {});
+    // Ends the master thread (its workers with it), waiting up to 20 seconds.
+    ~CMasterExpander();
+    CMasterExpander(const CMasterExpander&) = delete;
+    CMasterExpander& operator=(const CMasterExpander&) = delete;
+
+    // Workers made from now on come from the factory (tests; before the first start).
+    void set_worker_factory(CrawlWorkerFactory factory) { m_factory = std::move(factory); }
+    // The count taken, or 0 when out of 1 to 9. A running master applies it between links.
+    int setExpanderCount(int count);
+    int expanderCountOf() const { return expanderCount.load(); }
+    // Workers whose done event is not signalled.
+    int busyExpanderCount() const;
+    bool allThreadsDone() const;
+    // Starts the master thread when none runs (again after it ended), queues the node when
+    // given and signals the master to process links.
+    bool start(CGraphNode* node = nullptr);
+    // Signals the master to pause and sets the scan's stop flag; with wait, waits for the
+    // master up to stopTimeout x workers (a longer wait ends the process through
+    // SaveMapAndDie) and, with notify, fires event 10.
+    bool stop(bool wait, bool notify);
+    // The master thread's own steps, public for the thread dump and the tests.
+    bool updateExpanderCount();
+    bool waitForExpandersToFinish();
+    void deleteExpanders();
+    // Asks every worker to stop, marks the scan interrupted, saves the site map to the
+    // crash-recovery file without waiting for a stuck worker, fires event 11 and ends the
+    // process with exit code 1.
+    void SaveMapAndDie();
+    std::string threadStatusText() const;
+    int expanderThreadId(int index) const;
+    // True while the master thread runs.
+    bool masterThreadRunning() const { return m_bThreadRunning.load(); }
+
+private:
+    struct WorkerEntry {
+        std::unique_ptr<ICrawlWorker> worker;
+        std::unique_ptr<platform::ipc::Event> doneEvent;
+        bool busy = false;  // handed a link the master has not taken back yet
+    };
+    enum Control : int { kPause = 0, kUpdateCount = 1, kProcessLinks = 2, kShutdownMaster = 3 };
+
+    void MasterExpanderThread();
+    // The steps of one round of the master loop; false when the thread is to end.
+    bool take_back_worker(int index);
+    bool hand_over_or_finish(int& controlTimeout);
+    void complete_scan(int& controlTimeout);
+    void all_connections_dropped();
+    // Applies a count changed while the thread runs, between links.
+    void apply_new_count();
+    // Done events of the first expanderCount workers.
+    std::vector<platform::ipc::Event*> done_events() const;
+    std::unique_ptr<ICrawlWorker> make_worker(int index, platform::ipc::Event& doneEvent);
+    void save_recovery_file();
+
+    std::set<int> droppedThreads;
+    std::atomic<int> expanderCount;
+    std::vector<WorkerEntry> expanders;
+    mutable std::mutex m_workersLock;  // guards changes of expanders against other readers
+    std::thread masterThread;
+    std::atomic<bool> m_bThreadRunning {false};
+    std::mutex m_startLock;            // one start or restart of the thread at a time
+    platform::ipc::Event kMasterDone {platform::ipc::EventReset::Auto};
+    std::array<platform::ipc::Event, 4> m_controls {platform::ipc::Event(platform::ipc::EventReset::Auto),
+                                                    platform::ipc::Event(platform::ipc::EventReset::Auto),
+                                                    platform::ipc::Event(platform::ipc::EventReset::Auto),
+                                                    platform::ipc::Event(platform::ipc::EventReset::Auto)};
+    std::vector<int> freeThreads;
+    const unsigned stopTimeout;
+    CSiteManager* const siteManager;
+    CrawlWorkerFactory m_factory;
+    bool m_bOrphanPassRun = false;
+    std::atomic<bool> m_bDying {false};
+};

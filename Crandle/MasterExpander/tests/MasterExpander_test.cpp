@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "CrawlTestSupport.h"
+
+#include "Element.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "MasterExpander.h"
+#include "SiteManager.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
+#include "TestEnvironment.h"
+#include "UriFactory.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace crawltest;
+
+namespace {
+
+// A site manager with parameters and a test engine, a master of its own with fake workers,
+// and helpers that put nodes into the manager's graph and queue them.
+class MasterExpanderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        params.check_external_links = 0;
+        params.parse_orphans = 0;
+        manager = std::make_unique<CSiteManager>(&engine, &legacy, &params);
+        engine.subscribe(*manager);
+        manager->m_nLevelLimit = 3;
+    }
+    void TearDown() override
+    {
+        log->gate.open();
+        master.reset();
+        manager.reset();
+    }
+
+    CMasterExpander& makeMaster(int workers, unsigned stopTimeoutMs = 60000)
+    {
+        master = std::make_unique<CMasterExpander>(manager.get(), workers, stopTimeoutMs, FakeWorkers(log));
+        return *master;
+    }
+
+    // A node for the URL in the manager's graph, queued.
+    CGraphNode* queue(const std::string& url, int level, bool external = false, bool forced = false)
+    {
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        CElement element(*uri, manager.get());
+        CError error;
+        CGraphNode* node = manager->link_graph().insert(element, error, false);
+        EXPECT_NE(node, nullptr) << url;
+        node->level = level;
+        node->status = CGraphNode::kParsePage;
+        node->element.set_external(external ? 1 : 0);
+        node->forced = forced ? 1 : 0;
+        manager->link_graph().push_unknown_link(node, true);
+        return node;
+    }
+
+    std::vector<std::string> keysTaken()
+    {
+        std::vector<std::string> keys;
+        for (const auto& [index, key] : log->taken())
+            keys.push_back(key);
+        return keys;
+    }
+
+    testsupport::IsolatedEnvironment environment;
+    TestEngine engine;
+    CStartupParms legacy;
+    TStartupParameters params;
+    std::unique_ptr<CSiteManager> manager;
+    std::shared_ptr<WorkLog> log = std::make_shared<WorkLog>();
+    std::unique_ptr<CMasterExpander> master;
+};
+
+TEST_F(MasterExpanderTest, WorkerCountOutsideOneToNineIsRefused)
+{
+    CMasterExpander& m = makeMaster(4);
+    struct Case {
+        int count;
+        int result;
+    };
+    for (const Case& c : {Case {0, 0}, Case {10, 0}, Case {-1, 0}, Case {9, 9}, Case {1, 1}}) {
+        EXPECT_EQ(m.setExpanderCount(c.count), c.result) << c.count;
+    }
+    EXPECT_EQ(m.expanderCountOf(), 1);
+}
+
+TEST_F(MasterExpanderTest, FirstLinkGoesToTheHighestWorkerAndTheScanCompletes)
+{
+    CMasterExpander& m = makeMaster(4);
+    queue("http://site.example/index.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    const auto taken = log->taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, 3);
+    EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+    EXPECT_EQ(manager->scan_status(), CSiteManager::kComplete);
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
+}
+
+TEST_F(MasterExpanderTest, LevelLimitExternalLinksAndForcedNodes)
+{
+    CMasterExpander& m = makeMaster(2);
+    queue("http://site.example/at-limit.html", 3);
+    queue("http://site.example/too-deep.html", 4);
+    queue("http://site.example/forced-deep.html", 4, false, true);
+    queue("http://other.example/external.html", 1, true);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    std::vector<std::string> keys = keysTaken();
+    std::sort(keys.begin(), keys.end());
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0].find("at-limit"), std::string::npos);
+    EXPECT_NE(keys[1].find("forced-deep"), std::string::npos);
+    // A link deeper than the deepest level so far counts one new level and fires event 6.
+    EXPECT_EQ(manager->current_level_of(), 2);
+    EXPECT_EQ(engine.count(EVENT_LEVEL_REACHED), 2);
+}
+
+TEST_F(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12)
+{
+    log->action = [](int, CGraphNode&, CError& error) { error.set(33, "CVFile", "connect", "UNKNOWN"); };
+    CMasterExpander& m = makeMaster(2);
+    queue("http://site.example/a.html", 1);
+    queue("http://site.example/b.html", 1);
+    queue("http://site.example/c.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_CONNECTION_LOST));
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 0);
+    EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+}
+
+TEST_F(MasterExpanderTest, ASuccessInBetweenKeepsTheScanGoing)
+{
+    // Worker 1 fails once, worker 0 succeeds, then both succeed.
+    std::atomic<int> calls {0};
+    log->action = [&calls](int, CGraphNode& node, CError& error) {
+        if (calls++ == 0)
+            error.set(42, "CVFile", "connect", "UNKNOWN");
+        node.status = CGraphNode::kDone;
+    };
+    CMasterExpander& m = makeMaster(2);
+    for (const char* page : {"a", "b", "c", "d"})
+        queue(std::string("http://site.example/") + page + ".html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(engine.count(EVENT_CONNECTION_LOST), 0);
+    EXPECT_EQ(keysTaken().size(), 4u);
+}
+
+TEST_F(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
+{
+    log->gate.close();
+    CMasterExpander& m = makeMaster(2);
+    queue("http://site.example/a.html", 1);
+    queue("http://site.example/b.html", 1);
+    queue("http://site.example/c.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(log->gate.waitForWaiting(2));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        log->gate.open();
+    });
+    m.stop(true, true);
+    opener.join();
+    EXPECT_EQ(manager->state(), CSiteManager::kStopped);
+    EXPECT_EQ(manager->m_bStopping.load(), 1);
+    EXPECT_TRUE(engine.waitForEvent(EVENT_SCAN_STOPPED));
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(keysTaken().size(), 3u);
+    EXPECT_EQ(manager->m_bStopping.load(), 0);
+}
+
+TEST_F(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
+{
+    log->gate.close();
+    CMasterExpander& m = makeMaster(1, 50);
+    queue("http://site.example/slow.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(log->gate.waitForWaiting(1));
+    m.stop(false, false);
+    // The master gives up on the stuck worker and ends its thread; the scan is interrupted.
+    for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(m.masterThreadRunning());
+    EXPECT_EQ(manager->scan_status(), CSiteManager::kInterrupted);
+    EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+
+    log->gate.open();
+    queue("http://site.example/next.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(keysTaken().size(), 2u);
+}
+
+TEST_F(MasterExpanderTest, ParseOrphansRunsOnePassBeforeTheScanCompletes)
+{
+    params.parse_orphans = 1;
+    CMasterExpander& m = makeMaster(2);
+    queue("http://site.example/index.html", 1);
+    manager->m_nFilesDone = 5;
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
+    // The counter was reset when the orphan pass began; the one link was counted before.
+    EXPECT_LT(manager->files_done_of(), 5);
+}
+
+TEST_F(MasterExpanderTest, SaveMapAndDieSavesTheMapFiresEvent11AndEndsTheProcess)
+{
+    log->gate.close();
+    CMasterExpander& m = makeMaster(2);
+    manager->m_sCrashFile = (environment.root() / "recovery.vts").string();
+    queue("http://site.example/stuck.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(log->gate.waitForWaiting(1));
+    m.SaveMapAndDie();
+    EXPECT_EQ(engine.exitCodes, std::vector<int> {1});
+    EXPECT_TRUE(engine.waitForEvent(EVENT_ENGINE_ENDS));
+    EXPECT_EQ(manager->scan_status(), CSiteManager::kInterrupted);
+    EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+    ASSERT_TRUE(std::filesystem::exists(manager->m_sCrashFile));
+    EXPECT_NE(testsupport::readFile(manager->m_sCrashFile).find("site map body"), std::string::npos);
+}
+
+TEST_F(MasterExpanderTest, StopPauseAndResumeFromAnotherThreadNeverHang)
+{
+    log->action = [](int, CGraphNode& node, CError&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        node.status = CGraphNode::kDone;
+    };
+    CMasterExpander& m = makeMaster(3);
+    for (int i = 0; i < 60; ++i)
+        queue("http://site.example/page" + std::to_string(i) + ".html", 1);
+    ASSERT_TRUE(m.start());
+    std::thread controller([&] {
+        for (int round = 0; round < 40; ++round) {
+            m.stop(true, round % 2 == 0);
+            m.start();
+        }
+    });
+    controller.join();
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(keysTaken().size(), 60u);
+}
+
+TEST_F(MasterExpanderTest, ChangingTheWorkerCountWhileRunningKeepsHandingOutLinks)
+{
+    log->action = [](int, CGraphNode& node, CError&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        node.status = CGraphNode::kDone;
+    };
+    CMasterExpander& m = makeMaster(2);
+    for (int i = 0; i < 30; ++i)
+        queue("http://site.example/p" + std::to_string(i) + ".html", 1);
+    ASSERT_TRUE(m.start());
+    EXPECT_EQ(m.setExpanderCount(5), 5);
+    EXPECT_EQ(m.setExpanderCount(1), 1);
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(keysTaken().size(), 30u);
+    for (const auto& [index, key] : log->taken())
+        EXPECT_LT(index, 5) << key;
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#include "SiteManager.h"
+
+#include "AssertionNodeList.h"
+#include "LinkGraph.h"
+#include "MasterExpander.h"
+#include "PageRuleFileIndex.h"
+#include "SiteEngine.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
+#include "Uri.h"
+#include "UriUtils.h"
+#include "VFile.h"
+#include "VarloRunTime.h"
+#include "HelperSwitches.h"
+#include "RuntimeScope.h"
+#include "TextMatch.h"
+#include "UndoFolders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+FW_IMPLEMENT_SERIAL(CSiteManager, CObject, 1)
+
+namespace {
+
+constexpr std::uint32_t kManagerTrace = crDestruction;
+
+// Copy, "\" to "/", lower case when URLs are compared without case, one trailing "/" off.
+std::string SiteText(const std::string& text)
+{
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    if (!IsUrlCaseSensitive())
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!out.empty() && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+CSiteManager::CSiteManager() : CSiteManager(nullptr, nullptr, nullptr) {}
+
+CSiteManager::CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupParameters* paramsXml)
+    : m_pParams(params),
+      m_pParamsXml(paramsXml),
+      m_pMasterExpander(std::make_unique<CMasterExpander>(this, kDefaultWorkers, kWorkerStopTimeoutMs)),
+      m_pEngine(engine),
+      m_subscribers(engine ? engine->subscriber_connections() : nullptr, engine ? engine->message_targets() : nullptr),
+      m_pLinkGraph(std::make_unique<CLinkGraph>()),
+      m_pageRules(std::make_shared<PageRuleFileIndex>())
+{
+    m_pLinkGraph->m_pSiteManager = this;
+    take_parse_settings();
+}
+
+CSiteManager::~CSiteManager()
+{
+    CRuntimeScope scope(kManagerTrace, "CSiteManager::~CSiteManager()");
+    // The crawl ends first: its workers use the graph.
+    m_pMasterExpander.reset();
+    RuntimeTraceDetail(kManagerTrace, "Deleting Graph.");
+    m_pLinkGraph.reset();
+    RuntimeTraceDetail(kManagerTrace, "Calling CVFile::shut_down().");
+    CVFile::shut_down();
+    RuntimeTraceDetail(kManagerTrace, "Calling delete_all_net_data_mappings().");
+    delete_all_net_data_mappings();
+    RuntimeTraceDetail(kManagerTrace, "Calling delete_all_aliases().");
+    delete_all_aliases();
+    RuntimeTraceDetail(kManagerTrace, "Deleting temporary files");
+    ClearTempWorkFolders();
+}
+
+void CSiteManager::take_parse_settings()
+{
+    m_parseSettings = ParseScanSettings {};
+    if (m_pParamsXml) {
+        m_parseSettings.agent = m_pParamsXml->agent;
+        m_parseSettings.parse_option_value = m_pParamsXml->parse_option_value != 0;
+        m_parseSettings.select_name = m_pParamsXml->select_name;
+        m_parseSettings.select_onchange = m_pParamsXml->select_onchange;
+    } else if (m_pParams) {
+        m_parseSettings.agent = m_pParams->m_nAgent;
+    }
+    m_parseSettings.case_sensitive = case_sensitive();
+}
+
+void CSiteManager::load_page_rule_index()
+{
+    m_pageRules = std::make_shared<PageRuleFileIndex>(PageRuleFileIndex::BuildForCurrentSite());
+}
+
+// ---- Site texts ----
+
+void CSiteManager::set_site_root(const std::string& text) { m_sSiteRoot = SiteText(text); }
+
+void CSiteManager::set_site_string(const std::string& text) { m_sSiteString = SiteText(text); }
+
+std::string CSiteManager::site_root_of() const { return m_sSiteRoot; }
+
+std::string CSiteManager::site_string_of() const { return m_sSiteString; }
+
+std::string CSiteManager::home_page_of() const { return m_sHomePage; }
+
+void CSiteManager::delete_all_net_data_mappings()
+{
+    RuntimeTraceDetail(kManagerTrace, "CSiteManager::delete_all_net_data_mappings()");
+    m_netDataMappings.clear();
+    m_netDataMappings.shrink_to_fit();
+}
+
+void CSiteManager::delete_all_aliases()
+{
+    RuntimeTraceDetail(kManagerTrace, "CSiteManager::delete_all_aliases()");
+    m_aliases.RemoveAll();
+}
+
+void CSiteManager::SerializeToDb()
+{
+    RuntimeTraceDetail(kManagerTrace, "CSiteManager::SerializeToDb");
+    RuntimeTraceDetail(kManagerTrace, "CSiteManager::SerializeToDb");
+}
+
+// ---- Parameters ----
+
+bool CSiteManager::case_sensitive() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->case_sensitive != 0;
+    return m_pParams && m_pParams->m_bCaseSensitive != 0;
+}
+
+int CSiteManager::lotus_flags() const { return m_pParams ? m_pParams->m_nLotusFlags : 0; }
+
+int CSiteManager::agent() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->agent;
+    return m_pParams ? m_pParams->m_nAgent : 0;
+}
+
+int CSiteManager::home_page_type() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->home_page_type;
+    return m_pParams ? m_pParams->m_nHomePageType : 0;
+}
+
+bool CSiteManager::parse_word_docs() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->parse_word_docs != 0;
+    return m_pParams && m_pParams->m_bParseWordDocs != 0;
+}
+
+bool CSiteManager::reads_image_data() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->read_image_data != 0;
+    return m_pParams && m_pParams->m_bReadImageData != 0;
+}
+
+bool CSiteManager::check_external_links() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->check_external_links != 0;
+    return m_pParams && m_pParams->m_bCheckExternalLinks != 0;
+}
+
+bool CSiteManager::parse_orphans() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->parse_orphans != 0;
+    return m_pParams && m_pParams->m_bParseOrphans != 0;
+}
+
+bool CSiteManager::orphans_to_ignore(std::vector<std::string>& urls) const
+{
+    if (!m_pParamsXml)
+        return false;
+    urls = m_pParamsXml->orphans_to_ignore;
+    return true;
+}
+
+bool CSiteManager::url_mining() const
+{
+    if (m_pParams)
+        return m_pParams->m_bUrlMining != 0;
+    return false;
+}
+
+bool CSiteManager::parse_javaserverpages() const { return m_pParamsXml && m_pParamsXml->parse_javaserverpages != 0; }
+
+std::map<std::string, TQuintorEntry> CSiteManager::quintor_entries() const
+{
+    std::lock_guard lock(m_quintorLock);
+    if (m_pParams)
+        return m_pParams->m_quintorEntries;
+    if (m_pParamsXml)
+        return m_pParamsXml->quintor;
+    return {};
+}
+
+bool CSiteManager::remove_quintor_path(std::string_view pageKey,
+                                       const std::function<bool(const std::string& path)>& matches)
+{
+    std::lock_guard lock(m_quintorLock);
+    std::map<std::string, TQuintorEntry>* entries =
+        m_pParams ? &m_pParams->m_quintorEntries : (m_pParamsXml ? &m_pParamsXml->quintor : nullptr);
+    if (!entries)
+        return false;
+    const auto entry = entries->find(std::string(pageKey));
+    if (entry == entries->end())
+        return false;
+    std::vector<TQuintorPath> paths = entry->second.paths();
+    const auto hit = std::find_if(paths.begin(), paths.end(), [&](const TQuintorPath& p) { return matches(p.path); });
+    if (hit == paths.end())
+        return false;
+    paths.erase(hit);
+    entry->second.setPaths(std::move(paths));
+    return true;
+}
+
+bool CSiteManager::ignore_action_tag() const
+{
+    if (m_pParamsXml)
+        return m_pParamsXml->ignore_action_tag != 0;
+    return m_pParams && m_pParams->m_bIgnoreActionTag != 0;
+}
+
+// ---- Link extraction ----
+
+void CSiteManager::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_outbound_links(node, parser, error);
+}
+
+void CSiteManager::parse_map_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_map_links(node, parser, error);
+}
+
+void CSiteManager::parse_word_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_word_links(node, parser, error);
+}
+
+// ---- Services ----
+
+bool CSiteManager::is_known_server(std::string_view url) const
+{
+    std::string text(url);
+    if (!case_sensitive())
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto scheme = text.find("://");
+    if (scheme != std::string::npos) {
+        if (text.compare(0, 4, "http") != 0 || scheme < 4)
+            return false;
+        text.erase(0, scheme + 3);
+    } else if (text.rfind("mailto:", 0) == 0 || text.rfind("news:", 0) == 0) {
+        return false;
+    }
+    text.erase(0, text.find_first_not_of('/') == std::string::npos ? text.size() : text.find_first_not_of('/'));
+    const auto separator = text.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0)
+            text.erase(text.size() - 3);
+    } else if (text.find('.', separator) != std::string::npos) {
+        text.erase(separator);
+    }
+    const std::vector<std::string> noServers;
+    const std::vector<std::string>& servers =
+        m_pParamsXml ? m_pParamsXml->server_names : (m_pParams ? m_pParams->m_saServerNames : noServers);
+    for (auto it = servers.rbegin(); it != servers.rend(); ++it) {
+        if (MatchWildcard(text, *it, case_sensitive()))
+            return true;
+    }
+    return false;
+}
+
+int CSiteManager::ExtensionTable_Lookup(std::string_view extension, int& kind) const
+{
+    return m_extensionTable.lookup(extension, kind);
+}
+
+void CSiteManager::load_page_rules(std::string_view key, CAssertionNodeList& rules) const
+{
+    std::shared_ptr<const PageRuleFileIndex> index = std::atomic_load(&m_pageRules);
+    CAssertionNodeList found(true);
+    std::string fileName;
+    index->LoadVetticsForPage(std::string(key), found, fileName);
+    found.m_bOwner = false;
+    for (CExpressionElement* element : found)
+        rules.AddTail(element);
+}
+
+bool CSiteManager::PageHasVirus(std::string_view url, std::string& name) const
+{
+    name = m_pLinkGraph->virus_name_of(url);
+    return !name.empty();
+}
+
+// ---- IParseOwner ----
+
+std::string CSiteManager::site_root_text() const { return m_pSiteUri ? m_pSiteUri->fullOriginal : m_sSiteRoot; }
+
+std::string CSiteManager::site_string_text() const { return m_pRootUri ? m_pRootUri->fullOriginal : m_sSiteString; }
+
+std::string CSiteManager::resolve_relative_path(const std::string& base, const std::string& relative,
+                                                const std::string& localPrefix) const
+{
+    std::string result;
+    if (uriUtils::resolveRelativePath(base, relative, result, localPrefix) & kResolveFailed)
+        return {};
+    return result;
+}
+
+DateTimeValue CSiteManager::Now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return DateTimeValue::fromLocalTime(local);
+}
+
+DateTimeValue CSiteManager::scan_start() const
+{
+    std::lock_guard lock(m_datesLock);
+    return m_scanStart;
+}
+
+DateTimeValue CSiteManager::scan_end() const
+{
+    std::lock_guard lock(m_datesLock);
+    return m_scanEnd;
+}
+
+void CSiteManager::set_scan_end_now()
+{
+    const DateTimeValue now = Now();
+    std::lock_guard lock(m_datesLock);
+    m_scanEnd = now;
+}

@@ -1,0 +1,329 @@
+#pragma once
+
+// The scan of one site inside the engine. The site manager owns the site graph, the crawl
+// master with its workers, the robots.txt downloader and the event subscriptions; it
+// prepares and starts a scan, stops, cancels, pauses and resumes it, re-fetches chosen
+// pages of a finished scan and answers what the graph, the parsers and the crawl threads
+// ask of the scan (ISiteManagerServices, IParseOwner).
+//
+// The operations are spread over files by concern: SiteManager.cpp (construction, the
+// site texts and the services), SiteManagerLifecycle.cpp (initialize, start, stop, cancel,
+// pause, resume, hara_kiri), SiteManagerRefresh.cpp (refresh, ProcessActiveEntries),
+// SiteManagerEvents.cpp (events and progress), SiteManagerQueries.cpp (the crawl's
+// accessors, document statistics, total sizes and averages).
+//
+// Threads: initialize runs on the engine's start thread; the crawl master and its workers
+// read the scan values and call the accessors; the engine's other threads stop, pause and
+// query. The scan state, the stop and cancel flags and the counters are atomic; the current
+// file, the averages and the scan dates have locks of their own; the subscriptions lock
+// themselves.
+
+#include "AliasArray.h"
+#include "RealmArray.h"
+#include "DateText.h"
+#include "Error.h"
+#include "EventSubscriptions.h"
+#include "ExtensionTable.h"
+#include "FetchSettings.h"
+#include "FileDownloadThread.h"
+#include "ParseOwner.h"
+#include "SiteManagerServices.h"
+#include "framework/Object.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CGraphNode;
+class CLinkGraph;
+class CMasterExpander;
+class CParse;
+class CStartupParms;
+class CUri;
+class ISiteEngine;
+class PageRuleFileIndex;
+class TStartupParameters;
+
+class CSiteManager : public CObject, public ISiteManagerServices, public IParseOwner {
+    FW_DECLARE_SERIAL(CSiteManager)
+
+public:
+    // Scan states (m_nState).
+    enum ScanState : int {
+        kReady = 0,
+        kInitializing = 1,
+        kScanning = 2,
+        kComplete = 3,
+        kStopping = 4,
+        kStopped = 5,
+        kMapLoading = 6,
+        kMapLoaded = 7,
+        kInterrupted = 8,
+        kAfterComparison = 11,
+    };
+    // Site kinds (m_nSiteKind).
+    enum SiteKind : int { kNoSite = 0, kInternetSite = 1, kLocalSite = 2 };
+
+    // Level limit of a scan without one.
+    static constexpr int kUnlimitedLevel = 500000;
+    // The crawl master's workers and stop time-out per worker when the manager is made.
+    static constexpr int kDefaultWorkers = 4;
+    static constexpr unsigned kWorkerStopTimeoutMs = 120000;
+
+    // The dynamic-creation path: no engine, no parameters.
+    CSiteManager();
+    // Neither the engine nor the parameters are owned; each may be null.
+    CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupParameters* paramsXml);
+    // Ends the crawl master and its workers, then the graph.
+    ~CSiteManager() override;
+    CSiteManager(const CSiteManager&) = delete;
+    CSiteManager& operator=(const CSiteManager&) = delete;
+
+    // ---- Scan lifecycle (SiteManagerLifecycle.cpp) ----
+
+    // Prepares and starts a scan: configures the fetch layer and the URI rules, validates
+    // the start, reads robots.txt, builds a local site's graph or seeds the start page, and
+    // starts the crawl (state 2, event 0). A start that cannot be validated fires event 2,
+    // sets error 80 and leaves the state at 1; a cancelled start sets error 72.
+    void initialize(ISiteEngine* engine, int siteKind, const FetchProxySettings& proxy, CError& error);
+    // Checks the site root and the start page and derives the site's URIs; true when the
+    // scan can start. Failures are reported with their message.
+    bool validate_start(const std::string& startPage, const std::string& siteRoot, bool caseSensitive);
+    // Asks the crawl master to start or resume processing.
+    void start_crawl();
+    // Stops the crawl and waits for it (state 4, then 5; event 10).
+    void stop_scan();
+    // Requests a stop without waiting: the local walk and the robots.txt loop end.
+    void cancel_scan();
+    // Ends the engine process; with save the site map is saved to the recovery file first.
+    void hara_kiri(std::uint8_t save);
+    // Stops the crawl master without notifying, respectively starts it again.
+    void pause_scan();
+    void resume_scan();
+    // Passes the parameters' number of workers to the crawl master.
+    void apply_thread_count();
+
+    // ---- Preparation services ----
+
+    // Walks a local site's folder tree into the graph; 1 when finished, 0 when it failed
+    // or was cancelled. Folders that could not be read are added to failedFolders with
+    // their error codes.
+    int build_link_graph_based_on_files(const std::string& folder,
+                                        std::vector<std::pair<std::string, int>>& failedFolders, CError& error);
+    // Reads the robots.txt files of the site and of its further servers into the graph
+    // (only for an internet site that honours them).
+    void get_robots_txt_paths(bool honour);
+    // Fills the extension table: the built-in extensions, then the extra HTML ones.
+    void build_extension_table(const std::vector<std::string>* htmlExtensions);
+    // Maps a physical path back through the scan's aliases; true when an alias applies.
+    bool check_if_reverse_aliased(std::string& path) const;
+
+    // ---- Refresh and active content (SiteManagerRefresh.cpp) ----
+
+    // Re-fetches the given pages of a finished scan; error 69 while scanning.
+    void refresh(const std::vector<std::string>& urls, CError& error);
+    // Re-creates the node of a URL for a fresh fetch; null when there is none to re-create.
+    CGraphNode* refresh_page(const std::string& url, CError& error);
+    // Re-processes the active-content entries and starts the crawl.
+    void ProcessActiveEntries();
+    void set_active_content_file(const std::string& path, int flag);
+
+    // ---- Site texts (SiteManager.cpp) ----
+
+    // Copy, "\" to "/", case normalised, one trailing "/" dropped.
+    void set_site_root(const std::string& text);
+    void set_site_string(const std::string& text);
+    std::string site_root_of() const;
+    std::string home_page_of() const override;
+    void delete_all_net_data_mappings();
+    void delete_all_aliases();
+    // The database form of the site map: not kept.
+    virtual void SerializeToDb();
+
+    // ---- Events and progress (SiteManagerEvents.cpp) ----
+
+    CEventSubscriptions& subscriptions() { return m_subscribers; }
+    void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
+    void fire_event_text(int event, std::uint32_t first, std::uint32_t second, std::string_view text);
+    void send_progress_details(const CProgressMessage& progress);
+    // Counts a file the crawl finished and sends the scan counters (progress of kind 1).
+    void check_crash_recovery();
+
+    // ---- The crawl's accessors and site values (SiteManagerQueries.cpp) ----
+
+    void current_file_of(std::string& text) const;
+    void set_current_file(const std::string& text);
+    // Busy workers plus the links still queued.
+    int links_left_of() const;
+    int busy_expander_count() const;
+    int files_done_of() const { return m_nFilesDone.load(); }
+    int current_level_of() const { return m_nLevelReached.load(); }
+    int count_new_level() { return ++m_nLevelReached; }
+    // Stores a fetched page's length, times and last-modified date on the node's element
+    // and adds them to the graph totals.
+    void record_document_stats(const CParse& parser, CGraphNode* node);
+    // Adds to the folder hierarchy under the graph's hierarchy lock; either may be null.
+    std::uint8_t insertVHElement(const char* folder, const CUri* uri);
+    // The bytes of a page with its contained objects, style sheets and frames; -1 when the
+    // key has no node. A page counts each node once, also when frames frame each other.
+    std::int32_t total_size_of(std::string_view key);
+    void compute_average_times();
+    float get_average_read_time() const;
+    float get_average_request_time() const;
+    double GetTotalSiteSize();
+    // Anchored links of the crawled pages, validated at the end of the scan.
+    void ValidateAnchorLinks();
+    // Compound and web-service page rules, evaluated at the end of the scan.
+    void evaluate_compound_rules();
+    void evaluate_web_service_rules();
+
+    // ---- ISiteManagerServices ----
+
+    const CUri* site_root_uri() const override { return m_pSiteUri.get(); }
+    const CUri* start_folder_uri() const override { return m_pRootUri.get(); }
+    std::string local_root_of() const override { return m_sInternetRoot; }
+    std::string site_string_of() const override;
+    bool is_known_server(std::string_view url) const override;
+    int ExtensionTable_Lookup(std::string_view extension, int& kind) const override;
+    bool case_sensitive() const override;
+    int lotus_flags() const override;
+    bool has_xml_parameters() const override { return m_pParamsXml != nullptr; }
+    int agent() const override;
+    int home_page_type() const override;
+    int site_kind() const override { return m_nSiteKind; }
+    bool parse_word_docs() const override;
+    void load_page_rules(std::string_view key, CAssertionNodeList& rules) const override;
+    bool reads_image_data() const override;
+    bool PageHasVirus(std::string_view url, std::string& name) const override;
+    bool orphans_to_ignore(std::vector<std::string>& urls) const override;
+    bool url_mining() const override;
+    bool parse_javaserverpages() const override;
+    std::map<std::string, TQuintorEntry> quintor_entries() const override;
+    bool remove_quintor_path(std::string_view pageKey,
+                             const std::function<bool(const std::string& path)>& matches) override;
+    bool ignore_action_tag() const override;
+
+    // ---- Link extraction of a fetched document (forwarded to the graph) ----
+
+    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+
+    // ---- IParseOwner ----
+
+    bool stop_requested() const override { return m_bStopping.load() != 0; }
+    const ParseScanSettings& parse_settings() const override { return m_parseSettings; }
+    std::string site_root_text() const override;
+    std::string site_string_text() const override;
+    std::string resolve_relative_path(const std::string& base, const std::string& relative,
+                                      const std::string& localPrefix) const override;
+
+    // ---- Scan values the crawl master and the engine read and write ----
+
+    CLinkGraph& link_graph() { return *m_pLinkGraph; }
+    CMasterExpander& master_expander() { return *m_pMasterExpander; }
+    CStartupParms* params() const { return m_pParams; }
+    TStartupParameters* params_xml() const { return m_pParamsXml; }
+    ISiteEngine* engine() const { return m_pEngine; }
+    // The parameters' switches the crawl master consults.
+    bool check_external_links() const;
+    bool parse_orphans() const;
+    std::int32_t level_limit() const override { return m_nLevelLimit; }
+    int state() const { return m_nState.load(); }
+    void set_state(int state) { m_nState.store(state); }
+    int scan_status() const { return m_nScanStatus.load(); }
+    void set_scan_status(int status) { m_nScanStatus.store(status); }
+    DateTimeValue scan_start() const;
+    DateTimeValue scan_end() const;
+    void set_scan_end_now();
+    void reset_files_done() { m_nFilesDone.store(0); }
+
+    // The current local date and time as a date value.
+    static DateTimeValue Now();
+
+    // ---- Members, in declared order ----
+
+    const std::int32_t m_nId = -1;
+    CExtensionTable m_extensionTable;
+    std::string m_sInternetRoot;
+    CAliasArray m_aliases;
+    std::vector<std::string> m_netDataMappings;
+    CStartupParms* m_pParams = nullptr;
+    TStartupParameters* m_pParamsXml = nullptr;
+    std::atomic<std::uint8_t> m_bStopping {0};
+    std::unique_ptr<CMasterExpander> m_pMasterExpander;
+    ISiteEngine* m_pEngine = nullptr;
+    std::string m_sCrashFile;
+    int m_nCrashFrequency = 0;
+    CEventSubscriptions m_subscribers;
+    std::atomic<int> m_bCancelled {0};
+    std::unique_ptr<CLinkGraph> m_pLinkGraph;
+    int m_nSiteKind = kNoSite;
+    std::unique_ptr<CUri> m_pHomeUri;
+    std::unique_ptr<CUri> m_pRootUri;
+    std::unique_ptr<CUri> m_pSiteUri;
+    std::string m_sSiteRoot;
+    std::string m_sSiteString;
+    std::string m_sHomePage;
+    std::string m_sSpareText;
+    int m_nLevelLimit = kUnlimitedLevel;
+    std::vector<std::string> m_spareTexts;
+    std::atomic<int> m_nLevelReached {0};
+    std::atomic<int> m_nFilesDone {0};
+    std::array<std::int32_t, 4> m_nSpare {};
+    CFileDownloadThread m_robotsDownload;
+    std::string m_sOldText1;
+    std::string m_sOldText2;
+    std::string m_sOldText3;
+    std::atomic<std::uint8_t> m_bContinueScan {0};
+    std::atomic<int> m_nState {kReady};
+    std::atomic<int> m_nScanStatus {kMapLoaded};
+
+private:
+    // The scan parameters this manager reads, from the XML record when there is one.
+    struct ScanValues {
+        std::string startUri;
+        std::string siteRoot;
+        std::string internetRoot;
+        bool caseSensitive = false;
+        bool slashSensitive = false;
+        int levelLimit = -1;
+        int agent = 0;
+        bool honorRobots = false;
+        bool manageCookies = false;
+        std::string sessionIds;
+        std::vector<std::string> excludePaths;
+        std::vector<std::string> serverNames;
+        int threads = kDefaultWorkers;
+        std::vector<std::pair<std::string, std::string>> aliases;  // (alias, reference)
+        CRealmArray realms;
+    };
+    ScanValues scan_values() const;
+
+    // The services and switches of the parameters, with defaults when there are none.
+    void take_parse_settings();
+    // Builds the page-rule index of the current site folder.
+    void load_page_rule_index();
+    // total_size_of with the nodes already counted for the page being summed.
+    std::int32_t total_size_of(std::string_view key, std::vector<const CGraphNode*>& counted);
+
+    mutable std::mutex m_quintorLock;  // guards the parameters' Quintor entries
+    mutable std::mutex m_currentFileLock;
+    std::string m_sCurrentFile;
+    mutable std::mutex m_averagesLock;
+    float m_fAvgReadTime = 0;
+    float m_fAvgRequestTime = 0;
+    mutable std::mutex m_datesLock;
+    DateTimeValue m_scanStart;
+    DateTimeValue m_scanEnd;
+    ParseScanSettings m_parseSettings;
+    std::shared_ptr<const PageRuleFileIndex> m_pageRules;
+};

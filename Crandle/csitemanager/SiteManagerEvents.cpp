@@ -1,0 +1,27 @@
+// Events and progress messages of the scan.
+
+#include "SiteManager.h"
+
+#include "LinkGraph.h"
+#include "ProgressMessage.h"
+
+void CSiteManager::fire_event(int event, std::uint32_t first, std::uint32_t second)
+{
+    m_subscribers.fire_event(event, first, second);
+}
+
+void CSiteManager::fire_event_text(int event, std::uint32_t first, std::uint32_t second, std::string_view text)
+{
+    m_subscribers.fire_event(event, first, second, text);
+}
+
+void CSiteManager::send_progress_details(const CProgressMessage& progress)
+{
+    m_subscribers.send_progress_details(progress);
+}
+
+void CSiteManager::check_crash_recovery()
+{
+    const int done = ++m_nFilesDone;
+    send_progress_details(CProgressMessage::ScanProgress(done, links_left_of(), current_level_of()));
+}

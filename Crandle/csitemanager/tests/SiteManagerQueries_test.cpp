@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "Element.h"
+#include "GraphNode.h"
+#include "HelperSwitches.h"
+#include "LinkGraph.h"
+#include "SiteManager.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
+#include "TestEnvironment.h"
+#include "UriFactory.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A finished site built by hand in a manager's graph: nodes with lengths and their links.
+class SiteQueriesTest : public ::testing::Test {
+protected:
+    CGraphNode* node(const std::string& url, std::int32_t length, std::int32_t kind = kElementHtml)
+    {
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        CElement element(*uri, &manager);
+        CError error;
+        CGraphNode* n = manager.link_graph().insert(element, error, false);
+        EXPECT_NE(n, nullptr) << url;
+        n->status = CGraphNode::kDone;
+        n->element.set_kind(kind);
+        n->element.set_link_state(kLinkValid);
+        n->element.m_lLength = length;
+        n->element.set_external(0);
+        return n;
+    }
+    static std::string key(CGraphNode* n) { return n->key_text(); }
+
+    testsupport::IsolatedEnvironment environment;
+    CStartupParms legacy;
+    TStartupParameters params;
+    CSiteManager manager {nullptr, &legacy, &params};
+    CLinkGraph& graph = manager.link_graph();
+};
+
+TEST_F(SiteQueriesTest, TotalSizeCountsContainedObjectsAndStyleSheetsOnce)
+{
+    CGraphNode* page = node("http://site.example/page.html", 1000);
+    CGraphNode* image1 = node("http://site.example/a.gif", 200, kElementGif);
+    CGraphNode* image2 = node("http://site.example/b.gif", 300, kElementGif);
+    CGraphNode* style = node("http://site.example/s.css", 50, kElementStyleSheet);
+    CGraphNode* other = node("http://site.example/other.html", 7000);
+    graph.add_contained_link(page, image1, "");
+    graph.add_contained_link(page, image2, "");
+    graph.add_contained_link(page, image1, "");  // the same image twice
+    graph.add_outbound_link(page, style);
+    graph.add_outbound_link(page, other);        // a page link adds nothing
+    EXPECT_EQ(manager.total_size_of(key(page)), 1000 + 200 + 300 + 50);
+    EXPECT_EQ(manager.total_size_of("http://site.example/none.html"), -1);
+}
+
+TEST_F(SiteQueriesTest, TotalSizeEndsForPagesThatFrameEachOther)
+{
+    CGraphNode* a = node("http://site.example/a.html", 100);
+    CGraphNode* b = node("http://site.example/b.html", 20);
+    CGraphNode* image = node("http://site.example/i.gif", 3, kElementGif);
+    graph.add_frame_link(a, b);
+    graph.add_frame_link(b, a);
+    graph.add_contained_link(b, image, "");
+    // a, then its frame b; b's frame leads back to a, which is not counted again.
+    EXPECT_EQ(manager.total_size_of(key(a)), 100 + 20);
+    EXPECT_EQ(manager.total_size_of(key(b)), 20 + 100);
+}
+
+TEST_F(SiteQueriesTest, AveragesNeverDivideByZero)
+{
+    struct Case {
+        double bytes;
+        std::int32_t readMs;
+        std::int32_t requestMs;
+        std::int32_t timed;
+        float read;
+        float request;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0},              // empty site
+        {0, 5000, 3000, 2, 0, 1.5f},     // no bytes
+        {2048, 4000, 3000, 0, 2, 0},     // no timed requests
+        {2048, 999, 3000, 2, 0, 0},      // under a second of reading
+        {4096, 8000, 6000, 3, 2, 2},
+    };
+    for (const Case& c : cases) {
+        graph.m_Totals = CLinkGraph::Totals {};
+        graph.add_totals(c.bytes, 1, c.readMs, c.requestMs, c.timed);
+        manager.compute_average_times();
+        EXPECT_FLOAT_EQ(manager.get_average_read_time(), c.read) << c.bytes << " " << c.readMs;
+        EXPECT_FLOAT_EQ(manager.get_average_request_time(), c.request) << c.bytes << " " << c.readMs;
+    }
+}
+
+TEST_F(SiteQueriesTest, CurrentFileLinksLeftAndLevels)
+{
+    manager.set_current_file("http://site.example/x.html");
+    std::string current;
+    manager.current_file_of(current);
+    EXPECT_EQ(current, "http://site.example/x.html");
+    CGraphNode* page = node("http://site.example/q.html", 1);
+    graph.push_unknown_link(page, true);
+    EXPECT_EQ(manager.links_left_of(), 1);
+    EXPECT_EQ(manager.count_new_level(), 1);
+    EXPECT_EQ(manager.current_level_of(), 1);
+}
+
+TEST_F(SiteQueriesTest, SiteTextsAreNormalised)
+{
+    SetUrlCaseSensitive(0);
+    manager.set_site_root("C:\\Site\\Root\\");
+    EXPECT_EQ(manager.site_root_of(), "c:/site/root");
+    manager.set_site_string("http://Site.Example/");
+    EXPECT_EQ(manager.site_string_of(), "http://site.example");
+}
+
+}  // namespace
