@@ -26,6 +26,7 @@
 #include "GraphNodePointers.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
+#include "RobotsTxt.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
 #include "framework/Object.h"
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -204,9 +206,28 @@ public:
     void reset_page_rules(CGraphNode* node, bool withdraw);
     // Deletes every global page rule and empties the three lists.
     void empty_global_assertions();
-    // 2 when the URI's path lies under a robots.txt path, 1 when its full text starts with or
-    // matches an exclude path, else 0.
+    // 2 when the URI lies under a robots.txt path (CRobotsTxt::excludes_uri: a path of the
+    // site's own robots.txt on the site's server, a path of a further server on that
+    // server), 1 when its full text starts with or matches an exclude path, else 0.
     int is_excluded_uri(const CUri* uri);
+    // The same tests on a link or local path text: 2 when it begins with a robots.txt path,
+    // 1 when it starts with or matches an exclude path, else 0.
+    int exclude_this_link(std::string_view text);
+
+    // ---- robots.txt rules (LinkGraphExclusion.cpp) ----
+
+    // Takes the paths of one robots.txt text that apply to this scanner: the site's own
+    // without a base (replacing every path held), a further server's with that server text
+    // as the base. Runs before the crawl starts.
+    void parse_robots_txt(std::string_view text, std::optional<std::string_view> base);
+    // The paths joined by CR LF and their number; "none" (after a robots.txt was parsed) or
+    // "n/a" (before) and 1 when there are none.
+    int GetRobotsText(std::string& text) const { return m_RobotsTxt.GetRobotsText(text); }
+    // The excluded paths in the order found; the link-graph archive keeps them.
+    std::vector<std::string>& robots_txt_paths() { return m_RobotsTxt.robots_txt_paths(); }
+    const std::vector<std::string>& robots_txt_paths() const { return m_RobotsTxt.robots_txt_paths(); }
+    // The robots.txt rules of the scan; the site manager fetches the texts into them.
+    CRobotsTxt& robots_txt() { return m_RobotsTxt; }
     // Removes the first inbound entry of source from target. A target left without inbound
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
@@ -368,8 +389,7 @@ public:
     std::unordered_map<std::string, std::int32_t> m_RefreshedExternals;
     CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
     std::vector<std::string> exclude_paths;
-    std::vector<std::string> robots_txt_paths;
-    int m_bRobotsRead = 0;
+    CRobotsTxt m_RobotsTxt;  // made with the scanner's agent name
     CAssertionNodeList m_ContentRules {false};
     CAssertionNodeList m_CheckerRules {false};
     CAssertionNodeList m_GlobalRules {false};

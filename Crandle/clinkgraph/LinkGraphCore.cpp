@@ -11,6 +11,7 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 
@@ -44,6 +45,7 @@ int textLength(std::string_view text)
 
 CLinkGraph::CLinkGraph()
     : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
+    , m_RobotsTxt(GetAgentName())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }
