@@ -13,6 +13,7 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 
@@ -45,8 +46,9 @@ int textLength(std::string_view text)
 }  // namespace
 
 CLinkGraph::CLinkGraph()
-    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
-      m_pPatterns(std::make_unique<CPatternRuleCache>())
+    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
+    , m_RobotsTxt(GetAgentName())
+    , m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }

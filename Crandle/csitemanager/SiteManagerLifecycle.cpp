@@ -346,6 +346,5 @@ void CSiteManager::get_robots_txt_paths(bool honour)
     RobotsSource source(m_robotsDownload, m_bCancelled);
     ::get_robots_txt_paths(rules, m_sSiteString, scan_values().serverNames, source);
     CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
-    m_pLinkGraph->robots_txt_paths = rules.robots_txt_paths();
-    m_pLinkGraph->m_bRobotsRead = rules.robots_processed() ? 1 : 0;
+    m_pLinkGraph->robots_txt() = rules;
 }

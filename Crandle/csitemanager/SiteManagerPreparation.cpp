@@ -2,6 +2,12 @@
 
 #include "SiteManager.h"
 
+#include "LocalSiteBuilder.h"
+#include "ScanPreparationHooks.h"
+#include "SiteEngine.h"
+#include "StartupParms.h"
+#include "TextMatch.h"
+
 #include "PathHelpers.h"
 #include "LinkRewrite.h"
 
@@ -9,10 +15,29 @@ int CSiteManager::build_link_graph_based_on_files(const std::string& folder,
                                                   std::vector<std::pair<std::string, int>>& failedFolders,
                                                   CError& error)
 {
-    (void)folder;
-    (void)failedFolders;
-    (void)error;
-    return 1;
+    // The walk reads the folder as a path; the site root may be given as a "file://" address.
+    std::string path = folder;
+    if (UTL::StartsWithNoCase(path, "file://"))
+        path.erase(0, 7);
+    const CStartupParms defaults;
+    const CStartupParms& parms = m_pParams ? *m_pParams : defaults;
+    ScanPreparationHooks hooks;
+    hooks.cancelled = [this] { return m_bCancelled.load() != 0; };
+    hooks.send_progress_details = [this](const CProgressMessage& progress) { send_progress_details(progress); };
+    hooks.fire_event = [this](int code, std::uint32_t first, std::uint32_t second, std::string_view text) {
+        fire_event_text(code, first, second, text);
+    };
+    std::vector<std::string> webServiceFiles;
+    CLocalSiteBuilder builder(*m_pLinkGraph, parms, *this, hooks, &webServiceFiles);
+    CLocalSiteBuilder::FailedFolders failed;
+    const int done = builder.build_link_graph_based_on_files(path, failed, error);
+    for (const CLocalSiteBuilder::FailedFolder& entry : failed)
+        failedFolders.emplace_back(entry.path, entry.code);
+    if (m_pEngine) {
+        for (const std::string& url : webServiceFiles)
+            m_pEngine->add_web_service_file(url);
+    }
+    return done;
 }
 
 void CSiteManager::build_extension_table(const std::vector<std::string>* htmlExtensions)

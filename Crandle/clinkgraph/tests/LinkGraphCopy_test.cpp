@@ -99,7 +99,7 @@ TEST_F(LinkGraphCopy, RedirectToTheSameUriChangesNothingAndToAKnownNodeKeepsTheS
 
 TEST_F(LinkGraphCopy, RedirectToAnExcludedAddressMakesANodeThatIsNotFetched)
 {
-    m_graph->robots_txt_paths = {"/site/private"};
+    m_graph->robots_txt_paths() = {"/site/private"};
     m_graph->exclude_paths = {"http://127.0.0.1/site/drafts"};
     struct Case {
         const char* url;

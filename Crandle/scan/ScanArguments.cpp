@@ -1,0 +1,78 @@
+#include "ScanArguments.h"
+
+#include <charconv>
+
+namespace {
+
+// A whole decimal number within [low, high], else nothing.
+std::optional<int> numberIn(const std::string& text, int low, int high)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message)
+{
+    parsed = ScanArguments {};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--workers" || arg == "--level") {
+            if (i + 1 >= args.size()) {
+                message = arg + " needs a number";
+                return false;
+            }
+            const std::string& text = args[++i];
+            if (arg == "--workers") {
+                parsed.workers = numberIn(text, 1, 9);
+                if (!parsed.workers) {
+                    message = "--workers takes a number from 1 to 9, not \"" + text + "\"";
+                    return false;
+                }
+            } else {
+                parsed.level = numberIn(text, -1, 500000);
+                if (!parsed.level) {
+                    message = "--level takes a number from -1 (no limit) up, not \"" + text + "\"";
+                    return false;
+                }
+            }
+        } else if (arg == "--no-robots") {
+            parsed.noRobots = true;
+        } else if (arg == "--externals") {
+            parsed.externals = true;
+        } else if (arg == "--quiet") {
+            parsed.quiet = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            message = "unknown option " + arg;
+            return false;
+        } else if (parsed.target.empty()) {
+            parsed.target = arg;
+        } else {
+            message = "more than one target: " + parsed.target + " and " + arg;
+            return false;
+        }
+    }
+    if (parsed.target.empty()) {
+        message = "no start URL, folder or parameter file given";
+        return false;
+    }
+    return true;
+}
+
+std::string ScanUsageText()
+{
+    return "usage: varlo-scan <start URL | local folder or page | parameters.spln>\n"
+           "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
+           "  --workers N   crawl threads, 1 to 9 (default 4)\n"
+           "  --level N     deepest link level to crawl (the start page is level 1; -1 no limit)\n"
+           "  --no-robots   do not honour robots.txt\n"
+           "  --externals   check links that leave the site\n"
+           "  --quiet       no progress line on stderr\n"
+           "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
+           "connection lost.\n";
+}

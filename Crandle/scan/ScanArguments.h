@@ -1,0 +1,24 @@
+#pragma once
+
+// The command line of varlo-scan: the target (a start URL, a local folder or file, or a
+// .spln parameter file) and the switches that change the scan.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ScanArguments {
+    std::string target;
+    std::optional<int> workers;  // 1 to 9; the parameter file's or 4 when not given
+    std::optional<int> level;    // deepest level to crawl; -1 for no limit
+    bool noRobots = false;       // robots.txt rules are not honoured
+    bool externals = false;      // external links are checked
+    bool quiet = false;          // no progress line on stderr
+};
+
+// Reads the arguments after the program name; false with a message for a missing target,
+// an unknown switch or a value that is missing or out of range.
+bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message);
+
+// The usage text of the program.
+std::string ScanUsageText();

@@ -1,0 +1,68 @@
+#include "ScanEventLog.h"
+
+#include "EventCodes.h"
+
+#include <algorithm>
+
+HRESULT CScanEventLog::SentSubscriberEvent(std::uint32_t, std::uint32_t message, std::uint32_t, std::uint32_t,
+                                           const std::string&)
+{
+    // The window is subscribed to every code with that code's own message.
+    int code = -1;
+    for (int candidate = 0; candidate < kEventCodeCount; ++candidate) {
+        if (MessageOfEvent(candidate) == message)
+            code = candidate;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(code);
+    }
+    m_changed.notify_all();
+    return S_OK;
+}
+
+HRESULT CScanEventLog::SentProgressDetails(const std::string&)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_progress;
+    return S_OK;
+}
+
+std::vector<int> CScanEventLog::events() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::size_t CScanEventLog::progressCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_progress;
+}
+
+std::optional<int> CScanEventLog::firstOfLocked(std::initializer_list<int> codes) const
+{
+    const auto hit = std::find_if(m_events.begin(), m_events.end(), [&](int code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    });
+    if (hit == m_events.end())
+        return std::nullopt;
+    return *hit;
+}
+
+std::optional<int> CScanEventLog::firstOf(std::initializer_list<int> codes) const
+{
+    std::lock_guard lock(m_mutex);
+    return firstOfLocked(codes);
+}
+
+std::optional<int> CScanEventLog::waitForAny(std::initializer_list<int> codes, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    std::optional<int> found;
+    m_changed.wait_for(lock, limit, [&] {
+        found = firstOfLocked(codes);
+        return found.has_value();
+    });
+    return found;
+}

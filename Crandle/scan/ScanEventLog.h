@@ -1,0 +1,38 @@
+#pragma once
+
+// The sink of the command-line scan: records the codes of the events it hears, in order,
+// and lets the program wait for the events that end a scan. Progress messages are counted
+// only; the program reads its progress from the site manager.
+
+#include "SubscriberSink.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CScanEventLog : public ISubscriberSink {
+public:
+    HRESULT SentSubscriberEvent(std::uint32_t window, std::uint32_t message, std::uint32_t wParam,
+                                std::uint32_t lParam, const std::string& text) override;
+    HRESULT SentProgressDetails(const std::string& progressXml) override;
+
+    // The event codes heard so far, in order.
+    std::vector<int> events() const;
+    std::size_t progressCount() const;
+    // Waits up to limit for the first of codes to be heard; the code, or nothing.
+    std::optional<int> waitForAny(std::initializer_list<int> codes, std::chrono::milliseconds limit) const;
+    // The first of codes heard so far, or nothing.
+    std::optional<int> firstOf(std::initializer_list<int> codes) const;
+
+private:
+    std::optional<int> firstOfLocked(std::initializer_list<int> codes) const;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<int> m_events;
+    std::size_t m_progress = 0;
+};

@@ -1,0 +1,92 @@
+#include "ScanSession.h"
+
+#include "Error.h"
+#include "EventCodes.h"
+#include "MasterExpander.h"
+#include "SiteManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxWorkers = 9;
+// How often the wait looks at the stop request between progress reports.
+constexpr std::chrono::milliseconds kPollStep {50};
+
+}  // namespace
+
+CScanSession::CScanSession(const TStartupParameters& params, int siteKind) : m_params(params), m_siteKind(siteKind)
+{
+    m_params.num_scanning_threads = std::clamp(m_params.num_scanning_threads, 1, kMaxWorkers);
+    m_legacy.ImportFromStartupParameters(m_params);
+}
+
+CScanSession::~CScanSession()
+{
+    m_manager.reset();
+}
+
+bool CScanSession::start(std::string& message)
+{
+    m_manager = std::make_unique<CSiteManager>(&m_engine, &m_legacy, &m_params);
+    m_engine.subscribe(*m_manager);
+    m_manager->apply_thread_count();
+    CError error;
+    m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
+    if (error.is_error()) {
+        message = "the scan of " + m_params.start_URI + " could not start: " + error.message_of();
+        return false;
+    }
+    if (m_engine.log().waitForAny({EVENT_START_FAILED}, std::chrono::milliseconds(0))) {
+        message = "the scan of " + m_params.start_URI + " could not start";
+        return false;
+    }
+    return true;
+}
+
+CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + options.limit;
+    auto nextProgress = Clock::now();
+    while (true) {
+        if (const auto code = m_engine.log().waitForAny(
+                {EVENT_SCAN_COMPLETE, EVENT_CONNECTION_LOST, EVENT_SCAN_STOPPED}, kPollStep)) {
+            if (options.progress)
+                options.progress(m_manager->files_done_of(), m_manager->links_left_of());
+            switch (*code) {
+            case EVENT_SCAN_COMPLETE: return Outcome::Completed;
+            case EVENT_CONNECTION_LOST: return Outcome::ConnectionLost;
+            default: return Outcome::Stopped;
+            }
+        }
+        if (options.stopRequested && options.stopRequested()) {
+            stop();
+            return Outcome::Stopped;
+        }
+        const auto now = Clock::now();
+        if (options.progress && now >= nextProgress) {
+            options.progress(m_manager->files_done_of(), m_manager->links_left_of());
+            nextProgress = now + options.progressInterval;
+        }
+        if (now >= deadline)
+            return Outcome::TimedOut;
+    }
+}
+
+void CScanSession::stop()
+{
+    if (m_manager)
+        m_manager->stop_scan();
+}
+
+const char* OutcomeText(CScanSession::Outcome outcome)
+{
+    switch (outcome) {
+    case CScanSession::Outcome::Completed: return "completed";
+    case CScanSession::Outcome::Stopped: return "stopped";
+    case CScanSession::Outcome::ConnectionLost: return "stopped: the connection to the site was lost";
+    case CScanSession::Outcome::TimedOut: return "still running";
+    }
+    return "unknown";
+}

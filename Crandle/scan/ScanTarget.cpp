@@ -1,0 +1,109 @@
+#include "ScanTarget.h"
+
+#include "SiteManager.h"
+#include "TextMatch.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultWorkers = 4;
+// Pages a folder is started from, in the order tried.
+constexpr const char* kIndexPages[] = {"index.html", "index.htm", "default.html", "default.htm"};
+
+bool isWebAddress(const std::string& text)
+{
+    return UTL::StartsWithNoCase(text, "http://") || UTL::StartsWithNoCase(text, "https://");
+}
+
+bool isParameterFile(const std::string& text)
+{
+    return text.size() > 5 && UTL::StartsWithNoCase(text.substr(text.size() - 5), ".spln");
+}
+
+// A local page or folder as start page and site root ("file://" addresses).
+bool takeLocalTarget(std::string target, TStartupParameters& params, std::string& message)
+{
+    if (UTL::StartsWithNoCase(target, "file://"))
+        target.erase(0, 7);
+    std::error_code ec;
+    fs::path path = fs::weakly_canonical(fs::absolute(target, ec), ec);
+    if (ec || !fs::exists(path, ec)) {
+        message = "no such file or folder: " + target;
+        return false;
+    }
+    fs::path folder = path;
+    fs::path start = path;
+    if (fs::is_directory(path, ec)) {
+        start.clear();
+        for (const char* name : kIndexPages) {
+            if (fs::is_regular_file(path / name, ec)) {
+                start = path / name;
+                break;
+            }
+        }
+        if (start.empty()) {
+            message = "the folder " + path.string() + " has no index page (index.html, index.htm, default.html or default.htm)";
+            return false;
+        }
+    } else {
+        folder = path.parent_path();
+    }
+    params.start_URI = "file://" + start.string();
+    params.site_root = "file://" + folder.string();
+    params.home_page_type = TStartupParameters::kLocalSite;
+    return true;
+}
+
+}  // namespace
+
+bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& params, int& siteKind,
+                        std::string& message)
+{
+    params.SetDefaults();
+    const std::string& target = arguments.target;
+    const bool fromFile = isParameterFile(target);
+    if (fromFile) {
+        if (!params.ReadFile(target)) {
+            message = "cannot read the parameter file " + target;
+            return false;
+        }
+        if (params.start_URI.empty()) {
+            message = "the parameter file " + target + " names no start page";
+            return false;
+        }
+    } else if (isWebAddress(target)) {
+        params.start_URI = target;
+        params.DeriveHomePageType();  // the site root is the start's server
+    } else if (!takeLocalTarget(target, params, message)) {
+        return false;
+    }
+
+    switch (params.home_page_type) {
+    case TStartupParameters::kHttpSite: siteKind = CSiteManager::kInternetSite; break;
+    case TStartupParameters::kLocalSite: siteKind = CSiteManager::kLocalSite; break;
+    default:
+        message = "a site-map file is not a scan target: " + params.start_URI;
+        return false;
+    }
+
+    // Settings of a parameter file stay unless the command line names them.
+    if (arguments.workers)
+        params.num_scanning_threads = *arguments.workers;
+    else if (!fromFile)
+        params.num_scanning_threads = kDefaultWorkers;
+    if (arguments.level)
+        params.level_limit = *arguments.level;
+    if (arguments.noRobots)
+        params.honor_robots = 0;
+    if (arguments.externals)
+        params.check_external_links = 1;
+    else if (!fromFile)
+        params.check_external_links = 0;
+    // The report lists orphans, which the orphan pass at the end of the crawl finds.
+    params.parse_orphans = 1;
+    return true;
+}

@@ -1,0 +1,189 @@
+// The hand-made end-to-end site crawled through the command-line scan's session: served by
+// nginx with keep-alive and crawled with 1, 4 and 9 workers, and walked as a local folder.
+
+#include "ScanTestSupport.h"
+
+#include "E2eSite.h"
+#include "EventCodes.h"
+#include "NginxPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scantest;
+
+std::vector<std::string> imagePaths(const testsupport::FixtureFacts& facts)
+{
+    std::vector<std::string> paths;
+    for (const auto& image : facts.images)
+        paths.push_back(image.path);
+    return paths;
+}
+
+// What a crawl found, as site paths, for comparing crawls with each other and with the facts.
+struct Graph {
+    std::vector<std::string> pages;
+    std::vector<std::string> files;
+    std::vector<testsupport::FixtureLink> broken;  // (source, target)
+    std::vector<testsupport::FixtureAnchorLink> brokenAnchors;
+    std::vector<testsupport::FixtureLink> redirects;
+    std::vector<std::string> excluded;
+    std::vector<std::string> orphans;
+    bool operator==(const Graph&) const = default;
+};
+
+Graph graphOf(const ScanFindings& findings, const std::string& base)
+{
+    Graph graph;
+    graph.pages = pathsOf(findings.pages, base);
+    graph.files = pathsOf(findings.files, base);
+    for (const auto& broken : findings.brokenLinks) {
+        for (const std::string& source : broken.sources)
+            graph.broken.push_back({pathOf(source, base), pathOf(broken.url, base)});
+    }
+    for (const auto& anchor : findings.brokenAnchors) {
+        const std::string link = pathOf(anchor.link, base);
+        const auto hash = link.find('#');
+        graph.brokenAnchors.push_back({pathOf(anchor.source, base), link.substr(0, hash), link.substr(hash + 1)});
+    }
+    for (const auto& redirect : findings.redirects)
+        graph.redirects.push_back({pathOf(redirect.from, base), pathOf(redirect.to, base)});
+    graph.excluded = pathsOf(findings.excluded, base);
+    graph.orphans = pathsOf(findings.orphans, base);
+    std::sort(graph.broken.begin(), graph.broken.end());
+    std::sort(graph.brokenAnchors.begin(), graph.brokenAnchors.end());
+    std::sort(graph.redirects.begin(), graph.redirects.end());
+    return graph;
+}
+
+void PrintTo(const Graph& graph, std::ostream* os)
+{
+    const auto list = [os](const char* name, const std::vector<std::string>& items) {
+        *os << "\n  " << name << ":";
+        for (const auto& item : items)
+            *os << " " << item;
+    };
+    list("pages", graph.pages);
+    list("files", graph.files);
+    *os << "\n  broken:";
+    for (const auto& link : graph.broken)
+        *os << " " << link.from << "->" << link.to;
+    *os << "\n  broken anchors:";
+    for (const auto& link : graph.brokenAnchors)
+        *os << " " << link.from << "->" << link.to << "#" << link.anchor;
+    *os << "\n  redirects:";
+    for (const auto& link : graph.redirects)
+        *os << " " << link.from << "->" << link.to;
+    list("excluded", graph.excluded);
+    list("orphans", graph.orphans);
+}
+
+class FixtureSiteCrawl : public ::testing::Test {
+protected:
+    testsupport::IsolatedEnvironment environment;
+};
+
+TEST_F(FixtureSiteCrawl, EveryWorkerCountFindsTheSameGraphAndTheKnownFaults)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    const std::string base = peer.baseUrl();
+
+    Graph expected;
+    expected.pages = facts.pages;
+    expected.files = imagePaths(facts);
+    expected.broken = facts.brokenLinks;
+    expected.brokenAnchors = facts.brokenAnchors;
+    expected.redirects = facts.redirects;
+    expected.excluded = facts.excluded;
+    // Pages that no link reaches are unknown to a crawl over HTTP.
+    expected.orphans = {};
+
+    for (const int workers : {1, 4, 9}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        int kind = 0;
+        FinishedScan scan = runScan(paramsFor(peer.url(facts.startPage), workers, kind), kind);
+        ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+        EXPECT_EQ(graphOf(scan.findings, base), expected);
+
+        // The events of a scan: the robots.txt check, the start, workers taking links, deeper
+        // levels and changed totals, and the end last.
+        std::vector<int> order;
+        std::copy_if(scan.events.begin(), scan.events.end(), std::back_inserter(order),
+                     [](int code) { return code == 0 || code == 3 || code == 4 || code == 6 || code == 9; });
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(order.front(), EVENT_ROBOTS_CHECK);
+        EXPECT_EQ(order[1], EVENT_SCAN_STARTED);
+        EXPECT_EQ(order.back(), EVENT_SCAN_COMPLETE);
+        const auto first = [&](int code) {
+            return std::find(scan.events.begin(), scan.events.end(), code) - scan.events.begin();
+        };
+        const auto started = first(EVENT_SCAN_STARTED);
+        const auto complete = first(EVENT_SCAN_COMPLETE);
+        for (const int code : {EVENT_WORKER_STARTED, EVENT_LEVEL_REACHED, EVENT_SITE_TOTAL_CHANGED}) {
+            EXPECT_GT(first(code), started) << "event " << code;
+            EXPECT_LT(first(code), complete) << "event " << code;
+        }
+        EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), EVENT_SCAN_COMPLETE), 1);
+        EXPECT_EQ(scan.events.back(), EVENT_SCAN_COMPLETE);
+        for (const int never : {EVENT_START_FAILED, EVENT_SCAN_STOPPED, EVENT_CONNECTION_LOST})
+            EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), never), 0) << "event " << never;
+    }
+
+    // Every page was fetched once per scan although many link to it: three scans, three GETs.
+    std::map<std::string, int> gets;
+    for (const std::string& line : peer.accessLog()) {
+        if (line.find(" GET /index.html ") != std::string::npos)
+            ++gets["/index.html"];
+    }
+    EXPECT_EQ(gets["/index.html"], 3);
+}
+
+TEST_F(FixtureSiteCrawl, TheSiteAsALocalFolderGivesTheSamePages)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    int kind = 0;
+    FinishedScan http = runScan(paramsFor(peer.url(facts.startPage), 4, kind), kind);
+    ASSERT_EQ(http.outcome, CScanSession::Outcome::Completed);
+
+    const std::string folder = testsupport::e2eSite::folder().string();
+    FinishedScan local = runScan(paramsFor(folder, 4, kind), kind);
+    ASSERT_EQ(kind, CSiteManager::kLocalSite);
+    ASSERT_EQ(local.outcome, CScanSession::Outcome::Completed);
+    const std::string localBase = "file://" + folder;
+    const std::vector<std::string> localPages = pathsOf(local.findings.pages, localBase);
+
+    // Every page the crawl over HTTP reached is a page of the folder too; the folder adds
+    // the pages that only the walk finds (robots.txt does not apply to files) and no other.
+    for (const std::string& page : pathsOf(http.findings.pages, peer.baseUrl()))
+        EXPECT_TRUE(contains(localPages, page)) << page;
+    std::set<std::string> extra;
+    for (const std::string& page : localPages) {
+        if (!contains(facts.pages, page))
+            extra.insert(page);
+    }
+    EXPECT_EQ(extra, (std::set<std::string> {"/orphan.html", "/private/more.html", "/private/secret.html"}));
+    // The walk knows the files nothing links to.
+    const std::vector<std::string> orphans = pathsOf(local.findings.orphans, localBase);
+    EXPECT_TRUE(contains(orphans, "/orphan.html"));
+    EXPECT_TRUE(contains(orphans, "/img/unused.gif"));
+    // Missing files are broken in the folder as on the server; the redirect exists only there.
+    std::vector<std::string> broken;
+    for (const auto& link : local.findings.brokenLinks)
+        broken.push_back(pathOf(link.url, localBase));
+    for (const std::string& target : facts.brokenTargets())
+        EXPECT_TRUE(contains(broken, target)) << target;
+    EXPECT_TRUE(contains(broken, "/old-page.html"));
+}
+
+}  // namespace
