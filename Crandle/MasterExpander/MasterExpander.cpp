@@ -385,6 +385,28 @@ void CMasterExpander::complete_scan(int& controlTimeout)
     RuntimeTrace(kMasterTrace, "Scan complete");
 }
 
+void CMasterExpander::requeue_interrupted_links()
+{
+    // A worker whose fetch the pause or stop cut short leaves its node unprocessed; the node
+    // goes back on the queue so that a resumed (or continued) scan still fetches it. Nodes
+    // retried after a fetch error are queued already, and a refused connection leaves its
+    // node to the dropped-connection rules.
+    std::lock_guard lock(m_workersLock);
+    for (WorkerEntry& entry : expanders) {
+        if (!entry.worker)
+            continue;
+        CGraphNode* node = entry.worker->current_link();
+        const CError& error = entry.worker->error();
+        const bool cutShort = !error.is_error() || error.code_of() == CError::REMOTE_CONNECTION_CANCELLED;
+        if (node && cutShort && node->element.m_nLinkState == kLinkNotVerified &&
+            node->status != CGraphNode::kDone && node->status != CGraphNode::kAlias) {
+            RuntimeTrace(kMasterTrace, "Requeuing interrupted link");
+            siteManager->link_graph().push_unknown_link(node, false);
+        }
+        entry.worker->set_current_link(nullptr);
+    }
+}
+
 void CMasterExpander::all_connections_dropped()
 {
     RuntimeTrace(kMasterTrace, "All Threads have lost their internet connection. Stopping scan");
@@ -437,6 +459,7 @@ void CMasterExpander::MasterExpanderThread()
             RuntimeTrace(kMasterTrace, "Stopping threads (kPause)");
             controlTimeout = kWaitInfinite;
             if (waitForExpandersToFinish()) {
+                requeue_interrupted_links();
                 siteManager->link_graph().removeNodesMarkedForRemoval();
                 siteManager->set_state(CSiteManager::kStopped);
                 siteManager->set_scan_status(CSiteManager::kStopped);

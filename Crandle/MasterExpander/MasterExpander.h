@@ -86,6 +86,8 @@ private:
     bool hand_over_or_finish(int& controlTimeout);
     void complete_scan(int& controlTimeout);
     void all_connections_dropped();
+    // After a pause or stop: puts the nodes whose fetch it cut short back on the queue.
+    void requeue_interrupted_links();
     // Applies a count changed while the thread runs, between links.
     void apply_new_count();
     // Done events of the first expanderCount workers.

@@ -109,13 +109,12 @@ TEST_F(FixtureSiteCrawl, EveryWorkerCountFindsTheSameGraphAndTheKnownFaults)
 
     for (const int workers : {1, 4, 9}) {
         SCOPED_TRACE("workers " + std::to_string(workers));
-        int kind = 0;
-        FinishedScan scan = runScan(paramsFor(peer.url(facts.startPage), workers, kind), kind);
+        FinishedScan scan = runScan(planFor(peer.url(facts.startPage), workers));
         ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
         EXPECT_EQ(graphOf(scan.findings, base), expected);
 
         // The events of a scan: the robots.txt check, the start, workers taking links, deeper
-        // levels and changed totals, and the end last.
+        // levels, and the end last.
         std::vector<int> order;
         std::copy_if(scan.events.begin(), scan.events.end(), std::back_inserter(order),
                      [](int code) { return code == 0 || code == 3 || code == 4 || code == 6 || code == 9; });
@@ -129,10 +128,12 @@ TEST_F(FixtureSiteCrawl, EveryWorkerCountFindsTheSameGraphAndTheKnownFaults)
         };
         const auto started = first(EVENT_SCAN_STARTED);
         const auto complete = first(EVENT_SCAN_COMPLETE);
-        for (const int code : {EVENT_WORKER_STARTED, EVENT_LEVEL_REACHED, EVENT_SITE_TOTAL_CHANGED}) {
+        for (const int code : {EVENT_WORKER_STARTED, EVENT_LEVEL_REACHED}) {
             EXPECT_GT(first(code), started) << "event " << code;
             EXPECT_LT(first(code), complete) << "event " << code;
         }
+        // Totals change from the insertion of the start page on, before the start is announced.
+        EXPECT_LT(first(EVENT_SITE_TOTAL_CHANGED), complete);
         EXPECT_EQ(std::count(scan.events.begin(), scan.events.end(), EVENT_SCAN_COMPLETE), 1);
         EXPECT_EQ(scan.events.back(), EVENT_SCAN_COMPLETE);
         for (const int never : {EVENT_START_FAILED, EVENT_SCAN_STOPPED, EVENT_CONNECTION_LOST})
@@ -152,13 +153,11 @@ TEST_F(FixtureSiteCrawl, TheSiteAsALocalFolderGivesTheSamePages)
 {
     loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
     const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
-    int kind = 0;
-    FinishedScan http = runScan(paramsFor(peer.url(facts.startPage), 4, kind), kind);
+    FinishedScan http = runScan(planFor(peer.url(facts.startPage), 4));
     ASSERT_EQ(http.outcome, CScanSession::Outcome::Completed);
 
     const std::string folder = testsupport::e2eSite::folder().string();
-    FinishedScan local = runScan(paramsFor(folder, 4, kind), kind);
-    ASSERT_EQ(kind, CSiteManager::kLocalSite);
+    FinishedScan local = runScan(planFor(folder, 4));
     ASSERT_EQ(local.outcome, CScanSession::Outcome::Completed);
     const std::string localBase = "file://" + folder;
     const std::vector<std::string> localPages = pathsOf(local.findings.pages, localBase);

@@ -84,9 +84,8 @@ TEST_F(ScanControl, StopPauseAndResumeAtRandomMomentsNeverHang)
         SCOPED_TRACE("round " + std::to_string(round) + ", workers " + std::to_string(workers) + ", pauses " +
                      std::to_string(pauses));
         Watchdog watchdog(std::chrono::seconds(90), "round " + std::to_string(round) + " of the control test");
-
-        int kind = 0;
-        auto session = std::make_unique<CScanSession>(paramsFor(peer.url(site.facts().startPage), workers, kind), kind);
+        const ScanPlan plan = planFor(peer.url(site.facts().startPage), workers);
+        auto session = std::make_unique<CScanSession>(plan.params, plan.siteKind);
         std::string message;
         ASSERT_TRUE(session->start(message)) << message;
 
@@ -134,9 +133,8 @@ TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
     peerOptions.root = www.path();
     loopback::NginxPeer peer(peerOptions);
     Watchdog watchdog(std::chrono::seconds(90), "the pause and resume test");
-
-    int kind = 0;
-    CScanSession session(paramsFor(peer.url(site.facts().startPage), 4, kind), kind);
+    const ScanPlan plan = planFor(peer.url(site.facts().startPage), 4);
+    CScanSession session(plan.params, plan.siteKind);
     std::string message;
     ASSERT_TRUE(session.start(message)) << message;
     for (int i = 0; i < 5; ++i) {

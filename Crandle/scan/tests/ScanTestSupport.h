@@ -24,19 +24,24 @@ namespace scantest {
 // Long enough never to end a working scan; only a hung one waits this long.
 inline constexpr std::chrono::seconds kScanPatience {60};
 
-// Parameters of a scan from startUrl as the command line makes them.
-inline TStartupParameters paramsFor(const std::string& startUrl, int workers, int& siteKind, bool robots = true,
-                                    int level = -1)
+// The parameters of a scan and the site kind to start it with.
+struct ScanPlan {
+    TStartupParameters params;
+    int siteKind = 0;
+};
+
+// A scan from startUrl as the command line makes it.
+inline ScanPlan planFor(const std::string& startUrl, int workers, bool robots = true, int level = -1)
 {
     ScanArguments arguments;
     arguments.target = startUrl;
     arguments.workers = workers;
     arguments.level = level;
     arguments.noRobots = !robots;
-    TStartupParameters params;
+    ScanPlan plan;
     std::string message;
-    EXPECT_TRUE(MakeScanParameters(arguments, params, siteKind, message)) << message;
-    return params;
+    EXPECT_TRUE(MakeScanParameters(arguments, plan.params, plan.siteKind, message)) << message;
+    return plan;
 }
 
 // A started scan that has run to its end (or hit the limit, which fails the test).
@@ -47,10 +52,11 @@ struct FinishedScan {
     std::vector<int> events;
 };
 
-inline FinishedScan runScan(const TStartupParameters& params, int siteKind)
+inline FinishedScan runScan(const ScanPlan& plan)
 {
+    const TStartupParameters& params = plan.params;
     FinishedScan scan;
-    scan.session = std::make_unique<CScanSession>(params, siteKind);
+    scan.session = std::make_unique<CScanSession>(params, plan.siteKind);
     std::string message;
     if (!scan.session->start(message)) {
         ADD_FAILURE() << message;

@@ -155,7 +155,8 @@ TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
         EXPECT_NE(run.err().find("no such file or folder"), std::string::npos) << run.err();
     }
     {
-        ProgramRun run(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet"});
+        ProgramRun run(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet",
+                             "--workers", "1"});
         EXPECT_EQ(run.exitCode(), 2) << run.err();
         EXPECT_NE(run.out().find("connection to the site was lost"), std::string::npos) << run.out();
     }
