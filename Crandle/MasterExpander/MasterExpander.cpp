@@ -144,6 +144,8 @@ bool CMasterExpander::stop(bool wait, bool notify)
     if (wait)
         kMasterDone.tryWait();
     siteManager->m_bStopping = 1;
+    // A start that the master has not taken yet would resume the crawl after this stop.
+    m_controls[kProcessLinks].tryWait();
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
@@ -387,17 +389,20 @@ void CMasterExpander::complete_scan(int& controlTimeout)
 
 void CMasterExpander::requeue_interrupted_links()
 {
-    // A worker whose fetch the pause or stop cut short leaves its node unprocessed; the node
-    // goes back on the queue so that a resumed (or continued) scan still fetches it. Nodes
-    // retried after a fetch error are queued already, and a refused connection leaves its
-    // node to the dropped-connection rules.
+    // A worker whose fetch the pause or stop cut short leaves its node unprocessed (however
+    // the cut showed: cancelled, refused or no error at all); the node goes back on the
+    // queue so that a resumed (or continued) scan still fetches it. Nodes retried after a
+    // transient error are queued already.
     std::lock_guard lock(m_workersLock);
     for (WorkerEntry& entry : expanders) {
         if (!entry.worker)
             continue;
         CGraphNode* node = entry.worker->current_link();
         const CError& error = entry.worker->error();
-        const bool cutShort = !error.is_error() || error.code_of() == CError::REMOTE_CONNECTION_CANCELLED;
+        const int code = error.is_error() ? error.code_of() : CError::NO_ERROR_CODE;
+        const bool queuedForRetry = code == CError::GENERAL_INTERNET_ERROR || code == CError::INTERNET_RESET_CONNECTION ||
+                                    code == CError::REQUEST_TIMED_OUT || code == CError::READ_TIMED_OUT;
+        const bool cutShort = !queuedForRetry;
         if (node && cutShort && node->element.m_nLinkState == kLinkNotVerified &&
             node->status != CGraphNode::kDone && node->status != CGraphNode::kAlias) {
             RuntimeTrace(kMasterTrace, "Requeuing interrupted link");

@@ -4,11 +4,15 @@
 #include "ScanTestSupport.h"
 
 #include "EventCodes.h"
+#include "GraphDoor.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
 #include "FixtureSite.h"
 #include "NginxPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -56,6 +60,20 @@ private:
     std::thread m_thread;
 };
 
+// The links the scan left unchecked, with their status and retry count, for a failure message.
+std::string unchecked(CSiteManager& manager)
+{
+    std::string text;
+    CLinkGraph& graph = manager.link_graph();
+    CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
+    for (const auto& [key, node] : graph.m_SymbolTable) {
+        if (node->element.m_nLinkState == kLinkNotVerified && node->status != CGraphNode::kAlias)
+            text += "\n  " + key + " status " + std::to_string(node->status) + " retries " +
+                    std::to_string(node->retry_count);
+    }
+    return text;
+}
+
 class ScanControl : public ::testing::Test {
 protected:
     testsupport::IsolatedEnvironment environment;
@@ -74,54 +92,56 @@ TEST_F(ScanControl, StopPauseAndResumeAtRandomMomentsNeverHang)
     loopback::NginxPeer peer(peerOptions);
 
     std::mt19937 random(20261213);
-    constexpr int kRounds = 16;
-    int stopped = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    constexpr int kSessions = 4;
+    constexpr int kCyclesPerSession = 6;
+    for (int round = 0; round < kSessions; ++round) {
         const int workers = std::uniform_int_distribution<int>(1, 9)(random);
-        const int pauses = std::uniform_int_distribution<int>(0, 3)(random);
-        std::uniform_int_distribution<int> pauseMs(0, 15);
-        const int firstDelayMs = std::uniform_int_distribution<int>(0, 40)(random);
-        SCOPED_TRACE("round " + std::to_string(round) + ", workers " + std::to_string(workers) + ", pauses " +
-                     std::to_string(pauses));
-        Watchdog watchdog(std::chrono::seconds(90), "round " + std::to_string(round) + " of the control test");
+        SCOPED_TRACE("session " + std::to_string(round) + ", workers " + std::to_string(workers));
+        Watchdog watchdog(std::chrono::seconds(90), "session " + std::to_string(round) + " of the control test");
+
         const ScanPlan plan = planFor(peer.url(site.facts().startPage), workers);
         auto session = std::make_unique<CScanSession>(plan.params, plan.siteKind);
         std::string message;
         ASSERT_TRUE(session->start(message)) << message;
-
-        std::vector<int> delays;
-        for (int i = 0; i < 2 * pauses + 1; ++i)
-            delays.push_back(pauseMs(random));
         CSiteManager& manager = session->manager();
-        std::thread controller([&, firstDelayMs, delays, pauses] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(firstDelayMs));
-            for (int i = 0; i < pauses; ++i) {
-                manager.pause_scan();
-                std::this_thread::sleep_for(std::chrono::milliseconds(delays[2 * i]));
-                manager.resume_scan();
-                std::this_thread::sleep_for(std::chrono::milliseconds(delays[2 * i + 1]));
-            }
-            session->stop();
-        });
 
-        CScanSession::WaitOptions options;
-        options.limit = kScanPatience;
-        const CScanSession::Outcome outcome = session->wait(options);
-        controller.join();
-        EXPECT_NE(outcome, CScanSession::Outcome::TimedOut) << "the scan neither completed nor stopped";
-        EXPECT_NE(outcome, CScanSession::Outcome::ConnectionLost);
-        if (outcome == CScanSession::Outcome::Stopped)
-            ++stopped;
-        // What was found so far can be read, and the scan can be stopped again.
-        const ScanFindings findings = CollectScanFindings(manager);
-        EXPECT_LE(findings.pages.size(), site.facts().pages.size());
-        session->stop();
+        // Each cycle: a few pauses and resumes at random moments, then a stop, all from
+        // another thread; the next cycle resumes the stopped scan.
+        for (int cycle = 0; cycle < kCyclesPerSession; ++cycle) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle));
+            const int pauses = std::uniform_int_distribution<int>(0, 3)(random);
+            std::vector<int> delays;
+            for (int i = 0; i < 2 * pauses + 1; ++i)
+                delays.push_back(std::uniform_int_distribution<int>(0, 15)(random));
+            std::thread controller([&manager, delays, pauses] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delays.back()));
+                for (int i = 0; i < pauses; ++i) {
+                    manager.pause_scan();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delays[2 * i]));
+                    manager.resume_scan();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delays[2 * i + 1]));
+                }
+                manager.stop_scan();
+            });
+            controller.join();
+            // stop_scan waits for the crawl: it has stopped, or had completed before.
+            const int state = manager.state();
+            EXPECT_TRUE(state == CSiteManager::kStopped || state == CSiteManager::kComplete) << "state " << state;
+            // What was found so far can be read.
+            const ScanFindings findings = CollectScanFindings(manager);
+            EXPECT_LE(findings.pages.size(), site.facts().pages.size());
+            if (cycle + 1 < kCyclesPerSession)
+                manager.resume_scan();
+        }
+        session->engine().flushEvents();
+        const std::vector<int> events = session->engine().log().events();
+        EXPECT_GE(std::count(events.begin(), events.end(), EVENT_SCAN_STOPPED), kCyclesPerSession);
         session.reset();
     }
-    // Most rounds stop long before a 400-page site is done.
-    EXPECT_GT(stopped, 0);
 }
 
+// Pauses cut fetches short and a resume may still be pending when the next pause comes: no
+// link may be lost on the way.
 TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
 {
     testsupport::FixtureSiteOptions siteOptions;
@@ -146,7 +166,11 @@ TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
     options.limit = kScanPatience;
     ASSERT_EQ(session.wait(options), CScanSession::Outcome::Completed);
     const ScanFindings findings = CollectScanFindings(session.manager());
-    EXPECT_EQ(pathsOf(findings.pages, peer.baseUrl()), site.facts().pages);
+    std::string broken;
+    for (const auto& link : findings.brokenLinks)
+        broken += " " + link.url + " [" + std::to_string(link.status) + "]";
+    EXPECT_EQ(pathsOf(findings.pages, peer.baseUrl()), site.facts().pages)
+        << "broken:" << broken << "; not checked: " << findings.notChecked << unchecked(session.manager());
     session.engine().flushEvents();
     const std::vector<int> events = session.engine().log().events();
     EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_SCAN_STOPPED), 0);
