@@ -431,6 +431,8 @@ void CMasterExpander::MasterExpanderThread()
         pendingControl = kWaitTimeout;
         if (control == kWaitTimeout)
             control = platform::ipc::waitForAny(controls, controlTimeout);
+        if (m_bDying.load())
+            break;
         bool lookAtWorkers = true;
         switch (control) {
         case kPause:
@@ -482,6 +484,9 @@ void CMasterExpander::MasterExpanderThread()
         const int doneCount = static_cast<int>(events.size());
         events.insert(events.end(), controls.begin(), controls.end());
         int signalled = platform::ipc::waitForAny(events, workerTimeout);
+        // A map saved before the process ends stays as it was saved.
+        if (m_bDying.load())
+            break;
         if (signalled >= doneCount) {
             pendingControl = signalled - doneCount;
             continue;
