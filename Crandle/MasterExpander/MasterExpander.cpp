@@ -94,22 +94,14 @@ int CMasterExpander::busyExpanderCount() const
 {
     std::lock_guard lock(m_workersLock);
     int busy = 0;
-    for (Event* done : done_events()) {
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(expanderCount.load(), 0)),
+                                              expanders.size());
+    for (std::size_t i = 0; i < count; ++i) {
         // A manual-reset event keeps its signal when it is tested.
-        if (!done->tryWait())
+        if (expanders[i].busy->load() && !expanders[i].doneEvent->tryWait())
             ++busy;
     }
     return busy;
-}
-
-bool CMasterExpander::allThreadsDone() const
-{
-    std::lock_guard lock(m_workersLock);
-    for (Event* done : done_events()) {
-        if (!done->tryWait())
-            return false;
-    }
-    return true;
 }
 
 bool CMasterExpander::start(CGraphNode* node)
@@ -143,6 +135,9 @@ bool CMasterExpander::stop(bool wait, bool notify)
     // A done signal left from a stop that did not wait belongs to that stop.
     if (wait)
         kMasterDone.tryWait();
+    // A start not yet taken by the master is overtaken by this stop.
+    m_controls[kProcessLinks].tryWait();
+    ++m_nStops;
     siteManager->m_bStopping = 1;
     m_controls[kPause].set();
     if (!wait) {
@@ -285,7 +280,7 @@ bool CMasterExpander::take_back_worker(int i)
     const int count = static_cast<int>(expanders.size());
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
-    expanders[static_cast<std::size_t>(i)].busy = false;
+    expanders[static_cast<std::size_t>(i)].busy->store(false);
     if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
         freeThreads.push_back(i);
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
@@ -298,6 +293,13 @@ bool CMasterExpander::take_back_worker(int i)
 
     CError& error = worker.error();
     CGraphNode* link = worker.current_link();
+    // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
+    // so that the resumed scan processes it instead of losing it.
+    const bool stoppedMeanwhile = expanders[static_cast<std::size_t>(i)].stopsAtHandOver != m_nStops.load();
+    if (link && stoppedMeanwhile && link->status != CGraphNode::kDone && link->status != CGraphNode::kAlias) {
+        link->forced = 1;
+        siteManager->link_graph().push_unknown_link(link, false);
+    }
     if (error.is_error()) {
         const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal : std::string("?");
         RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
@@ -341,7 +343,8 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
                      static_cast<int>(freeThreads.size()));
         freeThreads.pop_back();
         ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
-        expanders[static_cast<std::size_t>(j)].busy = true;
+        expanders[static_cast<std::size_t>(j)].busy->store(true);
+        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = m_nStops.load();
         worker.set_current_link(node);
         worker.error().clear();
         worker.process_link();
@@ -418,7 +421,7 @@ void CMasterExpander::MasterExpanderThread()
     freeThreads.reserve(expanders.size());
     // A worker still busy from a master thread that ended comes back through its done event.
     for (std::size_t i = 0; i < expanders.size(); ++i) {
-        if (!expanders[i].busy)
+        if (!expanders[i].busy->load())
             freeThreads.push_back(static_cast<int>(i));
     }
     int workerTimeout = 0;

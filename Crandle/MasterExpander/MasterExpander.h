@@ -49,9 +49,10 @@ public:
     // The count taken, or 0 when out of 1 to 9. A running master applies it between links.
     int setExpanderCount(int count);
     int expanderCountOf() const { return expanderCount.load(); }
-    // Workers whose done event is not signalled.
+    // Workers processing a link: handed one and not yet signalled done. (An idle worker
+    // whose done event the master has reset is not busy.)
     int busyExpanderCount() const;
-    bool allThreadsDone() const;
+    bool allThreadsDone() const { return busyExpanderCount() == 0; }
     // Starts the master thread when none runs (again after it ended), queues the node when
     // given and signals the master to process links.
     bool start(CGraphNode* node = nullptr);
@@ -76,7 +77,9 @@ private:
     struct WorkerEntry {
         std::unique_ptr<ICrawlWorker> worker;
         std::unique_ptr<platform::ipc::Event> doneEvent;
-        bool busy = false;  // handed a link the master has not taken back yet
+        // Handed a link the master has not taken back yet; read by other threads.
+        std::unique_ptr<std::atomic<bool>> busy = std::make_unique<std::atomic<bool>>(false);
+        int stopsAtHandOver = 0;  // m_nStops when the link was handed over
     };
     enum Control : int { kPause = 0, kUpdateCount = 1, kProcessLinks = 2, kShutdownMaster = 3 };
 
@@ -111,4 +114,5 @@ private:
     CrawlWorkerFactory m_factory;
     bool m_bOrphanPassRun = false;
     std::atomic<bool> m_bDying {false};
+    std::atomic<int> m_nStops {0};  // stops requested so far
 };
