@@ -156,8 +156,10 @@ void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri,
     auto made = std::make_unique<CGraphNode>(m_pSiteManager);
     *made = *node;
     made->renameNodeWith(newUri, true);
-    // Anchored links of other pages lead into the original, which keeps them.
+    // Anchored links of other pages lead into the original, which keeps them, as it keeps
+    // the query variants filed under its address.
     made->in_anchors.clear();
+    made->local_calls_with_params.clear();
     CGraphNode* copy = made.get();
     m_SymbolTable.try_emplace(newKey, std::move(made));
     if (!moveLinks) {
@@ -249,7 +251,9 @@ void CLinkGraph::copy_node(const CElement& source, const CElement& target)
     CGraphNode* copy = made.get();
     const PinGuard pin(*this, copy);
     copy->inbound_links.clear();
-    copy->in_anchors.clear();  // they belong to the original
+    // Anchored links into the original and the query variants of its address stay with it.
+    copy->in_anchors.clear();
+    copy->local_calls_with_params.clear();
     copy->element = target;
     copy->alias_target.clear();
     copy->alias_keys.clear();
