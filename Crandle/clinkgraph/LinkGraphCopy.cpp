@@ -211,11 +211,17 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
     }
 
     {
+        // One target at a time, out of the list first: a target that leaves the graph must
+        // not stay behind in it.
         const PinGuard pin(*this, old);
         for (CGraphNode::NodeList* list : {&old->outbound_links, &old->contained_links, &old->frames}) {
-            for (CGraphNode* target : list->to_vector())
+            while (!list->empty()) {
+                CGraphNode* target = list->front();
+                list->remove_first(target);
                 remove_inbound_link(target, old, false);
+            }
         }
+        old->image_alt_texts.clear();
     }
     copy->alias_keys.insert(copy->alias_keys.end(), old->alias_keys.begin(), old->alias_keys.end());
     old->alias_keys.clear();
@@ -306,6 +312,10 @@ void CLinkGraph::replace_outbound_links(std::string_view keyA, std::string_view 
         while (list->replace_first(oldTarget, newTarget)) {
             remove_inbound_link(oldTarget, page, false);
             newTarget->inbound_links.push_front(page);
+            // B may have left the graph with its last inbound link.
+            CGraphNode* still = nullptr;
+            if (!find_node(keyB, still) || still != oldTarget)
+                return;
         }
     }
 }
