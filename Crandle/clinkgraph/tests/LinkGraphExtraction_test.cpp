@@ -93,6 +93,33 @@ TEST_F(Extraction, AppletArchivesAndDoubleLinksFollowTheirRules)
                                                                    key("r-low.gif")}));
 }
 
+// The link finders that run after the token loop: script links with URL mining, server-page
+// directives on a site of local files, and the page's Quintor entries.
+TEST_F(Extraction, ScriptServerPageAndQuintorLinksFollowTheirSwitches)
+{
+    const std::string html = "<script language=\"javascript\">window.open('pop.htm');</script>"
+                             "<%@ include file=\"header.jsp\" %>";
+    const auto key = [this](const char* path) { return keyOf(std::string(kSite) + path); };
+
+    CGraphNode* off = page("off.jsp");
+    parse(off, html);
+    EXPECT_TRUE(off->outbound_links.empty());
+
+    m_site.urlMining = true;
+    m_site.parseJavaServerPages = true;
+    m_site.siteKind = 2;
+    m_site.localRoot = m_environment.root().string();  // active links need a local root
+    CGraphNode* on = page("on.jsp");
+    TQuintorEntry entry(on->key_text());
+    entry.AddPath(std::string(kSite) + "cgi/send.asp", "post");
+    m_site.setQuintorEntry(entry);
+    parse(on, html);
+    EXPECT_EQ(keys(on->outbound_links), (std::set<std::string> {key("pop.htm"), key("header.jsp"), key("cgi/send.asp")}));
+    CGraphNode* active = filed(std::string(kSite) + "cgi/send.asp");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->element.m_nRemote, 1);
+}
+
 TEST(MetaRefresh, AddressOfTheContent)
 {
     struct Case {
