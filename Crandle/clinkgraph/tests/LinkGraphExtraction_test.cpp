@@ -4,10 +4,13 @@
 
 #include "GraphFixture.h"
 
+#include "AssertionNode.h"
 #include "Error.h"
 #include "MetaRefresh.h"
 #include "Parse.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,6 +121,51 @@ TEST_F(Extraction, ScriptServerPageAndQuintorLinksFollowTheirSwitches)
     CGraphNode* active = filed(std::string(kSite) + "cgi/send.asp");
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->element.m_nRemote, 1);
+}
+
+// Custom rules call the checker module their target names with the page's URL and text;
+// the test module accepts a page whose text holds its own URL.
+TEST_F(Extraction, CustomRulesAskTheirCheckerModule)
+{
+    // The checker folder by default: $XDG_DATA_HOME/varlo/checkers (a private folder here).
+    const std::filesystem::path checkers = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "varlo" / "checkers";
+    std::filesystem::create_directories(checkers);
+    std::filesystem::copy_file(std::filesystem::path(VARLO_TEST_CHECKER_DIR) / "test_checker_module.so",
+                               checkers / "test_checker_module.so");
+
+    auto global = std::make_unique<CAssertionNode>();
+    global->m_nFlags = CAssertionNode::kCustomRule | CAssertionNode::kSiteWide;
+    global->m_sTarget = "test_checker_module.so";
+    CAssertionNode* globalRule = global.get();
+    m_graph->m_CheckerRules.AddHead(std::move(global));
+
+    const auto ownRule = [](const char* target) {
+        auto rule = std::make_unique<CAssertionNode>();
+        rule->m_nFlags = CAssertionNode::kCustomRule;
+        rule->m_sTarget = target;
+        return rule;
+    };
+    const auto statusOf = [](CGraphNode* node, const std::string& target) {
+        for (CExpressionElement* element : node->page_rules) {
+            const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
+            if (rule->m_nFailures == 0 && rule->m_sTarget == target)
+                return rule->m_nStatus;
+        }
+        return -1;
+    };
+
+    CGraphNode* self = page("self.htm");
+    self->page_rules.AddHead(ownRule("test_checker_module.so"));
+    self->page_rules.AddHead(ownRule("absent_module.so"));
+    parse(self, "<p>See http://127.0.0.1/site/self.htm</p>");
+    EXPECT_EQ(statusOf(self, "test_checker_module.so"), CAssertionNode::kPassed);
+    EXPECT_EQ(statusOf(self, "absent_module.so"), CAssertionNode::kNotEvaluated);
+
+    CGraphNode* other = page("other.htm");
+    other->page_rules.AddHead(ownRule("test_checker_module.so"));
+    parse(other, "<p>Nothing of its own</p>");
+    EXPECT_EQ(statusOf(other, "test_checker_module.so"), CAssertionNode::kFailed);
+    EXPECT_EQ(globalRule->m_nFailures, 1);  // only the other page failed the site-wide rule
 }
 
 TEST(MetaRefresh, AddressOfTheContent)
