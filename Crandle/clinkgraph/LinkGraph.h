@@ -16,7 +16,8 @@
 // look-up, insertion, links, removal), LinkGraphSymbols.cpp (symbol table, re-keying,
 // anchored links, digests), LinkGraphRelease.cpp (a node leaving the graph and every index
 // that refers to it), LinkGraphQueue.cpp (the queue of links to verify and the pages with
-// anchored links), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
+// anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
+// levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
