@@ -16,7 +16,10 @@
 // look-up, insertion, links, removal), LinkGraphSymbols.cpp (symbol table, re-keying,
 // anchored links, digests), LinkGraphRelease.cpp (a node leaving the graph and every index
 // that refers to it), LinkGraphQueue.cpp (the queue of links to verify and the pages with
-// anchored links), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
+// anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
+// levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
+// LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
+// LinkGraphPageRules.cpp (the page rules of a parsed page).
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -47,8 +50,8 @@ class CElement;
 class CError;
 class CPatternRuleCache;
 class CFilter;
-class CParse;
 class CRemoteDirectory;
+class CParse;
 class CUri;
 class ISiteManagerServices;
 
