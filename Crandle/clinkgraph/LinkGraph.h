@@ -223,11 +223,9 @@ public:
     // The paths joined by CR LF and their number; "none" (after a robots.txt was parsed) or
     // "n/a" (before) and 1 when there are none.
     int GetRobotsText(std::string& text) const { return m_RobotsTxt.GetRobotsText(text); }
-    // The excluded paths in the order found; the link-graph archive keeps them.
-    std::vector<std::string>& robots_txt_paths() { return m_RobotsTxt.robots_txt_paths(); }
-    const std::vector<std::string>& robots_txt_paths() const { return m_RobotsTxt.robots_txt_paths(); }
     // The robots.txt rules of the scan; the site manager fetches the texts into them.
     CRobotsTxt& robots_txt() { return m_RobotsTxt; }
+
     // Removes the first inbound entry of source from target. A target left without inbound
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
@@ -390,6 +388,10 @@ public:
     CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
     std::vector<std::string> exclude_paths;
     CRobotsTxt m_RobotsTxt;  // made with the scanner's agent name
+    // The rules' excluded paths in the order found (the link-graph archive keeps them) and
+    // their robots-processed flag (1 once a robots.txt text was parsed; not archived).
+    std::vector<std::string>& robots_txt_paths = m_RobotsTxt.robots_txt_paths();
+    std::int32_t& m_bRobotsRead = m_RobotsTxt.robots_processed_flag();
     CAssertionNodeList m_ContentRules {false};
     CAssertionNodeList m_CheckerRules {false};
     CAssertionNodeList m_GlobalRules {false};

@@ -64,6 +64,7 @@ public:
     const std::vector<std::string>& robots_txt_paths() const { return m_robotsTxtPaths; }
     // Set once any robots.txt text has been parsed; not archived.
     bool robots_processed() const { return m_robotsProcessed != 0; }
+    std::int32_t& robots_processed_flag() { return m_robotsProcessed; }
 
 private:
     std::string m_agentName;

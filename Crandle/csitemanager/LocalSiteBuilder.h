@@ -21,14 +21,9 @@ class ISiteManagerServices;
 
 class CLocalSiteBuilder {
 public:
-    // A folder that could not be walked, or an entry that could not be read, with the code
-    // of its error.
-    struct FailedFolder {
-        std::string path;
-        int code = 0;
-        bool operator==(const FailedFolder&) const = default;
-    };
-    using FailedFolders = std::vector<FailedFolder>;
+    // The folders that could not be walked and the entries that could not be read: the path
+    // and the code of its error.
+    using FailedFolders = std::vector<std::pair<std::string, int>>;
 
     // The graph to fill, the scan parameters (URL case, image sizes), the site manager the
     // elements are made for, its cancel flag, progress and events, and the engine's list of

@@ -9,9 +9,9 @@
 
 namespace {
 
-class LinkGraphExclusion : public GraphFixture {
+class LinkGraphRobotsExclusion : public GraphFixture {
 protected:
-    LinkGraphExclusion()
+    LinkGraphRobotsExclusion()
     {
         m_site.siteString = "http://127.0.0.1";
         m_graph->exclude_paths = {"http://127.0.0.1/site/drafts/", "*.bak", "/srv/site/private/"};
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(LinkGraphExclusion, RobotsRulesComeBeforeExcludePaths)
+TEST_F(LinkGraphRobotsExclusion, RobotsRulesComeBeforeExcludePaths)
 {
     const struct {
         const char* url;
@@ -45,7 +45,7 @@ TEST_F(LinkGraphExclusion, RobotsRulesComeBeforeExcludePaths)
     EXPECT_EQ(m_graph->is_excluded_uri(nullptr), 0);
 }
 
-TEST_F(LinkGraphExclusion, LinkTextsAreTestedByPrefixAndPattern)
+TEST_F(LinkGraphRobotsExclusion, LinkTextsAreTestedByPrefixAndPattern)
 {
     const struct {
         const char* text;
