@@ -45,6 +45,7 @@
 class CElement;
 class CError;
 class CFilter;
+class CRemoteDirectory;
 class CUri;
 class ISiteManagerServices;
 
@@ -213,6 +214,54 @@ public:
     // The same tests on a link or local path text: 2 when it begins with a robots.txt path,
     // 1 when it starts with or matches an exclude path, else 0.
     int exclude_this_link(std::string_view text);
+    // Replaces the exclude paths by paths (none: no exclude path), lower-cased unless the
+    // scan compares URLs with regard to case.
+    void set_exclude_paths(const std::vector<std::string>* paths);
+    // True when an exclude path begins with the folder path taken relative to the site root;
+    // false for the root itself.
+    bool is_excluded_folder(std::string_view path);
+
+    // ---- Re-keying and copies (LinkGraphCopy.cpp), all under "symbol_table_door" ----
+
+    // After a redirection of node to url: the node that now carries the URL. A URL naming
+    // the node's own URI gives the node unchanged. Otherwise the node of the new key (made
+    // when new, with the old node's status, kind, request and stored page rules) takes over
+    // the old node's inbound links and the smaller level, and the old node becomes its alias.
+    CGraphNode* alter_node_Url(CGraphNode* node, const std::string& url);
+    // Commits a move or rename of the node of oldKey to newUri. Its alias nodes are deleted.
+    // renameInPlace re-files the node itself under the new key (leaveRedirect leaves a valid
+    // page of kind 19 under the old key that links to it); otherwise a copy without inbound
+    // links is filed under the new key, which takes over the outgoing links with moveLinks
+    // (the old node then links to the copy with leaveRedirect, else it is broken). An unknown
+    // oldKey, or a new key held by another node, changes nothing.
+    void commit_move_rename(std::string_view oldKey, const CUri& newUri, bool renameInPlace, bool leaveRedirect,
+                            bool moveLinks);
+    // Files a copy of the node of source's key under target's key, with target as element and
+    // the outgoing links of the source. A node already under the target key hands its inbound
+    // links, level and alias keys to the copy and is deleted. An unknown source key, or a
+    // target without key, changes nothing.
+    void copy_node(const CElement& source, const CElement& target);
+    // Replaces every link of page keyA to keyB by a link to keyC (reported as an error: it has
+    // no caller). Nothing when keyA or keyC is unknown or keyB and keyC name one node.
+    void replace_outbound_links(std::string_view keyA, std::string_view keyB, std::string_view keyC);
+
+    // ---- Page-rule replacement (LinkGraphRules.cpp) ----
+
+    // Gives the page of key the rules of list: its failure records of global rules stay in
+    // front, its other rules are deleted. For the global-rules caption the list becomes the
+    // global rules, each taking the failure count of the rule it replaces. The rules used are
+    // taken out of list; any other key leaves list as it is.
+    void set_page_rules_of(std::string_view key, CAssertionNodeList& rules);
+    // Deletes the global rules and files the rules of list (the objects themselves, taken
+    // out of list) by their flags: content rules, checker-module rules, the others.
+    void set_global_assertions(CAssertionNodeList& rules);
+
+    // ---- Old site maps (LinkGraphRemote.cpp) ----
+
+    // Takes the totals of the remote directory of an old site map, adds every internal web
+    // or file node to the folder hierarchy and gives its element the document attributes
+    // the directory holds for its relative path.
+    void ConvertRemote(const CRemoteDirectory& remote);
 
     // ---- robots.txt rules (LinkGraphExclusion.cpp) ----
 
@@ -414,6 +463,11 @@ private:
     bool wants_stored_rules(const CElement& element, int excluded) const;
     // Removes the node's links to its outbound, contained and frame targets at both ends.
     void detach_outbound(CGraphNode* node);
+    // The global rule list a rule of these flags belongs to.
+    CAssertionNodeList& global_list_for(std::uint32_t flags);
+    // A node that copy_node replaces: its alias keys go to the copy, its targets release it
+    // and it is deleted; it leaves its folder-hierarchy item to the copy.
+    void retire_for_copy(CGraphNode* old, CGraphNode* copy);
 
     // A node leaving the graph (LinkGraphRelease.cpp): it is taken out of every index and
     // list that refers to it (targets' inbound lists, anchored links, aliases, the queue, the
