@@ -30,6 +30,7 @@
 #include "LinkToken.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
+#include "RobotsTxt.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
 #include "framework/Object.h"
@@ -242,10 +243,12 @@ public:
     void reset_page_rules(CGraphNode* node, bool withdraw);
     // Deletes every global page rule and empties the three lists.
     void empty_global_assertions();
-    // 2 when the URI's path lies under a robots.txt path, 1 when its full text starts with or
-    // matches an exclude path, else 0.
+    // 2 when the URI lies under a robots.txt path (CRobotsTxt::excludes_uri: a path of the
+    // site's own robots.txt on the site's server, a path of a further server on that
+    // server), 1 when its full text starts with or matches an exclude path, else 0.
     int is_excluded_uri(const CUri* uri);
-    // The same two tests on a link text: 2 robots.txt, 1 exclude path, else 0.
+    // The same tests on a link or local path text: 2 when it begins with a robots.txt path,
+    // 1 when it starts with or matches an exclude path, else 0.
     int exclude_this_link(std::string_view text);
     // Replaces the exclude paths by paths (none: no exclude path), lower-cased unless the
     // scan compares URLs with regard to case.
@@ -295,6 +298,19 @@ public:
     // or file node to the folder hierarchy and gives its element the document attributes
     // the directory holds for its relative path.
     void ConvertRemote(const CRemoteDirectory& remote);
+
+    // ---- robots.txt rules (LinkGraphExclusion.cpp) ----
+
+    // Takes the paths of one robots.txt text that apply to this scanner: the site's own
+    // without a base (replacing every path held), a further server's with that server text
+    // as the base. Runs before the crawl starts.
+    void parse_robots_txt(std::string_view text, std::optional<std::string_view> base);
+    // The paths joined by CR LF and their number; "none" (after a robots.txt was parsed) or
+    // "n/a" (before) and 1 when there are none.
+    int GetRobotsText(std::string& text) const { return m_RobotsTxt.GetRobotsText(text); }
+    // The robots.txt rules of the scan; the site manager fetches the texts into them.
+    CRobotsTxt& robots_txt() { return m_RobotsTxt; }
+
     // Removes the first inbound entry of source from target. A target left without inbound
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
@@ -496,8 +512,11 @@ public:
     std::unordered_map<std::string, std::int32_t> m_RefreshedExternals;
     CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
     std::vector<std::string> exclude_paths;
-    std::vector<std::string> robots_txt_paths;
-    int m_bRobotsRead = 0;
+    CRobotsTxt m_RobotsTxt;  // made with the scanner's agent name
+    // The rules' excluded paths in the order found (the link-graph archive keeps them) and
+    // their robots-processed flag (1 once a robots.txt text was parsed; not archived).
+    std::vector<std::string>& robots_txt_paths = m_RobotsTxt.robots_txt_paths();
+    std::int32_t& m_bRobotsRead = m_RobotsTxt.robots_processed_flag();
     CAssertionNodeList m_ContentRules {false};
     CAssertionNodeList m_CheckerRules {false};
     CAssertionNodeList m_GlobalRules {false};
@@ -532,9 +551,6 @@ private:
     bool wants_stored_rules(const CElement& element, int excluded) const;
     // Removes the node's links to its outbound, contained and frame targets at both ends.
     void detach_outbound(CGraphNode* node);
-    // The exclusion result of a path text (robots.txt paths) and a request text (exclude
-    // paths).
-    int exclusion_of(const std::string& pathText, const std::string& requestText) const;
     // The global rule list a rule of these flags belongs to.
     CAssertionNodeList& global_list_for(std::uint32_t flags);
     // A node that copy_node replaces: its alias keys go to the copy, its targets release it

@@ -13,6 +13,7 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 
@@ -46,6 +47,7 @@ int textLength(std::string_view text)
 
 CLinkGraph::CLinkGraph()
     : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
+      m_RobotsTxt(GetAgentName()),
       m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;

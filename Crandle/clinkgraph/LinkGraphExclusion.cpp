@@ -1,5 +1,6 @@
-// Whether an address is excluded from the scan: by the site's robots.txt or by the scan's
-// exclude paths. The lists are set before the scan starts and read without a lock.
+// Whether an address is excluded from the scan: by the robots.txt rules of the site and its
+// further servers, or by the scan's exclude paths. The lists are set before the scan starts
+// and read without a lock.
 
 #include "LinkGraph.h"
 
@@ -10,36 +11,45 @@
 
 #include <algorithm>
 
-int CLinkGraph::exclusion_of(const std::string& pathText, const std::string& requestText) const
+namespace {
+
+// 1 when text starts with or matches a non-empty exclude path, else 0.
+int excludedByPaths(const std::vector<std::string>& excludePaths, const std::string& text, bool caseSensitive)
 {
-    const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
-    const auto startsWith = [caseSensitive](const std::string& text, const std::string& prefix) {
-        return caseSensitive ? UTL::StartsWith(text, prefix) : UTL::StartsWithNoCase(text, prefix);
-    };
-    // An empty robots.txt rule excludes nothing.
-    for (const std::string& path : robots_txt_paths) {
-        if (!path.empty() && startsWith(pathText, path))
-            return 2;
-    }
-    for (const std::string& pattern : exclude_paths) {
-        if (!pattern.empty() &&
-            (startsWith(requestText, pattern) || MatchWildcard(requestText, pattern, caseSensitive)))
+    for (const std::string& pattern : excludePaths) {
+        if (pattern.empty())
+            continue;
+        const bool prefix = caseSensitive ? UTL::StartsWith(text, pattern) : UTL::StartsWithNoCase(text, pattern);
+        if (prefix || MatchWildcard(text, pattern, caseSensitive))
             return 1;
     }
     return 0;
 }
 
+}  // namespace
+
 int CLinkGraph::is_excluded_uri(const CUri* uri)
 {
     if (!uri)
         return 0;
-    return exclusion_of(uri->path, uri->fullOriginal);
+    const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
+    const std::string siteString = m_pSiteManager ? m_pSiteManager->site_string_of() : std::string();
+    if (m_RobotsTxt.excludes_uri(*uri, caseSensitive, siteString))
+        return CRobotsTxt::kRobotsExclusion;
+    return excludedByPaths(exclude_paths, uri->fullOriginal, caseSensitive);
 }
 
 int CLinkGraph::exclude_this_link(std::string_view text)
 {
-    const std::string link(text);
-    return exclusion_of(link, link);
+    const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
+    if (m_RobotsTxt.excludes(text, caseSensitive))
+        return CRobotsTxt::kRobotsExclusion;
+    return excludedByPaths(exclude_paths, std::string(text), caseSensitive);
+}
+
+void CLinkGraph::parse_robots_txt(std::string_view text, std::optional<std::string_view> base)
+{
+    m_RobotsTxt.parse_robots_txt(text, base);
 }
 
 void CLinkGraph::set_exclude_paths(const std::vector<std::string>* paths)

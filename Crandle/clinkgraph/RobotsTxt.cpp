@@ -2,6 +2,7 @@
 
 #include "PathHelpers.h"
 #include "TextMatch.h"
+#include "Uri.h"
 #include "VarloRunTime.h"
 
 #include <cstddef>
@@ -46,6 +47,70 @@ std::string_view nextLine(std::string_view text, std::size_t& pos)
             ++pos;
     }
     return line;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && UTL::StartsWithNoCase(a, b);
+}
+
+// A server named by text: the scheme when one is given, the host, the port when one is
+// given, and the path after them.
+struct ServerPath {
+    std::string_view scheme;
+    std::string_view host;
+    std::string_view port;
+    std::string_view path;
+};
+
+// Splits "scheme://user@host:port/path" (every part but the host optional) into its parts.
+ServerPath splitServerPath(std::string_view text)
+{
+    ServerPath parts;
+    const std::size_t schemeEnd = text.find("://");
+    if (schemeEnd != std::string_view::npos) {
+        parts.scheme = text.substr(0, schemeEnd);
+        text.remove_prefix(schemeEnd + 3);
+    }
+    const std::size_t pathStart = text.find_first_of("/\\");
+    std::string_view authority = text.substr(0, pathStart);
+    parts.path = pathStart == std::string_view::npos ? std::string_view() : text.substr(pathStart);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    // The port follows the last ":" unless that lies inside an IPv6 literal.
+    const std::size_t colon = authority.rfind(':');
+    const std::size_t bracket = authority.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        parts.port = authority.substr(colon + 1);
+        authority = authority.substr(0, colon);
+    }
+    parts.host = authority;
+    return parts;
+}
+
+// The port a server is reached on, the empty text standing for the scheme's default.
+std::string_view effectivePort(std::string_view port, std::string_view scheme)
+{
+    if ((port == "80" && equalsNoCase(scheme, "http")) || (port == "443" && equalsNoCase(scheme, "https")) ||
+        (port == "21" && equalsNoCase(scheme, "ftp")))
+        return {};
+    return port;
+}
+
+bool sameServer(const ServerPath& server, const CUri& uri)
+{
+    if (server.host.empty() || uri.host.empty() || !equalsNoCase(server.host, uri.host))
+        return false;
+    if (!server.scheme.empty() && !equalsNoCase(server.scheme, uri.scheme))
+        return false;
+    const std::string_view scheme = server.scheme.empty() ? std::string_view(uri.scheme) : server.scheme;
+    return effectivePort(server.port, scheme) == effectivePort(uri.port, uri.scheme);
+}
+
+bool pathStartsWith(std::string_view path, std::string_view prefix, bool caseSensitive)
+{
+    return caseSensitive ? UTL::StartsWith(path, prefix) : UTL::StartsWithNoCase(path, prefix);
 }
 
 }  // namespace
@@ -115,6 +180,27 @@ bool CRobotsTxt::excludes(std::string_view text, bool caseSensitive) const
 {
     for (const std::string& path : m_robotsTxtPaths) {
         if (caseSensitive ? UTL::StartsWith(text, path) : UTL::StartsWithNoCase(text, path))
+            return true;
+    }
+    return false;
+}
+
+bool CRobotsTxt::excludes_uri(const CUri& uri, bool caseSensitive, std::string_view siteString) const
+{
+    const ServerPath site = splitServerPath(siteString);
+    const bool onSiteServer = site.host.empty() || uri.host.empty() || sameServer(site, uri);
+    for (const std::string& path : m_robotsTxtPaths) {
+        if (path.empty())
+            continue;
+        if (path.front() == '/') {
+            // A path of the site's own robots.txt.
+            if (onSiteServer && pathStartsWith(uri.path, path, caseSensitive))
+                return true;
+            continue;
+        }
+        // A path of a further server, stored with the server in front.
+        const ServerPath server = splitServerPath(path);
+        if (sameServer(server, uri) && pathStartsWith(uri.path, server.path, caseSensitive))
             return true;
     }
     return false;

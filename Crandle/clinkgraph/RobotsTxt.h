@@ -5,9 +5,9 @@
 // refuses links under them. The link graph holds one and forwards to it:
 //   CLinkGraph::parse_robots_txt -> parse_robots_txt
 //   CLinkGraph::GetRobotsText    -> GetRobotsText
-//   CLinkGraph::is_excluded_uri and CLinkGraph::exclude_this_link give 2 when excludes()
-//   is true for the URI's path text or the link text (before any exclude path is tried);
-//   the link-graph archive reads and writes robots_txt_paths().
+//   CLinkGraph::is_excluded_uri gives 2 when excludes_uri() is true for the URI, and
+//   CLinkGraph::exclude_this_link when excludes() is true for the link text (both before any
+//   exclude path is tried); the link-graph archive reads and writes robots_txt_paths().
 // Parsing runs before the crawl starts and takes no lock; the crawl only reads the paths.
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class CUri;
 
 class CRobotsTxt {
 public:
@@ -46,11 +48,23 @@ public:
     // both upper-cased.
     bool excludes(std::string_view text, bool caseSensitive) const;
 
+    // True when the URI lies under one of the paths. A path of the site's own robots.txt
+    // ("/private") covers the path of URIs on the site's server (siteString, such as
+    // "http://127.0.0.1:8080"), or of any URI when the site string or the URI names no
+    // server. A path taken from a further server ("http://127.0.0.1:8081/private", stored
+    // with that server in front, which may lack a scheme) covers the path of URIs on that
+    // server only. Servers are equal when their hosts are equal ignoring case, their ports
+    // are equal (a scheme's default port equals none) and, where the stored server names a
+    // scheme, the schemes are equal. A stored server with nothing after it (from
+    // "Disallow: /") covers its whole server. Paths compare as in excludes().
+    bool excludes_uri(const CUri& uri, bool caseSensitive, std::string_view siteString) const;
+
     // The paths in the order found; archived with the site map by the link graph.
     std::vector<std::string>& robots_txt_paths() { return m_robotsTxtPaths; }
     const std::vector<std::string>& robots_txt_paths() const { return m_robotsTxtPaths; }
     // Set once any robots.txt text has been parsed; not archived.
     bool robots_processed() const { return m_robotsProcessed != 0; }
+    std::int32_t& robots_processed_flag() { return m_robotsProcessed; }
 
 private:
     std::string m_agentName;

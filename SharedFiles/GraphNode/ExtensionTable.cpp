@@ -68,3 +68,12 @@ int CExtensionTable::lookup(std::string_view extension, int& kind) const
     kind = found->second;
     return 1;
 }
+
+bool CExtensionTable::is_built_in(std::string_view extension)
+{
+    for (const BuiltInExtension& entry : kBuiltIn) {
+        if (extension == entry.extension)
+            return true;
+    }
+    return false;
+}

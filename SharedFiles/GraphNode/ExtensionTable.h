@@ -21,6 +21,11 @@ public:
     // 1 and the kind when the lower-case extension is in the table, 0 otherwise.
     int lookup(std::string_view extension, int& kind) const;
 
+    // Gives the extension (taken as it is) the kind, replacing any kind it had.
+    void set_kind(const std::string& extension, int kind) { m_kinds[extension] = kind; }
+    // True when the text is one of the built-in extensions, compared exactly.
+    static bool is_built_in(std::string_view extension);
+
 private:
     std::unordered_map<std::string, int> m_kinds;
 };

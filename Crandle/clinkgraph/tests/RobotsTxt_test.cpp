@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "RobotsTxt.h"
 #include "RobotsTxtDownload.h"
+#include "Uri.h"
+#include "UriFactory.h"
 
 #include <httplib.h>
 
@@ -185,6 +187,59 @@ TEST(RobotsExclusion, NothingExcludedWithoutPaths)
     EXPECT_FALSE(rules.excludes("/anything", true));
     rules.parse_robots_txt("User-agent: *\nDisallow:\n", std::nullopt);
     EXPECT_FALSE(rules.excludes("/anything", false));
+}
+
+TEST(RobotsExclusion, UrisAreExcludedOnlyByTheRulesOfTheirOwnServer)
+{
+    CRobotsTxt rules(kAgent);
+    rules.parse_robots_txt("User-agent: *\nDisallow: /private\n", std::nullopt);
+    rules.parse_robots_txt("User-agent: *\nDisallow: /tmp\n", "http://two.test:8080");
+    rules.parse_robots_txt("User-agent: *\nDisallow: /x\n", "three.test");
+    rules.parse_robots_txt("User-agent: *\nDisallow: /\n", "http://four.test");
+    rules.parse_robots_txt("User-agent: *\nDisallow: /s\n", "https://five.test:443/");
+    ASSERT_EQ(rules.robots_txt_paths(),
+              (Paths{"/private", "http://two.test:8080/tmp", "three.test/x", "http://four.test", "https://five.test:443/s"}));
+
+    struct UriCase {
+        const char* url;
+        const char* site;
+        bool caseSensitive;
+        bool excluded;
+    };
+    const UriCase cases[] = {
+        // The site's own paths cover its server only.
+        {"http://site.test/private/a.htm", "http://site.test", true, true},
+        {"http://SITE.test:80/private/a.htm", "http://site.test", true, true},
+        {"http://site.test/PRIVATE/a.htm", "http://site.test", true, false},
+        {"http://site.test/PRIVATE/a.htm", "http://site.test", false, true},
+        {"http://site.test:8000/private/a.htm", "http://site.test", true, false},
+        {"http://two.test:8080/private/a.htm", "http://site.test", true, false},
+        {"http://other.test/private/a.htm", "http://site.test", true, false},
+        // Without a site string the site's paths cover every server.
+        {"http://other.test/private/a.htm", "", true, true},
+        // A further server's paths cover that server only: host, port and scheme.
+        {"http://two.test:8080/tmp/a.htm", "http://site.test", true, true},
+        {"http://Two.Test:8080/tmp", "http://site.test", true, true},
+        {"http://two.test/tmp/a.htm", "http://site.test", true, false},
+        {"https://two.test:8080/tmp/a.htm", "http://site.test", true, false},
+        {"http://site.test/tmp/a.htm", "http://site.test", true, false},
+        // A server named without scheme matches either scheme on its default port.
+        {"http://three.test/x/a.htm", "http://site.test", true, true},
+        {"https://three.test/x/a.htm", "http://site.test", true, true},
+        {"http://three.test:81/x/a.htm", "http://site.test", true, false},
+        // "Disallow: /" of a further server covers all of it.
+        {"http://four.test/", "http://site.test", true, true},
+        {"http://four.test/deep/page.htm?q=1", "http://site.test", true, true},
+        {"http://four.test.example/page.htm", "http://site.test", true, false},
+        {"https://five.test/s/a.htm", "http://site.test", true, true},
+        {"http://five.test/s/a.htm", "http://site.test", true, false},
+    };
+    for (const UriCase& c : cases) {
+        const std::unique_ptr<CUri> uri = createURIObject(c.url, {}, !c.caseSensitive);
+        ASSERT_NE(uri, nullptr) << c.url;
+        EXPECT_EQ(rules.excludes_uri(*uri, c.caseSensitive, c.site), c.excluded)
+            << c.url << " on site " << c.site << " case-sensitive " << c.caseSensitive;
+    }
 }
 
 // ---- Downloading from servers on the loopback interface ----

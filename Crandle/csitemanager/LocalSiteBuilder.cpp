@@ -1,0 +1,251 @@
+#include "LocalSiteBuilder.h"
+
+#include "Directory.h"
+#include "Element.h"
+#include "EventCodes.h"
+#include "Error.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "NodeHierarchyUri.h"
+#include "SiteFileChecks.h"
+#include "SiteManagerServices.h"
+#include "StartupParms.h"
+#include "Uri.h"
+#include "UriFactory.h"
+#include "VFile.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kClassName = "CSiteManager";
+constexpr const char* kOperation = "build_link_graph_based_on_files";
+constexpr int kFilesPerEvent = 100;
+constexpr int kFilesCountedEvent = EVENT_LOCAL_FILES_ADDED;
+
+// Files found by the walks of this process since the last event 7.
+std::atomic<int> g_filesSinceEvent {0};
+
+bool endsWithSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    return endsWithSeparator(folder) ? folder + name : folder + "/" + name;
+}
+
+// The file address of an absolute local path. The characters that would end the path of
+// an address ("?" and "#") and "%" itself are escaped, so that every file name keys its own
+// node; the key of a file address is its decoded path.
+std::string fileUrlOf(const std::string& path)
+{
+    std::string url = "file://";
+    for (const char c : path) {
+        switch (c) {
+        case '%': url += "%25"; break;
+        case '#': url += "%23"; break;
+        case '?': url += "%3F"; break;
+        default: url += c;
+        }
+    }
+    return url;
+}
+
+std::string lowerCopy(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Takes the folder's identity off the list of open folders when the walk of it ends.
+class OpenFolderGuard {
+public:
+    explicit OpenFolderGuard(std::vector<std::pair<dev_t, ino_t>>* folders) : m_folders(folders) {}
+    ~OpenFolderGuard()
+    {
+        if (m_folders)
+            m_folders->pop_back();
+    }
+    OpenFolderGuard(const OpenFolderGuard&) = delete;
+    OpenFolderGuard& operator=(const OpenFolderGuard&) = delete;
+
+private:
+    std::vector<std::pair<dev_t, ino_t>>* m_folders;
+};
+
+}  // namespace
+
+CLocalSiteBuilder::CLocalSiteBuilder(CLinkGraph& graph, const CStartupParms& parms, ISiteManagerServices& services,
+                                     ScanPreparationHooks hooks, std::vector<std::string>* webServiceFiles)
+    : m_graph(graph)
+    , m_parms(parms)
+    , m_services(services)
+    , m_hooks(std::move(hooks))
+    , m_webServiceFiles(webServiceFiles)
+{
+}
+
+int CLocalSiteBuilder::build_link_graph_based_on_files(const std::string& folder, FailedFolders& failed, CError& error)
+{
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+    return walk(absolute.empty() ? folder : absolute.string(), failed, error);
+}
+
+int CLocalSiteBuilder::walk(const std::string& folder, FailedFolders& failed, CError& error)
+{
+    m_hooks.send_status_text(folder);
+
+    // A folder reached again through a symbolic link inside it would be walked without end.
+    struct stat status {};
+    std::vector<std::pair<dev_t, ino_t>>* guarded = nullptr;
+    if (::stat(folder.c_str(), &status) == 0) {
+        const std::pair<dev_t, ino_t> identity {status.st_dev, status.st_ino};
+        if (std::find(m_openFolders.begin(), m_openFolders.end(), identity) != m_openFolders.end()) {
+            RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads back to a folder being walked",
+                           folder.c_str());
+            return 1;
+        }
+        m_openFolders.push_back(identity);
+        guarded = &m_openFolders;
+    }
+    const OpenFolderGuard guard(guarded);
+
+    const std::string withSeparator = endsWithSeparator(folder) ? folder : folder + "/";
+    CDirectory directory;
+    directory.initialize(withSeparator + "*.*", error);
+    if (error.is_error()) {
+        if (!IsFileAccessError(error))
+            failed.push_back({withSeparator, error.code_of()});
+        error.clear();
+        return 1;
+    }
+
+    const bool caseSensitive = m_parms.m_bCaseSensitive != 0;
+    int result = 0;
+    bool entryReadable = true;
+    while (!m_hooks.is_cancelled()) {
+        if (entryReadable) {
+            const std::string name = directory.name_of();
+            if (name != "." && name != "..") {
+                const std::string path = joinPath(folder, name);
+                if (directory.is_directory()) {
+                    const std::string tested = (caseSensitive ? path : lowerCopy(path)) + "/";
+                    if (m_graph.exclude_this_link(tested) == 0) {
+                        add_to_hierarchy_as_folder(path);
+                        if (walk(path, failed, error) == 0) {
+                            result = 0;
+                            break;
+                        }
+                    }
+                } else if (!add_file(path, directory, error)) {
+                    result = 0;
+                    break;
+                }
+            }
+        }
+        error.clear();
+
+        directory.next_file(error);
+        entryReadable = error.is_ok();
+        if (error.code_of() == CError::ITERATOR_OUT_OF_BOUNDS) {
+            error.clear();
+            result = 1;
+            break;
+        }
+        if (error.is_error() && !IsFileAccessError(error))
+            failed.push_back({joinPath(folder, directory.name_of()), error.code_of()});
+        error.clear();
+    }
+
+    if (result == 1)
+        error.clear();
+    directory.close();
+    return result;
+}
+
+bool CLocalSiteBuilder::add_file(const std::string& path, const CDirectory& entry, CError& error)
+{
+    if (!CheckAvailableMemory()) {
+        error.set(CError::OUT_OF_MEMORY, kClassName, kOperation, "UNKNOWN");
+        return false;
+    }
+    const std::unique_ptr<CUri> uri = createURIObject(path, fileUrlOf(path), m_parms.m_bCaseSensitive == 0);
+    if (!uri) {
+        RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: no address for %s", path.c_str());
+        return true;
+    }
+    CElement element(*uri, &m_services);
+    element.set_link_state(kLinkValid);
+    std::string url;
+    element.URL_of(url);
+    if (element.m_nKind == kElementWebService && m_webServiceFiles)
+        m_webServiceFiles->push_back(url);
+    if (m_graph.exclude_this_link(url) != 0)
+        return true;
+
+    const char* key = element.key();
+    RuntimeTrace(crLightLoop, "build_link_graph_based_on_files  %s", key ? key : "");
+    CGraphNode* node = m_graph.insert(element, error, false);
+    if (!node) {
+        RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s not added: %s", path.c_str(),
+                       error.name_of().c_str());
+        return true;
+    }
+    if (const CUri* nodeUri = node->element.uri()) {
+        const HierarchyUri parts = hierarchy_uri_of(*nodeUri);
+        CDoorLock lock(m_graph.m_vhdoor, __FILE_NAME__, __LINE__);
+        m_graph.m_VirtualHierarchy.addItem({}, &parts);
+    }
+    record_local_file_stats(m_graph, entry, *node);
+
+    if (m_parms.m_bReadImageData != 0 && node->element.is_image_kind() && error.is_ok()) {
+        CVFile file;
+        CError imageError;
+        file.open(path, CVFile::kOpenRead, imageError);
+        if (imageError.is_ok())
+            file.get_image_data(node->image_data, node->element.m_nKind, imageError);
+        file.close(imageError);
+        if (imageError.is_error())
+            RuntimeTrace(crGeneral2, "No image size for %s: %s", path.c_str(), imageError.name_of().c_str());
+    }
+    count_file();
+    return true;
+}
+
+void CLocalSiteBuilder::add_to_hierarchy_as_folder(const std::string& path)
+{
+    // Keyed like the files below it, which are keyed by their address's path.
+    CDoorLock lock(m_graph.m_vhdoor, __FILE_NAME__, __LINE__);
+    m_graph.m_VirtualHierarchy.addItem(fileUrlOf(path), nullptr);
+}
+
+void CLocalSiteBuilder::count_file()
+{
+    if (g_filesSinceEvent.fetch_add(1) + 1 >= kFilesPerEvent) {
+        g_filesSinceEvent = 0;
+        m_hooks.fire(kFilesCountedEvent, 0, 0);
+    }
+}
+
+void CLocalSiteBuilder::record_local_file_stats(CLinkGraph& graph, const CDirectory& entry, CGraphNode& node)
+{
+    const auto size = static_cast<std::int32_t>(entry.size_of());
+    node.element.set_document_attributes2(entry.attributes_of(), static_cast<std::int32_t>(entry.time_created()),
+                                          static_cast<std::int32_t>(entry.time_written()), size);
+    graph.add_totals(static_cast<double>(entry.size_of()), 1, 0, 0, 0);
+}
+
+void CLocalSiteBuilder::reset_file_count()
+{
+    g_filesSinceEvent = 0;
+}
