@@ -46,8 +46,11 @@ protected:
 
     CError start()
     {
+        // As the engine does when it starts a scan.
+        legacy.ImportFromStartupParameters(params);
         manager = std::make_unique<CSiteManager>(&engine, &legacy, &params);
         engine.subscribe(*manager);
+        manager->build_extension_table(&params.HTML_extensions);
         manager->apply_thread_count();
         CError error;
         manager->initialize(&engine, CSiteManager::kLocalSite, FetchProxySettings {}, error);
