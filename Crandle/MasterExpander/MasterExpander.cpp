@@ -47,15 +47,18 @@ CMasterExpander::CMasterExpander(CSiteManager* manager, int workerCount, unsigne
 {
 }
 
-CMasterExpander::~CMasterExpander()
+CMasterExpander::~CMasterExpander() { shutdown(); }
+
+void CMasterExpander::shutdown()
 {
     std::lock_guard start(m_startLock);
     if (masterThread.joinable()) {
         m_controls[kShutdownMaster].set();
-        // The master ends its workers on shut-down; a worker stuck in a network wait was
-        // asked to stop and ends within its own time-out.
-        for (int second = 0; second < 20 && m_bThreadRunning.load(); ++second)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        // The master ends its workers on shut-down; a worker in a link ends within its own
+        // stop time-out.
+        // Up to 20 seconds, looked at often so that a quick end is not held up.
+        for (int tick = 0; tick < 2000 && m_bThreadRunning.load(); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_bThreadRunning.load())
             RuntimeError("CMasterExpander::~CMasterExpander - master thread still running after 20 seconds");
         masterThread.join();

@@ -41,6 +41,9 @@ public:
                     CrawlWorkerFactory factory = {});
     // Ends the master thread (its workers with it), waiting up to 20 seconds.
     ~CMasterExpander();
+    // The same, for an owner that must end the crawl while the master object is still
+    // reachable (the master thread calls back into it until it has ended).
+    void shutdown();
     CMasterExpander(const CMasterExpander&) = delete;
     CMasterExpander& operator=(const CMasterExpander&) = delete;
 

@@ -64,7 +64,9 @@ CSiteManager::CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupP
 CSiteManager::~CSiteManager()
 {
     CRuntimeScope scope(kManagerTrace, "CSiteManager::~CSiteManager()");
-    // The crawl ends first: its workers use the graph.
+    // The crawl ends first: its workers use the graph, and the master thread asks this
+    // manager (and through it the master) until it has ended.
+    m_pMasterExpander->shutdown();
     m_pMasterExpander.reset();
     RuntimeTraceDetail(kManagerTrace, "Deleting Graph.");
     m_pLinkGraph.reset();
