@@ -11,7 +11,6 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
-#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 
@@ -45,7 +44,6 @@ int textLength(std::string_view text)
 
 CLinkGraph::CLinkGraph()
     : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
-    , m_RobotsTxt(GetAgentName())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }
