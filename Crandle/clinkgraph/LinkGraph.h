@@ -16,7 +16,10 @@
 // look-up, insertion, links, removal), LinkGraphSymbols.cpp (symbol table, re-keying,
 // anchored links, digests), LinkGraphRelease.cpp (a node leaving the graph and every index
 // that refers to it), LinkGraphQueue.cpp (the queue of links to verify and the pages with
-// anchored links), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
+// anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
+// levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
+// LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
+// LinkGraphPageRules.cpp (the page rules of a parsed page).
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -24,6 +27,7 @@
 #include "GraphDoor.h"
 #include "GraphNode.h"
 #include "GraphNodePointers.h"
+#include "LinkToken.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "RobotsTxt.h"
@@ -33,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,8 +49,10 @@
 
 class CElement;
 class CError;
+class CPatternRuleCache;
 class CFilter;
 class CRemoteDirectory;
+class CParse;
 class CUri;
 class ISiteManagerServices;
 
@@ -119,6 +126,32 @@ public:
     void add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link);
     void add_inbound_anchor(CGraphNode* target, CAnchoredLink* link);
 
+    // ---- Link insertion and levels (LinkGraphInsertion.cpp) ----
+
+    // Files one link found on page (whose address is pageAddress) in the graph: the link
+    // is resolved against base, or against pageAddress when base is empty, and becomes an
+    // anchored link ("page#name"), a link of the page to itself, or a link to the node of
+    // its address (made and queued when new) in the list of the page the token type
+    // chooses. Empty links and links that give no URI are dropped. formFlag is accepted for
+    // the form token and not used. Callers hold no graph lock.
+    void process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                          const std::string& pageAddress, CGraphNode* page, int formFlag = 0);
+    // The node of element's key, made when new with the action the crawl takes on it
+    // (postRequest, non-zero for a link fetched with POST, is kept for the actions that
+    // fetch); parent is put at the front of its inbound links, its level lowered to the
+    // parent's plus one, and it is queued when it still waits to be fetched and the parent
+    // lies within the scan's level limit (or is an orphan). Null when no node could be made.
+    CGraphNode* insert_unknown_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest);
+    // Files one Quintor address of page, requested with method ("get", "post"), as a link
+    // the crawl fetches through its remote procedure.
+    void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
+    // Hands every address of the scan's Quintor entries to process_active_link, page by
+    // page in key order; an entry whose page is not in the graph is reported.
+    void ProcessActiveEntries();
+    // Files the URLs a fetched Flash movie opens (held in the parser's memory buffer) as
+    // links of page, resolved against the page's folder. error is not changed.
+    void parse_flash_links(CGraphNode* page, CParse& parser, CError& error);
+
     // ---- Removal (LinkGraphCore.cpp) ----
 
     // Detaches the node of key from the nodes it links to and resets its page rules. A node
@@ -184,8 +217,11 @@ public:
     void update_orphans();
     // The marking walk of a pass from start at depth: a node entered gets the pass number
     // and the smaller of its level and its depth; its outbound targets and frames are
-    // entered one level deeper, its contained targets only stamped. Iterative, so deep link
-    // chains cannot exhaust the stack. Link insertion may call it for a single new subtree.
+    // entered one level deeper, its contained targets only stamped. Breadth first, so every
+    // level becomes the shortest distance found, and iterative, so deep link chains cannot
+    // exhaust the stack. The symbol table is locked a batch of nodes at a time, never for
+    // the whole walk: crawl workers go on meanwhile. The caller does not hold
+    // "symbol_table_door" (or holds it for the whole walk) and start is in the graph.
     void UpdateNotOrphans(CGraphNode* start, std::uint32_t depth);
     // Queues, forced and with their retry counts reset, the orphan candidates of the
     // current pass that still wait to be parsed (status 0 or 6).
@@ -279,6 +315,46 @@ public:
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
     void remove_inbound_link(CGraphNode* target, CGraphNode* source, bool keep);
+
+    // ---- Link extraction (LinkGraphExtraction.cpp) ----
+    //
+    // The caller has opened the parser on the node's document and passes the scan's error
+    // record; the parser stays open. Each link found goes to process_raw_link.
+
+    // An HTML page (or a page parsed like one) whose status is 0: its links, title,
+    // background, page flags, anchor names, meta refresh, script and server-page links,
+    // Quintor entries and page rules. The page leaves with status 3 (0 again when the scan is
+    // being stopped).
+    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
+    // A server-side image-map file read by the parser in its map mode: one link per line.
+    void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
+    // The hyperlinks of the Word document in the parser's local file.
+    void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+
+    // ---- Page rules of a parsed page (LinkGraphPageRules.cpp) ----
+
+    // Puts a fresh copy of each site-wide content rule into local (which owns them), loads
+    // the checker modules the page's custom rules name, and returns an empty text with room
+    // for the whole document when some rule needs the page text; null otherwise.
+    std::unique_ptr<std::string> prepare_page_rules(CAssertionNodeList& local, CGraphNode* node,
+                                                    const CParse& parser);
+    // The content-rule test of one token: mode 1 tests the rules that look at markup, mode
+    // 2 those that look at text, mode 0 none. Rules not yet evaluated whose target is found
+    // pass when they must be present and fail otherwise.
+    void test_content_rules(int mode, std::string_view text, CAssertionNodeList& local, CGraphNode* node);
+    // Decides the page's own rules and the site-wide rules for a parsed page (pageText may
+    // be null).
+    void settle_page_rules(CAssertionNodeList& local, CGraphNode* node, const std::string* pageText);
+    // The rule checkers. listMask picks the node's lists searched for the target: 1 frames,
+    // 2 outbound, 4 contained. The _global forms record a failure on the page instead of
+    // changing the site-wide rule.
+    void check_for_content(CAssertionNode* rule, CGraphNode* node, bool present, int listMask);
+    void check_for_content_global(CAssertionNode* rule, CGraphNode* node, bool present, int listMask);
+    void check_custom_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText);
+    void check_custom_rule_global(CAssertionNode* rule, CGraphNode* node, const std::string* pageText);
+    void check_pattern_rule(const std::string* pageText, CAssertionNode* rule, CGraphNode* node);
+    // Counts one more failing page on a site-wide rule and gives the page a failed copy.
+    void record_rule_failure(CAssertionNode* rule, CGraphNode* node);
 
     // ---- Node attribute queries, totals and bulk operations (LinkGraphAttributes.cpp) ----
 
@@ -454,6 +530,18 @@ public:
     int m_nOrphanPass = 0;
 
 private:
+    // Whether a content, link or page-feature rule fails on the page; who names the checker
+    // in the warning of a target that cannot be resolved.
+    bool content_rule_fails(const CAssertionNode& rule, CGraphNode* node, bool present, int listMask,
+                            const char* who);
+    // The verdict of a custom checker module (true: accepted); none when the module or its
+    // function is missing.
+    std::optional<bool> custom_rule_accepts(const CAssertionNode& rule, CGraphNode* node, const std::string* pageText);
+    // Dispatches one rule by its flags to the checkers (global: the _global forms).
+    void dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText, bool global);
+    // The compiled expressions of pattern rules, each made once.
+    std::unique_ptr<CPatternRuleCache> m_pPatterns;
+
     // Sends statistics event code with its second parameter to the site manager.
     void fire_statistics(int code, std::uint32_t second = 0);
     // The status a node of element gets on insertion, and the event it sends (-1: none);
@@ -469,6 +557,33 @@ private:
     // and it is deleted; it leaves its folder-hierarchy item to the copy.
     void retire_for_copy(CGraphNode* old, CGraphNode* copy);
 
+    // Link insertion (LinkGraphInsertion.cpp). Helpers marked "locked" expect the caller to
+    // hold "symbol_table_door".
+    // Whether links found on page are still followed: its level is below the scan's limit.
+    bool within_level_limit(const CGraphNode* page) const;                // locked
+    // Lowers node's level to the parent's plus one when it is higher.
+    static void lower_level_below(CGraphNode* node, const CGraphNode* parent);  // locked
+    // Marks a node that was never queued as queued: true for the one caller that then
+    // queues it (false too while queuing is off).
+    bool claim_queue_place(CGraphNode* node);                              // locked
+    void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
+    void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
+    CGraphNode* file_form_action(CElement& element, CGraphNode* page);
+    CGraphNode* file_applet_class(CElement& element, CGraphNode* page);
+    // The page rules stored for a node about to be made of element (read from files, no
+    // lock held); null when the key is known or the node would not take them.
+    std::unique_ptr<CAssertionNodeList> preload_child_rules(const CElement& element);
+    // Sets a new node's action (and link state, request mark) from its element; returns the
+    // statistics code to send, -1 for none. wantsRules tells whether it takes stored rules.
+    int decide_child_action(CGraphNode& node, std::int32_t postRequest, bool& wantsRules);  // locked
+    // Finds or makes the node of element and links it below parent; null when none could
+    // be made.
+    CGraphNode* file_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                std::unique_ptr<CAssertionNodeList>& rules, bool& created);  // locked
+    // file_child_node, then whether the caller must queue the node once it unlocks.
+    CGraphNode* insert_child_locked(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                    std::unique_ptr<CAssertionNodeList>& rules, bool& queue);  // locked
+
     // A node leaving the graph (LinkGraphRelease.cpp): it is taken out of every index and
     // list that refers to it (targets' inbound lists, anchored links, aliases, the queue, the
     // anchored pages, the digest table, the folder hierarchy, the query list of its base
@@ -483,6 +598,40 @@ private:
     // The anchored pages, each under the list's own section.
     void forget_unverified(const CGraphNode* node);
     void forget_all_anchored_pages();
+
+    // One orphan-pass walk (LinkGraphVerification.cpp). It registers itself with the graph
+    // while it lives, so that release_node can take a node leaving the graph out of every
+    // walk's pending nodes. Its members other than the queue are used under
+    // "symbol_table_door".
+    class OrphanWalk {
+    public:
+        explicit OrphanWalk(CLinkGraph& graph);
+        ~OrphanWalk();
+        OrphanWalk(const OrphanWalk&) = delete;
+        OrphanWalk& operator=(const OrphanWalk&) = delete;
+
+        // Takes the current pass number and enters node at depth; under the lock.
+        void start(CGraphNode* node, std::uint32_t depth);
+        // Walks every node entered, locking the table a batch at a time.
+        void run();
+        void forget(const CGraphNode* node);
+
+    private:
+        struct Entry {
+            CGraphNode* node;
+            std::uint32_t depth;
+        };
+        void reach(CGraphNode* node, std::uint32_t depth);
+        void visit(CGraphNode* node, std::uint32_t deeper);
+
+        CLinkGraph& m_graph;
+        std::int32_t m_nPass = 0;
+        std::deque<Entry> m_Queue;
+        // Entered, not yet visited, with the depth entered at; a node that leaves the graph
+        // leaves this map, so a queue entry without its match here is skipped.
+        std::unordered_map<const CGraphNode*, std::uint32_t> m_Pending;
+    };
+    std::vector<OrphanWalk*> m_OrphanWalks;  // under "symbol_table_door"
 
     // Where each node stands in m_UnknownLinks (under "unknown_links_door") and in
     // m_pUnverifiedAnchoredGraphNodes (under that list's section).

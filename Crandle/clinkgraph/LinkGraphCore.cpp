@@ -5,6 +5,8 @@
 
 #include "LinkGraph.h"
 
+#include "PatternRuleCache.h"
+
 #include "Error.h"
 #include "Filter.h"
 #include "GraphNodeArchiveHooks.h"
@@ -43,7 +45,8 @@ int textLength(std::string_view text)
 }  // namespace
 
 CLinkGraph::CLinkGraph()
-    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
+    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
+      m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }

@@ -52,6 +52,8 @@ void CLinkGraph::release_node(CGraphNode* node)
     if (m_Pinned.count(node) != 0)
         return;
     m_Pinned.insert(node);
+    for (OrphanWalk* walk : m_OrphanWalks)
+        walk->forget(node);
 
     // Pages that still link to the node drop those links (alias nodes may have some).
     for (CGraphNode* source : node->inbound_links.to_vector()) {

@@ -68,64 +68,101 @@ void CLinkGraph::update_orphans()
     if (!m_pSiteManager)
         return;
     const std::string homePage = m_pSiteManager->home_page_of();
-    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    CGraphNode* home = nullptr;
-    if (homePage.empty() || !find_node(homePage, home) || !home)
-        return;
-    ++m_nOrphanPass;
-    UpdateNotOrphans(home, 1);
+    OrphanWalk walk(*this);
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        CGraphNode* home = nullptr;
+        if (homePage.empty() || !find_node(homePage, home) || !home)
+            return;
+        ++m_nOrphanPass;
+        walk.start(home, 1);
+    }
+    walk.run();
 }
 
 void CLinkGraph::UpdateNotOrphans(CGraphNode* start, std::uint32_t depth)
 {
-    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    const std::int32_t pass = m_nOrphanPass;
+    OrphanWalk walk(*this);
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        walk.start(start, depth);
+    }
+    walk.run();
+}
 
-    // One entered node: the targets it still has to go through (outbound links first, then
-    // frames) and where it stands in them.
-    struct Visit {
-        CGraphNode* node;
-        std::uint32_t depth;
-        bool inFrames;
-        std::vector<CGraphNode*> targets;
-        std::size_t next;
-    };
-    std::vector<Visit> path;
-    const auto enter = [&](CGraphNode* node, std::uint32_t d) {
-        node->orphan_stamp = pass;
-        if (d < static_cast<std::uint32_t>(node->level))
-            node->level = static_cast<std::int32_t>(d);
-        path.push_back({node, d, false, node->outbound_links.to_vector(), 0});
-    };
+CLinkGraph::OrphanWalk::OrphanWalk(CLinkGraph& graph) : m_graph(graph)
+{
+    CDoorLock lock(m_graph.symbol_table_door, __FILE_NAME__, __LINE__);
+    m_graph.m_OrphanWalks.push_back(this);
+}
 
-    enter(start, depth);
-    while (!path.empty()) {
-        Visit& visit = path.back();
-        if (visit.next < visit.targets.size()) {
-            CGraphNode* target = visit.targets[visit.next++];
-            const std::uint32_t deeper = visit.depth + 1;
-            if (visit.inFrames && target->element.m_pURI)
-                RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", target->element.m_pURI->fullOriginal.c_str());
-            if (target->orphan_stamp < pass)
-                enter(target, deeper);  // visit is not used after this: the vector may move
-            continue;
-        }
-        if (visit.inFrames) {
-            path.pop_back();
-            continue;
-        }
-        // Contained files (images, style sheets) count as reached but are not followed.
-        const std::uint32_t deeper = visit.depth + 1;
-        for (CGraphNode* contained : visit.node->contained_links.to_vector()) {
-            if (contained->orphan_stamp >= pass)
+CLinkGraph::OrphanWalk::~OrphanWalk()
+{
+    CDoorLock lock(m_graph.symbol_table_door, __FILE_NAME__, __LINE__);
+    std::erase(m_graph.m_OrphanWalks, this);
+}
+
+void CLinkGraph::OrphanWalk::start(CGraphNode* node, std::uint32_t depth)
+{
+    m_nPass = m_graph.m_nOrphanPass;
+    if (node)
+        reach(node, depth);
+}
+
+void CLinkGraph::OrphanWalk::reach(CGraphNode* node, std::uint32_t depth)
+{
+    node->orphan_stamp = m_nPass;
+    if (depth < static_cast<std::uint32_t>(node->level))
+        node->level = static_cast<std::int32_t>(depth);
+    if (m_Pending.emplace(node, depth).second)
+        m_Queue.push_back({node, depth});
+}
+
+void CLinkGraph::OrphanWalk::forget(const CGraphNode* node)
+{
+    m_Pending.erase(node);
+}
+
+void CLinkGraph::OrphanWalk::run()
+{
+    // Breadth first: every node is entered first from one of the nearest pages, so its
+    // level is its shortest distance. The table is locked for a batch of nodes at a time,
+    // so that crawl workers are not held up for the whole pass; a node that left the graph
+    // meanwhile has left m_Pending too (release_node) and is skipped.
+    constexpr std::size_t kBatch = 64;
+    while (!m_Queue.empty()) {
+        CDoorLock lock(m_graph.symbol_table_door, __FILE_NAME__, __LINE__);
+        for (std::size_t n = 0; n < kBatch && !m_Queue.empty(); ++n) {
+            const Entry entry = m_Queue.front();
+            m_Queue.pop_front();
+            const auto pending = m_Pending.find(entry.node);
+            if (pending == m_Pending.end() || pending->second != entry.depth)
                 continue;
-            contained->orphan_stamp = pass;
-            if (deeper < static_cast<std::uint32_t>(contained->level))
-                contained->level = static_cast<std::int32_t>(deeper);
+            m_Pending.erase(pending);
+            visit(entry.node, entry.depth + 1);
         }
-        visit.inFrames = true;
-        visit.targets = visit.node->frames.to_vector();
-        visit.next = 0;
+    }
+}
+
+void CLinkGraph::OrphanWalk::visit(CGraphNode* node, std::uint32_t deeper)
+{
+    for (CGraphNode* target : node->outbound_links) {
+        if (target->orphan_stamp < m_nPass)
+            reach(target, deeper);
+    }
+    // Contained files (images, style sheets) count as reached but are not followed.
+    for (CGraphNode* contained : node->contained_links) {
+        if (contained->orphan_stamp >= m_nPass)
+            continue;
+        contained->orphan_stamp = m_nPass;
+        if (deeper < static_cast<std::uint32_t>(contained->level))
+            contained->level = static_cast<std::int32_t>(deeper);
+    }
+    for (CGraphNode* frame : node->frames) {
+        if (frame->element.m_pURI)
+            RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", frame->element.m_pURI->fullOriginal.c_str());
+        if (frame->orphan_stamp < m_nPass)
+            reach(frame, deeper);
     }
 }
 

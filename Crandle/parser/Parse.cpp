@@ -305,7 +305,9 @@ void CParse::load_from_reader(CError& error)
         m_sLoaded.resize(loaded + kLoadPiece);
         const std::size_t got = m_file->read(m_sLoaded.data() + loaded, kLoadPiece, error);
         m_sLoaded.resize(loaded + got);
-        const std::size_t nul = m_sLoaded.find('\0', loaded);
+        // A text document ends at a NUL byte; a movie kept in memory for the Flash parser
+        // is binary and is kept whole.
+        const std::size_t nul = m_nInputMode == PARSE_MEMORY ? std::string::npos : m_sLoaded.find('\0', loaded);
         if (nul != std::string::npos) {
             m_sLoaded.resize(nul);
             break;

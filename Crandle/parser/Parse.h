@@ -133,7 +133,8 @@ public:
     const std::string& document_of() const { return m_sDocument; }
     bool is_local() const { return m_bLocal; }
     const std::string& local_path_of() const { return m_sLocalPath; }
-    // The whole text being parsed (memory buffer or loaded document), up to its first NUL.
+    // The whole text being parsed (memory buffer or loaded document), up to its first NUL;
+    // a movie kept in PARSE_MEMORY mode whole, NUL bytes included.
     std::string_view document_text() const { return std::string_view(m_pInput, m_nInputSize); }
     std::int32_t document_length_of() const;
     std::int32_t document_read_time_of() const;

@@ -32,22 +32,6 @@ bool IsControl(char c)
     return u < 32 || u == 127;
 }
 
-// The decimal number at the start of the text: leading blanks and a sign allowed, ending at
-// the first character that is not a digit.
-int DecimalPrefix(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        value = value * 10 + (text[i++] - '0');
-    return negative ? -value : value;
-}
-
 }  // namespace
 
 bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle)
@@ -149,49 +133,6 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
     return ValueStatus::Ok;
 }
 
-void UnescapeLinkText(std::string& text)
-{
-    // Character references; the text produced is not examined again.
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            decoded.push_back(text[i++]);
-            continue;
-        }
-        const std::string_view rest = std::string_view(text).substr(i + 1);
-        if (rest.size() >= 4 && rest[0] == '#' && rest[3] == ';') {
-            decoded.push_back(static_cast<char>(DecimalPrefix(rest.substr(1, 2))));
-            i += 5;
-        } else if (rest.size() >= 5 && rest[0] == '#' && rest[4] == ';') {
-            decoded.push_back(static_cast<char>(DecimalPrefix(rest.substr(1, 3))));
-            i += 6;
-        } else if (rest.substr(0, 4) == "amp;") {
-            decoded.push_back('&');
-            i += 5;
-        } else if (rest.substr(0, 5) == "quot;") {
-            decoded.push_back('"');
-            i += 6;
-        } else {
-            decoded.push_back(text[i++]);
-        }
-    }
-    // Percent escapes whose first digit is decimal.
-    std::string unescaped;
-    unescaped.reserve(decoded.size());
-    for (std::size_t i = 0; i < decoded.size();) {
-        if (decoded[i] == '%' && i + 2 < decoded.size() && decoded[i + 1] >= '0' && decoded[i + 1] <= '9') {
-            unescaped.push_back(static_cast<char>(HexValue(std::string_view(decoded).substr(i + 1, 2))));
-            i += 3;
-        } else {
-            unescaped.push_back(decoded[i++]);
-        }
-    }
-    if (unescaped.size() >= 2 && unescaped.front() == '"' && unescaped.back() == '"')
-        unescaped = unescaped.substr(1, unescaped.size() - 2);
-    text = std::move(unescaped);
-}
-
 MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset)
 {
     link.clear();
@@ -213,7 +154,7 @@ MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::siz
         ++end;
     link.assign(line.substr(i, end - i));
     Trim(link);
-    UnescapeLinkText(link);
+    ::UnescapeLinkText(link);
     offset = i;
     return MapLineStatus::Ok;
 }

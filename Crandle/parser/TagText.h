@@ -53,19 +53,15 @@ enum class ValueStatus { Ok, NoEqualSign, NoOpeningChar };
 // Not parse_primary_link: here a DEL byte ends an unquoted value, and no error record is filled.
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value);
 
-// Decodes "&#NN;" and "&#NNN;" decimal references, "&amp;", "&quot;" and "%XX" escapes
-// whose first digit is decimal, then drops a pair of enclosing double quotes.
-// Not the common UnescapeLinkText: a reference gives its single byte (0 and above 127 too).
-void UnescapeLinkText(std::string& text);
-
 enum class MapLineStatus { Ok, NoBlankAfterWord };
 
 // The link of an image-map line: after the line's first word, digits, blanks, control
 // characters, "(", ")" and "," are skipped; the next character starts the link when a blank
 // or tab stands before it, and the link runs to the next blank or control character. The
-// link is trimmed and unescaped; offset receives its place in the line (0 and an empty link
+// link is trimmed and decoded with the common UnescapeLinkText (so it never holds a NUL
+// byte); offset receives its place in the line (0 and an empty link
 // when the line holds none).
-// Not parse_map_link: it reports a line without a blank after its first word, and decodes as above.
+// Not parse_map_link: it reports a line without a blank after its first word.
 MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset);
 
 }  // namespace tag_text

@@ -5,7 +5,11 @@
 // the model. The values are fixed before the crawl threads start; the services that read
 // files or fire events say so, and every service may be called from any crawl thread.
 
+#include "QuintorEntry.h"
+
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +66,32 @@ public:
     virtual std::string home_page_of() const { return {}; }
     // From the scan parameters: image sizes are read, so verified images keep their length.
     virtual bool reads_image_data() const { return false; }
+    // From the scan parameters: pages deeper than this level are not followed (their links
+    // are filed, not queued); -1 for no limit.
+    virtual std::int32_t level_limit() const { return -1; }
+    // From the scan parameters: form actions are filed as links but never fetched.
+    virtual bool ignore_action_tag() const { return false; }
+    // A copy of the scan parameters' Quintor entries by page key, taken under the lock that
+    // guards them (crawl threads remove paths while the scan runs).
+    virtual std::map<std::string, TQuintorEntry> quintor_entries() const { return {}; }
+    // Removes, under that lock, the first path of the Quintor entry of pageKey for which
+    // matches is true; true when one was removed. matches must not take other locks.
+    virtual bool remove_quintor_path(std::string_view pageKey, const std::function<bool(const std::string& path)>& matches)
+    {
+        (void)pageKey;
+        (void)matches;
+        return false;
+    }
     // The virus name recorded for the page of a URL text goes into name; true when one is.
     virtual bool PageHasVirus(std::string_view url, std::string& name) const = 0;
     // Fills urls with the scan parameters' URL texts of orphans to ignore; false when the
     // scan holds no parameter record.
     virtual bool orphans_to_ignore(std::vector<std::string>& urls) const = 0;
+
+    // Link extraction. The scan's stop flag: set while the scan is being stopped.
+    virtual bool stop_requested() const { return false; }
+    // The link-finder switches copied from the scan parameters when the scan starts: URL
+    // mining (JavaScript link finder) and server-page parsing.
+    virtual bool url_mining() const { return false; }
+    virtual bool parse_javaserverpages() const { return false; }
 };

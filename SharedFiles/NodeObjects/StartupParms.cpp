@@ -1,5 +1,7 @@
 #include "StartupParms.h"
 
+#include <algorithm>
+
 FW_IMPLEMENT_SERIAL(CStartupParms, CObject, 1)
 
 void CStartupParms::SetDefaults()
@@ -62,6 +64,7 @@ void CStartupParms::SetDefaults()
     m_sRules.clear();
     m_bSaveSiteMap = 0;
     m_sSiteMapFile.clear();
+    const std::lock_guard<std::mutex> lock(m_quintorMutex);
     m_quintorEntries.clear();
 }
 
@@ -129,10 +132,33 @@ CStartupParms& CStartupParms::operator=(const CStartupParms& other)
     m_sRules = other.m_sRules;
     m_bSaveSiteMap = other.m_bSaveSiteMap;
     m_sSiteMapFile = other.m_sSiteMapFile;
-    m_quintorEntries.clear();
-    for (const auto& [key, entry] : other.m_quintorEntries)
-        m_quintorEntries.emplace(key, entry);
+    std::map<std::string, TQuintorEntry> entries = other.QuintorEntries();
+    const std::lock_guard<std::mutex> lock(m_quintorMutex);
+    m_quintorEntries = std::move(entries);
     return *this;
+}
+
+std::map<std::string, TQuintorEntry> CStartupParms::QuintorEntries() const
+{
+    const std::lock_guard<std::mutex> lock(m_quintorMutex);
+    return m_quintorEntries;
+}
+
+bool CStartupParms::RemoveQuintorPath(const std::string& pageKey,
+                                      const std::function<bool(const std::string& path)>& matches)
+{
+    const std::lock_guard<std::mutex> lock(m_quintorMutex);
+    const auto found = m_quintorEntries.find(pageKey);
+    if (found == m_quintorEntries.end())
+        return false;
+    std::vector<TQuintorPath> paths = found->second.paths();
+    const auto match = std::find_if(paths.begin(), paths.end(),
+                                    [&matches](const TQuintorPath& pair) { return matches(pair.path); });
+    if (match == paths.end())
+        return false;
+    paths.erase(match);
+    found->second.setPaths(std::move(paths));
+    return true;
 }
 
 void CStartupParms::DeriveHomePageType()

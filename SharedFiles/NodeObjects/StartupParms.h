@@ -8,7 +8,9 @@
 #include "RealmArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ public:
     CStartupParms() { SetDefaults(); }
     CStartupParms(const CStartupParms& other) : CObject(other) { *this = other; }
     // Copies every member, the spare lists, the realms, the aliases and the Quintor map
-    // included; assigning a record to itself changes nothing.
+    // included (each map under its lock); assigning a record to itself changes nothing.
     CStartupParms& operator=(const CStartupParms& other);
     ~CStartupParms() override = default;
 
@@ -157,9 +159,20 @@ public:
     std::string m_sRules;
     int m_bSaveSiteMap;
     std::string m_sSiteMapFile;
-    // Pages with active content by page key, each entry holding the same key.
+    // Pages with active content by page key, each entry holding the same key. While a scan
+    // runs, crawl threads remove the paths of the form actions they meet and other threads
+    // read the entries, so during a scan the map is used only through QuintorEntries and
+    // RemoveQuintorPath; copying, conversion, SetDefaults and storing take the same lock.
     std::map<std::string, TQuintorEntry> m_quintorEntries;
 
+    // A copy of the Quintor map, taken under its lock.
+    std::map<std::string, TQuintorEntry> QuintorEntries() const;
+    // Under the map's lock, removes the first path of pageKey's entry for which matches is
+    // true; true when one was removed. matches runs under the lock and takes no other.
+    bool RemoveQuintorPath(const std::string& pageKey, const std::function<bool(const std::string& path)>& matches);
+
 private:
+    mutable std::mutex m_quintorMutex;  // guards m_quintorEntries
+
     int LotusFlag(int bit) const { return (m_nLotusFlags >> bit) & 1; }
 };

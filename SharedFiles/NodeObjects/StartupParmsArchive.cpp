@@ -217,7 +217,7 @@ void storeRecord(CArchive& ar, CStartupParms& p)
     ar << p.m_sRecoveryFile << p.m_sSessionIds << p.m_sRules;
     storeInt(ar, p.m_bSaveSiteMap);
     ar << p.m_sSiteMapFile;
-    storeQuintor(ar, p.m_quintorEntries);
+    storeQuintor(ar, p.QuintorEntries());
     storeInt(ar, p.m_nProblemsPerPage);
 
     storeList(ar, p.m_saExcludePaths);

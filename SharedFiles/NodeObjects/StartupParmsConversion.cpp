@@ -80,7 +80,7 @@ void CStartupParms::ExportToStartupParameters(TStartupParameters& target) const
     target.site_map = m_sSiteMapFile;
 
     target.quintor.clear();
-    for (const auto& [key, entry] : m_quintorEntries)
+    for (const auto& [key, entry] : QuintorEntries())
         target.quintor.emplace(key, entry);
 }
 
@@ -143,6 +143,7 @@ void CStartupParms::ImportFromStartupParameters(const TStartupParameters& source
     m_bSaveSiteMap = source.save_site_map;
     m_sSiteMapFile = source.site_map;
 
+    const std::lock_guard<std::mutex> lock(m_quintorMutex);
     m_quintorEntries.clear();
     for (const auto& [key, entry] : source.quintor)
         m_quintorEntries.emplace(key, entry);

@@ -61,12 +61,12 @@ protected:
     }
 };
 
-TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheFirstPath)
+TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheShortestPath)
 {
     build({
         {"index.html", "a.html", Kind::outbound},
         {"a.html", "b.html", Kind::outbound},
-        {"index.html", "b.html", Kind::outbound},  // entered already through a.html
+        {"index.html", "b.html", Kind::outbound},  // the shorter way to b.html
         {"b.html", "logo.gif", Kind::contained},
         {"logo.gif", "behind-image.html", Kind::outbound},  // contained targets are not followed
         {"index.html", "frames.html", Kind::outbound},
@@ -85,8 +85,8 @@ TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheFirstPat
     } expected[] = {
         {"index.html", true, 1},
         {"a.html", true, 2},
-        {"b.html", true, 3},
-        {"logo.gif", true, 4},
+        {"b.html", true, 2},
+        {"logo.gif", true, 3},
         {"frames.html", true, 2},
         {"menu.html", true, 3},
         {"behind-image.html", false, CGraphNode::kLevelNotSet},

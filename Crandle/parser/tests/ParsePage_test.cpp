@@ -151,3 +151,24 @@ TEST(ImageMap, OverlongLineIsCutWithError28)
 }
 
 }  // namespace
+
+// Links of map lines are decoded with the common link-text rules: a reference or escape
+// that would give a NUL byte stays as written, so no key ever holds a NUL.
+TEST(ImageMap, LinksAreDecodedWithoutEverGivingANulByte)
+{
+    const std::string page = "rect a&#0;b.htm 0,0 1,1\n"
+                             "rect c%00d.htm 0,0 1,1\n"
+                             "rect e&#00;f&amp;g%20h.htm 0,0 1,1\n"
+                             "rect caf&#233;.htm 0,0 1,1\n";
+    CParse parser;
+    parser.set_input_mode(CParse::PARSE_MAP_FILE);
+    parser.initialize_input_buffer(page.c_str());
+    const std::vector<Link> expected = {{CParse::HREF_LINK, "a&#0;b.htm"},
+                                        {CParse::HREF_LINK, "c%00d.htm"},
+                                        {CParse::HREF_LINK, "e&#00;f&g h.htm"},
+                                        {CParse::HREF_LINK, "caf\xC3\xA9.htm"}};
+    const std::vector<Link> links = mapTokens(parse_test::visibleTokens(parser));
+    EXPECT_EQ(links, expected);
+    for (const Link& link : links)
+        EXPECT_EQ(link.second.find('\0'), std::string::npos);
+}

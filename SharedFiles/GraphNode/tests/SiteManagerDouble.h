@@ -6,6 +6,7 @@
 
 #include "ExtensionTable.h"
 #include "SiteManagerServices.h"
+#include "StartupParms.h"
 #include "Uri.h"
 
 #include <cstdint>
@@ -59,6 +60,17 @@ public:
         return hasParameterRecord;
     }
 
+    bool stop_requested() const override { return stopRequested; }
+    bool url_mining() const override { return urlMining; }
+    bool parse_javaserverpages() const override { return parseJavaServerPages; }
+    std::int32_t level_limit() const override { return levelLimit; }
+    bool ignore_action_tag() const override { return ignoreActionTag; }
+    std::map<std::string, TQuintorEntry> quintor_entries() const override;
+    bool remove_quintor_path(std::string_view pageKey,
+                             const std::function<bool(const std::string& path)>& matches) override;
+    // Sets the Quintor entry under its key in the double's scan-parameter record.
+    void setQuintorEntry(const TQuintorEntry& entry);
+
     struct Event {
         int event;
         std::uint32_t first;
@@ -89,6 +101,11 @@ public:
     std::map<std::string, std::string> virusNames;  // URL text -> virus name
     bool hasParameterRecord = true;
     std::vector<std::string> orphansToIgnore;
+    bool stopRequested = false;
+    bool urlMining = false;
+    bool parseJavaServerPages = false;
+    std::int32_t levelLimit = -1;
+    bool ignoreActionTag = false;
 
 private:
     std::unique_ptr<CUri> m_siteRoot;
@@ -98,4 +115,6 @@ private:
         std::vector<Event> events;
     };
     std::shared_ptr<EventLog> m_eventLog = std::make_shared<EventLog>();  // keeps the double movable
+    // The Quintor entries live in a scan-parameter record, as in a scan.
+    std::shared_ptr<CStartupParms> m_parameters = std::make_shared<CStartupParms>();
 };

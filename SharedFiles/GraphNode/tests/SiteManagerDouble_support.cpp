@@ -67,3 +67,20 @@ std::vector<std::uint32_t> SiteManagerDouble::statisticsCodes() const
     }
     return codes;
 }
+
+std::map<std::string, TQuintorEntry> SiteManagerDouble::quintor_entries() const
+{
+    return m_parameters->QuintorEntries();
+}
+
+bool SiteManagerDouble::remove_quintor_path(std::string_view pageKey,
+                                            const std::function<bool(const std::string& path)>& matches)
+{
+    return m_parameters->RemoveQuintorPath(std::string(pageKey), matches);
+}
+
+void SiteManagerDouble::setQuintorEntry(const TQuintorEntry& entry)
+{
+    // Set up before the threads of a test start, like the parameters of a scan.
+    m_parameters->m_quintorEntries[entry.key()] = entry;
+}

@@ -1,0 +1,336 @@
+// Link extraction: the links of a fetched HTML page, image-map file or Word document go,
+// one by one, to process_raw_link, while the page's content rules are tested against the
+// text of its tokens. The page's title, background, flags, metadata, redirection and
+// anchor names are recorded on its element and node.
+//
+// The operations take no lock of their own; the graph operations they call lock what they
+// change. The parser, the page's local rule copies and its text belong to the calling
+// crawl worker.
+
+#include "LinkGraph.h"
+
+#include "JSPParser.h"
+#include "JavascriptParser.h"
+#include "LinkText.h"
+#include "LinkTextCoding.h"
+#include "MetaRefresh.h"
+#include "Parse.h"
+#include "PathHelpers.h"
+#include "RuntimeScope.h"
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "UriFactory.h"
+#include "UriUtils.h"
+#include "UrlText.h"
+#include "VarloRunTime.h"
+#include "WordHyperlinkReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kAnyCategory = 0xFFFFFFFF;
+constexpr std::uint32_t kExtractTrace = 0x40;
+constexpr std::uint32_t kScopeCategory = 0x100000;
+constexpr std::uint32_t kSkipTrace = 0x80000000;
+constexpr long kTokenLimit = 1000000;
+
+// Content-rule modes of the tokens: 0 none, 1 markup, 2 text, 3 the title.
+int RuleModeOf(std::int32_t type, int previous)
+{
+    switch (type) {
+    case CParse::TEXT_TOKEN:
+        return 2;
+    case CParse::TITLE_TOKEN:
+        return 3;
+    case CParse::COMMENT_TOKEN:
+    case 13:
+    case CParse::EMBED_TOKEN:
+        return 0;
+    case CParse::FLASH_LINK:
+        return previous;
+    default:
+        return 1;
+    }
+}
+
+std::string AddressOf(const CGraphNode* node)
+{
+    const CUri* uri = node->element.uri();
+    return uri ? uri->fullOriginal : std::string();
+}
+
+std::uint32_t CookieContextOf(const CGraphNode* node)
+{
+    const CUri* uri = node->element.uri();
+    if (!uri)
+        return 0;
+    return uri->newCookieState != 0 ? uri->newCookieState : uri->cookieState;
+}
+
+std::string FolderOf(const std::string& address)
+{
+    std::string folder;
+    std::string file;
+    SplitUrlFolderAndFile(address, folder, file);
+    return folder;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsInternetExplorerAgent(int agent)
+{
+    return agent == 1 || agent == 4 || agent == 6;
+}
+
+}  // namespace
+
+void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    CRuntimeScope scope(kScopeCategory, "parse_outbound_links");
+    // The anchor names are not emptied here: the parser has read the document's first tag
+    // when it was opened, and its names are already in the list (Init empties it for each
+    // new document).
+    const std::string address = AddressOf(node);
+    if (node->status != CGraphNode::kParsePage) {
+        RuntimeTrace(kSkipTrace,
+                     "parse_outbound_links() Skipping node %s\nKind = %d\nStatus = %d\nhttp code = %d\nRequired action = %d",
+                     address.c_str(), node->element.m_nKind, node->element.m_nLinkState,
+                     static_cast<int>(node->request_data.GetStatusCode()), node->status);
+        return;
+    }
+    node->status = CGraphNode::kDone;
+    RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());
+    CAssertionNodeList localRules(true);
+    const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
+    const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target;
+
+    const auto hand_on = [&](const std::string& link, std::int32_t type, const char* trace, std::string text = {}) {
+        RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
+        process_raw_link(link, TLinkToken {type, std::move(text)}, parser.base_of(), pageAddress, node);
+    };
+
+    long tokens = 0;
+    bool overLimit = false;
+    bool javascript = false;
+    int mode = 1;
+    while (!parser.at_end()) {
+        if (++tokens > kTokenLimit) {
+            overLimit = true;
+            break;
+        }
+        RuntimeTrace(kScopeCategory, "parse_outbound_links() token number %ld", tokens);
+        const std::int32_t type = parser.token_kind_of();
+        mode = RuleModeOf(type, mode);
+        switch (type) {
+        case CParse::JAVA_TOKEN: {
+            const std::string codeBase = parser.token_value2_of();
+            std::string link;
+            AppendPathPart(codeBase, parser.token_value_of(), link);
+            hand_on(link, type, "CLinkGraph::parse_outbound_links() JAVA_TOKEN File: %s Has Link %s");
+            const std::string third = parser.token_value3_of();
+            if (!third.empty()) {
+                AppendPathPart(codeBase, third, link);
+                hand_on(link, type, "CLinkGraph::parse_outbound_links()JAVA_TOKEN File: %s parser_value2 %s");
+                const std::string fourth = parser.token_value4_of();
+                if (!fourth.empty()) {
+                    AppendPathPart(codeBase, fourth, link);
+                    hand_on(link, type, "CLinkGraph::parse_outbound_links()JAVA_TOKEN add_path File: %s Has Link %s");
+                }
+            }
+            break;
+        }
+        case CParse::ACTIVEX_TOKEN:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() ACTIVEX_TOKEN File: %s Has Link %s");
+            break;
+        case CParse::CGI_TOKEN:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() CGI_TOKEN File: %s Has Link %s");
+            break;
+        case CParse::FRAME_LINK:
+        case CParse::SINGLE_LINK:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() SINGLE_LINK File: %s Has Link %s");
+            break;
+        case CParse::HREF_LINK:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() File: %s HREF_LINK Has Link %s");
+            break;
+        case CParse::DOUBLE_LINK: {
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() File: %s DOUBLE_LINK Has Link %s");
+            const std::string second = parser.token_value2_of();
+            if (!IsAnchorOrScriptLink(second))
+                hand_on(second, type, "CLinkGraph::parse_outbound_links() !DOUBLE_LINK ignore_tag File: %s Has Link %s");
+            break;
+        }
+        case CParse::META_DATA: {
+            const std::string name = parser.token_value2_of();
+            const std::string content = parser.token_value3_of();
+            node->element.add_meta(name.c_str(), content.c_str());
+            if (EqualsNoCase(name, "refresh") && !content.empty()) {
+                std::string target;
+                if (CMetaRefresh::address_of(content, target)) {
+                    std::string resolved;
+                    const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
+                    const std::string root = m_pSiteManager ? m_pSiteManager->local_root_of() : std::string();
+                    std::unique_ptr<CUri> uri;
+                    if ((uriUtils::resolveRelativePath(pageAddress, target, resolved, root) & kResolveFailed) == 0)
+                        uri = createURIObject(resolved, {}, !caseSensitive, false, CookieContextOf(node));
+                    if (uri) {
+                        node->alias_target = uri->fullOriginal;
+                        RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links() META_DATA  refresh File: %s Has redirection %s",
+                                     address.c_str(), node->alias_target.c_str());
+                    }
+                    process_raw_link(target, TLinkToken {CParse::META_DATA, {}}, {}, pageAddress, node);
+                } else if (error.code_of() == CError::HTML_SYNTAX_ERROR) {
+                    error.clear();
+                }
+            }
+            break;
+        }
+        case CParse::SCRIPT_TOKEN:
+            if ((parser.features_of() & CParse::HAS_JAVASCRIPT) != 0)
+                javascript = true;
+            break;
+        case CParse::FLASH_LINK: {
+            const std::string link = parser.token_value_of();
+            if (link.empty())
+                RuntimeWarning(kAnyCategory, "Empty FLASH link for parent: %s", pageAddress.c_str());
+            hand_on(link, type, "CLinkGraph::Flash file parse_outbound_links() File:  %s Has Link %s");
+            break;
+        }
+        case CParse::IMAGE_LINK:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() SINGLE_LINK File: %s Has Link %s",
+                    parser.token_value2_of());
+            break;
+        case CParse::OPTION_TOKEN:
+            hand_on(parser.token_value_of(), type, "CLinkGraph::parse_outbound_links() SINGLE_LINK File: %s Has Link %s");
+            break;
+        default:
+            break;
+        }
+
+        if (mode == 3) {
+            test_content_rules(1, parser.token_text(), localRules, node);
+            if (pageText)
+                pageText->append(parser.token_text());
+            parser.set_title_as_buffer();
+            test_content_rules(2, parser.token_text(), localRules, node);
+        } else {
+            test_content_rules(mode, parser.token_text(), localRules, node);
+            if (pageText)
+                pageText->append(parser.token_text());
+        }
+        parser.next(error);
+    }
+
+    const std::string base = parser.base_of();
+    if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {
+        CRuntimeScope javascriptScope(kScopeCategory, "Javascript Parsing");
+        const std::string text(parser.document_text());
+        const TJavascriptParser found(text.c_str());
+        for (const std::string& link : found)
+            process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
+    }
+    if (m_pSiteManager && m_pSiteManager->site_kind() == 2 && m_pSiteManager->parse_javaserverpages()) {
+        CRuntimeScope jspScope(kScopeCategory, "jsp parsing");
+        const std::string text(parser.document_text());
+        std::set<std::string> found;
+        CJSPParser(found).ParserBuffer(text.c_str());
+        for (const std::string& link : found)
+            process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
+    }
+    if (m_pSiteManager) {
+        const std::map<std::string, TQuintorEntry> entries = m_pSiteManager->quintor_entries();
+        const auto entry = entries.find(node->key_text());
+        if (entry != entries.end()) {
+            CRuntimeScope activeScope(kScopeCategory, "Processing active entries");
+            for (const TQuintorPath& path : entry->second.paths())
+                process_active_link(path.path, path.method, node);
+        }
+    }
+
+    std::string title = parser.title_of();
+    UnescapeLinkText(title);
+    node->element.set_title(title.c_str());
+    node->element.m_nFlags = parser.features_of();
+    node->element.set_background(parser.background_of().c_str());
+
+    {
+        CRuntimeScope rulesScope(crScoping, "Checking page rules");
+        settle_page_rules(localRules, node, pageText.get());
+    }
+
+    const bool explorer = m_pSiteManager && m_pSiteManager->has_xml_parameters() &&
+                          IsInternetExplorerAgent(m_pSiteManager->agent());
+    for (std::string name : parser.anchors_of()) {
+        if (explorer) {
+            std::string escaped;
+            for (const char c : name) {
+                if (c == ' ')
+                    escaped += "%20";
+                else
+                    escaped.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            }
+            name = std::move(escaped);
+        }
+        node->add_anchor_target(name);
+    }
+
+    RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s has finished", address.c_str());
+    fire_statistics(node->element.m_nKind == 1 ? 0 : 1, static_cast<std::uint32_t>(node->element.m_nFlags));
+
+    if (overLimit) {
+        RuntimeWarning(kAnyCategory, "We say we parsed over a million tokens - Holly Shit!!!\nNode: %s", address.c_str());
+    } else if (m_pSiteManager && m_pSiteManager->stop_requested()) {
+        node->element.m_nLinkState = 2;
+        node->status = CGraphNode::kParsePage;
+    } else {
+        node->element.m_nLinkState = 1;
+    }
+}
+
+void CLinkGraph::parse_map_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    CRuntimeScope scope(kScopeCategory, "parse_map_links");
+    node->element.m_nLinkState = 1;
+    const std::string pageAddress = FolderOf(AddressOf(node));
+    CAssertionNodeList localRules(true);
+    const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
+    while (!parser.at_end()) {
+        process_raw_link(parser.token_value_of(), TLinkToken {CParse::HREF_LINK, {}}, {}, pageAddress, node);
+        test_content_rules(1, parser.token_text(), localRules, node);
+        if (pageText)
+            pageText->append(parser.token_text());
+        parser.next(error);
+        std::this_thread::yield();
+    }
+    settle_page_rules(localRules, node, pageText.get());
+}
+
+void CLinkGraph::parse_word_links(CGraphNode* node, CParse& parser, CError&)
+{
+    const std::string address = AddressOf(node);
+    RuntimeTrace(kExtractTrace, "Word Doc %s", address.c_str());
+    CWordHyperlinkReader reader;
+    const CWordHyperlinkReader::Format format = reader.read(parser.local_path_of());
+    if (format == CWordHyperlinkReader::Format::Missing) {
+        node->element.m_nLinkState = 0;
+        return;
+    }
+    node->element.m_nLinkState = 1;
+    const std::string pageAddress = FolderOf(address);
+    if (format == CWordHyperlinkReader::Format::Unreadable) {
+        RuntimeTrace(kExtractTrace, "*************Exception caught - %s\n", reader.problem().c_str());
+        return;
+    }
+    for (const std::string& link : reader.addresses()) {
+        RuntimeTrace(kExtractTrace, "word Hyperlink %s", link.c_str());
+        process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, {}, pageAddress, node);
+    }
+}

@@ -1,0 +1,623 @@
+// Links found on pages entering the graph: the raw links of the page parsers and of Flash
+// movies, and the addresses of the scan's Quintor entries. Each becomes an anchored link or
+// a link to the node of its address; a new node gets the action the crawl takes on it, its
+// level (link distance from the start page) and, when it is to be fetched, a place in the
+// queue of links to verify.
+
+#include "LinkGraph.h"
+
+#include "Error.h"
+#include "FlashParser.h"
+#include "LinkText.h"
+#include "Parse.h"
+#include "RuntimeScope.h"
+#include "SiteFileChecks.h"
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "UrlText.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t kInsertionCategory = crG21;     // 0x100000
+constexpr std::uint32_t kLinkCategory = crGeneral2;      // 0x4
+constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
+constexpr std::uint32_t kAliasCategory = crG14;          // 0x2000
+constexpr std::uint32_t kQueueCategory = crG30;          // 0x20000000
+constexpr std::uint32_t kFlashCategory = crHeavyLoop;    // 0x40
+
+// A form action of this kind, or a mail address, keeps its kind; any other becomes a query.
+constexpr std::int32_t kKeptFormActionKind = 27;
+
+// The cookie state the links of a page are requested in: the state its own answer made,
+// else the state it was requested in. The caller holds "symbol_table_door".
+std::uint32_t cookie_context_of(const CGraphNode* page)
+{
+    const CUri* uri = page ? page->element.m_pURI.get() : nullptr;
+    if (!uri)
+        return 0;
+    return uri->newCookieState != 0 ? uri->newCookieState : uri->cookieState;
+}
+
+// "file:/" not followed by "//" is written "file:///" for the anchored link's target.
+std::string anchored_target_address(const std::string& fullOriginal)
+{
+    if (fullOriginal.starts_with("file:/") && !std::string_view(fullOriginal).substr(6).starts_with("//"))
+        return "file:///" + fullOriginal.substr(6);
+    return fullOriginal;
+}
+
+std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source, const std::string& label,
+                                                  const CUri& uri)
+{
+    auto link = std::make_unique<CAnchoredLink>();
+    link->m_pTargetPage = target;
+    link->m_pSourcePage = source;
+    link->m_sLabel = label;
+    link->m_nState = CAnchoredLink::kNotVerified;
+    link->m_sTargetAddress = anchored_target_address(uri.fullOriginal);
+    link->m_sTargetUrl = uri.original;
+    return link;
+}
+
+// Element kinds filed as contained files when they come from a Quintor entry.
+bool is_contained_active_kind(std::int32_t kind)
+{
+    switch (kind) {
+    case kElementGif:
+    case kElementJpeg:
+    case kElementBitmap:
+    case kElementVideo:
+    case kElementAudio:
+    case kElementApplet:
+    case kElementCabinet:
+    case kElementPng:
+    case kElementStyleSheet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool CLinkGraph::within_level_limit(const CGraphNode* page) const
+{
+    const std::int32_t limit = m_pSiteManager ? m_pSiteManager->level_limit() : -1;
+    return limit < 0 || static_cast<std::uint32_t>(page->level) < static_cast<std::uint32_t>(limit);
+}
+
+void CLinkGraph::lower_level_below(CGraphNode* node, const CGraphNode* parent)
+{
+    if (!parent)
+        return;
+    const std::uint32_t below = static_cast<std::uint32_t>(parent->level) + 1;
+    if (static_cast<std::uint32_t>(node->level) > below)
+        node->level = static_cast<std::int32_t>(below);
+}
+
+bool CLinkGraph::claim_queue_place(CGraphNode* node)
+{
+    // The first thread to claim the node queues it; the mark stops every later one.
+    if (!m_bQueueLinks || node->retry_count != -1)
+        return false;
+    node->retry_count = 0;
+    return true;
+}
+
+void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                                  const std::string& pageAddress, CGraphNode* page, int formFlag)
+{
+    (void)formFlag;
+    CRuntimeScope scope(kInsertionCategory, "process_raw_link");
+    RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s", pageAddress.c_str(),
+                 link.c_str());
+    if (link.empty()) {
+        RuntimeWarning(kWarningCategory,
+                       "CLinkGraph::process_raw_link() - An empty raw link was passed in the parent page was: %s ",
+                       pageAddress.c_str());
+        return;
+    }
+    if (!page)
+        return;
+
+    std::uint32_t cookieState = 0;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        cookieState = cookie_context_of(page);
+    }
+    const std::string& resolveAgainst = base.empty() ? pageAddress : base;
+    CElement element(link.c_str(), resolveAgainst.c_str(), m_pSiteManager, cookieState);
+    if (!element.m_pURI)
+        return;
+
+    std::string label = element.m_pURI->fragment;
+    const std::uint32_t uriKind = element.m_pURI->kind;
+    if ((uriKind != kUriKindHttp && uriKind != kUriKindFile && uriKind != kUriKindFtp) ||
+        element.m_nKind == kElementPdf)
+        label.clear();
+    if (!CheckAvailableMemory())
+        RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s", pageAddress.c_str());
+
+    if (!label.empty()) {
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
+                     pageAddress.c_str(), link.c_str(), label.c_str());
+        if (link.starts_with('#')) {
+            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Internal Anchor link found in page: %s Label: %s",
+                         pageAddress.c_str(), label.c_str());
+            {
+                CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+                auto anchored = make_anchored_link(page, page, label, *element.m_pURI);
+                CAnchoredLink* filed = anchored.get();
+                add_anchored_link(page, std::move(anchored));
+                add_inbound_anchor(page, filed);
+            }
+            add_unverified(page);
+            return;
+        }
+        if (element.m_bExternal == 0) {
+            file_anchored_link(element, label, page);
+            return;
+        }
+    }
+    file_ordinary_link(link, element, token, page);
+}
+
+void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page)
+{
+    const std::string key = element.m_pURI->normalized;
+    CGraphNode* target = nullptr;
+    bool queue = false;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        int found = 0;
+        target = node_of(key, found);
+        if (target) {
+            auto anchored = make_anchored_link(target, page, label, *element.m_pURI);
+            CAnchoredLink* filed = anchored.get();
+            add_anchored_link(page, std::move(anchored));
+            add_inbound_anchor(target, filed);
+            lower_level_below(target, page);
+            queue = target->status != CGraphNode::kDone && within_level_limit(page) && claim_queue_place(target);
+        }
+    }
+    if (!target) {
+        // A new page: insert reads its page-rule files, so no lock is held around it.
+        CError error;
+        target = insert(element, error, false);
+        if (!target) {
+            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - no node for %s (%s)", key.c_str(),
+                         error.name_of().c_str());
+            return;
+        }
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        lower_level_below(target, page);
+        auto anchored = make_anchored_link(target, page, label, *element.m_pURI);
+        CAnchoredLink* filed = anchored.get();
+        add_anchored_link(page, std::move(anchored));
+        add_inbound_anchor(target, filed);
+        queue = within_level_limit(page) && claim_queue_place(target);
+    }
+    if (queue)
+        push_unknown_link(target, false);
+    add_unverified(page);
+}
+
+void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token,
+                                    CGraphNode* page)
+{
+    if (IsAnchorOrScriptLink(link))
+        return;
+
+    bool samePage = false;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        samePage = element.same_URI_as(page->element);
+        if (samePage) {
+            add_inbound_link(page, page);
+            if (token.type == TLinkToken::kFrame)
+                add_frame_link(page, page);
+            else
+                add_outbound_link(page, page);
+        }
+    }
+    if (samePage)
+        return;
+
+    CGraphNode* node = nullptr;
+    switch (token.type) {
+    case TLinkToken::kFormAction:
+        node = file_form_action(element, page);
+        if (node)
+            add_outbound_link(page, node);
+        return;
+    case TLinkToken::kApplet:
+        node = file_applet_class(element, page);
+        if (node)
+            add_contained_link(page, node, std::string());
+        return;
+    case TLinkToken::kActiveX:
+        element.set_kind(kElementCabinet);
+        break;
+    default:
+        break;
+    }
+    node = insert_unknown_child_node(element, page, 0);
+    if (!node)
+        return;
+    switch (token.type) {
+    case TLinkToken::kLink:
+        add_outbound_link(page, node);
+        break;
+    case TLinkToken::kFrame:
+        add_frame_link(page, node);
+        break;
+    case TLinkToken::kImage:
+        add_contained_link(page, node, token.text);
+        break;
+    default:
+        add_contained_link(page, node, std::string());
+        break;
+    }
+}
+
+CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)
+{
+    if (element.m_nKind != kKeptFormActionKind && element.m_nKind != kElementMailto && !element.is_notes_kind())
+        element.set_kind(kElementQuery);
+
+    // The form reaches the address itself, so the Quintor entry of the page no longer has
+    // to request it.
+    if (m_pSiteManager && m_pSiteManager->site_kind() == 1) {
+        std::string pageKey;
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            pageKey = page->key_text();
+        }
+        const unsigned flags = m_pSiteManager->case_sensitive() ? 0u : static_cast<unsigned>(kUriLowerPath);
+        const CUri& uri = *element.m_pURI;
+        m_pSiteManager->remove_quintor_path(pageKey, [&uri, flags](const std::string& path) {
+            return uri.equalsText(path, flags);
+        });
+    }
+
+    if (!m_pSiteManager || !m_pSiteManager->ignore_action_tag())
+        return insert_unknown_child_node(element, page, 0);
+
+    // Form actions are not followed: the address gets a node that is never queued.
+    const std::string key = element.m_pURI->normalized;
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* node = nullptr;
+    if (!find_node(key, node)) {
+        std::unique_ptr<CGraphNode> made;
+        try {
+            made = std::make_unique<CGraphNode>(m_pSiteManager);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        made->element = element;
+        made->status = CGraphNode::kDone;
+        CGraphNode* candidate = made.get();
+        if (!InsertIntoSymbolTable(key, made))
+            return nullptr;
+        node = candidate;
+    }
+    // Both ends of the link, as for every other link of the page.
+    node->inbound_links.push_front(page);
+    return node;
+}
+
+CGraphNode* CLinkGraph::file_applet_class(CElement& element, CGraphNode* page)
+{
+    if (!GetUrlExtension(element.m_pURI->fullOriginal).empty()) {
+        element.set_kind(kElementApplet);
+        return insert_unknown_child_node(element, page, 0);
+    }
+
+    // A class named without extension is fetched as "<name>.class"; the name as written
+    // stays filed as an alias of that node.
+    const std::string oldKey = element.m_pURI->normalized;
+    std::string address = element.m_pURI->fullOriginal;
+    if (element.m_nKind == kElementNotesDatabase || element.m_nKind == kElementNotesDocument ||
+        element.m_nKind == kElementNotesView) {
+        const std::size_t query = address.find('?');
+        if (query != std::string::npos)
+            address.erase(query);
+    }
+    address += ".class";
+    element.set_URL(address.c_str());
+    element.set_kind(kElementApplet);
+    CGraphNode* node = insert_unknown_child_node(element, page, 0);
+    RuntimeTrace(kLinkCategory, "CParse::JAVA_TOKEN orig_key %s ", oldKey.c_str());
+    if (!node || !element.m_pURI)
+        return node;
+
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* filed = nullptr;
+    if (!find_node(oldKey, filed)) {
+        std::unique_ptr<CGraphNode> alias;
+        try {
+            alias = std::make_unique<CGraphNode>(m_pSiteManager);
+        } catch (const std::bad_alloc&) {
+            return node;
+        }
+        alias->status = CGraphNode::kAlias;
+        alias->alias_target = element.m_pURI->normalized;
+        alias->element.set_URL(oldKey.c_str());
+        InsertIntoSymbolTable(oldKey, alias);
+    }
+    if (std::find(node->alias_keys.begin(), node->alias_keys.end(), oldKey) == node->alias_keys.end())
+        node->alias_keys.push_back(oldKey);
+    return node;
+}
+
+std::unique_ptr<CAssertionNodeList> CLinkGraph::preload_child_rules(const CElement& element)
+{
+    if (!m_pSiteManager || !element.m_pURI)
+        return nullptr;
+    const std::string& key = element.m_pURI->normalized;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        CGraphNode* known = nullptr;
+        if (find_node(key, known))
+            return nullptr;
+    }
+    if (is_excluded_uri(element.m_pURI.get()) != 0)
+        return nullptr;
+    if (element.m_bExternal == 0 && !element.is_parseable(m_pSiteManager->site_kind() == 1))
+        return nullptr;
+    auto rules = std::make_unique<CAssertionNodeList>(true);
+    m_pSiteManager->load_page_rules(key, *rules);
+    return rules;
+}
+
+int CLinkGraph::decide_child_action(CGraphNode& node, std::int32_t postRequest, bool& wantsRules)
+{
+    CElement& element = node.element;
+    wantsRules = false;
+    int event = -1;
+    const int excluded = is_excluded_uri(element.m_pURI.get());
+    const int siteKind = m_pSiteManager ? m_pSiteManager->site_kind() : 0;
+    if (excluded == 1 || excluded == 2) {
+        node.status = CGraphNode::kDone;
+        element.m_nLinkState = kLinkNotVerified;
+        if (excluded == 2)
+            element.m_bRobotsExcluded = 1;
+    } else if (element.m_bExternal != 0) {
+        bool known = false;
+        std::int32_t state = 0;
+        {
+            CDoorLock lock(refreshed_externals_door, __FILE_NAME__, __LINE__);
+            const auto found = m_RefreshedExternals.find(node.key_text());
+            if (found != m_RefreshedExternals.end()) {
+                known = true;
+                state = found->second;
+            }
+        }
+        if (known && (state == kLinkValid || state == kLinkBroken)) {
+            element.m_nLinkState = state;
+            node.status = CGraphNode::kDone;
+        } else if (known) {
+            node.status = CGraphNode::kCheckOnly;
+        } else {
+            const std::uint32_t uriKind = element.m_pURI ? element.m_pURI->kind : kUriKindNone;
+            const bool fetched = uriKind == kUriKindHttp || uriKind == kUriKindFile || uriKind == kUriKindFtp;
+            node.status = fetched ? CGraphNode::kCheckOnly : CGraphNode::kDone;
+        }
+        wantsRules = true;
+        event = 7;
+    } else if (element.is_parseable(siteKind == 1)) {
+        node.status = CGraphNode::kParsePage;
+        node.post_request = postRequest;
+        wantsRules = true;
+    } else if (element.is_not_fetched_kind()) {
+        node.status = CGraphNode::kDone;
+        if (element.m_nKind == kElementMailto)
+            event = 5;
+    } else if (element.m_nKind == kElementImageMap) {
+        node.status = CGraphNode::kImageMap;
+    } else if (element.m_nKind == kElementWord && m_pSiteManager && m_pSiteManager->parse_word_docs()) {
+        node.status = CGraphNode::kWordDocument;
+    } else if (element.m_nKind == kElementFlash) {
+        node.status = CGraphNode::kFlashMovie;
+    } else if (element.is_notes_kind() && siteKind == 2) {
+        node.status = CGraphNode::kDone;
+        element.m_nLinkState = kLinkValid;
+    } else {
+        node.status = CGraphNode::kCheckOnly;
+        node.post_request = postRequest;
+    }
+    return event;
+}
+
+CGraphNode* CLinkGraph::file_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                        std::unique_ptr<CAssertionNodeList>& rules, bool& created)
+{
+    created = false;
+    const std::string key = element.m_pURI ? element.m_pURI->normalized : std::string();
+    CGraphNode* node = nullptr;
+    if (!find_node(key, node)) {
+        std::unique_ptr<CGraphNode> made;
+        try {
+            made = std::make_unique<CGraphNode>(m_pSiteManager);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        made->element = element;
+        bool wantsRules = false;
+        const int event = decide_child_action(*made, postRequest, wantsRules);
+        if (wantsRules && rules) {
+            for (CExpressionElement* rule : *rules)
+                made->page_rules.AddTail(rule);
+            rules->RemoveAll();
+        }
+        CGraphNode* candidate = made.get();
+        if (!InsertIntoSymbolTable(key, made))
+            return nullptr;
+        node = candidate;
+        created = true;
+        if (event >= 0)
+            fire_statistics(event);
+
+        // A page asked for with a query is a variant of the page without it.
+        const std::size_t query = key.find('?');
+        CGraphNode* plain = nullptr;
+        if (element.m_bParse != 0 && query != std::string::npos &&
+            find_node(std::string_view(key).substr(0, query), plain) && plain != node)
+            plain->local_calls_with_params.push_back(node);
+    }
+
+    if (node->status == CGraphNode::kAlias) {
+        CGraphNode* target = nullptr;
+        if (find_node(node->alias_target, target) && target) {
+            node = target;
+        } else {
+            RuntimeWarning(kAliasCategory,
+                           "Failed to find redirected location:\nFile: %s - Line: %d\nchild_node->redirected_location = "
+                           "%s\nchild_node->element.m_pURI->fullOriginal = %s",
+                           __FILE_NAME__, __LINE__, node->alias_target.c_str(),
+                           node->element.m_pURI ? node->element.m_pURI->fullOriginal.c_str() : "");
+        }
+    }
+
+    if (parent)
+        node->inbound_links.push_front(parent);
+    lower_level_below(node, parent);
+    if (node->element.m_nLinkState == kLinkBroken)
+        node->status = CGraphNode::kDone;
+    return node;
+}
+
+CGraphNode* CLinkGraph::insert_child_locked(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
+                                            std::unique_ptr<CAssertionNodeList>& rules, bool& queue)
+{
+    bool created = false;
+    queue = false;
+    CGraphNode* node = file_child_node(element, parent, postRequest, rules, created);
+    if (!node)
+        return nullptr;
+    const bool parentOpen = parent && (within_level_limit(parent) || parent->is_orphan_candidate(m_nOrphanPass));
+    queue = node->status != CGraphNode::kDone && parentOpen && claim_queue_place(node);
+    if (!queue && created)
+        RuntimeTrace(kQueueCategory, "Node NOT added to unknown list:\n%s\nrequired_action = %d", node->key_text().c_str(),
+                     node->status);
+    return node;
+}
+
+CGraphNode* CLinkGraph::insert_unknown_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest)
+{
+    CRuntimeScope scope(kInsertionCategory, "insert_unknown_child_node");
+    // Page-rule files are read before the table is locked.
+    std::unique_ptr<CAssertionNodeList> rules = preload_child_rules(element);
+    bool queue = false;
+    CGraphNode* node = nullptr;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        node = insert_child_locked(element, parent, postRequest, rules, queue);
+    }
+    if (queue)
+        push_unknown_link(node, false);
+    return node;
+}
+
+void CLinkGraph::process_active_link(const std::string& path, const std::string& method, CGraphNode* page)
+{
+    CRuntimeScope scope(kInsertionCategory, "CLinkGraph::process_active_link()");
+    if (!page)
+        return;
+    std::uint32_t cookieState = 0;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        cookieState = cookie_context_of(page);
+    }
+    CElement element(path.c_str(), nullptr, m_pSiteManager, cookieState);
+    element.m_nRemote = 1;  // the crawl fetches it through its remote procedure
+    RuntimeTrace(kInsertionCategory, "Active link to be process: %s", element.path_text_of().c_str());
+    if (!element.m_pURI)
+        return;
+    if (m_pSiteManager && m_pSiteManager->site_kind() == 2 && m_pSiteManager->local_root_of().empty())
+        return;
+
+    const std::int32_t postRequest = method.find("post") != std::string::npos ? 1 : 0;
+    std::unique_ptr<CAssertionNodeList> rules = preload_child_rules(element);
+    bool queue = false;
+    CGraphNode* node = nullptr;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        const std::string& key = element.m_pURI->normalized;
+        if (find_node(key, node)) {
+            if (node->inbound_links.contains(page))
+                return;
+            // Both ends of the link, as for every other link of the page.
+            node->inbound_links.push_front(page);
+        } else if (element.same_URI_as(page->element)) {
+            page->inbound_links.push_back(page);
+            node = page;
+        } else {
+            node = insert_child_locked(element, page, postRequest, rules, queue);
+            if (!node)
+                return;
+        }
+        if (is_contained_active_kind(element.m_nKind))
+            add_contained_link(page, node, std::string());
+        else
+            add_outbound_link(page, node);
+    }
+    if (queue)
+        push_unknown_link(node, false);
+}
+
+void CLinkGraph::ProcessActiveEntries()
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::ProcessActiveEntries()");
+    if (!m_pSiteManager)
+        return;
+    for (const auto& [pagePath, entry] : m_pSiteManager->quintor_entries()) {
+        CGraphNode* page = nullptr;
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            if (!find_node(entry.key(), page))
+                page = nullptr;
+        }
+        if (!page) {
+            RuntimeError("Calling ProcessActiveEntries() on unparsed parent!\nFile: %s\nLine:: %d", __FILE_NAME__,
+                         __LINE__);
+            continue;
+        }
+        RuntimeTrace(kInsertionCategory, "Page has active content: %s", pagePath.c_str());
+        for (const TQuintorPath& pair : entry.paths()) {
+            RuntimeTrace(kInsertionCategory, "Active entry: %s. Transfer Method: %s.", pair.path.c_str(),
+                         pair.method.c_str());
+            process_active_link(pair.path, pair.method, page);
+        }
+    }
+}
+
+void CLinkGraph::parse_flash_links(CGraphNode* page, CParse& parser, CError& error)
+{
+    (void)error;
+    RuntimeTrace(kFlashCategory, "parse_flash_links");
+    std::unique_ptr<CFlashParser> flash;
+    try {
+        flash = std::make_unique<CFlashParser>();
+    } catch (const std::bad_alloc&) {
+        RuntimeError("Flash parser could not be started");
+        return;
+    }
+    flash->ParseMovie(parser.document_text());
+
+    std::string pageUrl;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        pageUrl = page->element.path_text_of();
+    }
+    std::string folder;
+    std::string file;
+    SplitUrlFolderAndFile(pageUrl, folder, file);
+    const TLinkToken token {TLinkToken::kLink, std::string()};
+    for (const std::string& url : flash->m_urlList)
+        process_raw_link(url, token, folder, pageUrl, page);
+}

@@ -1,0 +1,182 @@
+#include "InsertionFixture.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class OrphanPassLevels : public InsertionFixture {
+protected:
+    enum class Kind { outbound, contained, frame };
+    struct Link {
+        const char* source;
+        const char* target;
+        Kind kind;
+    };
+
+    // Valid pages of the site linked as listed, in list order.
+    void build(const std::vector<Link>& links)
+    {
+        for (const Link& l : links) {
+            CGraphNode* source = page(l.source);
+            CGraphNode* target = page(l.target);
+            switch (l.kind) {
+            case Kind::outbound:
+                link(source, target);
+                break;
+            case Kind::contained:
+                m_graph->add_contained_link(source, target, "");
+                m_graph->add_inbound_link(source, target);
+                break;
+            case Kind::frame:
+                m_graph->add_frame_link(source, target);
+                m_graph->add_inbound_link(source, target);
+                break;
+            }
+        }
+    }
+
+    CGraphNode* page(const std::string& name)
+    {
+        CGraphNode* found = filed(url(name));
+        if (!found) {
+            found = insert(url(name));
+            found->element.m_nLinkState = kLinkValid;
+        }
+        return found;
+    }
+};
+
+TEST_F(OrphanPassLevels, LevelsAreShortestDistancesWhateverTheLinkOrder)
+{
+    // A depth-first walk taking links in list order would reach d.html, the frame set and
+    // the picture through the long chain first.
+    build({
+        {"index.html", "a.html", Kind::outbound},
+        {"a.html", "b.html", Kind::outbound},
+        {"b.html", "c.html", Kind::outbound},
+        {"c.html", "d.html", Kind::outbound},
+        {"c.html", "frameset.html", Kind::outbound},
+        {"c.html", "picture.jpg", Kind::contained},
+        {"index.html", "d.html", Kind::outbound},
+        {"d.html", "picture.jpg", Kind::contained},
+        {"index.html", "frameset.html", Kind::frame},
+        {"frameset.html", "left.html", Kind::frame},
+        {"picture.jpg", "behind-picture.html", Kind::outbound},
+        {"island.html", "island-too.html", Kind::outbound},
+    });
+    m_site.homePage = keyOf(url("index.html"));
+    page("picture.jpg")->level = 9;  // met before at a greater depth
+
+    m_graph->update_orphans();
+
+    const struct {
+        const char* name;
+        bool reached;
+        std::int32_t level;
+    } expected[] = {
+        {"index.html", true, 1},
+        {"a.html", true, 2},
+        {"b.html", true, 3},
+        {"c.html", true, 4},
+        {"d.html", true, 2},
+        {"picture.jpg", true, 3},
+        {"frameset.html", true, 2},
+        {"left.html", true, 3},
+        {"behind-picture.html", false, CGraphNode::kLevelNotSet},
+        {"island.html", false, CGraphNode::kLevelNotSet},
+        {"island-too.html", false, CGraphNode::kLevelNotSet},
+    };
+    for (const auto& e : expected) {
+        const CGraphNode* n = filed(url(e.name));
+        ASSERT_NE(n, nullptr) << e.name;
+        EXPECT_EQ(n->orphan_stamp == m_graph->m_nOrphanPass, e.reached) << e.name;
+        EXPECT_EQ(n->level, e.level) << e.name;
+    }
+
+    // Levels never go up: a later pass over a longer way keeps the shorter level.
+    CGraphNode* home = filed(url("index.html"));
+    home->outbound_links.remove_all(filed(url("d.html")));
+    m_graph->update_orphans();
+    EXPECT_EQ(filed(url("d.html"))->level, 2);
+    EXPECT_EQ(filed(url("d.html"))->orphan_stamp, m_graph->m_nOrphanPass);
+}
+
+TEST_F(OrphanPassLevels, HundredThousandDeepChainGetsEveryLevel)
+{
+    constexpr int kDepth = 100000;
+    std::vector<CGraphNode*> chain;
+    chain.reserve(kDepth);
+    chain.push_back(page("p0.html"));
+    for (int i = 1; i < kDepth; ++i) {
+        chain.push_back(page("p" + std::to_string(i) + ".html"));
+        chain[i - 1]->outbound_links.push_back(chain[i]);
+        chain[i]->inbound_links.push_back(chain[i - 1]);
+    }
+    m_site.homePage = keyOf(url("p0.html"));
+
+    m_graph->update_orphans();
+
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(chain[i]->level, i + 1) << i;
+        ASSERT_EQ(chain[i]->orphan_stamp, 1) << i;
+    }
+}
+
+TEST_F(OrphanPassLevels, PassRunsWhileWorkersInsertAndRemovePages)
+{
+    constexpr int kPages = 400;
+    std::vector<Link> links;
+    std::vector<std::string> names;
+    for (int i = 0; i < kPages; ++i)
+        names.push_back("p" + std::to_string(i) + ".html");
+    for (int i = 0; i + 1 < kPages; ++i)
+        links.push_back({names[i].c_str(), names[i + 1].c_str(), Kind::outbound});
+    build(links);
+    m_site.homePage = keyOf(url("p0.html"));
+    CGraphNode* hub = page("p10.html");
+    std::vector<std::string> leaves;
+    for (int i = 0; i < 300; ++i)
+        leaves.push_back("leaf" + std::to_string(i) + ".html");
+
+    std::atomic<bool> done {false};
+    std::thread passes([this, &done] {
+        while (!done.load())
+            m_graph->update_orphans();
+    });
+    std::thread worker([this, hub, &leaves] {
+        // Pages come and go under the pass's feet.
+        for (const std::string& leaf : leaves) {
+            m_graph->process_raw_link(leaf, TLinkToken {TLinkToken::kLink, ""}, "", url("p10.html"), hub);
+            m_graph->process_raw_link("sub-" + leaf, TLinkToken {TLinkToken::kLink, ""}, "", url(leaf),
+                                      filed(url(leaf)));
+        }
+        // Every other leaf drops its link, and its page below leaves the graph.
+        for (std::size_t i = 0; i < leaves.size(); i += 2)
+            m_graph->clear_links_of(filed(url(leaves[i])));
+    });
+    worker.join();
+    done = true;
+    passes.join();
+
+    m_graph->update_orphans();
+    const std::int32_t pass = m_graph->m_nOrphanPass;
+    EXPECT_EQ(filed(url("p399.html"))->level, 400);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const CGraphNode* leaf = filed(url(leaves[i]));
+        ASSERT_NE(leaf, nullptr) << leaves[i];
+        EXPECT_EQ(leaf->orphan_stamp, pass) << leaves[i];
+        EXPECT_EQ(leaf->level, 12) << leaves[i];
+        const CGraphNode* sub = filed(url("sub-" + leaves[i]));
+        if (i % 2 == 0) {
+            EXPECT_EQ(sub, nullptr) << leaves[i];
+        } else {
+            ASSERT_NE(sub, nullptr) << leaves[i];
+            EXPECT_EQ(sub->level, 13) << leaves[i];
+        }
+    }
+}
+
+}  // namespace
