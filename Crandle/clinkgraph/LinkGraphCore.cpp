@@ -13,7 +13,6 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
-#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 

@@ -30,6 +30,8 @@ public:
     // agentName: the scanner's agent name, which a "user-agent:" record must begin
     // (ignoring case) to name this scanner specifically.
     explicit CRobotsTxt(std::string agentName);
+    // With the agent name this scanner sends (GetAgentName).
+    CRobotsTxt();
 
     // Takes the "disallow:" lines of one robots.txt that apply to this scanner: those of
     // "user-agent: *" records and of a record whose value begins the agent name. Without a

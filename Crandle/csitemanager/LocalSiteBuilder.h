@@ -38,6 +38,8 @@ public:
     // link loop) is not entered again. Every 100 files in the process fire event 7. Returns
     // 1 when the walk finished, 0 when the scan was cancelled or memory ran short (error 28
     // "CSiteManager", "build_link_graph_based_on_files", "UNKNOWN").
+    // The graph's hierarchy lock is taken around each change of the folder tree, never
+    // across an insert into the graph, whose symbol-table lock must be taken first.
     int build_link_graph_based_on_files(const std::string& folder, FailedFolders& failed, CError& error);
 
     // Stores the entry's size, creation and write times and attributes on the node's element
