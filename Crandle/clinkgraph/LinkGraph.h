@@ -614,7 +614,9 @@ private:
         void start(CGraphNode* node, std::uint32_t depth);
         // Walks every node entered, locking the table a batch at a time.
         void run();
+        // A node leaving the graph, respectively every node, is not visited.
         void forget(const CGraphNode* node);
+        void forget_all();
 
     private:
         struct Entry {

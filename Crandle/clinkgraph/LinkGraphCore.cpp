@@ -433,6 +433,8 @@ void CLinkGraph::delete_all_nodes()
             m_DigestOfNode.clear();
         }
         m_LoadedNodeIds.clear();
+        for (OrphanWalk* walk : m_OrphanWalks)
+            walk->forget_all();
         m_SymbolTable.clear();
     }
     {
