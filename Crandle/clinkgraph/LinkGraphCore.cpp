@@ -46,7 +46,6 @@ int textLength(std::string_view text)
 
 CLinkGraph::CLinkGraph()
     : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
-      m_RobotsTxt(GetAgentName()),
       m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
