@@ -254,6 +254,16 @@ void CSiteManager::parse_word_links(CGraphNode* node, CParse& parser, CError& er
     m_pLinkGraph->parse_word_links(node, parser, error);
 }
 
+void CSiteManager::parse_flash_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_flash_links(node, parser, error);
+}
+
+CGraphNode* CSiteManager::alter_node_Url(CGraphNode* node, const std::string& url)
+{
+    return m_pLinkGraph->alter_node_Url(node, url);
+}
+
 // ---- Services ----
 
 void CSiteManager::load_page_rules(std::string_view key, CAssertionNodeList& rules) const

@@ -225,6 +225,9 @@ public:
     void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_flash_links(CGraphNode* node, CParse& parser, CError& error);
+    // After a redirection of node to url: the node that now carries the URL.
+    CGraphNode* alter_node_Url(CGraphNode* node, const std::string& url);
 
     // ---- IParseOwner ----
 
@@ -294,7 +297,7 @@ public:
     std::string m_sOldText3;
     std::atomic<std::uint8_t> m_bContinueScan {0};
     std::atomic<int> m_nState {kReady};
-    std::atomic<int> m_nScanStatus {kMapLoaded};
+    std::atomic<int> m_nScanStatus {kReady};  // nothing scanned yet
 
 private:
     // The scan parameters this manager reads, from the XML record when there is one.

@@ -133,7 +133,7 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
     InitSiteInfoBaseFolder();
     SelectSiteFolderKey(values.startUri);
     load_page_rule_index();
-    m_pLinkGraph->exclude_paths = values.excludePaths;
+    m_pLinkGraph->set_exclude_paths(&values.excludePaths);
     take_parse_settings();
 
     m_nSiteKind = siteKind;

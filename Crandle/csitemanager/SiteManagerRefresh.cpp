@@ -173,8 +173,9 @@ void CSiteManager::ProcessActiveEntries()
     const ScanValues values = scan_values();
     CVFile::set_user_agent(values.agent);
     CVFile::set_realms(&values.realms, error);
-    start_crawl();
+    m_pLinkGraph->ProcessActiveEntries();
     m_nState = kScanning;
+    start_crawl();
 }
 
 void CSiteManager::set_active_content_file(const std::string& path, int flag)
