@@ -44,7 +44,7 @@ protected:
         testsupport::writeFile(dir.path() / name, html + "</body></html>");
     }
 
-    CError start()
+    CError start(bool cancelled = false)
     {
         // As the engine does when it starts a scan.
         legacy.ImportFromStartupParameters(params);
@@ -52,6 +52,7 @@ protected:
         engine.subscribe(*manager);
         manager->build_extension_table(&params.HTML_extensions);
         manager->apply_thread_count();
+        manager->m_bCancelled = cancelled ? 1 : 0;
         CError error;
         manager->initialize(&engine, CSiteManager::kLocalSite, FetchProxySettings {}, error);
         return error;
@@ -108,6 +109,18 @@ TEST_F(LocalScanTest, AStartPageOutsideTheFolderFailsOnce)
     EXPECT_TRUE(error.is_error());
     EXPECT_EQ(manager->state(), CSiteManager::kInitializing);
     EXPECT_EQ(engine.events(), std::vector<int> {EVENT_START_FAILED});
+}
+
+TEST_F(LocalScanTest, ACancelledWalkEndsTheStartWithError72AndNoEvent)
+{
+    page("index.html", {"a.html"});
+    page("a.html", {});
+    const CError error = start(true);
+    EXPECT_EQ(error.code_of(), 72);
+    EXPECT_EQ(manager->state(), CSiteManager::kInitializing);
+    const std::vector<int> events = engine.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_SCAN_STARTED), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_START_FAILED), 0);
 }
 
 TEST_F(LocalScanTest, StopPauseAndResumeFromAnotherThreadNeverHang)
