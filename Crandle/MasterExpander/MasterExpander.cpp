@@ -47,15 +47,18 @@ CMasterExpander::CMasterExpander(CSiteManager* manager, int workerCount, unsigne
 {
 }
 
-CMasterExpander::~CMasterExpander()
+CMasterExpander::~CMasterExpander() { shutdown(); }
+
+void CMasterExpander::shutdown()
 {
     std::lock_guard start(m_startLock);
     if (masterThread.joinable()) {
         m_controls[kShutdownMaster].set();
-        // The master ends its workers on shut-down; a worker stuck in a network wait was
-        // asked to stop and ends within its own time-out.
-        for (int second = 0; second < 20 && m_bThreadRunning.load(); ++second)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        // The master ends its workers on shut-down; a worker in a link ends within its own
+        // stop time-out.
+        // Up to 20 seconds, looked at often so that a quick end is not held up.
+        for (int tick = 0; tick < 2000 && m_bThreadRunning.load(); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_bThreadRunning.load())
             RuntimeError("CMasterExpander::~CMasterExpander - master thread still running after 20 seconds");
         masterThread.join();
@@ -94,22 +97,14 @@ int CMasterExpander::busyExpanderCount() const
 {
     std::lock_guard lock(m_workersLock);
     int busy = 0;
-    for (Event* done : done_events()) {
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(expanderCount.load(), 0)),
+                                              expanders.size());
+    for (std::size_t i = 0; i < count; ++i) {
         // A manual-reset event keeps its signal when it is tested.
-        if (!done->tryWait())
+        if (expanders[i].busy->load() && !expanders[i].doneEvent->tryWait())
             ++busy;
     }
     return busy;
-}
-
-bool CMasterExpander::allThreadsDone() const
-{
-    std::lock_guard lock(m_workersLock);
-    for (Event* done : done_events()) {
-        if (!done->tryWait())
-            return false;
-    }
-    return true;
 }
 
 bool CMasterExpander::start(CGraphNode* node)
@@ -143,9 +138,10 @@ bool CMasterExpander::stop(bool wait, bool notify)
     // A done signal left from a stop that did not wait belongs to that stop.
     if (wait)
         kMasterDone.tryWait();
-    siteManager->m_bStopping = 1;
-    // A start that the master has not taken yet would resume the crawl after this stop.
+    // A start not yet taken by the master is overtaken by this stop.
     m_controls[kProcessLinks].tryWait();
+    ++m_nStops;
+    siteManager->m_bStopping = 1;
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
@@ -287,7 +283,7 @@ bool CMasterExpander::take_back_worker(int i)
     const int count = static_cast<int>(expanders.size());
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
-    expanders[static_cast<std::size_t>(i)].busy = false;
+    expanders[static_cast<std::size_t>(i)].busy->store(false);
     if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
         freeThreads.push_back(i);
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
@@ -300,6 +296,13 @@ bool CMasterExpander::take_back_worker(int i)
 
     CError& error = worker.error();
     CGraphNode* link = worker.current_link();
+    // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
+    // so that the resumed scan processes it instead of losing it.
+    const bool stoppedMeanwhile = expanders[static_cast<std::size_t>(i)].stopsAtHandOver != m_nStops.load();
+    if (link && stoppedMeanwhile && link->status != CGraphNode::kDone && link->status != CGraphNode::kAlias) {
+        link->forced = 1;
+        siteManager->link_graph().push_unknown_link(link, false);
+    }
     if (error.is_error()) {
         const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal : std::string("?");
         RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
@@ -343,7 +346,8 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
                      static_cast<int>(freeThreads.size()));
         freeThreads.pop_back();
         ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
-        expanders[static_cast<std::size_t>(j)].busy = true;
+        expanders[static_cast<std::size_t>(j)].busy->store(true);
+        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = m_nStops.load();
         worker.set_current_link(node);
         worker.error().clear();
         worker.process_link();
@@ -387,31 +391,6 @@ void CMasterExpander::complete_scan(int& controlTimeout)
     RuntimeTrace(kMasterTrace, "Scan complete");
 }
 
-void CMasterExpander::requeue_interrupted_links()
-{
-    // A worker whose fetch the pause or stop cut short leaves its node unprocessed (however
-    // the cut showed: cancelled, refused or no error at all); the node goes back on the
-    // queue so that a resumed (or continued) scan still fetches it. Nodes retried after a
-    // transient error are queued already.
-    std::lock_guard lock(m_workersLock);
-    for (WorkerEntry& entry : expanders) {
-        if (!entry.worker)
-            continue;
-        CGraphNode* node = entry.worker->current_link();
-        const CError& error = entry.worker->error();
-        const int code = error.is_error() ? error.code_of() : CError::NO_ERROR_CODE;
-        const bool queuedForRetry = code == CError::GENERAL_INTERNET_ERROR || code == CError::INTERNET_RESET_CONNECTION ||
-                                    code == CError::REQUEST_TIMED_OUT || code == CError::READ_TIMED_OUT;
-        const bool cutShort = !queuedForRetry;
-        if (node && cutShort && node->element.m_nLinkState == kLinkNotVerified &&
-            node->status != CGraphNode::kDone && node->status != CGraphNode::kAlias) {
-            RuntimeTrace(kMasterTrace, "Requeuing interrupted link");
-            siteManager->link_graph().push_unknown_link(node, false);
-        }
-        entry.worker->set_current_link(nullptr);
-    }
-}
-
 void CMasterExpander::all_connections_dropped()
 {
     RuntimeTrace(kMasterTrace, "All Threads have lost their internet connection. Stopping scan");
@@ -445,7 +424,7 @@ void CMasterExpander::MasterExpanderThread()
     freeThreads.reserve(expanders.size());
     // A worker still busy from a master thread that ended comes back through its done event.
     for (std::size_t i = 0; i < expanders.size(); ++i) {
-        if (!expanders[i].busy)
+        if (!expanders[i].busy->load())
             freeThreads.push_back(static_cast<int>(i));
     }
     int workerTimeout = 0;
@@ -458,13 +437,14 @@ void CMasterExpander::MasterExpanderThread()
         pendingControl = kWaitTimeout;
         if (control == kWaitTimeout)
             control = platform::ipc::waitForAny(controls, controlTimeout);
+        if (m_bDying.load())
+            break;
         bool lookAtWorkers = true;
         switch (control) {
         case kPause:
             RuntimeTrace(kMasterTrace, "Stopping threads (kPause)");
             controlTimeout = kWaitInfinite;
             if (waitForExpandersToFinish()) {
-                requeue_interrupted_links();
                 siteManager->link_graph().removeNodesMarkedForRemoval();
                 siteManager->set_state(CSiteManager::kStopped);
                 siteManager->set_scan_status(CSiteManager::kStopped);
@@ -510,6 +490,9 @@ void CMasterExpander::MasterExpanderThread()
         const int doneCount = static_cast<int>(events.size());
         events.insert(events.end(), controls.begin(), controls.end());
         int signalled = platform::ipc::waitForAny(events, workerTimeout);
+        // A map saved before the process ends stays as it was saved.
+        if (m_bDying.load())
+            break;
         if (signalled >= doneCount) {
             pendingControl = signalled - doneCount;
             continue;

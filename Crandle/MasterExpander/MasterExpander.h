@@ -41,6 +41,9 @@ public:
                     CrawlWorkerFactory factory = {});
     // Ends the master thread (its workers with it), waiting up to 20 seconds.
     ~CMasterExpander();
+    // The same, for an owner that must end the crawl while the master object is still
+    // reachable (the master thread calls back into it until it has ended).
+    void shutdown();
     CMasterExpander(const CMasterExpander&) = delete;
     CMasterExpander& operator=(const CMasterExpander&) = delete;
 
@@ -49,9 +52,10 @@ public:
     // The count taken, or 0 when out of 1 to 9. A running master applies it between links.
     int setExpanderCount(int count);
     int expanderCountOf() const { return expanderCount.load(); }
-    // Workers whose done event is not signalled.
+    // Workers processing a link: handed one and not yet signalled done. (An idle worker
+    // whose done event the master has reset is not busy.)
     int busyExpanderCount() const;
-    bool allThreadsDone() const;
+    bool allThreadsDone() const { return busyExpanderCount() == 0; }
     // Starts the master thread when none runs (again after it ended), queues the node when
     // given and signals the master to process links.
     bool start(CGraphNode* node = nullptr);
@@ -76,7 +80,9 @@ private:
     struct WorkerEntry {
         std::unique_ptr<ICrawlWorker> worker;
         std::unique_ptr<platform::ipc::Event> doneEvent;
-        bool busy = false;  // handed a link the master has not taken back yet
+        // Handed a link the master has not taken back yet; read by other threads.
+        std::unique_ptr<std::atomic<bool>> busy = std::make_unique<std::atomic<bool>>(false);
+        int stopsAtHandOver = 0;  // m_nStops when the link was handed over
     };
     enum Control : int { kPause = 0, kUpdateCount = 1, kProcessLinks = 2, kShutdownMaster = 3 };
 
@@ -86,8 +92,6 @@ private:
     bool hand_over_or_finish(int& controlTimeout);
     void complete_scan(int& controlTimeout);
     void all_connections_dropped();
-    // After a pause or stop: puts the nodes whose fetch it cut short back on the queue.
-    void requeue_interrupted_links();
     // Applies a count changed while the thread runs, between links.
     void apply_new_count();
     // Done events of the first expanderCount workers.
@@ -113,4 +117,5 @@ private:
     CrawlWorkerFactory m_factory;
     bool m_bOrphanPassRun = false;
     std::atomic<bool> m_bDying {false};
+    std::atomic<int> m_nStops {0};  // stops requested so far
 };

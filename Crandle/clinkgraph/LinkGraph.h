@@ -16,7 +16,10 @@
 // look-up, insertion, links, removal), LinkGraphSymbols.cpp (symbol table, re-keying,
 // anchored links, digests), LinkGraphRelease.cpp (a node leaving the graph and every index
 // that refers to it), LinkGraphQueue.cpp (the queue of links to verify and the pages with
-// anchored links), LinkGraphStatistics.cpp, LinkGraphRules.cpp and LinkGraphExclusion.cpp.
+// anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
+// levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
+// LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
+// LinkGraphPageRules.cpp (the page rules of a parsed page).
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -48,8 +51,8 @@ class CElement;
 class CError;
 class CPatternRuleCache;
 class CFilter;
-class CParse;
 class CRemoteDirectory;
+class CParse;
 class CUri;
 class ISiteManagerServices;
 
@@ -247,21 +250,6 @@ public:
     // The same tests on a link or local path text: 2 when it begins with a robots.txt path,
     // 1 when it starts with or matches an exclude path, else 0.
     int exclude_this_link(std::string_view text);
-
-    // ---- robots.txt rules (LinkGraphExclusion.cpp) ----
-
-    // Takes the paths of one robots.txt text that apply to this scanner: the site's own
-    // without a base (replacing every path held), a further server's with that server text
-    // as the base. Runs before the crawl starts.
-    void parse_robots_txt(std::string_view text, std::optional<std::string_view> base);
-    // The paths joined by CR LF and their number; "none" (after a robots.txt was parsed) or
-    // "n/a" (before) and 1 when there are none.
-    int GetRobotsText(std::string& text) const { return m_RobotsTxt.GetRobotsText(text); }
-    // The excluded paths in the order found; the link-graph archive keeps them.
-    std::vector<std::string>& robots_txt_paths() { return m_RobotsTxt.robots_txt_paths(); }
-    const std::vector<std::string>& robots_txt_paths() const { return m_RobotsTxt.robots_txt_paths(); }
-    // The robots.txt rules of the scan; the site manager fetches the texts into them.
-    CRobotsTxt& robots_txt() { return m_RobotsTxt; }
     // Replaces the exclude paths by paths (none: no exclude path), lower-cased unless the
     // scan compares URLs with regard to case.
     void set_exclude_paths(const std::vector<std::string>* paths);
@@ -310,6 +298,19 @@ public:
     // or file node to the folder hierarchy and gives its element the document attributes
     // the directory holds for its relative path.
     void ConvertRemote(const CRemoteDirectory& remote);
+
+    // ---- robots.txt rules (LinkGraphExclusion.cpp) ----
+
+    // Takes the paths of one robots.txt text that apply to this scanner: the site's own
+    // without a base (replacing every path held), a further server's with that server text
+    // as the base. Runs before the crawl starts.
+    void parse_robots_txt(std::string_view text, std::optional<std::string_view> base);
+    // The paths joined by CR LF and their number; "none" (after a robots.txt was parsed) or
+    // "n/a" (before) and 1 when there are none.
+    int GetRobotsText(std::string& text) const { return m_RobotsTxt.GetRobotsText(text); }
+    // The robots.txt rules of the scan; the site manager fetches the texts into them.
+    CRobotsTxt& robots_txt() { return m_RobotsTxt; }
+
     // Removes the first inbound entry of source from target. A target left without inbound
     // and incoming anchored links leaves the graph unless keep is set, it is forced, it is
     // source itself, or it is a valid file of a local site.
@@ -512,6 +513,10 @@ public:
     CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
     std::vector<std::string> exclude_paths;
     CRobotsTxt m_RobotsTxt;  // made with the scanner's agent name
+    // The rules' excluded paths in the order found (the link-graph archive keeps them) and
+    // their robots-processed flag (1 once a robots.txt text was parsed; not archived).
+    std::vector<std::string>& robots_txt_paths = m_RobotsTxt.robots_txt_paths();
+    std::int32_t& m_bRobotsRead = m_RobotsTxt.robots_processed_flag();
     CAssertionNodeList m_ContentRules {false};
     CAssertionNodeList m_CheckerRules {false};
     CAssertionNodeList m_GlobalRules {false};
@@ -609,7 +614,9 @@ private:
         void start(CGraphNode* node, std::uint32_t depth);
         // Walks every node entered, locking the table a batch at a time.
         void run();
+        // A node leaving the graph, respectively every node, is not visited.
         void forget(const CGraphNode* node);
+        void forget_all();
 
     private:
         struct Entry {

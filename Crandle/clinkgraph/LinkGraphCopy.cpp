@@ -156,8 +156,10 @@ void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri,
     auto made = std::make_unique<CGraphNode>(m_pSiteManager);
     *made = *node;
     made->renameNodeWith(newUri, true);
-    // Anchored links of other pages lead into the original, which keeps them.
+    // Anchored links of other pages lead into the original, which keeps them, as it keeps
+    // the query variants filed under its address.
     made->in_anchors.clear();
+    made->local_calls_with_params.clear();
     CGraphNode* copy = made.get();
     m_SymbolTable.try_emplace(newKey, std::move(made));
     if (!moveLinks) {
@@ -209,11 +211,17 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
     }
 
     {
+        // One target at a time, out of the list first: a target that leaves the graph must
+        // not stay behind in it.
         const PinGuard pin(*this, old);
         for (CGraphNode::NodeList* list : {&old->outbound_links, &old->contained_links, &old->frames}) {
-            for (CGraphNode* target : list->to_vector())
+            while (!list->empty()) {
+                CGraphNode* target = list->front();
+                list->remove_first(target);
                 remove_inbound_link(target, old, false);
+            }
         }
+        old->image_alt_texts.clear();
     }
     copy->alias_keys.insert(copy->alias_keys.end(), old->alias_keys.begin(), old->alias_keys.end());
     old->alias_keys.clear();
@@ -249,7 +257,9 @@ void CLinkGraph::copy_node(const CElement& source, const CElement& target)
     CGraphNode* copy = made.get();
     const PinGuard pin(*this, copy);
     copy->inbound_links.clear();
-    copy->in_anchors.clear();  // they belong to the original
+    // Anchored links into the original and the query variants of its address stay with it.
+    copy->in_anchors.clear();
+    copy->local_calls_with_params.clear();
     copy->element = target;
     copy->alias_target.clear();
     copy->alias_keys.clear();
@@ -302,6 +312,10 @@ void CLinkGraph::replace_outbound_links(std::string_view keyA, std::string_view 
         while (list->replace_first(oldTarget, newTarget)) {
             remove_inbound_link(oldTarget, page, false);
             newTarget->inbound_links.push_front(page);
+            // B may have left the graph with its last inbound link.
+            CGraphNode* still = nullptr;
+            if (!find_node(keyB, still) || still != oldTarget)
+                return;
         }
     }
 }

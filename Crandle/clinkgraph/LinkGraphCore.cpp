@@ -13,7 +13,6 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
-#include "VFile.h"
 #include "VarloRunTime.h"
 #include "framework/MemoryException.h"
 
@@ -46,9 +45,8 @@ int textLength(std::string_view text)
 }  // namespace
 
 CLinkGraph::CLinkGraph()
-    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes"))
-    , m_RobotsTxt(GetAgentName())
-    , m_pPatterns(std::make_unique<CPatternRuleCache>())
+    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
+      m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }
@@ -434,6 +432,8 @@ void CLinkGraph::delete_all_nodes()
             m_DigestOfNode.clear();
         }
         m_LoadedNodeIds.clear();
+        for (OrphanWalk* walk : m_OrphanWalks)
+            walk->forget_all();
         m_SymbolTable.clear();
     }
     {

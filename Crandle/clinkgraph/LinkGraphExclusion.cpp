@@ -1,5 +1,6 @@
 // Whether an address is excluded from the scan: by the robots.txt rules of the site and its
-// further servers, or by the scan's exclude paths.
+// further servers, or by the scan's exclude paths. The lists are set before the scan starts
+// and read without a lock.
 
 #include "LinkGraph.h"
 

@@ -140,8 +140,7 @@ void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& tok
         element.m_nKind == kElementPdf)
         label.clear();
     if (!CheckAvailableMemory())
-        RuntimeWarning(kWarningCategory, "CLinkGraph::process_raw_link() - little memory left while on page: %s",
-                       pageAddress.c_str());
+        RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s", pageAddress.c_str());
 
     if (!label.empty()) {
         RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",

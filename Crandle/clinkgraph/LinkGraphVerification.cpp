@@ -123,6 +123,11 @@ void CLinkGraph::OrphanWalk::forget(const CGraphNode* node)
     m_Pending.erase(node);
 }
 
+void CLinkGraph::OrphanWalk::forget_all()
+{
+    m_Pending.clear();
+}
+
 void CLinkGraph::OrphanWalk::run()
 {
     // Breadth first: every node is entered first from one of the nearest pages, so its

@@ -3,6 +3,7 @@
 #include "PathHelpers.h"
 #include "TextMatch.h"
 #include "Uri.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 
 #include <cstddef>
@@ -116,6 +117,8 @@ bool pathStartsWith(std::string_view path, std::string_view prefix, bool caseSen
 }  // namespace
 
 CRobotsTxt::CRobotsTxt(std::string agentName) : m_agentName(std::move(agentName)) {}
+
+CRobotsTxt::CRobotsTxt() : m_agentName(GetAgentName()) {}
 
 void CRobotsTxt::parse_robots_txt(std::string_view text, std::optional<std::string_view> base)
 {

@@ -30,6 +30,8 @@ public:
     // agentName: the scanner's agent name, which a "user-agent:" record must begin
     // (ignoring case) to name this scanner specifically.
     explicit CRobotsTxt(std::string agentName);
+    // With the agent name this scanner sends (GetAgentName).
+    CRobotsTxt();
 
     // Takes the "disallow:" lines of one robots.txt that apply to this scanner: those of
     // "user-agent: *" records and of a record whose value begins the agent name. Without a
@@ -64,6 +66,7 @@ public:
     const std::vector<std::string>& robots_txt_paths() const { return m_robotsTxtPaths; }
     // Set once any robots.txt text has been parsed; not archived.
     bool robots_processed() const { return m_robotsProcessed != 0; }
+    std::int32_t& robots_processed_flag() { return m_robotsProcessed; }
 
 private:
     std::string m_agentName;

@@ -21,14 +21,9 @@ class ISiteManagerServices;
 
 class CLocalSiteBuilder {
 public:
-    // A folder that could not be walked, or an entry that could not be read, with the code
-    // of its error.
-    struct FailedFolder {
-        std::string path;
-        int code = 0;
-        bool operator==(const FailedFolder&) const = default;
-    };
-    using FailedFolders = std::vector<FailedFolder>;
+    // The folders that could not be walked and the entries that could not be read: the path
+    // and the code of its error.
+    using FailedFolders = std::vector<std::pair<std::string, int>>;
 
     // The graph to fill, the scan parameters (URL case, image sizes), the site manager the
     // elements are made for, its cancel flag, progress and events, and the engine's list of
@@ -43,6 +38,8 @@ public:
     // link loop) is not entered again. Every 100 files in the process fire event 7. Returns
     // 1 when the walk finished, 0 when the scan was cancelled or memory ran short (error 28
     // "CSiteManager", "build_link_graph_based_on_files", "UNKNOWN").
+    // The graph's hierarchy lock is taken around each change of the folder tree, never
+    // across an insert into the graph, whose symbol-table lock must be taken first.
     int build_link_graph_based_on_files(const std::string& folder, FailedFolders& failed, CError& error);
 
     // Stores the entry's size, creation and write times and attributes on the node's element

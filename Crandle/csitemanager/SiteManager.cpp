@@ -13,7 +13,6 @@
 #include "VarloRunTime.h"
 #include "HelperSwitches.h"
 #include "RuntimeScope.h"
-#include "TextMatch.h"
 #include "UndoFolders.h"
 
 #include <algorithm>
@@ -52,13 +51,22 @@ CSiteManager::CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupP
       m_pageRules(std::make_shared<PageRuleFileIndex>())
 {
     m_pLinkGraph->m_pSiteManager = this;
+    if (!m_pParams) {
+        m_pOwnParams = std::make_unique<CStartupParms>();
+        if (m_pParamsXml)
+            m_pOwnParams->ImportFromStartupParameters(*m_pParamsXml);
+    }
+    // The built-in extensions hold until the engine builds the scan's table.
+    m_extensionTable.build_extension_table(nullptr);
     take_parse_settings();
 }
 
 CSiteManager::~CSiteManager()
 {
     CRuntimeScope scope(kManagerTrace, "CSiteManager::~CSiteManager()");
-    // The crawl ends first: its workers use the graph.
+    // The crawl ends first: its workers use the graph, and the master thread asks this
+    // manager (and through it the master) until it has ended.
+    m_pMasterExpander->shutdown();
     m_pMasterExpander.reset();
     RuntimeTraceDetail(kManagerTrace, "Deleting Graph.");
     m_pLinkGraph.reset();
@@ -246,43 +254,17 @@ void CSiteManager::parse_word_links(CGraphNode* node, CParse& parser, CError& er
     m_pLinkGraph->parse_word_links(node, parser, error);
 }
 
+void CSiteManager::parse_flash_links(CGraphNode* node, CParse& parser, CError& error)
+{
+    m_pLinkGraph->parse_flash_links(node, parser, error);
+}
+
+CGraphNode* CSiteManager::alter_node_Url(CGraphNode* node, const std::string& url)
+{
+    return m_pLinkGraph->alter_node_Url(node, url);
+}
+
 // ---- Services ----
-
-bool CSiteManager::is_known_server(std::string_view url) const
-{
-    std::string text(url);
-    if (!case_sensitive())
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto scheme = text.find("://");
-    if (scheme != std::string::npos) {
-        if (text.compare(0, 4, "http") != 0 || scheme < 4)
-            return false;
-        text.erase(0, scheme + 3);
-    } else if (text.rfind("mailto:", 0) == 0 || text.rfind("news:", 0) == 0) {
-        return false;
-    }
-    text.erase(0, text.find_first_not_of('/') == std::string::npos ? text.size() : text.find_first_not_of('/'));
-    const auto separator = text.find_last_of("/\\");
-    if (separator == std::string::npos) {
-        if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0)
-            text.erase(text.size() - 3);
-    } else if (text.find('.', separator) != std::string::npos) {
-        text.erase(separator);
-    }
-    const std::vector<std::string> noServers;
-    const std::vector<std::string>& servers =
-        m_pParamsXml ? m_pParamsXml->server_names : (m_pParams ? m_pParams->m_saServerNames : noServers);
-    for (auto it = servers.rbegin(); it != servers.rend(); ++it) {
-        if (MatchWildcard(text, *it, case_sensitive()))
-            return true;
-    }
-    return false;
-}
-
-int CSiteManager::ExtensionTable_Lookup(std::string_view extension, int& kind) const
-{
-    return m_extensionTable.lookup(extension, kind);
-}
 
 void CSiteManager::load_page_rules(std::string_view key, CAssertionNodeList& rules) const
 {

@@ -23,7 +23,8 @@
 #include "DateText.h"
 #include "Error.h"
 #include "EventSubscriptions.h"
-#include "ExtensionTable.h"
+#include "ScanExtensionTable.h"
+#include "ScanPreparationHooks.h"
 #include "FetchSettings.h"
 #include "FileDownloadThread.h"
 #include "ParseOwner.h"
@@ -42,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+class CDirectory;
 class CGraphNode;
 class CLinkGraph;
 class CMasterExpander;
@@ -125,6 +127,13 @@ public:
     void build_extension_table(const std::vector<std::string>* htmlExtensions);
     // Maps a physical path back through the scan's aliases; true when an alias applies.
     bool check_if_reverse_aliased(std::string& path) const;
+    // Stores a local file's size, times and attributes on the node and adds it to the totals.
+    void record_local_file_stats(const CDirectory& entry, CGraphNode& node);
+    // The cancel flag, progress and events as the preparation services use them.
+    ScanPreparationHooks preparation_hooks();
+    // The binary parameter record the services read: the engine's, or one made from the
+    // XML record (or the defaults) when the manager was made without it.
+    const CStartupParms& parameter_record() const;
 
     // ---- Refresh and active content (SiteManagerRefresh.cpp) ----
 
@@ -216,6 +225,9 @@ public:
     void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+    void parse_flash_links(CGraphNode* node, CParse& parser, CError& error);
+    // After a redirection of node to url: the node that now carries the URL.
+    CGraphNode* alter_node_Url(CGraphNode* node, const std::string& url);
 
     // ---- IParseOwner ----
 
@@ -252,7 +264,7 @@ public:
     // ---- Members, in declared order ----
 
     const std::int32_t m_nId = -1;
-    CExtensionTable m_extensionTable;
+    CScanExtensionTable m_extensionTable;
     std::string m_sInternetRoot;
     CAliasArray m_aliases;
     std::vector<std::string> m_netDataMappings;
@@ -285,7 +297,7 @@ public:
     std::string m_sOldText3;
     std::atomic<std::uint8_t> m_bContinueScan {0};
     std::atomic<int> m_nState {kReady};
-    std::atomic<int> m_nScanStatus {kMapLoaded};
+    std::atomic<int> m_nScanStatus {kReady};  // nothing scanned yet
 
 private:
     // The scan parameters this manager reads, from the XML record when there is one.
@@ -326,4 +338,5 @@ private:
     DateTimeValue m_scanEnd;
     ParseScanSettings m_parseSettings;
     std::shared_ptr<const PageRuleFileIndex> m_pageRules;
+    std::unique_ptr<CStartupParms> m_pOwnParams;  // when there is no engine record
 };

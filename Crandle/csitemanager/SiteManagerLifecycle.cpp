@@ -133,7 +133,7 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
     InitSiteInfoBaseFolder();
     SelectSiteFolderKey(values.startUri);
     load_page_rule_index();
-    m_pLinkGraph->exclude_paths = values.excludePaths;
+    m_pLinkGraph->set_exclude_paths(&values.excludePaths);
     take_parse_settings();
 
     m_nSiteKind = siteKind;
@@ -233,13 +233,6 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
     if (m_pHomeUri->kind == m_pSiteUri->kind) {
         m_sSiteString = m_sHomePage;
         m_pRootUri = m_pHomeUri->clone();
-        // The site string of an internet site is its server: robots.txt is read from there
-        // and further servers are told from it.
-        if (m_pHomeUri->kind == kUriKindHttp || m_pHomeUri->kind == kUriKindFtp) {
-            m_sSiteString = m_pHomeUri->textOfParts(0x01 | 0x02);
-            if (m_sSiteString.ends_with('/') && !m_sSiteString.ends_with("//"))
-                m_sSiteString.pop_back();
-        }
     } else {
         char fileName[261] = {};
         std::uint32_t size = sizeof(fileName);
@@ -307,51 +300,4 @@ void CSiteManager::apply_thread_count()
 {
     const ScanValues values = scan_values();
     m_pMasterExpander->setExpanderCount(values.threads);
-}
-
-// ---- robots.txt ----
-
-namespace {
-
-// Downloads through the manager's download thread; the thread is stopped by cancel_scan.
-class RobotsSource : public IRobotsTxtSource {
-public:
-    RobotsSource(CFileDownloadThread& download, const std::atomic<int>& cancelled)
-        : m_download(download), m_cancelled(cancelled)
-    {
-    }
-
-    void download(const std::string& url, std::size_t maxBytes, std::string& text, CError& error) override
-    {
-        std::vector<char> buffer(maxBytes + 1, '\0');
-        m_download.set_url(url, kElementText);
-        m_download.set_target_buffer(buffer.data(), maxBytes);
-        m_download.start();
-        m_download.wait_for_thread_to_finish();
-        error = m_download;
-        text.assign(buffer.data());
-        RuntimeTrace(kLifecycleTrace, "Buffer content: \r\n%s", text.c_str());
-    }
-    bool cancelled() const override { return m_cancelled.load() != 0; }
-
-private:
-    CFileDownloadThread& m_download;
-    const std::atomic<int>& m_cancelled;
-};
-
-}  // namespace
-
-void CSiteManager::get_robots_txt_paths(bool honour)
-{
-    if (m_nSiteKind != kInternetSite || !honour)
-        return;
-    CRuntimeScope scope(kLifecycleTrace, "CSiteManager::get_robots_txt_paths");
-    RuntimeTrace(kLifecycleTrace, "Checking Robots text files on: %s", m_sSiteString.c_str());
-    fire_event_text(EVENT_ROBOTS_CHECK, 0, 0, m_sSiteString);
-    send_progress_details(CProgressMessage::StatusText("Requesting robots.txt file."));
-    CRobotsTxt rules(GetAgentName());
-    RobotsSource source(m_robotsDownload, m_bCancelled);
-    ::get_robots_txt_paths(rules, m_sSiteString, scan_values().serverNames, source);
-    CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
-    m_pLinkGraph->robots_txt() = rules;
 }

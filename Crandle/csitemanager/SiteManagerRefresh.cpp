@@ -61,8 +61,13 @@ void CSiteManager::refresh(const std::vector<std::string>& urls, CError& error)
             }
             std::string page = url.substr(0, hash);
             const std::string fragment = url.substr(hash + 1);
-            StripRootPrefix(m_sSiteRoot, page);
+            // Pages are keyed by their full address on an internet site and may be given
+            // relative to the site root elsewhere.
             CGraphNode* node = m_pLinkGraph->node_of(page, found);
+            if (!node) {
+                StripRootPrefix(m_sSiteRoot, page);
+                node = m_pLinkGraph->node_of(page, found);
+            }
             if (!node)
                 continue;
             node->forced = 1;
@@ -168,8 +173,9 @@ void CSiteManager::ProcessActiveEntries()
     const ScanValues values = scan_values();
     CVFile::set_user_agent(values.agent);
     CVFile::set_realms(&values.realms, error);
-    start_crawl();
+    m_pLinkGraph->ProcessActiveEntries();
     m_nState = kScanning;
+    start_crawl();
 }
 
 void CSiteManager::set_active_content_file(const std::string& path, int flag)

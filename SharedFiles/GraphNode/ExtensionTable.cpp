@@ -34,6 +34,8 @@ constexpr BuiltInExtension kBuiltIn[] = {
     {"png", kElementPng},         {"css", kElementStyleSheet},  {"nsf", kElementNotesDatabase},
     {"doc", kElementWord},        {"xls", kElementExcel},       {"ppt", kElementPowerPoint},
     {"wpd", kElementWordPerfect}, {"swf", kElementFlash},       {"asmx", kElementWebService},
+    // Word documents of the zip format: their hyperlinks are read without Word itself.
+    {"docx", kElementWord},
 };
 
 // The table is small and fixed after a scan starts; 101 buckets keep its chains short.

@@ -444,6 +444,17 @@ TEST_F(ExpanderLocalTest, APageIsParsedAndCheckedFilesGetTheirState)
     EXPECT_EQ(missing->status, CGraphNode::kDone);
 }
 
+TEST_F(ExpanderLocalTest, ACheckedImageFileGetsItsSize)
+{
+    testsupport::writeFile(dir.path() / "pic.gif", std::string("GIF89a\x2C\x01\xC8\x00\xF7\x00\x00", 13));
+    CGraphNode* image = nodeOf(fileUrl("pic.gif"), CGraphNode::kCheckOnly);
+    ASSERT_EQ(image->element.m_nKind, 3);
+    EXPECT_EQ(run(image), CError::NO_ERROR_CODE);
+    EXPECT_EQ(image->element.m_nLinkState, kLinkValid);
+    EXPECT_EQ(image->image_data.m_nWidth, 300);
+    EXPECT_EQ(image->image_data.m_nHeight, 200);
+}
+
 TEST_F(ExpanderLocalTest, AMissingPageIsBroken)
 {
     CGraphNode* page = nodeOf(fileUrl("gone.html"), CGraphNode::kParsePage);

@@ -133,7 +133,12 @@ TEST_F(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12
     queue("http://site.example/a.html", 1);
     queue("http://site.example/b.html", 1);
     queue("http://site.example/c.html", 1);
+    // Both workers hold a link before either fails, so that each reports a dropped
+    // connection (a fast worker would otherwise take every link itself).
+    log->gate.close();
     ASSERT_TRUE(m.start());
+    ASSERT_TRUE(log->gate.waitForWaiting(2));
+    log->gate.open();
     ASSERT_TRUE(engine.waitForEvent(EVENT_CONNECTION_LOST));
     EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 0);
     EXPECT_EQ(manager->state(), CSiteManager::kComplete);

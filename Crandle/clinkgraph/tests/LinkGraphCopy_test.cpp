@@ -99,7 +99,7 @@ TEST_F(LinkGraphCopy, RedirectToTheSameUriChangesNothingAndToAKnownNodeKeepsTheS
 
 TEST_F(LinkGraphCopy, RedirectToAnExcludedAddressMakesANodeThatIsNotFetched)
 {
-    m_graph->robots_txt_paths() = {"/site/private"};
+    m_graph->robots_txt_paths = {"/site/private"};
     m_graph->exclude_paths = {"http://127.0.0.1/site/drafts"};
     struct Case {
         const char* url;
@@ -237,6 +237,15 @@ TEST_F(LinkGraphCopy, CopyOntoAFreePathLinksTheCopyFromNothingAndToTheSourcesTar
     link(page, target);
     page->level = 2;
     page->alias_keys = {"http://127.0.0.1/site/earlier.htm"};
+    // A query variant of the page's address, and an anchored link of another page into it:
+    // both stay with the original, which is the page that leaves the graph with them.
+    CGraphNode* variant = insert(kPage + "?x=1");
+    page->local_calls_with_params.push_back(variant);
+    auto anchored = std::make_unique<CAnchoredLink>();
+    anchored->m_pSourcePage = source;
+    anchored->m_pTargetPage = page;
+    m_graph->add_inbound_anchor(page, anchored.get());
+    m_graph->add_anchored_link(source, std::move(anchored));
 
     m_graph->copy_node(elementOf(kPage), elementOf(kNew));
 
@@ -250,6 +259,10 @@ TEST_F(LinkGraphCopy, CopyOntoAFreePathLinksTheCopyFromNothingAndToTheSourcesTar
     EXPECT_EQ(nodes(copy->outbound_links), std::vector<CGraphNode*> {target});
     EXPECT_EQ(nodes(target->inbound_links), (std::vector<CGraphNode*> {page, copy}));
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {page});
+    EXPECT_TRUE(copy->local_calls_with_params.empty());
+    EXPECT_TRUE(copy->in_anchors.empty());
+    m_graph->remove_node(keyOf(kPage + "?x=1"), false);
+    m_graph->remove_node(keyOf(kSource), false);
 
     // An unknown source changes nothing.
     m_graph->copy_node(elementOf("http://127.0.0.1/site/none.htm"), elementOf(kMoved));

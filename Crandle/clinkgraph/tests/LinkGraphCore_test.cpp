@@ -136,7 +136,7 @@ TEST_F(LinkGraphCore, LinkQueriesPassTheFilterAndCountAnchoredLinks)
 TEST_F(LinkGraphCore, InsertionDecidesWhatTheCrawlDoesAndSendsOneStatisticsEvent)
 {
     m_graph->exclude_paths = {"http://127.0.0.1/site/private/"};
-    m_graph->robots_txt_paths() = {"/site/robots-only/"};
+    m_graph->robots_txt_paths = {"/site/robots-only/"};
     struct Case {
         const char* url;
         std::function<void(CElement&)> adjust;

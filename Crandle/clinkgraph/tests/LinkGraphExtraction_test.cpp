@@ -4,10 +4,13 @@
 
 #include "GraphFixture.h"
 
+#include "AssertionNode.h"
 #include "Error.h"
 #include "MetaRefresh.h"
 #include "Parse.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +94,78 @@ TEST_F(Extraction, AppletArchivesAndDoubleLinksFollowTheirRules)
     EXPECT_EQ(keys(node->contained_links), (std::set<std::string> {key("classes/a.class"), key("classes/b.jar"),
                                                                    key("p.gif"), key("q.gif"), key("r.gif"),
                                                                    key("r-low.gif")}));
+}
+
+// The link finders that run after the token loop: script links with URL mining, server-page
+// directives on a site of local files, and the page's Quintor entries.
+TEST_F(Extraction, ScriptServerPageAndQuintorLinksFollowTheirSwitches)
+{
+    const std::string html = "<script language=\"javascript\">window.open('pop.htm');</script>"
+                             "<%@ include file=\"header.jsp\" %>";
+    const auto key = [this](const char* path) { return keyOf(std::string(kSite) + path); };
+
+    CGraphNode* off = page("off.jsp");
+    parse(off, html);
+    EXPECT_TRUE(off->outbound_links.empty());
+
+    m_site.urlMining = true;
+    m_site.parseJavaServerPages = true;
+    m_site.siteKind = 2;
+    m_site.localRoot = m_environment.root().string();  // active links need a local root
+    CGraphNode* on = page("on.jsp");
+    TQuintorEntry entry(on->key_text());
+    entry.AddPath(std::string(kSite) + "cgi/send.asp", "post");
+    m_site.setQuintorEntry(entry);
+    parse(on, html);
+    EXPECT_EQ(keys(on->outbound_links), (std::set<std::string> {key("pop.htm"), key("header.jsp"), key("cgi/send.asp")}));
+    CGraphNode* active = filed(std::string(kSite) + "cgi/send.asp");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->element.m_nRemote, 1);
+}
+
+// Custom rules call the checker module their target names with the page's URL and text;
+// the test module accepts a page whose text holds its own URL.
+TEST_F(Extraction, CustomRulesAskTheirCheckerModule)
+{
+    // The checker folder by default: $XDG_DATA_HOME/varlo/checkers (a private folder here).
+    const std::filesystem::path checkers = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "varlo" / "checkers";
+    std::filesystem::create_directories(checkers);
+    std::filesystem::copy_file(std::filesystem::path(VARLO_TEST_CHECKER_DIR) / "test_checker_module.so",
+                               checkers / "test_checker_module.so");
+
+    auto global = std::make_unique<CAssertionNode>();
+    global->m_nFlags = CAssertionNode::kCustomRule | CAssertionNode::kSiteWide;
+    global->m_sTarget = "test_checker_module.so";
+    CAssertionNode* globalRule = global.get();
+    m_graph->m_CheckerRules.AddHead(std::move(global));
+
+    const auto ownRule = [](const char* target) {
+        auto rule = std::make_unique<CAssertionNode>();
+        rule->m_nFlags = CAssertionNode::kCustomRule;
+        rule->m_sTarget = target;
+        return rule;
+    };
+    const auto statusOf = [](CGraphNode* node, const std::string& target) {
+        for (CExpressionElement* element : node->page_rules) {
+            const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
+            if (rule->m_nFailures == 0 && rule->m_sTarget == target)
+                return rule->m_nStatus;
+        }
+        return -1;
+    };
+
+    CGraphNode* self = page("self.htm");
+    self->page_rules.AddHead(ownRule("test_checker_module.so"));
+    self->page_rules.AddHead(ownRule("absent_module.so"));
+    parse(self, "<p>See http://127.0.0.1/site/self.htm</p>");
+    EXPECT_EQ(statusOf(self, "test_checker_module.so"), CAssertionNode::kPassed);
+    EXPECT_EQ(statusOf(self, "absent_module.so"), CAssertionNode::kNotEvaluated);
+
+    CGraphNode* other = page("other.htm");
+    other->page_rules.AddHead(ownRule("test_checker_module.so"));
+    parse(other, "<p>Nothing of its own</p>");
+    EXPECT_EQ(statusOf(other, "test_checker_module.so"), CAssertionNode::kFailed);
+    EXPECT_EQ(globalRule->m_nFailures, 1);  // only the other page failed the site-wide rule
 }
 
 TEST(MetaRefresh, AddressOfTheContent)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,8 +72,9 @@ TEST_F(LinkInsertion, TokenTypeChoosesTheListAndTheNewNodeItsAction)
         EXPECT_EQ(holds(page->frames, node), c.list == List::frame);
         EXPECT_EQ(holds(page->contained_links, node), c.list == List::contained);
         EXPECT_EQ(node->inbound_links.front(), page);
-        if (c.kind >= 0)
+        if (c.kind >= 0) {
             EXPECT_EQ(node->element.m_nKind, c.kind);
+        }
         EXPECT_EQ(node->status, c.status);
         EXPECT_EQ(node->level, 2);
         const std::vector<CGraphNode*> queued = drainQueue();
@@ -271,7 +273,8 @@ TEST_F(LinkInsertion, FormActionTakesItsPathOutOfThePagesQuintorEntry)
         raw(page, c.action, TLinkToken::kFormAction);
 
         std::vector<std::string> paths;
-        for (const TQuintorPath& pair : m_site.quintor_entries().at(page->key_text()).paths())
+        const std::map<std::string, TQuintorEntry> entries = m_site.quintor_entries();
+        for (const TQuintorPath& pair : entries.at(page->key_text()).paths())
             paths.push_back(pair.path);
         EXPECT_EQ(paths, c.remaining);
         EXPECT_NE(filed(url(c.action)), nullptr);

@@ -215,7 +215,7 @@ TEST_F(LocalSiteBuilderTest, AFolderThatCannotBeOpenedIsListedAndTheWalkGoesOn)
     const std::string missing = path("missing");
 
     ASSERT_EQ(walk(missing), 1);
-    EXPECT_EQ(m_failed, (CLocalSiteBuilder::FailedFolders {{missing + "/", CError::PATH_NOT_FOUND}}));
+    EXPECT_EQ(m_failed, (CLocalSiteBuilder::FailedFolders {{missing + "/", static_cast<int>(CError::PATH_NOT_FOUND)}}));
     EXPECT_TRUE(m_error.is_ok());
     EXPECT_TRUE(keys().empty());
 }

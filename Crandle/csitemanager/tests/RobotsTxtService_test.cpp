@@ -103,7 +103,7 @@ TEST_F(RobotsTxtServiceTest, EachServersRulesExcludeOnlyItsOwnUris)
     ASSERT_EQ(m_progress.size(), 1u);
     EXPECT_NE(m_progress[0].find("Requesting robots.txt file."), std::string::npos);
     // The record naming this scanner replaces the "*" record of its own text only.
-    EXPECT_EQ(m_graph.robots_txt_paths(), (Paths {"/private", second + "/only-us", third}));
+    EXPECT_EQ(m_graph.robots_txt_paths, (Paths {"/private", second + "/only-us", third}));
 
     const struct {
         std::string url;
@@ -142,7 +142,7 @@ TEST_F(RobotsTxtServiceTest, AServerWhoseFileCannotBeReadAddsNothing)
 
     EXPECT_EQ(missing.hits("/robots.txt"), 1u);
     // Neither the error page nor the text of the server before is taken for them.
-    EXPECT_EQ(m_graph.robots_txt_paths(), (Paths {"/private", serverOf(last) + "/last"}));
+    EXPECT_EQ(m_graph.robots_txt_paths, (Paths {"/private", serverOf(last) + "/last"}));
     EXPECT_EQ(excluded(serverOf(missing) + "/from-the-error-page"), 0);
     EXPECT_EQ(excluded(refused + "/private"), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(RobotsTxtServiceTest, ACancelledScanTakesNoRules)
     fetch(true);
 
     EXPECT_EQ(two.hits("/robots.txt"), 0u);
-    EXPECT_TRUE(m_graph.robots_txt_paths().empty());
+    EXPECT_TRUE(m_graph.robots_txt_paths.empty());
     EXPECT_EQ(excluded(serverOf(m_sitePeer) + "/private/a.htm"), 0);
 }
 

@@ -37,7 +37,7 @@ TEST(ScanExtensionTable, BuiltInAndExtraExtensions)
         {"htm", 1}, {"sml", 1}, {"jsf", 1}, {"txt", 2}, {"jpe", 4}, {"bmp", 5}, {"pdf", 6}, {"asf", 7},
         {"aifc", 8}, {"pl", 10}, {"bin", 11}, {"zip", 12}, {"gz", 13}, {"jar", 14}, {"cab", 15}, {"map", 18},
         {"ps", 24}, {"z", 25}, {"vts", 28}, {"mocha", 29}, {"png", 30}, {"css", 31}, {"nsf", 32}, {"doc", 39},
-        {"xls", 40}, {"ppt", 41}, {"wpd", 42}, {"swf", 43}, {"asmx", 46},
+        {"docx", 39},         {"xls", 40}, {"ppt", 41}, {"wpd", 42}, {"swf", 43}, {"asmx", 46},
         // Extras are pages; "gif" equals a built-in text and is skipped, but "GIF" is lowered
         // and then turns gif files into pages.
         {"php", 1}, {"gif", 1}, {"xhtml", 1}, {".cfc", 1},

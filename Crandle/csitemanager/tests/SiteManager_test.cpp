@@ -2,6 +2,7 @@
 
 #include "../../MasterExpander/tests/CrawlTestSupport.h"
 
+#include "AnchoredLink.h"
 #include "Element.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
@@ -10,6 +11,7 @@
 #include "StartupParameters.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
+#include "UriFactory.h"
 
 #include <memory>
 #include <string>
@@ -147,6 +149,46 @@ TEST_F(SiteManagerTest, RefreshRefetchesAFinishedPageAndIsRefusedWhileScanning)
     log->gate.open();
     ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, 2));
     EXPECT_EQ(log->taken().size(), 2u);
+}
+
+TEST_F(SiteManagerTest, RefreshOfAnAnchorAlsoRefetchesThePageThatLinksToIt)
+{
+    ASSERT_FALSE(start().is_error());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    CLinkGraph& graph = manager->link_graph();
+    const auto add = [&](const std::string& url) {
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        CError error;
+        CGraphNode* node = graph.insert(CElement(*uri, manager.get()), error, false);
+        node->status = CGraphNode::kDone;
+        node->element.set_link_state(kLinkValid);
+        return node;
+    };
+    CGraphNode* target = add("http://127.0.0.1:9/target.html");
+    CGraphNode* source = add("http://127.0.0.1:9/source.html");
+    auto link = std::make_unique<CAnchoredLink>();
+    link->set_label("top");
+    link->m_pSourcePage = source;
+    link->m_pTargetPage = target;
+    CAnchoredLink* anchored = link.get();
+    graph.add_anchored_link(source, std::move(link));
+    graph.add_inbound_anchor(target, anchored);
+
+    struct Case {
+        const char* url;
+        std::size_t fetched;  // pages handed to the workers
+    };
+    std::size_t before = log->taken().size();
+    int scans = 1;
+    for (const Case& c : {Case {"http://127.0.0.1:9/target.html#top", 2}, Case {"http://127.0.0.1:9/target.html#nowhere", 1}}) {
+        CError error;
+        manager->refresh({c.url}, error);
+        ASSERT_FALSE(error.is_error());
+        ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, ++scans));
+        const auto taken = log->taken();
+        EXPECT_EQ(taken.size() - before, c.fetched) << c.url;
+        before = taken.size();
+    }
 }
 
 TEST_F(SiteManagerTest, StopPauseResumeAndCancel)
