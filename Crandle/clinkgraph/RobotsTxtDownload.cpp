@@ -40,7 +40,15 @@ void get_robots_txt_paths(CRobotsTxt& rules, const std::string& siteString, cons
         if (source.cancelled())
             break;
         LoggerTrace("Checking Robots text files on: %s\n", server.c_str());
-        const std::string serverText = readRobotsTxt(server, source);
+        // A server named without scheme ("host:port", as the server list matches URLs) is
+        // asked with the site's scheme.
+        std::string address = server;
+        if (address.find("://") == std::string::npos) {
+            const auto scheme = siteString.find("://");
+            address = (scheme == std::string::npos ? std::string("http://") : siteString.substr(0, scheme + 3)) +
+                      address;
+        }
+        const std::string serverText = readRobotsTxt(address, source);
         if (!source.cancelled())
             rules.parse_robots_txt(serverText, server);
     }

@@ -233,6 +233,13 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
     if (m_pHomeUri->kind == m_pSiteUri->kind) {
         m_sSiteString = m_sHomePage;
         m_pRootUri = m_pHomeUri->clone();
+        // The site string of an internet site is its server: robots.txt is read from there
+        // and further servers are told from it.
+        if (m_pHomeUri->kind == kUriKindHttp || m_pHomeUri->kind == kUriKindFtp) {
+            m_sSiteString = m_pHomeUri->textOfParts(0x01 | 0x02);
+            if (m_sSiteString.ends_with('/') && !m_sSiteString.ends_with("//"))
+                m_sSiteString.pop_back();
+        }
     } else {
         char fileName[261] = {};
         std::uint32_t size = sizeof(fileName);

@@ -10,14 +10,19 @@
 #include "ScanServers.h"
 #include "SiteEngine.h"
 #include "StartupParms.h"
+#include "TextMatch.h"
 
 int CSiteManager::build_link_graph_based_on_files(const std::string& folder,
                                                   std::vector<std::pair<std::string, int>>& failedFolders,
                                                   CError& error)
 {
+    // The walk reads the folder as a path; a site root on Linux is a "file://" address.
+    std::string path = folder;
+    if (UTL::StartsWithNoCase(path, "file://"))
+        path.erase(0, 7);
     std::vector<std::string> webServiceFiles;
     CLocalSiteBuilder builder(*m_pLinkGraph, parameter_record(), *this, preparation_hooks(), &webServiceFiles);
-    const int result = builder.build_link_graph_based_on_files(folder, failedFolders, error);
+    const int result = builder.build_link_graph_based_on_files(path, failedFolders, error);
     if (m_pEngine) {
         for (const std::string& url : webServiceFiles)
             m_pEngine->add_web_service_file(url);
