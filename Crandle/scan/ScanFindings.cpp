@@ -74,6 +74,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
                 (element.is_page_kind() ? findings.pages : findings.files).push_back(url);
         } else {
             ++findings.notChecked;
+            if (node.level == 1 && !element.m_bExternal)
+                findings.unfetchedStart = url;
         }
         for (const auto& anchored : node.out_anchors) {
             if (anchored->state_of() == CAnchoredLink::kBroken) {

@@ -39,6 +39,9 @@ struct ScanFindings {
     std::vector<std::string> excluded;   // kept out by robots.txt
     std::vector<std::string> externals;  // links that leave the site
     std::size_t notChecked = 0;          // links the scan did not get to (stopped, level limit)
+    // The start page when the scan ended without fetching it (its server refused or could not
+    // be found while other workers were idle); empty otherwise.
+    std::string unfetchedStart;
 };
 
 // Reads the findings from the manager's graph; the crawl must not be running.

@@ -104,9 +104,13 @@ int run(const std::vector<std::string>& args)
         std::cerr << "varlo-scan: scan stopped; reporting what was found so far\n";
 
     const ScanFindings findings = CollectScanFindings(session.manager());
-    PrintScanReport(std::cout, findings, params.start_URI, OutcomeText(outcome));
+    // A crawl whose only link was refused ends as complete (one dropped worker does not stop
+    // a scan); a site whose start page was never fetched is not a completed scan.
+    const bool startUnfetched = outcome == CScanSession::Outcome::Completed && !findings.unfetchedStart.empty();
+    PrintScanReport(std::cout, findings, params.start_URI,
+                    startUnfetched ? "stopped: the start page could not be fetched" : OutcomeText(outcome));
     std::cout.flush();
-    return outcome == CScanSession::Outcome::Completed ? 0 : 2;
+    return outcome == CScanSession::Outcome::Completed && !startUnfetched ? 0 : 2;
 }
 
 }  // namespace

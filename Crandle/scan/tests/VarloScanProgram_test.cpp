@@ -160,6 +160,14 @@ TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
         EXPECT_EQ(run.exitCode(), 2) << run.err();
         EXPECT_NE(run.out().find("connection to the site was lost"), std::string::npos) << run.out();
     }
+    {
+        // With several workers only one is refused, so the crawl ends as if complete: the
+        // program still reports the unreachable site as a failure.
+        ProgramRun run(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet",
+                             "--workers", "4"});
+        EXPECT_EQ(run.exitCode(), 2) << run.err();
+        EXPECT_NE(run.out().find("the start page could not be fetched"), std::string::npos) << run.out();
+    }
 }
 
 TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
