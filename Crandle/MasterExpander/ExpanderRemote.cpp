@@ -160,7 +160,7 @@ void CExpander::finish_link(CGraphNode* node)
     // A page fetched while the scan stops counts as not processed.
     if (m_pSiteManager->m_bStopping.load() != 0)
         return;
-    node->element.set_link_state(kLinkValid);
+    m_pSiteManager->link_graph().set_link_state(node, kLinkValid);
     if (node->element.m_bExternal == 0)
         finish_remote_page(node);
 }
@@ -214,7 +214,7 @@ void CExpander::finish_remote_page(CGraphNode* node)
                                static_cast<std::uint32_t>(m_pReader->even_offset_sum())};
     node->request_data = m_pReader->request_data_of();
     if (node->status != CGraphNode::kDone) {
-        node->status = CGraphNode::kDone;
+        site.link_graph().set_node_status(node, CGraphNode::kDone);
         site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
     }
 }

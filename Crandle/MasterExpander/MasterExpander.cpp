@@ -332,7 +332,7 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
             return true;
         const std::string url = node->element.uri() ? node->element.uri()->fullOriginal : std::string();
         RuntimeTrace(kMasterTrace, "Processing: %s", url.c_str());
-        if (node->level > siteManager->level_limit() && !node->forced) {
+        if (graph.level_of(node) > siteManager->level_limit() && !node->forced) {
             RuntimeTrace(kMasterTrace, "Passed level limit!");
             return true;
         }

@@ -145,6 +145,12 @@ public:
     // Files one Quintor address of page, requested with method ("get", "post"), as a link
     // the crawl fetches through its remote procedure.
     void process_active_link(const std::string& path, const std::string& method, CGraphNode* page);
+
+    // A crawl worker changes the node it holds while other workers file links to that node
+    // under symbol_table_door; these make the change, or read the level, under that lock.
+    void set_node_status(CGraphNode* node, std::int32_t status);
+    void set_link_state(CGraphNode* node, int state);
+    std::int32_t level_of(const CGraphNode* node);
     // Hands every address of the scan's Quintor entries to process_active_link, page by
     // page in key order; an entry whose page is not in the graph is reported.
     void ProcessActiveEntries();

@@ -443,3 +443,21 @@ void CLinkGraph::delete_all_nodes()
     CDoorLock totals(m_totalsDoor, __FILE_NAME__, __LINE__);
     m_Totals = Totals();
 }
+
+void CLinkGraph::set_node_status(CGraphNode* node, std::int32_t status)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    node->status = status;
+}
+
+void CLinkGraph::set_link_state(CGraphNode* node, int state)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    node->element.set_link_state(state);
+}
+
+std::int32_t CLinkGraph::level_of(const CGraphNode* node)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    return node->level;
+}

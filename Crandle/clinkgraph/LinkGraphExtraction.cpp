@@ -107,7 +107,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                      static_cast<int>(node->request_data.GetStatusCode()), node->status);
         return;
     }
-    node->status = CGraphNode::kDone;
+    set_node_status(node, CGraphNode::kDone);
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());
     CAssertionNodeList localRules(true);
     const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
@@ -288,10 +288,11 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     if (overLimit) {
         RuntimeWarning(kAnyCategory, "We say we parsed over a million tokens - Holly Shit!!!\nNode: %s", address.c_str());
     } else if (m_pSiteManager && m_pSiteManager->stop_requested()) {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         node->element.m_nLinkState = 2;
         node->status = CGraphNode::kParsePage;
     } else {
-        node->element.m_nLinkState = 1;
+        set_link_state(node, 1);
     }
 }
 
