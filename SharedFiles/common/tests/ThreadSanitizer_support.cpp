@@ -1,9 +1,0 @@
-// Read by ThreadSanitizer only. Boost.Regex lends its matchers memory blocks from a
-// lock-free cache inside the shared library, which the sanitizer does not instrument: it
-// cannot see the atomic hand-over and reports a block used by one thread after another as
-// a race. Only frames of the matcher itself are left out.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:boost::re_detail_*::perl_matcher\n"
-           "race:boost::re_detail_*::saved_state\n";
-}
