@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class GraphFixture : public ::testing::Test {
 protected:
@@ -28,6 +29,19 @@ protected:
     void link(CGraphNode* source, CGraphNode* target);
     // The node filed under the key of url, no alias followed; null when none.
     CGraphNode* filed(const std::string& url);
+
+    // A site described as a list of links between named pages of the site.
+    enum class LinkKind { outbound, contained, frame };
+    struct SiteLink {
+        const char* source;
+        const char* target;
+        LinkKind kind;
+    };
+    // The valid page of the site with this name, inserted when the graph lacks it.
+    CGraphNode* sitePage(const std::string& name);
+    // Valid pages of the site linked as listed, in list order, each link with the inbound
+    // entry at the other end.
+    void buildSite(const std::vector<SiteLink>& links);
 
     testsupport::IsolatedEnvironment m_environment;
     SiteManagerDouble m_site {kSite};

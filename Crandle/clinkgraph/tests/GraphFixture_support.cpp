@@ -40,3 +40,35 @@ CGraphNode* GraphFixture::filed(const std::string& url)
     m_graph->find_node(keyOf(url), node);
     return node;
 }
+
+CGraphNode* GraphFixture::sitePage(const std::string& name)
+{
+    const std::string url = std::string(kSite) + name;
+    CGraphNode* found = filed(url);
+    if (!found) {
+        found = insert(url);
+        found->element.m_nLinkState = kLinkValid;
+    }
+    return found;
+}
+
+void GraphFixture::buildSite(const std::vector<SiteLink>& links)
+{
+    for (const SiteLink& l : links) {
+        CGraphNode* source = sitePage(l.source);
+        CGraphNode* target = sitePage(l.target);
+        switch (l.kind) {
+        case LinkKind::outbound:
+            link(source, target);
+            break;
+        case LinkKind::contained:
+            m_graph->add_contained_link(source, target, "");
+            m_graph->add_inbound_link(source, target);
+            break;
+        case LinkKind::frame:
+            m_graph->add_frame_link(source, target);
+            m_graph->add_inbound_link(source, target);
+            break;
+        }
+    }
+}

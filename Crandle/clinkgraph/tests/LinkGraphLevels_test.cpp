@@ -9,44 +9,10 @@ namespace {
 
 class OrphanPassLevels : public InsertionFixture {
 protected:
-    enum class Kind { outbound, contained, frame };
-    struct Link {
-        const char* source;
-        const char* target;
-        Kind kind;
-    };
-
-    // Valid pages of the site linked as listed, in list order.
-    void build(const std::vector<Link>& links)
-    {
-        for (const Link& l : links) {
-            CGraphNode* source = page(l.source);
-            CGraphNode* target = page(l.target);
-            switch (l.kind) {
-            case Kind::outbound:
-                link(source, target);
-                break;
-            case Kind::contained:
-                m_graph->add_contained_link(source, target, "");
-                m_graph->add_inbound_link(source, target);
-                break;
-            case Kind::frame:
-                m_graph->add_frame_link(source, target);
-                m_graph->add_inbound_link(source, target);
-                break;
-            }
-        }
-    }
-
-    CGraphNode* page(const std::string& name)
-    {
-        CGraphNode* found = filed(url(name));
-        if (!found) {
-            found = insert(url(name));
-            found->element.m_nLinkState = kLinkValid;
-        }
-        return found;
-    }
+    using Kind = LinkKind;
+    using Link = SiteLink;
+    void build(const std::vector<SiteLink>& links) { buildSite(links); }
+    CGraphNode* page(const std::string& name) { return sitePage(name); }
 };
 
 TEST_F(OrphanPassLevels, LevelsAreShortestDistancesWhateverTheLinkOrder)

@@ -21,44 +21,10 @@ std::string page(const std::string& name)
 
 class LinkGraphOrphanPass : public GraphFixture {
 protected:
-    enum class Kind { outbound, contained, frame };
-    struct Link {
-        const char* source;
-        const char* target;
-        Kind kind;
-    };
-
-    // Builds the graph from a link list over pages of the site; every page is valid.
-    void build(const std::vector<Link>& links)
-    {
-        for (const Link& l : links) {
-            CGraphNode* source = node(l.source);
-            CGraphNode* target = node(l.target);
-            switch (l.kind) {
-            case Kind::outbound:
-                link(source, target);
-                break;
-            case Kind::contained:
-                m_graph->add_contained_link(source, target, "");
-                m_graph->add_inbound_link(source, target);
-                break;
-            case Kind::frame:
-                m_graph->add_frame_link(source, target);
-                m_graph->add_inbound_link(source, target);
-                break;
-            }
-        }
-    }
-
-    CGraphNode* node(const std::string& name)
-    {
-        CGraphNode* found = filed(page(name));
-        if (!found) {
-            found = insert(page(name));
-            found->element.m_nLinkState = kLinkValid;
-        }
-        return found;
-    }
+    using Kind = LinkKind;
+    using Link = SiteLink;
+    void build(const std::vector<SiteLink>& links) { buildSite(links); }
+    CGraphNode* node(const std::string& name) { return sitePage(name); }
 };
 
 TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheShortestPath)
