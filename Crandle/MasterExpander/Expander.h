@@ -122,6 +122,9 @@ private:
     // The outcome of a fetch that did not fail at once: the reader's own error, or a valid
     // link and, inside the site, a finished page.
     void finish_link(CGraphNode* node);
+    // When the reader failed after the parse: its error becomes the worker's, is handled as a
+    // fetch error and the node keeps the request data; true then.
+    bool take_reader_error(CGraphNode* node);
     void read_image_data(CGraphNode* node);
     // Files the page, stores its statistics, sums and request data and marks it done.
     void finish_remote_page(CGraphNode* node);

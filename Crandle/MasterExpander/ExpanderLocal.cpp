@@ -111,13 +111,7 @@ void CExpander::DoLocal()
         }
         if (m_error.is_ok()) {
             graph.parse_outbound_links(node, *m_pParser, m_error);
-            CError readerError;
-            m_pReader->get_last_error(readerError);
-            if (readerError.is_error()) {
-                m_error = readerError;
-                check_web_error(node, this, m_error);
-                node->request_data = m_pReader->request_data_of();
-            } else {
+            if (!take_reader_error(node)) {
                 node->content_signature = {static_cast<std::uint32_t>(m_pReader->odd_offset_sum()),
                                            static_cast<std::uint32_t>(m_pReader->even_offset_sum())};
             }

@@ -145,18 +145,22 @@ bool CExpander::follow_redirect(CGraphNode* node, int requestKind)
     return false;
 }
 
-void CExpander::finish_link(CGraphNode* node)
+bool CExpander::take_reader_error(CGraphNode* node)
 {
-    if (m_error.is_error())
-        return;
     CError readerError;
     m_pReader->get_last_error(readerError);
-    if (readerError.is_error()) {
-        m_error = readerError;
-        check_web_error(node, this, m_error);
-        node->request_data = m_pReader->request_data_of();
+    if (readerError.is_ok())
+        return false;
+    m_error = readerError;
+    check_web_error(node, this, m_error);
+    node->request_data = m_pReader->request_data_of();
+    return true;
+}
+
+void CExpander::finish_link(CGraphNode* node)
+{
+    if (m_error.is_error() || take_reader_error(node))
         return;
-    }
     // A page fetched while the scan stops counts as not processed.
     if (m_pSiteManager->m_bStopping.load() != 0)
         return;

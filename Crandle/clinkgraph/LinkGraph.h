@@ -572,6 +572,8 @@ private:
     // Marks a node that was never queued as queued: true for the one caller that then
     // queues it (false too while queuing is off).
     bool claim_queue_place(CGraphNode* node);                              // locked
+    // A node bound to the site manager; null when memory runs out.
+    std::unique_ptr<CGraphNode> new_node();
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
     CGraphNode* file_form_action(CElement& element, CGraphNode* page);

@@ -108,6 +108,16 @@ bool CLinkGraph::claim_queue_place(CGraphNode* node)
     return true;
 }
 
+std::unique_ptr<CGraphNode> CLinkGraph::new_node()
+{
+    // Low memory while a page's links are filed drops the link, not the scan.
+    try {
+        return std::make_unique<CGraphNode>(m_pSiteManager);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
                                   const std::string& pageAddress, CGraphNode* page, int formFlag)
 {
@@ -292,12 +302,9 @@ CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* node = nullptr;
     if (!find_node(key, node)) {
-        std::unique_ptr<CGraphNode> made;
-        try {
-            made = std::make_unique<CGraphNode>(m_pSiteManager);
-        } catch (const std::bad_alloc&) {
+        std::unique_ptr<CGraphNode> made = new_node();
+        if (!made)
             return nullptr;
-        }
         made->element = element;
         made->status = CGraphNode::kDone;
         CGraphNode* candidate = made.get();
@@ -338,12 +345,9 @@ CGraphNode* CLinkGraph::file_applet_class(CElement& element, CGraphNode* page)
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* filed = nullptr;
     if (!find_node(oldKey, filed)) {
-        std::unique_ptr<CGraphNode> alias;
-        try {
-            alias = std::make_unique<CGraphNode>(m_pSiteManager);
-        } catch (const std::bad_alloc&) {
+        std::unique_ptr<CGraphNode> alias = new_node();
+        if (!alias)
             return node;
-        }
         alias->status = CGraphNode::kAlias;
         alias->alias_target = element.m_pURI->normalized;
         alias->element.set_URL(oldKey.c_str());
@@ -440,12 +444,9 @@ CGraphNode* CLinkGraph::file_child_node(const CElement& element, CGraphNode* par
     const std::string key = element.m_pURI ? element.m_pURI->normalized : std::string();
     CGraphNode* node = nullptr;
     if (!find_node(key, node)) {
-        std::unique_ptr<CGraphNode> made;
-        try {
-            made = std::make_unique<CGraphNode>(m_pSiteManager);
-        } catch (const std::bad_alloc&) {
+        std::unique_ptr<CGraphNode> made = new_node();
+        if (!made)
             return nullptr;
-        }
         made->element = element;
         bool wantsRules = false;
         const int event = decide_child_action(*made, postRequest, wantsRules);
