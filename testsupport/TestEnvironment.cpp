@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -68,6 +70,24 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         throw std::runtime_error("cannot write " + file.string());
+}
+
+namespace {
+
+class WholeProgramEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { m_environment = std::make_unique<IsolatedEnvironment>(); }
+    void TearDown() override { m_environment.reset(); }
+
+private:
+    std::unique_ptr<IsolatedEnvironment> m_environment;
+};
+
+}  // namespace
+
+::testing::Environment* isolateWholeProgram()
+{
+    return ::testing::AddGlobalTestEnvironment(new WholeProgramEnvironment);
 }
 
 }  // namespace testsupport

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace testing {
+class Environment;
+}
+
 namespace testsupport {
 
 // A fresh temporary folder, removed with everything in it when the object goes away.
@@ -50,6 +54,10 @@ private:
     TempDir m_dir;
     std::vector<std::unique_ptr<ScopedEnv>> m_vars;
 };
+
+// Registers one IsolatedEnvironment for the whole test program, made before the first test
+// and removed after the last; for programs whose tests share one settings store.
+::testing::Environment* isolateWholeProgram();
 
 // Reads a whole file into a string (binary); throws std::runtime_error when it cannot.
 std::string readFile(const std::filesystem::path& file);

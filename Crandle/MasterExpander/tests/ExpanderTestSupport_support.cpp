@@ -18,16 +18,7 @@ namespace expander_test {
 namespace {
 
 // One private settings store (and temporary folder) for the whole test program.
-class IsolatedStore : public ::testing::Environment {
-public:
-    void SetUp() override { m_environment = std::make_unique<testsupport::IsolatedEnvironment>(); }
-    void TearDown() override { m_environment.reset(); }
-
-private:
-    std::unique_ptr<testsupport::IsolatedEnvironment> m_environment;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_store = ::testing::AddGlobalTestEnvironment(new IsolatedStore);
+[[maybe_unused]] ::testing::Environment* const g_store = testsupport::isolateWholeProgram();
 
 }  // namespace
 

@@ -17,16 +17,7 @@ namespace {
 
 // One private settings store (and temporary folder) for the whole test program: every
 // reader reads its settings from it.
-class IsolatedStore : public ::testing::Environment {
-public:
-    void SetUp() override { m_environment = std::make_unique<testsupport::IsolatedEnvironment>(); }
-    void TearDown() override { m_environment.reset(); }
-
-private:
-    std::unique_ptr<testsupport::IsolatedEnvironment> m_environment;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_store = ::testing::AddGlobalTestEnvironment(new IsolatedStore);
+[[maybe_unused]] ::testing::Environment* const g_store = testsupport::isolateWholeProgram();
 
 const char* kPage = "<html><head><title>Test</title></head><body><a href=\"/moved\">moved</a></body></html>";
 
