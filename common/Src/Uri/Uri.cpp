@@ -20,17 +20,17 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// A "." next to a separator ("/./", "/../", "/.hidden", "/dir./") or a dot segment spelled
-// with escapes makes a path invalid: resolution removes them from every link it makes.
+// A whole "." or ".." segment (also spelled with escapes) makes a path invalid: resolution
+// removes them from every link it makes. Names that merely start or end with a dot
+// ("/.well-known", "/dir./x", "/a..b") are ordinary segments.
 bool hasDubiousDots(std::string_view path)
 {
-    std::size_t budget = path.size() > 0 ? path.size() - 1 : 0;
-    for (std::size_t i = path.find('.'); i != std::string_view::npos && budget > 0; i = path.find('.', i + 1), --budget) {
-        if ((i > 0 && isSeparator(path[i - 1])) || (i + 1 < path.size() && isSeparator(path[i + 1]))) {
-            return true;
-        }
+    if (path.find('.') == std::string_view::npos && path.find('%') == std::string_view::npos) {
+        return false;
     }
-    return path.find('%') != std::string_view::npos && uri_text::hasDotSegment(path);
+    std::string slashes(path);
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    return uri_text::hasDotSegment(slashes);
 }
 
 bool hasDubiousSeparators(std::string_view path)
