@@ -4,13 +4,18 @@
 // the open elements: an end tag keeps the current node when it names it (the end tag of a
 // text element), climbs to its parent when it names a closed node and its parent alike
 // (nested elements of one name), and otherwise climbs one level. Processing instructions
-// anywhere go to the header. Every position is checked against the end of the text; a text that ends inside a
-// tag, an attribute value or an open element, holds characters outside the elements or
-// climbs above the root fails, and the nodes read before the fault stay in the tree.
+// anywhere go to the header. Comments and declarations ("<!DOCTYPE ...>", with an internal
+// subset in brackets) are skipped wherever they stand; no DTD is processed. Text outside the
+// elements is skipped, unless the document holds no element at all. Besides the four
+// reserved symbols the element decodes, "&apos;" and character references ("&#65;",
+// "&#x41;") are expanded; no other entity is. Every position is checked against the end of
+// the text; a text that ends inside a tag, a comment, an attribute value or an open element,
+// or climbs above the root fails, and the nodes read before the fault stay in the tree.
 
 #include "XTag.h"
 
 #include "VarloRunTime.h"
+#include "framework/Utf8.h"
 
 #include <cctype>
 #include <exception>
@@ -25,6 +30,10 @@ public:
 
 private:
     bool fail(const char* reason, std::size_t offset) const;
+    // The position after the comment, declaration or processing instruction at lt, or npos
+    // when the text ends inside it.
+    std::size_t skipMarkup(std::size_t lt) const;
+    bool isComment(std::size_t lt) const { return m_text.compare(lt, 4, "<!--") == 0; }
     bool atTopLevel() const;
     bool endTagNames(std::size_t lt, const std::string& name) const;
     void readEndTag(std::size_t lt);
@@ -62,6 +71,62 @@ bool endsWord(char c) { return c == ' ' || c == '=' || c == '/' || c == '>'; }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Expands "&apos;" and character references in one pass. A reference to one of the four
+// reserved characters becomes its entity, so that the element's own decoding is the only
+// step that turns it into the character; a reference that names no character is kept.
+std::string expandReferences(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) break;
+        out.append(text.substr(i, amp - i));
+        i = amp + 1;
+        if (text.compare(amp, 6, "&apos;") == 0) {
+            out += '\'';
+            i = amp + 6;
+            continue;
+        }
+        const std::size_t semicolon = text.find(';', amp);
+        if (amp + 2 >= text.size() || text[amp + 1] != '#' || semicolon == std::string_view::npos ||
+            semicolon - amp > 12) {
+            out += '&';
+            continue;
+        }
+        const bool hex = text[amp + 2] == 'x' || text[amp + 2] == 'X';
+        const std::string_view digits = text.substr(amp + (hex ? 3 : 2), semicolon - amp - (hex ? 3 : 2));
+        unsigned long code = 0;
+        bool valid = !digits.empty();
+        for (char c : digits) {
+            const int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                              : hex && std::isxdigit(static_cast<unsigned char>(c))
+                                  ? (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10)
+                                  : -1;
+            if (value < 0) {
+                valid = false;
+                break;
+            }
+            code = code * (hex ? 16 : 10) + static_cast<unsigned long>(value);
+        }
+        if (!valid || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out += '&';
+            continue;
+        }
+        switch (code) {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: platform::framework::AppendUtf8(out, static_cast<std::uint32_t>(code)); break;
+        }
+        i = semicolon + 1;
+    }
+    out.append(text.substr(i));
+    return out;
+}
+
 }  // namespace
 
 bool CXTag::parse(std::string_view text)
@@ -91,26 +156,63 @@ bool CXTag::Parser::atTopLevel() const
     return m_current == m_tree.m_root.get() || parent == nullptr || parent == m_tree.m_root.get();
 }
 
+std::size_t CXTag::Parser::skipMarkup(std::size_t lt) const
+{
+    if (isComment(lt)) {
+        const std::size_t end = m_text.find("-->", lt + 4);
+        return end == std::string_view::npos ? end : end + 3;
+    }
+    if (m_text[lt + 1] == '?') {
+        const std::size_t end = m_text.find("?>", lt + 2);
+        return end == std::string_view::npos ? end : end + 2;
+    }
+    // A declaration: quoted texts and an internal subset in brackets may hold ">".
+    char quote = 0;
+    int depth = 0;
+    for (std::size_t i = lt + 2; i < m_text.size(); ++i) {
+        const char c = m_text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            if (depth > 0) --depth;
+        } else if (c == '>' && depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool CXTag::Parser::run()
 {
     const std::size_t size = m_text.size();
     std::size_t pos = m_text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    bool strayText = false;
     for (;;) {
         const std::size_t lt = m_text.find('<', pos);
         const std::size_t textEnd = lt == std::string_view::npos ? size : lt;
-        if (atTopLevel() && !isBlank(m_text.substr(pos, textEnd - pos)))
-            return fail("text outside the elements", pos);
+        if (atTopLevel() && !isBlank(m_text.substr(pos, textEnd - pos))) strayText = true;
         if (lt == std::string_view::npos) break;
+        if (lt + 1 >= size) return fail("text ends inside a tag", lt);
 
+        const char kind = m_text[lt + 1];
+        if (kind == '?' || kind == '!') {
+            const std::size_t end = skipMarkup(lt);
+            if (end == std::string_view::npos)
+                return fail(kind == '?' ? "text ends inside a processing instruction" : "text ends inside a comment or declaration", lt);
+            if (kind == '?') {
+                m_tree.m_header.append(m_text.substr(lt, end - lt));
+                m_tree.m_header.push_back('\n');
+            }
+            pos = end;
+            continue;
+        }
         const std::size_t gt = m_text.find('>', lt + 1);
         if (gt == std::string_view::npos) return fail("text ends inside a tag", lt);
-
-        const char kind = m_text[lt + 1];  // lt + 1 <= gt
-        if (kind == '?') {
-            m_tree.m_header.append(m_text.substr(lt, gt - lt + 1));
-            m_tree.m_header.push_back('\n');
-            pos = gt + 1;
-        } else if (kind == '/') {
+        if (kind == '/') {
             readEndTag(lt);
             if (!m_current) return fail("end tag above the document", lt);
             pos = gt + 1;
@@ -120,6 +222,7 @@ bool CXTag::Parser::run()
         }
     }
     if (!atTopLevel()) return fail("text ends inside an open element", size);
+    if (strayText && m_tree.m_count == 0) return fail("text and no element", 0);
     return true;
 }
 
@@ -177,7 +280,7 @@ std::size_t CXTag::Parser::readStartTag(std::size_t lt, std::size_t gt)
             const std::size_t valueStart = q + 2;  // behind the opening double quote
             const std::size_t close = valueStart <= gt ? m_text.find('"', valueStart) : std::string_view::npos;
             if (close == std::string_view::npos || close >= gt) return malformed("attribute value not closed", q);
-            std::string value(m_text.substr(valueStart, close - valueStart));
+            std::string value = expandReferences(m_text.substr(valueStart, close - valueStart));
             CXTagElement::decodeReservedSymbols(value);
             attributes.emplace_back(std::string(word), std::move(value));
             p = close + 1;
@@ -193,10 +296,20 @@ std::size_t CXTag::Parser::readStartTag(std::size_t lt, std::size_t gt)
     bool open = false;
     std::size_t resume = gt + 1;
     if (!empty) {
-        const std::size_t next = m_text.find('<', gt + 1);
+        // The element's text runs to the next tag; comments inside it are left out.
+        std::string collected;
+        std::size_t from = gt + 1;
+        std::size_t next = m_text.find('<', from);
+        while (next != std::string_view::npos && isComment(next)) {
+            collected.append(m_text.substr(from, next - from));
+            from = skipMarkup(next);
+            if (from == std::string_view::npos) return malformed("text ends inside a comment", next);
+            next = m_text.find('<', from);
+        }
         if (next == std::string_view::npos) return malformed("text ends inside an element", gt + 1);
         if (next + 1 < m_text.size() && m_text[next + 1] == '/') {
-            std::string text(trimmed(m_text.substr(gt + 1, next - gt - 1)));
+            collected.append(m_text.substr(from, next - from));
+            std::string text = expandReferences(trimmed(collected));
             CXTagElement::decodeReservedSymbols(text);
             element.assign(name, text, attributes);
         } else {

@@ -1,6 +1,7 @@
 #include "Archive.h"
 
 #include "MemoryException.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,25 +23,6 @@ constexpr std::uint32_t kMaxMapCount = 0x3FFFFFFEu;
 // Longest class name a reader accepts.
 constexpr std::size_t kMaxClassName = 64;
 
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Converts UTF-16LE units to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::vector<std::uint8_t>& bytes)
 {
@@ -55,12 +37,12 @@ std::string Utf16ToUtf8(const std::vector<std::uint8_t>& bytes)
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             std::uint32_t next = unitAt(i + 1);
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                platform::framework::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit);
+        platform::framework::AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit);
     }
     return out;
 }

@@ -251,6 +251,23 @@ TEST(XTagParsing, ReadsTheWritersSubsetWithItsTolerances)
         {"short end tags after a long name", "<p><abcdefgh/></p><x/>", "<p><abcdefgh/></p><x/>"},
         {"three levels of one name", "<n><n><n>t</n></n></n><m/>", "<n><n><n>t</n></n></n><m/>"},
         {"open element ended after an instruction", "<a><?pi?></a><b/>", "<?pi?>\n<a/><b/>"},
+        // comments, declarations and text outside the root element
+        {"comment before the root", "<?xml version=\"1.0\"?>\n<!-- saved by hand -->\n<a>t</a>",
+         "<?xml version=\"1.0\"?>\n<a>t</a>"},
+        {"comment holding tags and brackets", "<a><!-- <b>x</b> -> --><c/></a>", "<a><c/></a>"},
+        {"comment inside a text", "<a>one <!-- two --> three</a>", "<a>one  three</a>"},
+        {"comment after the root", "<a/><!-- end -->\n", "<a/>"},
+        {"doctype with an internal subset", "<!DOCTYPE a [<!ENTITY e \"x>y\"><!ELEMENT a ANY>]>\n<a>&e;</a>",
+         "<a>&amp;e;</a>"},
+        {"doctype with a public id", "<!DOCTYPE a PUBLIC \"-//X//DTD a//EN\" \"a.dtd\"><a/>", "<a/>"},
+        {"text before and after the root", "junk<a/>tail\n", "<a/>"},
+        {"text after a text element", "<a>t</a>x", "<a>t</a>"},
+        {"NUL byte before the root", std::string("\0<a/>", 5), "<a/>"},
+        {"half a byte-order mark", "\xEF\xBB<a/>", "<a/>"},
+        {"apostrophe and character references", "<a x=\"&apos;&#65;&#x42;\">&#x263A;&#233;&apos;</a>",
+         "<a x=\"'AB\">\xE2\x98\xBA\xC3\xA9'</a>"},
+        {"references to reserved characters", "<a>&#60;b&#62; &#x26; &#34;</a>", "<a>&lt;b&gt; &amp; &quot;</a>"},
+        {"no other entity and no bad reference", "<a>&nbsp;&#xZZ;&#0;&#;</a>", "<a>&amp;nbsp;&amp;#xZZ;&amp;#0;&amp;#;</a>"},
     };
     for (const Case& c : cases) {
         CXTag tree;
