@@ -48,9 +48,11 @@ void CAnchorTargetCollection::Serialize(CArchive& ar)
     }
     std::int32_t count = 0;
     ar >> count;
+    Names loaded;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name;
         ar >> name;
-        add(name);
+        loaded.push_back(std::move(name));
     }
+    m_Names = std::move(loaded);
 }

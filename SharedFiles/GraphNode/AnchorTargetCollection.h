@@ -31,9 +31,9 @@ public:
     const Names& names() const { return m_Names; }
     std::size_t GetCount() const { return m_Names.size(); }
 
-    // A 32-bit count, then each name from the front. Reading adds each stored name at the
-    // front unless the collection holds it already, so that storing and loading a page
-    // again and again never grows its collection.
+    // A 32-bit count, then each name from the front. Reading replaces the list by the
+    // stored names in stored order, repeats included, so a collection loads exactly as it
+    // was stored and storing and loading it again never grows it.
     void Serialize(CArchive& ar) override;
 
 private:

@@ -91,29 +91,35 @@ TEST(AnchorTargetCollection, ArchiveIsCountAndNamesFromTheFront)
     EXPECT_EQ(Store(targets), expected);
 }
 
-TEST(AnchorTargetCollection, LoadingDoesNotRepeatNamesSoRoundTripsKeepTheSameBytes)
+TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
 {
-    CAnchorTargetCollection source;
-    source.add("N");
-    const Bytes first = Store(source);
-
-    Bytes bytes = first;
-    for (int round = 0; round < 3; ++round) {
-        CAnchorTargetCollection loaded;
-        EXPECT_EQ(Load(bytes, loaded), bytes.size());
-        EXPECT_EQ(loaded.names(), (Names{"N", "Top", "TOP", "top"})) << "round " << round;
-        bytes = Store(loaded);
-        EXPECT_EQ(bytes, first) << "round " << round;
+    // Stored forms laid out as a 32-bit count and the names from the front; each loads
+    // into a fresh collection as exactly that list and stores back to the same bytes.
+    const std::vector<Names> storedLists = {
+        {"N", "Top", "TOP", "top"},
+        {"b", "a", "b"},
+        {"top", "TOP", "Top", "N", "Top", "TOP", "top"},
+        {"id-1.11.7", "str.join", "a+b", "str.join"},
+        {},
+    };
+    for (const Names& stored : storedLists) {
+        Bytes bytes;
+        Append(bytes, static_cast<std::uint32_t>(stored.size()));
+        for (const std::string& name : stored)
+            Append(bytes, name);
+        for (int round = 0; round < 2; ++round) {
+            CAnchorTargetCollection loaded;
+            EXPECT_EQ(Load(bytes, loaded), bytes.size());
+            EXPECT_EQ(loaded.names(), stored) << "round " << round;
+            EXPECT_EQ(Store(loaded), bytes) << "round " << round;
+        }
     }
 
-    // Stored names are added in front of what the collection holds, each once.
-    Bytes stored;
-    Append(stored, 3u);
-    for (const char* name : {"b", "a", "b"})
-        Append(stored, name);
+    CAnchorTargetCollection source;
+    source.add("N");
     CAnchorTargetCollection loaded;
-    Load(stored, loaded);
-    EXPECT_EQ(loaded.names(), (Names{"a", "b", "Top", "TOP", "top"}));
+    Load(Store(source), loaded);
+    EXPECT_EQ(loaded.names(), source.names());
 }
 
 TEST(AnchorTargetCollection, ShortDataRaisesArchiveException)
@@ -123,7 +129,9 @@ TEST(AnchorTargetCollection, ShortDataRaisesArchiveException)
     Append(bytes, "only");
     CAnchorTargetCollection loaded;
     EXPECT_THROW(Load(bytes, loaded), CArchiveException);
-    EXPECT_TRUE(loaded.contains("only"));
+    // A failed load leaves the collection as it was.
+    EXPECT_FALSE(loaded.contains("only"));
+    EXPECT_EQ(loaded.names(), (Names{"Top", "TOP", "top"}));
 }
 
 TEST(AnchoredLink, NewLinkIsNotVerifiedWithoutPages)
