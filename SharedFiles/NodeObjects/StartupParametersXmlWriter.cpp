@@ -181,13 +181,14 @@ private:
             writeRule(name, rest);
     }
 
-    // Items alternate rule, operator, rule; an expression ends with a rule.
+    // Items alternate rule, operator, rule; an expression holds at least one rule and ends
+    // with a rule, so an expression with only its name gets one rule of empty fields.
     void writeCompoundRules(const char* name)
     {
         add(name, "");
         for (std::string_view rest : splitRecords(m_p.compound_page_rules)) {
             m_tree.insertElementAt("expression", "", name, true, {{"name", nextField(rest)}});
-            while (!rest.empty()) {
+            for (;;) {
                 writeRule("expression", rest);
                 if (rest.empty())
                     break;

@@ -265,6 +265,43 @@ TEST_F(StartupParametersXml, JoinedTextsBecomeElementsAndComeBack)
     EXPECT_EQ(read.DotNetWebServices, "\r\fN\f1\f2\f\f\f");
 }
 
+TEST_F(StartupParametersXml, CompoundRulesAreWrittenInTheStoredLayout)
+{
+    // Each expression holds at least one rule: one with only its name gets a rule of empty
+    // fields, which reads back as four empty fields.
+    struct Case {
+        std::string joined;
+        std::string element;
+        std::string readBack;
+    };
+    const std::string emptyRule = "<rule name=\"\"><type/><value/><apply_to/></rule>";
+    const Case cases[] = {
+        {"\r\fOnly\f", "<expression name=\"Only\">" + emptyRule + "</expression>", "\r\fOnly\f\f\f\f\f"},
+        {"\r\fOne\fR\f1\fa\f*\f",
+         "<expression name=\"One\"><rule name=\"R\"><type>1</type><value>a</value><apply_to>*</apply_to></rule>"
+         "</expression>",
+         "\r\fOne\fR\f1\fa\f*\f"},
+        {"\r\fA\f\r\fB\fR\f1\fa\f*\f",
+         "<compound_page_rules><expression name=\"A\">" + emptyRule +
+             "</expression><expression name=\"B\"><rule name=\"R\"><type>1</type><value>a</value>"
+             "<apply_to>*</apply_to></rule></expression></compound_page_rules>",
+         "\r\fA\f\f\f\f\f\r\fB\fR\f1\fa\f*\f"},
+    };
+    for (const Case& c : cases) {
+        TStartupParameters p;
+        p.compound_page_rules = c.joined;
+        const std::string text = written(p);
+        EXPECT_NE(text.find(c.element), std::string::npos) << text;
+        TStartupParameters read;
+        ASSERT_TRUE(read.ParseXml(text));
+        EXPECT_EQ(read.compound_page_rules, c.readBack);
+        // The layout read back is written the same way again.
+        TStartupParameters again;
+        ASSERT_TRUE(again.ParseXml(written(read)));
+        EXPECT_EQ(again.compound_page_rules, c.readBack);
+    }
+}
+
 TEST_F(StartupParametersXml, LiteralEntitiesInPageRuleValuesSurvive)
 {
     TStartupParameters p;
