@@ -126,13 +126,17 @@ void storePassword(CArchive& ar, const std::string& password)
     ar << text;
 }
 
-// Reads the encrypted form, or a password in clear as older programs stored it.
+// Reads the encrypted form, or a password in clear as the stored layout holds it (older
+// programs and other writers store clear text). A clear password may itself begin with the
+// marker: a marked text that is no encrypted form is that clear password.
 std::string loadPassword(CArchive& ar)
 {
     const std::string text = ar.ReadText();
     std::string password;
-    if (!DecryptParameterPassword(text, password))
-        RuntimeError("A password of the scan parameters could not be decrypted; it is left empty");
+    if (!DecryptParameterPassword(text, password)) {
+        RuntimeWarning(crSerialization, "A password of the scan parameters is no encrypted form; it is read as clear text");
+        password = text;
+    }
     return password;
 }
 

@@ -229,6 +229,28 @@ TEST_F(StartupParmsArchiveTest, GoldenArchivesOfEveryVersionLoadIntoTheExpectedR
     }
 }
 
+TEST_F(StartupParmsArchiveTest, ClearPasswordsLoadAsStoredWhateverTheyLookLike)
+{
+    // Clear passwords that look like the encrypted form's marker are still clear passwords.
+    const char* const passwords[][2] = {
+        {"VARLO_EP", "VARLO_EPnot hex"}, {"VARLO_EPzzz", "plain"}, {"", "VARLO_EP0"}, {"p\xC3\xA4ss word", ""}};
+    for (const auto& pair : passwords) {
+        CStartupParms source = filledRecord();
+        source.m_sProxyPassword = pair[0];
+        source.m_sFtpPassword = pair[1];
+        SCOPED_TRACE(std::string(pair[0]) + " / " + pair[1]);
+        CStartupParms loaded;
+        EXPECT_EQ(loadObject(archiveOf(source, 8, true, PasswordForm::clear), loaded), 0u);
+        EXPECT_EQ(loaded.m_sProxyPassword, pair[0]);
+        EXPECT_EQ(loaded.m_sFtpPassword, pair[1]);
+        // Written again, they are encrypted and read back the same.
+        CStartupParms back;
+        loadObject(storeObject(loaded), back);
+        EXPECT_EQ(back.m_sProxyPassword, pair[0]);
+        EXPECT_EQ(back.m_sFtpPassword, pair[1]);
+    }
+}
+
 TEST_F(StartupParmsArchiveTest, WritingProducesTheNewestLayoutWithEncryptedPasswords)
 {
     CStartupParms full = filledRecord();
