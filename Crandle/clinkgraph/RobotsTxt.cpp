@@ -1,6 +1,5 @@
 #include "RobotsTxt.h"
 
-#include "PathHelpers.h"
 #include "TextMatch.h"
 #include "Uri.h"
 #include "VFile.h"
@@ -11,8 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kUserAgentField = "user-agent:";
-constexpr std::string_view kDisallowField = "disallow:";
+constexpr std::string_view kAllowMarker = CRobotsTxt::kAllowMarker;
 
 bool isLineEnd(char c)
 {
@@ -109,9 +107,89 @@ bool sameServer(const ServerPath& server, const CUri& uri)
     return effectivePort(server.port, scheme) == effectivePort(uri.port, uri.scheme);
 }
 
-bool pathStartsWith(std::string_view path, std::string_view prefix, bool caseSensitive)
+char lowerAscii(char c)
 {
-    return caseSensitive ? UTL::StartsWith(path, prefix) : UTL::StartsWithNoCase(path, prefix);
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when the pattern matches the start of the text: "*" stands for any run of bytes and a
+// final "$" for the end of the text; every other byte stands for itself.
+bool patternMatches(std::string_view pattern, std::string_view text, bool caseSensitive)
+{
+    const bool anchored = !pattern.empty() && pattern.back() == '$';
+    if (anchored)
+        pattern.remove_suffix(1);
+    const auto same = [caseSensitive](char a, char b) { return caseSensitive ? a == b : lowerAscii(a) == lowerAscii(b); };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t star = std::string_view::npos;  // the last "*" met, and where its run started
+    std::size_t starText = 0;
+    for (;;) {
+        if (j == pattern.size()) {
+            if (!anchored || i == text.size())
+                return true;
+        } else if (pattern[j] == '*') {
+            star = j++;
+            starText = i;
+            continue;
+        } else if (i < text.size() && same(pattern[j], text[i])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // Let the last "*" take one more byte.
+        if (star == std::string_view::npos || starText >= text.size())
+            return false;
+        j = star + 1;
+        i = ++starText;
+    }
+}
+
+// One stored entry: an Allow entry carries the marker in front, any other is a Disallow.
+struct Entry {
+    bool allow;
+    std::string_view pattern;
+};
+
+Entry entryOf(std::string_view stored)
+{
+    if (stored.starts_with(kAllowMarker))
+        return {true, stored.substr(kAllowMarker.size())};
+    return {false, stored};
+}
+
+// The decision among the entries that match: the longest pattern wins, an Allow on a tie.
+class Verdict {
+public:
+    void match(const Entry& entry, std::size_t length)
+    {
+        if (!m_any || length > m_length || (length == m_length && entry.allow)) {
+            m_any = true;
+            m_length = length;
+            m_allow = entry.allow;
+        }
+    }
+    bool excluded() const { return m_any && !m_allow; }
+
+private:
+    bool m_any = false;
+    bool m_allow = false;
+    std::size_t m_length = 0;
+};
+
+// A line without its comment, split at its first ":" into a lower-case field name and a
+// value, both trimmed; false when the line holds no ":".
+bool splitRecord(std::string_view line, std::string& field, std::string_view& value)
+{
+    line = line.substr(0, line.find('#'));
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    field.assign(trimmed(line.substr(0, colon)));
+    for (char& c : field)
+        c = lowerAscii(c);
+    value = trimmed(line.substr(colon + 1));
+    return true;
 }
 
 }  // namespace
@@ -125,42 +203,65 @@ void CRobotsTxt::parse_robots_txt(std::string_view text, std::optional<std::stri
     m_robotsProcessed = 1;
     if (!base)
         m_robotsTxtPaths.clear();
-    // The paths of this text start here; a record naming this scanner drops only those.
-    const std::size_t firstOfText = m_robotsTxtPaths.size();
 
-    bool applies = false;
-    bool matched = false;
+    struct Rule {
+        bool allow;
+        std::string_view path;
+    };
+    // Groups start at a run of user-agent lines; the rules of every group naming this
+    // scanner are taken together, else those of every "*" group.
+    std::vector<Rule> ours;
+    std::vector<Rule> everyone;
+    bool namesUs = false;
+    bool oursFound = false;
+    bool namesEveryone = false;
+    bool readingAgents = false;
     text = text.substr(0, text.find('\0'));
     std::size_t pos = 0;
+    std::string field;
     while (pos < text.size()) {
-        std::string_view line = nextLine(text, pos);
-        if (UTL::StartsWithNoCase(line, kUserAgentField)) {
-            if (matched)
-                break;
-            const std::string_view value = trimmed(line.substr(kUserAgentField.size()));
-            if (value == "*") {
-                applies = true;
-            } else if (!value.empty() && UTL::StartsWithNoCase(m_agentName, value)) {
-                m_robotsTxtPaths.erase(m_robotsTxtPaths.begin() + static_cast<std::ptrdiff_t>(firstOfText),
-                                       m_robotsTxtPaths.end());
-                applies = true;
-                matched = true;
-            } else {
-                applies = false;
+        std::string_view value;
+        if (!splitRecord(nextLine(text, pos), field, value))
+            continue;
+        if (field == "user-agent") {
+            if (!readingAgents) {
+                namesUs = false;
+                namesEveryone = false;
+                readingAgents = true;
             }
-        } else if (applies && UTL::StartsWithNoCase(line, kDisallowField)) {
-            line = line.substr(0, line.find('#'));
-            const std::string_view value = trimmed(line.substr(kDisallowField.size()));
+            if (value == "*") {
+                namesEveryone = true;
+            } else if (!value.empty() && UTL::StartsWithNoCase(m_agentName, value)) {
+                namesUs = true;
+                oursFound = true;
+            }
+        } else if (field == "allow" || field == "disallow") {
+            readingAgents = false;
             if (value.empty())
                 continue;
-            std::string path;
-            if (base)
-                AppendPathPart(*base, value, path);
-            else
-                path.assign(value);
-            RuntimeTrace(crHeavyLoop, "Robots.txt Excluding %s\n", path.c_str());
-            m_robotsTxtPaths.push_back(std::move(path));
+            const Rule rule {field == "allow", value};
+            if (namesUs)
+                ours.push_back(rule);
+            if (namesEveryone)
+                everyone.push_back(rule);
         }
+        // Other records (sitemap, crawl-delay) neither end a group nor belong to one.
+    }
+
+    for (const Rule& rule : oursFound ? ours : everyone) {
+        // The rule's path is kept whole: "/private/" must not cover "/privateer.htm".
+        std::string path(rule.allow ? kAllowMarker : std::string_view());
+        if (base) {
+            std::string_view server = *base;
+            while (!server.empty() && (server.back() == '/' || server.back() == '\\'))
+                server.remove_suffix(1);
+            path.append(server);
+        }
+        if (!rule.path.starts_with('/'))
+            path.append("/");
+        path.append(rule.path);
+        RuntimeTrace(crHeavyLoop, rule.allow ? "Robots.txt Allowing %s\n" : "Robots.txt Excluding %s\n", path.c_str());
+        m_robotsTxtPaths.push_back(std::move(path));
     }
 }
 
@@ -181,30 +282,39 @@ int CRobotsTxt::GetRobotsText(std::string& text) const
 
 bool CRobotsTxt::excludes(std::string_view text, bool caseSensitive) const
 {
-    for (const std::string& path : m_robotsTxtPaths) {
-        if (caseSensitive ? UTL::StartsWith(text, path) : UTL::StartsWithNoCase(text, path))
-            return true;
+    Verdict verdict;
+    for (const std::string& stored : m_robotsTxtPaths) {
+        const Entry entry = entryOf(stored);
+        if (!entry.pattern.empty() && patternMatches(entry.pattern, text, caseSensitive))
+            verdict.match(entry, entry.pattern.size());
     }
-    return false;
+    return verdict.excluded();
 }
 
 bool CRobotsTxt::excludes_uri(const CUri& uri, bool caseSensitive, std::string_view siteString) const
 {
     const ServerPath site = splitServerPath(siteString);
     const bool onSiteServer = site.host.empty() || uri.host.empty() || sameServer(site, uri);
-    for (const std::string& path : m_robotsTxtPaths) {
-        if (path.empty())
+    std::string target = uri.path;
+    if (!uri.query.empty())
+        target.append("?").append(uri.query);
+    Verdict verdict;
+    for (const std::string& stored : m_robotsTxtPaths) {
+        const Entry entry = entryOf(stored);
+        if (entry.pattern.empty())
             continue;
-        if (path.front() == '/') {
-            // A path of the site's own robots.txt.
-            if (onSiteServer && pathStartsWith(uri.path, path, caseSensitive))
-                return true;
+        std::string_view pattern = entry.pattern;
+        if (pattern.front() != '/') {
+            // An entry of a further server, stored with the server in front.
+            const ServerPath server = splitServerPath(pattern);
+            if (!sameServer(server, uri))
+                continue;
+            pattern = server.path;
+        } else if (!onSiteServer) {
             continue;
         }
-        // A path of a further server, stored with the server in front.
-        const ServerPath server = splitServerPath(path);
-        if (sameServer(server, uri) && pathStartsWith(uri.path, server.path, caseSensitive))
-            return true;
+        if (patternMatches(pattern, target, caseSensitive))
+            verdict.match(entry, pattern.size());
     }
-    return false;
+    return verdict.excluded();
 }

@@ -41,7 +41,7 @@ struct ParseCase {
 
 class RobotsParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(RobotsParse, TakesTheDisallowPathsThatApplyToThisScanner)
+TEST_P(RobotsParse, TakesTheRulesThatApplyToThisScanner)
 {
     const ParseCase& c = GetParam();
     CRobotsTxt rules(kAgent);
@@ -72,19 +72,33 @@ const ParseCase kParseCases[] = {
      "User-agent: Tessarine\nDisallow: /not-a-prefix\nUser-agent: VARLO TESSARINE/6\nDisallow: /ours\n",
      std::nullopt, {"/ours"}},
     {"OtherAgentDoesNotApply", "User-agent: OtherBot\nDisallow: /other\n", std::nullopt, {}},
-    {"SecondOfTwoAgentLinesDecides", "User-agent: *\nUser-agent: OtherBot\nDisallow: /other\n", std::nullopt, {}},
+    {"AgentLinesInARunFormOneGroup", "User-agent: *\nUser-agent: OtherBot\nDisallow: /other\n", std::nullopt,
+     {"/other"}},
     {"OtherAgentThenStar", "User-agent: OtherBot\nUser-agent: *\nDisallow: /both\n", std::nullopt, {"/both"}},
-    {"EmptyAgentDoesNotApply", "User-agent: *\nUser-agent:\nDisallow: /x\n", std::nullopt, {}},
-    {"HashInAgentValueIsNotAComment", "User-agent: * # everyone\nDisallow: /x\n", std::nullopt, {}},
+    {"EmptyAgentNamesNobody", "User-agent:\nDisallow: /x\n", std::nullopt, {}},
+    {"CommentAfterTheAgent", "User-agent: * # everyone\nDisallow: /x\n", std::nullopt, {"/x"}},
     {"EmptyDisallowAddsNothing", "User-agent: *\nDisallow:\nDisallow:   \nDisallow: /a\n", std::nullopt, {"/a"}},
     {"CommentAfterValue", "User-agent: *\nDisallow: /a  # not for robots\nDisallow: # all comment\n",
      std::nullopt, {"/a"}},
-    {"CommentAndAllowLinesIgnored", "# robots\nUser-agent: *\n# Disallow: /commented\nAllow: /open\nDisallow: /a\n",
-     std::nullopt, {"/a"}},
+    {"CommentsIgnoredAllowKept", "# robots\nUser-agent: *\n# Disallow: /commented\nAllow: /open\nDisallow: /a\n",
+     std::nullopt, {"Allow: /open", "/a"}},
     {"DisallowBeforeAnyAgentIgnored", "Disallow: /early\nUser-agent: *\nDisallow: /late\n", std::nullopt, {"/late"}},
-    {"LeadingBlanksHideTheField", "User-agent: *\n  Disallow: /indented\n\tDisallow: /tab\nDisallow: /a\n",
-     std::nullopt, {"/a"}},
-    {"IndentedAgentLineIgnored", "User-agent: *\n User-agent: OtherBot\nDisallow: /a\n", std::nullopt, {"/a"}},
+    {"BlanksAroundFieldsAndColons", "User-agent : *\n  Disallow: /indented\n\tDisallow\t:/tab\nDisallow: /a\n",
+     std::nullopt, {"/indented", "/tab", "/a"}},
+    {"IndentedAgentLineJoinsTheGroup", "User-agent: *\n User-agent: OtherBot\nDisallow: /a\n", std::nullopt, {"/a"}},
+    {"GroupsNamingUsAreMerged",
+     "User-agent: varlo\nDisallow: /a\nUser-agent: *\nDisallow: /star\nUser-agent: VARLO Tess\nAllow: /b\n",
+     std::nullopt, {"/a", "Allow: /b"}},
+    {"OurEmptyGroupAllowsEverything", "User-agent: *\nDisallow: /\n\nUser-agent: varlo\nDisallow:\n", std::nullopt, {}},
+    {"StarGroupsAreMerged", "User-agent: *\nDisallow: /a\nUser-agent: OtherBot\nDisallow: /o\nUser-agent: *\nDisallow: /b\n",
+     std::nullopt, {"/a", "/b"}},
+    {"OtherRecordsNeitherEndNorJoinAGroup",
+     "User-agent: *\nSitemap: http://x.test/s.xml\nDisallow: /a\nCrawl-delay: 5\nDisallow: /b\nNoise\n", std::nullopt,
+     {"/a", "/b"}},
+    {"PatternsKeptAsWritten", "User-agent: *\nDisallow: /*.pdf$\nDisallow: *.tmp\nAllow: /a$b*\n", std::nullopt,
+     {"/*.pdf$", "/*.tmp", "Allow: /a$b*"}},
+    {"ServerRulesKeepTheirTrailingSlash", "User-agent: *\nDisallow: /private/\nAllow: /private/pub/\nDisallow: /\n",
+     std::string("http://two.test/"), {"http://two.test/private/", "Allow: http://two.test/private/pub/", "http://two.test/"}},
     {"ValueTrimmed", "User-agent:\t*\t\nDisallow: \t/a \t\n", std::nullopt, {"/a"}},
     {"CrLfLineEnds", "User-agent: *\r\nDisallow: /a\r\n\r\nDisallow: /b\r\n", std::nullopt, {"/a", "/b"}},
     {"CrOnlyAndLfCrLineEnds", "User-agent: *\rDisallow: /a\n\rDisallow: /b\r\rDisallow: /c", std::nullopt,
@@ -198,7 +212,7 @@ TEST(RobotsExclusion, UrisAreExcludedOnlyByTheRulesOfTheirOwnServer)
     rules.parse_robots_txt("User-agent: *\nDisallow: /\n", "http://four.test");
     rules.parse_robots_txt("User-agent: *\nDisallow: /s\n", "https://five.test:443/");
     ASSERT_EQ(rules.robots_txt_paths(),
-              (Paths{"/private", "http://two.test:8080/tmp", "three.test/x", "http://four.test", "https://five.test:443/s"}));
+              (Paths{"/private", "http://two.test:8080/tmp", "three.test/x", "http://four.test/", "https://five.test:443/s"}));
 
     struct UriCase {
         const char* url;
@@ -240,6 +254,108 @@ TEST(RobotsExclusion, UrisAreExcludedOnlyByTheRulesOfTheirOwnServer)
         EXPECT_EQ(rules.excludes_uri(*uri, c.caseSensitive, c.site), c.excluded)
             << c.url << " on site " << c.site << " case-sensitive " << c.caseSensitive;
     }
+}
+
+TEST(RobotsExclusion, LongestMatchDecidesAndAllowWinsATie)
+{
+    CRobotsTxt rules(kAgent);
+    rules.parse_robots_txt("User-agent: *\n"
+                           "Disallow: /private/\n"
+                           "Allow: /private/public.html\n"
+                           "Disallow: /*.pdf$\n"
+                           "Allow: /docs/*.pdf$\n"
+                           "Disallow: /tie\n"
+                           "Allow: /tie\n"
+                           "Disallow: /search?\n"
+                           "Disallow: /a*b\n"
+                           "Allow: /page$\n"
+                           "Disallow: /page\n",
+                           std::nullopt);
+    rules.parse_robots_txt("User-agent: *\nDisallow: /\nAllow: /open/\n", "http://two.test");
+    struct Case {
+        const char* path;
+        bool caseSensitive;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"/private/secret.html", true, true},
+        {"/private/", true, true},
+        {"/private/public.html", true, false},      // Allow inside a disallowed folder
+        {"/private/public.html.bak", true, false},  // the longer Allow still matches its start
+        {"/privateer.htm", true, false},
+        {"/file.pdf", true, true},
+        {"/deep/dir/file.pdf", true, true},
+        {"/file.pdf?x=1", true, false},  // "$" ends the whole address, query included
+        {"/file.pdfx", true, false},
+        {"/dir/FILE.PDF", true, false},
+        {"/dir/FILE.PDF", false, true},
+        {"/docs/manual.pdf", true, false},  // the more specific Allow pattern
+        {"/tie/x", true, false},            // equal lengths: Allow
+        {"/search?q=1", true, true},
+        {"/search", true, false},
+        {"/a/x/b", true, true},
+        {"/ab", true, true},
+        {"/a", true, false},
+        {"/page", true, false},
+        {"/page2", true, true},
+        {"/", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.caseSensitive ? " case-sensitive" : " ignoring case"));
+        EXPECT_EQ(rules.excludes(c.path, c.caseSensitive), c.excluded);
+        const std::unique_ptr<CUri> uri = createURIObject("http://site.test"s + c.path, {}, !c.caseSensitive);
+        ASSERT_NE(uri, nullptr);
+        EXPECT_EQ(rules.excludes_uri(*uri, c.caseSensitive, "http://site.test"), c.excluded);
+    }
+    // A further server's rules decide among themselves.
+    for (const auto& [url, excluded] : {std::pair {"http://two.test/x.htm", true}, {"http://two.test/open/x.htm", false},
+                                        {"http://two.test/open", true}}) {
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        ASSERT_NE(uri, nullptr);
+        EXPECT_EQ(rules.excludes_uri(*uri, true, "http://site.test"), excluded) << url;
+        EXPECT_EQ(rules.excludes(url, true), excluded) << url;
+    }
+}
+
+TEST(RobotsExclusion, OurOwnGroupComesBeforeTheStarGroup)
+{
+    CRobotsTxt rules(kAgent);
+    rules.parse_robots_txt("User-agent: OtherBot\nDisallow: /\n\n"
+                           "User-agent: *\nDisallow: /all\n\n"
+                           "User-agent: varlo\nAllow: /mine/open\nDisallow: /mine\n",
+                           std::nullopt);
+    EXPECT_FALSE(rules.excludes("/x.htm", true));
+    EXPECT_FALSE(rules.excludes("/all/x.htm", true));
+    EXPECT_TRUE(rules.excludes("/mine/x.htm", true));
+    EXPECT_FALSE(rules.excludes("/mine/open/x.htm", true));
+
+    CRobotsTxt others("SomeOtherScanner/1.0");
+    others.parse_robots_txt("User-agent: OtherBot\nDisallow: /\n\nUser-agent: *\nDisallow: /all\n", std::nullopt);
+    EXPECT_FALSE(others.excludes("/x.htm", true));
+    EXPECT_TRUE(others.excludes("/all/x.htm", true));
+}
+
+TEST(RobotsExclusion, AListStoredByAnEarlierVersionExcludesAsBefore)
+{
+    // Earlier site maps hold Disallow paths only, every one a prefix.
+    CRobotsTxt rules(kAgent);
+    rules.robots_txt_paths() = {"/private", "/cgi-bin/", "http://two.test:8080/tmp", "http://four.test"};
+    const struct {
+        const char* url;
+        bool excluded;
+    } cases[] = {
+        {"http://site.test/private/a.htm", true},  {"http://site.test/privateer.htm", true},
+        {"http://site.test/cgi-bin/run", true},    {"http://site.test/cgi-bin", false},
+        {"http://site.test/public/a.htm", false},  {"http://two.test:8080/tmp/a.htm", true},
+        {"http://two.test:8080/x.htm", false},     {"http://four.test/anything", true},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<CUri> uri = createURIObject(c.url);
+        ASSERT_NE(uri, nullptr);
+        EXPECT_EQ(rules.excludes_uri(*uri, true, "http://site.test"), c.excluded) << c.url;
+    }
+    std::string text;
+    EXPECT_EQ(rules.GetRobotsText(text), 4);
 }
 
 // ---- Downloading from servers on the loopback interface ----

@@ -103,7 +103,7 @@ TEST_F(RobotsTxtServiceTest, EachServersRulesExcludeOnlyItsOwnUris)
     ASSERT_EQ(m_progress.size(), 1u);
     EXPECT_NE(m_progress[0].find("Requesting robots.txt file."), std::string::npos);
     // The record naming this scanner replaces the "*" record of its own text only.
-    EXPECT_EQ(m_graph.robots_txt_paths, (Paths {"/private", second + "/only-us", third}));
+    EXPECT_EQ(m_graph.robots_txt_paths, (Paths {"/private", second + "/only-us", third + "/"}));
 
     const struct {
         std::string url;
@@ -128,7 +128,7 @@ TEST_F(RobotsTxtServiceTest, EachServersRulesExcludeOnlyItsOwnUris)
 
     std::string text;
     EXPECT_EQ(m_graph.GetRobotsText(text), 3);
-    EXPECT_EQ(text, "/private\r\n" + second + "/only-us\r\n" + third);
+    EXPECT_EQ(text, "/private\r\n" + second + "/only-us\r\n" + third + "/");
 }
 
 TEST_F(RobotsTxtServiceTest, AServerWhoseFileCannotBeReadAddsNothing)
