@@ -1,11 +1,14 @@
 // Tokenizing speed of the page parser over a generated corpus of pages: bytes per second
 // and links per second, as the link extraction would drive it.
 
+#include "JSPParser.h"
+#include "JavascriptParser.h"
 #include "Parse.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,43 @@ void BM_TokenizeHostilePages(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_TokenizeHostilePages)->Unit(benchmark::kMillisecond);
+
+// A page with a few script links followed by state.range(0) bytes of script (or server-page)
+// tags that never close: the link parsers must stay linear in the page size.
+std::string unclosedTagPage(const std::string& links, const std::string& unclosed, std::int64_t size)
+{
+    std::string page = links;
+    while (static_cast<std::int64_t>(page.size()) < static_cast<std::int64_t>(links.size()) + size)
+        page += unclosed;
+    return page;
+}
+
+void BM_ScriptLinksWithUnclosedScripts(benchmark::State& state)
+{
+    const std::string page = unclosedTagPage("<script src=\"a.js\"></script><script>location.href = \"b.html\";</script>\n",
+                                             "<script>\n", state.range(0));
+    std::size_t found = 0;
+    for (auto _ : state)
+        found = TJavascriptParser(page.c_str()).size();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page.size()));
+    state.counters["links"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ScriptLinksWithUnclosedScripts)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ServerPageLinksWithUnclosedTags(benchmark::State& state)
+{
+    const std::string page = unclosedTagPage("<%@ include file=\"a.jsp\" %><jsp:include page=\"b.jsp\"/>\n",
+                                             "<jsp:include page=\"x.jsp\"\n", state.range(0));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::set<std::string> candidates;
+        CJSPParser(candidates).ParserBuffer(page.c_str());
+        found = candidates.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page.size()));
+    state.counters["links"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ServerPageLinksWithUnclosedTags)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

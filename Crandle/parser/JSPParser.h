@@ -6,14 +6,18 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 class CJSPParser {
 public:
     explicit CJSPParser(std::set<std::string>& candidates) : m_candidates(candidates) {}
 
     // Adds the candidates of a NUL-terminated page text to the bound set; a null text does
-    // nothing. A failure ends the parse with a warning; what was added stays.
-    void ParserBuffer(const char* text);
+    // nothing. Self-closing actions ("<jsp:name ... />") and directives ("<%@ name ... %>")
+    // are found by one linear scan, whatever the page's size and its unclosed tags; the
+    // attribute expressions run on each tag alone. A failure on one tag is reported with the
+    // page's address (pageAddress) and the parse goes on.
+    void ParserBuffer(const char* text, std::string_view pageAddress = {});
 
 private:
     std::set<std::string>& m_candidates;

@@ -2,6 +2,7 @@
 
 #include "VarloRunTime.h"
 
+
 namespace {
 
 constexpr std::uint32_t kJspTrace = 0x40000000;
@@ -25,32 +26,27 @@ JSPTagPredicate::JSPTagPredicate(std::set<std::string>& candidates)
           {"jsp:plugin", {"archive", "nspluginurl", "iepluginurl"}},
       }
 {
+    for (const auto& [tag, attributes] : m_tagTable)
+        for (const std::string& attribute : attributes)
+            m_attributeExpressions.try_emplace(attribute, AttributeExpression(attribute));
 }
 
-bool JSPTagPredicate::operator()(const boost::match_results<const char*>& match)
+void JSPTagPredicate::found(std::string_view tagView, std::string_view name)
 {
-    try {
-        const std::string tag = match.str(0);
-        if (!tag.empty())
-            RuntimeTrace(kJspTrace, "JSPTagPredicate() JSPTag found: %s", tag.c_str());
-        std::string name = match.str(4);  // a directive
-        if (name.empty())
-            name = match.str(1);  // an action
-        if (name.empty())
-            return true;
-        const auto entry = m_tagTable.find(name);
-        if (entry == m_tagTable.end())
-            return true;
-        for (const std::string& attribute : entry->second) {
-            boost::smatch value;
-            if (boost::regex_search(tag, value, AttributeExpression(attribute))) {
-                const std::string candidate = value.str(1);
-                RuntimeTrace(kJspTrace, "Candidate URL found: %s in tag: %s", candidate.c_str(), tag.c_str());
-                m_candidates.insert(candidate);
-            }
+    const std::string tag(tagView);
+    if (!tag.empty())
+        RuntimeTrace(kJspTrace, "JSPTagPredicate() JSPTag found: %s", tag.c_str());
+    if (name.empty())
+        return;
+    const auto entry = m_tagTable.find(std::string(name));
+    if (entry == m_tagTable.end())
+        return;
+    for (const std::string& attribute : entry->second) {
+        boost::smatch value;
+        if (boost::regex_search(tag, value, m_attributeExpressions.at(attribute))) {
+            const std::string candidate = value.str(1);
+            RuntimeTrace(kJspTrace, "Candidate URL found: %s in tag: %s", candidate.c_str(), tag.c_str());
+            m_candidates.insert(candidate);
         }
-    } catch (...) {
-        RuntimeWarning(kJspTrace, "JSPTagPredicate::Operator() - Exception Thrown.");
     }
-    return true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <boost/regex.hpp>
 
@@ -15,10 +16,12 @@ public:
     // Builds the tag table: tag name (case-sensitive) → attributes whose values are URLs.
     explicit JSPTagPredicate(std::set<std::string>& candidates);
 
-    // Always asks for the next match.
-    bool operator()(const boost::match_results<const char*>& match);
+    // One tag found: its whole text and its name (the directive's, or the action's with its
+    // "jsp:" prefix). Exceptions go to the caller.
+    void found(std::string_view tag, std::string_view name);
 
 private:
     std::set<std::string>& m_candidates;
     std::map<std::string, std::set<std::string>> m_tagTable;
+    std::map<std::string, boost::regex> m_attributeExpressions;  // compiled once per attribute name
 };

@@ -1,15 +1,16 @@
 #include "JavascriptParser.h"
 
 #include <cstring>
-#include <vector>
+#include <exception>
+#include <optional>
 
 #include <boost/regex.hpp>
 
+#include "TagText.h"
 #include "VarloRunTime.h"
 
 namespace {
 
-constexpr const char* kScriptElementExpression = "<\\s*script[^>]*>(.*?)<\\s*/script\\s*>";
 constexpr const char* kScriptSourceExpression = "<\\s*script[^>]* src\\s*=\\s*['\"]([^'\">]*)['\"][^>]*>";
 // A line comment yields nothing; group 1 is a string given to one of the properties or
 // methods and not continued with "+"; group 2 is the first argument of window.open.
@@ -20,54 +21,109 @@ constexpr const char* kScriptLinksExpression =
 
 constexpr auto kFlags = boost::regex::perl | boost::regex::icase;
 
-}  // namespace
-
-TJavascriptParser::TJavascriptParser(const char* text)
+bool isSpace(char c)
 {
-    if (text)
-        parseBuffer(text, true);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-void TJavascriptParser::parseBuffer(const char* text, bool clear)
+// "<", blanks, then the word (any case) at position lt; the position after the word.
+std::optional<std::size_t> tagWord(std::string_view text, std::size_t lt, std::string_view word)
+{
+    std::size_t i = lt + 1;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    if (text.size() - i < word.size() || !tag_text::EqualsNoCase(text.substr(i, word.size()), word))
+        return std::nullopt;
+    return i + word.size();
+}
+
+// The first closing "< /script >" (blanks allowed where shown) at or after from, as the
+// positions of its "<" and after its ">"; nullopt when there is none.
+std::optional<std::pair<std::size_t, std::size_t>> closingTag(std::string_view text, std::size_t from)
+{
+    for (std::size_t lt = text.find('<', from); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+        std::size_t i = lt + 1;
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] != '/' || text.size() - i < 7 ||
+            !tag_text::EqualsNoCase(text.substr(i + 1, 6), "script"))
+            continue;
+        std::size_t end = i + 7;
+        while (end < text.size() && isSpace(text[end]))
+            ++end;
+        if (end < text.size() && text[end] == '>')
+            return std::make_pair(lt, end + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TJavascriptParser::TJavascriptParser(const char* text, std::string_view pageAddress)
+{
+    if (text)
+        parseBuffer(text, true, pageAddress);
+}
+
+void TJavascriptParser::parseBuffer(const char* text, bool clear, std::string_view pageAddress)
 {
     if (!text)
         return;
     if (clear && !empty())
         this->clear();
+    const std::string page(pageAddress.empty() ? std::string_view("(no address)") : pageAddress);
+    std::optional<boost::regex> linksExpression;
+    std::optional<boost::regex> sourceExpression;
     try {
-        const boost::regex elementExpression(kScriptElementExpression, kFlags);
-        const boost::regex linksExpression(kScriptLinksExpression, kFlags);
-        const boost::regex sourceExpression(kScriptSourceExpression, kFlags);
+        linksExpression.emplace(kScriptLinksExpression, kFlags);
+        sourceExpression.emplace(kScriptSourceExpression, kFlags);
+    } catch (const std::exception& e) {
+        RuntimeError("TJavascriptParser::parseBuffer() cannot compile its expressions (%s); no script links of %s",
+                     e.what(), page.c_str());
+        return;
+    }
 
-        std::vector<std::string> scripts;
-        bool foundElement = false;
-        boost::regex_grep(
-            [&](const boost::match_results<const char*>& element) {
-                foundElement = true;
-                boost::match_results<const char*> source;
-                if (boost::regex_search(element[0].first, element[0].second, source, sourceExpression) &&
-                    source.length(1) > 0)
-                    insert(source.str(1));
-                if (element.length(1) > 0)
-                    scripts.push_back(element.str(1));
-                return true;
-            },
-            text, text + std::strlen(text), elementExpression);
-        if (!foundElement)
-            return;
-
-        for (const std::string& script : scripts) {
+    // Elements from "<script ...>" to the first "</script>" after it. An opening tag
+    // without its ">", or without a closing tag after it, ends the search: no later element
+    // can be whole either.
+    const std::string_view whole(text, std::strlen(text));
+    std::size_t pos = 0;
+    for (std::size_t lt = whole.find('<', pos); lt != std::string_view::npos; lt = whole.find('<', pos)) {
+        const auto afterWord = tagWord(whole, lt, "script");
+        if (!afterWord) {
+            pos = lt + 1;
+            continue;
+        }
+        const std::size_t gt = whole.find('>', *afterWord);
+        if (gt == std::string_view::npos)
+            break;
+        const auto closing = closingTag(whole, gt + 1);
+        if (!closing)
+            break;
+        pos = closing->second;
+        // The SRC is looked for in the opening tag only: searched through the whole element,
+        // every "<script" quoted in a long script would be read to the end of the element.
+        const std::string_view opening = whole.substr(lt, gt + 1 - lt);
+        const std::string_view script = whole.substr(gt + 1, closing->first - gt - 1);
+        try {
+            boost::match_results<std::string_view::const_iterator> source;
+            if (boost::regex_search(opening.begin(), opening.end(), source, *sourceExpression) && source.length(1) > 0)
+                insert(source.str(1));
+            if (script.empty())
+                continue;
             boost::regex_grep(
-                [&](const boost::match_results<std::string::const_iterator>& link) {
+                [&](const boost::match_results<std::string_view::const_iterator>& link) {
                     if (link.length(1) > 0)
                         insert(link.str(1));
                     else if (link.length(2) > 0)
                         insert(link.str(2));
                     return true;
                 },
-                script.cbegin(), script.cend(), linksExpression);
+                script.begin(), script.end(), *linksExpression);
+        } catch (const std::exception& e) {
+            RuntimeError("TJavascriptParser::parseBuffer() failed on the script at offset %zu of %s (%s); the page's "
+                         "other scripts are still read",
+                         lt, page.c_str(), e.what());
         }
-    } catch (...) {
-        RuntimeError("Unknown exception thrown in TJavascriptParser::parseBuffer()");
     }
 }

@@ -7,13 +7,17 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 class TJavascriptParser : public std::set<std::string> {
 public:
-    // An empty set; a given text is parsed at once.
-    explicit TJavascriptParser(const char* text = nullptr);
+    // An empty set; a given text is parsed at once. pageAddress names the page in traces.
+    explicit TJavascriptParser(const char* text = nullptr, std::string_view pageAddress = {});
 
     // Adds the URLs of a NUL-terminated text, emptying the set first when clear is set; a
-    // null text does nothing. A failure is reported; what was added stays.
-    void parseBuffer(const char* text, bool clear);
+    // null text does nothing. SCRIPT elements are found by one linear scan and the link
+    // expressions run on each element alone, so a page of any size and with any number of
+    // unclosed tags keeps every link of its whole elements. A failure on one element is
+    // reported with the page's address and the parse goes on with the next one.
+    void parseBuffer(const char* text, bool clear, std::string_view pageAddress = {});
 };

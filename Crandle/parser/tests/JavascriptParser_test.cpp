@@ -61,3 +61,29 @@ TEST(JavascriptParser, ClearForgetsEarlierUrlsOtherwiseTheyAdd)
     parser.parseBuffer(nullptr, true);
     EXPECT_EQ(Urls(parser.begin(), parser.end()), (Urls {"third.js"}));
 }
+
+TEST(JavascriptParser, UnclosedScriptTagsAfterTheLinksLoseNothing)
+{
+    const std::string links = "<script src=\"one.js\"></script>\n"
+                              "<script>location.href = \"two.html\";</script>\n"
+                              "<SCRIPT >window.open('three.html')</script >\n";
+    const Urls expected {"one.js", "two.html", "three.html"};
+    for (const std::string unclosed : {"<script", "<script>", "<script src='x.js'>", "< script a=1 "}) {
+        for (std::size_t size : {std::size_t {64} * 1024, std::size_t {1024} * 1024}) {
+            std::string page = links;
+            while (page.size() < links.size() + size)
+                page += unclosed + "\n";
+            SCOPED_TRACE(unclosed + " x " + std::to_string(size));
+            EXPECT_EQ(Found(page.c_str()), expected);
+        }
+    }
+}
+
+TEST(JavascriptParser, OneLargeScriptKeepsItsLinks)
+{
+    std::string page = "<script>\nlocation.href = \"first.html\";\n";
+    for (int i = 0; i < 20000; ++i)
+        page += "var x" + std::to_string(i) + " = \"<script\" + 'y';\n";
+    page += "window.open(\"last.html\");\n</script>";
+    EXPECT_EQ(Found(page.c_str()), (Urls {"first.html", "last.html"}));
+}

@@ -51,3 +51,22 @@ TEST(JspParser, AddsToTheCallersSet)
     parser.ParserBuffer("<jsp:include page=\"two.jsp\"/>");
     EXPECT_EQ(found, (Candidates {"already.html", "one.jsp", "two.jsp"}));
 }
+
+TEST(JspParser, UnclosedTagsAfterTheLinksLoseNothing)
+{
+    const std::string links = "<%@ include file=\"one.jsp\" %>\n<jsp:forward page=\"two.jsp\"/>\n"
+                              "<jsp:include page='three.jsp' flush=\"true\" />\n";
+    const Candidates expected {"one.jsp", "two.jsp", "three.jsp"};
+    for (const std::string unclosed : {"<jsp:", "<jsp:include page=\"x.jsp\"", "<%@ include file=\"y.jsp\"",
+                                       "<jsp:include page=\"z.jsp\">", "<%@ page errorPage=\"w.jsp\" %"}) {
+        for (std::size_t size : {std::size_t {64} * 1024, std::size_t {1024} * 1024}) {
+            std::string page = links;
+            while (page.size() < links.size() + size)
+                page += unclosed + "\n";
+            SCOPED_TRACE(unclosed + " x " + std::to_string(size));
+            Candidates found;
+            CJSPParser(found).ParserBuffer(page.c_str());
+            EXPECT_EQ(found, expected);
+        }
+    }
+}
