@@ -52,6 +52,11 @@ void CExpander::DoLocal()
                 m_pReader->open_file_for_parse(path, reading);
                 if (reading.is_ok())
                     m_pReader->get_image_data(node->image_data, node->element.m_nKind, reading);
+            } else if (node->element.m_nKind == kElementStyleSheet && node->element.m_bExternal == 0) {
+                CError reading;
+                m_pReader->open_file_for_parse(path, reading);
+                if (reading.is_ok())
+                    graph.parse_style_sheet_links(node, m_pReader->copy_of_buffer());
             }
             node->element.set_link_state(kLinkValid);
             site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);

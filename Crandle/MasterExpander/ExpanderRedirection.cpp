@@ -119,7 +119,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         node->element.set_link_state(kLinkValid);
         node->element.set_external(1);
         if (!requeue)
-            node->request_data = m_pReader->request_data_of();
+            node->request_data = m_pParser->document_request_httprequestdata();
         node->status = CGraphNode::kCheckOnly;
         graph.push_unknown_link(node, false);
     }

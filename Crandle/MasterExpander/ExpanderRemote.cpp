@@ -94,7 +94,7 @@ void CExpander::DoRemote()
 
     if (m_error.is_error()) {
         check_web_error(node, this, m_error);
-        node->request_data = m_pReader->request_data_of();
+        node->request_data = m_pParser->document_request_httprequestdata();
     } else {
         if (!m_pReader->body_digest().empty() && m_pReader->body_digest() != node->md5key)
             node->md5key = m_pReader->body_digest();
@@ -129,6 +129,11 @@ void CExpander::DoRemote()
                 graph.parse_word_links(node, *m_pParser, m_error);
             } else if (expander::is_probed_image_kind(node->element.m_nKind) && site.reads_image_data()) {
                 read_image_data(node);
+            } else if (node->element.m_nKind == kElementStyleSheet && node->element.m_bExternal == 0) {
+                // The body of a non-HTML document is loaded only on demand.
+                if (!m_pReader->is_buffered())
+                    m_pReader->load_file_data_into_buffer(0);
+                graph.parse_style_sheet_links(node, m_pReader->copy_of_buffer());
             }
         }
         finish_link(node);
@@ -153,7 +158,7 @@ bool CExpander::take_reader_error(CGraphNode* node)
         return false;
     m_error = readerError;
     check_web_error(node, this, m_error);
-    node->request_data = m_pReader->request_data_of();
+    node->request_data = m_pParser->document_request_httprequestdata();
     return true;
 }
 
@@ -171,11 +176,8 @@ void CExpander::finish_link(CGraphNode* node)
 
 void CExpander::read_image_data(CGraphNode* node)
 {
-    // The body of a non-HTML document is loaded only on demand.
-    if (!m_pReader->is_buffered())
-        m_pReader->load_file_data_into_buffer(0);
     CError probing;
-    m_pReader->get_image_data(node->image_data, node->element.m_nKind, probing);
+    m_pParser->get_image_data(node->image_data, node->element.m_nKind, probing);
     if (probing.is_error())
         RuntimeTrace(crGeneral2, "expander %d: no image data for %s (%s)", m_nIndex,
                      expander::url_of(node).c_str(), probing.name_of().c_str());
@@ -216,7 +218,7 @@ void CExpander::finish_remote_page(CGraphNode* node)
     site.record_document_stats(*m_pParser, node);
     node->content_signature = {static_cast<std::uint32_t>(m_pReader->odd_offset_sum()),
                                static_cast<std::uint32_t>(m_pReader->even_offset_sum())};
-    node->request_data = m_pReader->request_data_of();
+    node->request_data = m_pParser->document_request_httprequestdata();
     if (node->status != CGraphNode::kDone) {
         site.link_graph().set_node_status(node, CGraphNode::kDone);
         site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);

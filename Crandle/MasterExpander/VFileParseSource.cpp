@@ -72,3 +72,15 @@ void CVFileParseSource::release_connection()
 {
     m_file.release_connection();
 }
+
+CHTTPRequestData CVFileParseSource::request_data() const
+{
+    return m_file.request_data_of();
+}
+
+void CVFileParseSource::image_data(CImageData& data, std::int32_t kind, CError& error)
+{
+    if (!m_file.is_buffered())
+        m_file.load_file_data_into_buffer(0);
+    m_file.get_image_data(data, kind, error);
+}

@@ -32,6 +32,9 @@ public:
     std::int32_t last_modified() const override;
     std::int32_t request_time() const override;
     std::int32_t read_time() const override;
+    CHTTPRequestData request_data() const override;
+    // The body of a document that is not parsed is loaded only now.
+    void image_data(CImageData& data, std::int32_t kind, CError& error) override;
 
     void set_stop_state(int state) override;
     int open_connection_count() const override;

@@ -336,6 +336,10 @@ public:
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     // The hyperlinks of the Word document in the parser's local file.
     void parse_word_links(CGraphNode* node, CParse& parser, CError& error);
+    // The files a style sheet of the site uses: its url() and @import references, resolved
+    // against the style sheet's own address and filed as its contained links (a style sheet
+    // it imports is read in turn when it is fetched).
+    void parse_style_sheet_links(CGraphNode* node, std::string_view css);
 
     // ---- Page rules of a parsed page (LinkGraphPageRules.cpp) ----
 

@@ -233,6 +233,10 @@ int CLinkGraph::decide_status(CElement& element, int excluded, int& event) const
         return CGraphNode::kFlashMovie;
     }
     event = element.m_nKind == kElementJpeg ? 3 : element.m_nKind == kElementGif ? 4 : 8;
+    // A style sheet of the site is still to be read for the files it uses, also when the
+    // walk of a local folder has found it already.
+    if (element.m_nKind == kElementStyleSheet && element.m_bExternal == 0)
+        return CGraphNode::kCheckOnly;
     return element.m_nLinkState == kLinkNotVerified ? CGraphNode::kCheckOnly : CGraphNode::kDone;
 }
 

@@ -16,6 +16,7 @@
 #include "MetaRefresh.h"
 #include "Parse.h"
 #include "PathHelpers.h"
+#include "ResourceLinks.h"
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
@@ -214,6 +215,9 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         default:
             break;
         }
+        // Files the tag uses besides its link values (srcset, poster, object data, styles).
+        for (const std::string& link : parser.resource_links_of())
+            hand_on(link, CParse::SINGLE_LINK, "CLinkGraph::parse_outbound_links() File: %s uses %s");
 
         if (mode == 3) {
             test_content_rules(1, parser.token_text(), localRules, node);
@@ -233,7 +237,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {
         CRuntimeScope javascriptScope(kScopeCategory, "Javascript Parsing");
         const std::string text(parser.document_text());
-        const TJavascriptParser found(text.c_str());
+        const TJavascriptParser found(text.c_str(), pageAddress);
         for (const std::string& link : found)
             process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
     }
@@ -241,7 +245,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         CRuntimeScope jspScope(kScopeCategory, "jsp parsing");
         const std::string text(parser.document_text());
         std::set<std::string> found;
-        CJSPParser(found).ParserBuffer(text.c_str());
+        CJSPParser(found).ParserBuffer(text.c_str(), pageAddress);
         for (const std::string& link : found)
             process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
     }
@@ -312,6 +316,16 @@ void CLinkGraph::parse_map_links(CGraphNode* node, CParse& parser, CError& error
         std::this_thread::yield();
     }
     settle_page_rules(localRules, node, pageText.get());
+}
+
+void CLinkGraph::parse_style_sheet_links(CGraphNode* node, std::string_view css)
+{
+    CRuntimeScope scope(kScopeCategory, "parse_style_sheet_links");
+    const std::string address = AddressOf(node);
+    for (const std::string& link : resource_links::FromStyleSheet(css)) {
+        RuntimeTrace(kExtractTrace, "CLinkGraph::parse_style_sheet_links() File: %s uses %s", address.c_str(), link.c_str());
+        process_raw_link(link, TLinkToken {CParse::SINGLE_LINK, {}}, {}, address, node);
+    }
 }
 
 void CLinkGraph::parse_word_links(CGraphNode* node, CParse& parser, CError&)

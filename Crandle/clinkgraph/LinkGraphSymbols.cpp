@@ -7,6 +7,8 @@
 
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "UriUtils.h"
+#include "UrlText.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
@@ -25,6 +27,19 @@ bool isAsciiLetter(char c)
 bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// A fragment names a place on the page as a browser finds it: the name as written, else the
+// name percent-decoded, else (any case) "top", the top of the page.
+bool pageHasFragment(const CGraphNode& page, const std::string& fragment)
+{
+    if (page.has_anchor(fragment))
+        return true;
+    std::string decoded = fragment;
+    percentDecode(decoded);
+    if (decoded != fragment && page.has_anchor(decoded))
+        return true;
+    return decoded.size() == 3 && StartsWithNoCase(decoded, "top");
 }
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
@@ -146,7 +161,7 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit)
                 RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to BROKEN because it contains spaces",
                              label.c_str());
                 link->set_state(CAnchoredLink::kBroken);
-            } else if (target->has_anchor(label)) {
+            } else if (pageHasFragment(*target, label)) {
                 RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to VALID", label.c_str());
                 link->set_state(CAnchoredLink::kValid);
             } else {

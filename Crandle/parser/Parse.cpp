@@ -68,6 +68,7 @@ void CParse::Init()
     m_value2.Clear();
     m_value3.Clear();
     m_value4.Clear();
+    m_resourceLinks.clear();
     set_token_length(0);
     m_sLoaded.clear();
     attach_input("", 0);
@@ -178,6 +179,7 @@ void CParse::next(CError& error)
     m_value2.Clear();
     m_value3.Clear();
     m_value4.Clear();
+    m_resourceLinks.clear();
     set_token_length(0);
     if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
         m_bAtEnd = true;
@@ -261,6 +263,18 @@ std::string CParse::document_content_type() const
 {
     CRuntimeScope scope(kParseScopeCategory, "CParse::document_content_type()");
     return m_file->content_type();
+}
+
+CHTTPRequestData CParse::document_request_httprequestdata() const
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::document_request_httprequestdata()");
+    return m_file->request_data();
+}
+
+void CParse::get_image_data(CImageData& data, std::int32_t kind, CError& error)
+{
+    CRuntimeScope scope(kParseScopeCategory, "CParse::get_image_data()");
+    m_file->image_data(data, kind, error);
 }
 
 void CParse::close_down(CError&)
@@ -490,6 +504,7 @@ void CParse::read_html_token(CError& error)
     }
     if (token.starts_with('<')) {
         parsefornameid(token);
+        collect_resource_links(token);
         parse_for_links(token, error);
         return;
     }

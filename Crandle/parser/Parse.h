@@ -125,6 +125,10 @@ public:
     std::string base_of() const { return m_sBase; }
     std::int32_t features_of() const { return m_nFeatures; }
     const std::vector<std::string>& anchors_of() const { return m_anchors; }
+    // Files the current tag uses besides its link values: the candidates of a srcset, a
+    // video's poster, an object's data, the url() references of a style attribute and, for
+    // a <style> tag, the url() and @import references of its style sheet.
+    const std::vector<std::string>& resource_links_of() const { return m_resourceLinks; }
     std::vector<std::string>& anchors() { return m_anchors; }
     // Puts the title into the token text, for the page-rule text checks.
     void set_title_as_buffer();
@@ -142,6 +146,10 @@ public:
     std::int32_t document_length_read() const;
     std::int32_t document_last_modified() const;
     std::string document_content_type() const;
+    // A copy of the request's timing record.
+    CHTTPRequestData document_request_httprequestdata() const;
+    // Probes the image header of the loaded document into data (see IParseSource::image_data).
+    void get_image_data(CImageData& data, std::int32_t kind, CError& error);
 
     // Ends the parse from outside: at_end() at once, the reader is told to stop, and every
     // later initialize reads nothing.
@@ -170,6 +178,7 @@ private:
     void parse_for_links(std::string_view token, CError& error);
     void parse_for_server_side_includes(std::string_view token, CError& error);
     void parsefornameid(std::string_view token);
+    void collect_resource_links(std::string_view token);
     bool read_value(std::string_view fromKeyword, std::int32_t position, CTokenText& into);
     void take_base(const std::string& found);
     void apply_attribute(int attributeKind, std::string_view token, std::size_t at, std::int32_t& kind,
@@ -203,6 +212,7 @@ private:
     std::int32_t m_nInputMode = PARSE_HTML;
     IParseOwner* m_pOwner = nullptr;
     std::vector<std::string> m_anchors;
+    std::vector<std::string> m_resourceLinks;
 
     // The bytes being read: the memory buffer, or the document loaded from the reader.
     const char* m_pInput = "";

@@ -7,11 +7,11 @@
 #include "LinkText.h"
 #include "LinkTextCoding.h"
 #include "ParseTrace.h"
+#include "ResourceLinks.h"
 #include "RuntimeScope.h"
 #include "TagText.h"
 #include "UrlText.h"
 
-#include <boost/regex.hpp>
 
 #include <array>
 #include <cstring>
@@ -513,35 +513,63 @@ void CParse::parse_for_server_side_includes(std::string_view token, CError&)
 
 void CParse::parsefornameid(std::string_view token)
 {
-    if (token.empty())
-        return;
-    // The expression needs an "=" and an "id" or a "name"; most tags have none of them.
-    if (token.find('=') == std::string_view::npos ||
+    // Most tags have neither an "id" nor a "name".
+    if (token.empty() || token.find('=') == std::string_view::npos ||
         (!tag_text::ContainsNoCase(token, "id") && !tag_text::ContainsNoCase(token, "name")))
         return;
-    try {
-        static const boost::regex kAnchorName(R"((?:\s*id|name)(\s*=\s*)["']?([^>"'.+]*))",
-                                              boost::regex::perl | boost::regex::icase);
-        const bool escapeBlanks = settings().agent == 6;
-        const char* at = token.data();
-        const char* const end = token.data() + token.size();
-        boost::cmatch match;
-        auto flags = boost::match_default;
-        while (at < end && boost::regex_search(at, end, match, kAnchorName, flags)) {
-            at = match[0].second;
-            flags |= boost::match_prev_avail | boost::match_not_bob;
-            const auto& group = match[2];
-            if (!group.matched || group.length() == 0)
-                continue;
-            std::string name = group.str();
-            tag_text::Trim(name);
-            if (escapeBlanks)
-                PercentEncodeChar(name, ' ', 1);
-            m_anchors.push_back(std::move(name));
-        }
-    } catch (...) {
-        const std::string text(token);
-        RuntimeError("parsefornameid threw an unknown exception while parsing the following content:\n%s",
-                     text.c_str());
+    // An anchor name is the whole value of an id or name attribute, dots and pluses included
+    // ("id-1.11.7", "str.join", "a+b").
+    const bool escapeBlanks = settings().agent == 6;
+    tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
+        if (!tag_text::EqualsNoCase(attribute, "id") && !tag_text::EqualsNoCase(attribute, "name"))
+            return;
+        std::string name(value);
+        std::erase_if(name, [](char c) { return c != ' ' && tag_text::IsBlankOrControl(c); });
+        tag_text::Trim(name);
+        if (name.empty())
+            return;
+        if (escapeBlanks)
+            PercentEncodeChar(name, ' ', 1);
+        m_anchors.push_back(std::move(name));
+    });
+}
+
+void CParse::collect_resource_links(std::string_view token)
+{
+    const std::string_view name = tag_text::SkipBlanks(token.substr(1));
+    if (name.starts_with('/') || name.starts_with('!'))
+        return;
+    const auto append = [this](std::vector<std::string> links) {
+        for (std::string& link : links)
+            m_resourceLinks.push_back(std::move(link));
+    };
+    // A style sheet in the page: its text runs from this tag to the next "</style".
+    if (tag_text::MatchesTagName(name, "style")) {
+        const std::string_view rest = document_text().substr(std::min(m_nReadPos, m_nInputSize));
+        std::size_t end = 0;
+        while ((end = rest.find("</", end)) != std::string_view::npos &&
+               !tag_text::MatchesTagName(tag_text::SkipBlanks(rest.substr(end + 2)), "style"))
+            end += 2;
+        append(resource_links::FromStyleSheet(rest.substr(0, end)));
     }
+    // Most tags hold none of the attributes below.
+    const bool object = tag_text::MatchesTagName(name, "object");
+    if (!tag_text::ContainsNoCase(token, "srcset") && !tag_text::ContainsNoCase(token, "poster") &&
+        !tag_text::ContainsNoCase(token, "style") && !object)
+        return;
+    tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
+        if (value.empty())
+            return;
+        if (tag_text::EqualsNoCase(attribute, "srcset")) {
+            append(resource_links::FromSrcset(value));
+        } else if (tag_text::EqualsNoCase(attribute, "style")) {
+            append(resource_links::FromStyleSheet(value));
+        } else if ((tag_text::EqualsNoCase(attribute, "poster") && tag_text::MatchesTagName(name, "video")) ||
+                   (object && tag_text::EqualsNoCase(attribute, "data"))) {
+            std::string link(value);
+            tag_text::Trim(link);
+            if (!link.empty())
+                m_resourceLinks.push_back(std::move(link));
+        }
+    });
 }

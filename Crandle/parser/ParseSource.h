@@ -5,10 +5,13 @@
 // CLocalParseSource serves local files where nothing more is needed.
 
 #include "Error.h"
+#include "HTTPRequestData.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+class CImageData;
 
 class IParseSource {
 public:
@@ -38,6 +41,15 @@ public:
     virtual std::int32_t last_modified() const = 0;  // seconds since 1970 UTC; -1 when unknown
     virtual std::int32_t request_time() const = 0;   // milliseconds
     virtual std::int32_t read_time() const = 0;      // milliseconds
+    // The timing record of the last request; an empty record where nothing was requested.
+    virtual CHTTPRequestData request_data() const { return {}; }
+    // Fills data from the image header of the loaded document (kinds 3 GIF, 4 JPEG, 5 BMP,
+    // 30 PNG; any other kind leaves it as it is). A reader that cannot probe images says so
+    // in the error.
+    virtual void image_data(CImageData&, std::int32_t, CError& error)
+    {
+        error.set(CError::GENERAL_ERROR, "IParseSource", "image_data", "this reader does not probe images");
+    }
 
     // Stop state 1 asks the reader to stop and closes its open handles.
     virtual void set_stop_state(int state) = 0;

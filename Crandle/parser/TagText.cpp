@@ -159,4 +159,50 @@ MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::siz
     return MapLineStatus::Ok;
 }
 
+namespace detail {
+
+bool NextAttribute(std::string_view tag, std::size_t& i, std::string_view& name, std::string_view& value)
+{
+    const auto skipBlanks = [&] {
+        while (i < tag.size() && (IsBlankOrControl(tag[i]) || tag[i] == '/'))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= tag.size() || tag[i] == '>')
+        return false;
+    const std::size_t nameStart = i;
+    while (i < tag.size() && !IsBlankOrControl(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/')
+        ++i;
+    // A stray "=" with no name before it still counts as one byte of name, so the walk moves on.
+    if (i == nameStart)
+        ++i;
+    name = tag.substr(nameStart, i - nameStart);
+    value = {};
+    std::size_t afterName = i;
+    while (afterName < tag.size() && IsBlankOrControl(tag[afterName]))
+        ++afterName;
+    if (afterName >= tag.size() || tag[afterName] != '=' || name == "=")
+        return true;
+    i = afterName + 1;
+    while (i < tag.size() && IsBlankOrControl(tag[i]))
+        ++i;
+    if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+        const char quote = tag[i];
+        const std::size_t begin = i + 1;
+        std::size_t end = tag.find(quote, begin);
+        if (end == std::string_view::npos)
+            end = tag.size();
+        value = tag.substr(begin, end - begin);
+        i = end < tag.size() ? end + 1 : end;
+        return true;
+    }
+    const std::size_t begin = i;
+    while (i < tag.size() && !IsBlankOrControl(tag[i]) && tag[i] != '>')
+        ++i;
+    value = tag.substr(begin, i - begin);
+    return true;
+}
+
+}  // namespace detail
+
 }  // namespace tag_text

@@ -53,6 +53,12 @@ enum class ValueStatus { Ok, NoEqualSign, NoOpeningChar };
 // Not parse_primary_link: here a DEL byte ends an unquoted value, and no error record is filled.
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value);
 
+// Calls visit(name, value) for each attribute of a start tag "<tag a=1 b='2' c>", in order.
+// A value runs to its closing quote (double quote or apostrophe) or, unquoted, to the next
+// blank, control character or ">"; an attribute without "=" has an empty value.
+template <class Visit>
+void ForEachAttribute(std::string_view tag, Visit&& visit);
+
 enum class MapLineStatus { Ok, NoBlankAfterWord };
 
 // The link of an image-map line: after the line's first word, digits, blanks, control
@@ -63,5 +69,22 @@ enum class MapLineStatus { Ok, NoBlankAfterWord };
 // when the line holds none).
 // Not parse_map_link: it reports a line without a blank after its first word.
 MapLineStatus ReadMapLineLink(std::string_view line, std::string& link, std::size_t& offset);
+
+namespace detail {
+// Reads the attribute that starts at or after i; false at the end of the tag.
+bool NextAttribute(std::string_view tag, std::size_t& i, std::string_view& name, std::string_view& value);
+}  // namespace detail
+
+template <class Visit>
+void ForEachAttribute(std::string_view tag, Visit&& visit)
+{
+    std::size_t i = tag.starts_with('<') ? 1 : 0;
+    while (i < tag.size() && !IsBlankOrControl(tag[i]) && tag[i] != '>')
+        ++i;
+    std::string_view name;
+    std::string_view value;
+    while (detail::NextAttribute(tag, i, name, value))
+        visit(name, value);
+}
 
 }  // namespace tag_text

@@ -150,6 +150,41 @@ TEST_F(LinkGraphSymbols, AnchoredLinksAreValidWhereTheTargetOffersTheName)
     }
 }
 
+TEST_F(LinkGraphSymbols, FragmentsAreComparedAsABrowserFindsThem)
+{
+    CGraphNode* page = insert(kHome);
+    CGraphNode* target = insert(kMoved);
+    target->level = 1;
+    for (const char* name : {"id-1.11.7.11.10", "str.join", "a+b", "50%", "caf\xc3\xa9", "two words"})
+        target->add_anchor_target(name);
+    struct Case {
+        const char* fragment;
+        std::int32_t state;
+    };
+    const Case cases[] = {
+        {"id-1.11.7.11.10", CAnchoredLink::kValid},
+        {"str.join", CAnchoredLink::kValid},
+        {"a+b", CAnchoredLink::kValid},
+        {"a%2Bb", CAnchoredLink::kValid},
+        {"50%", CAnchoredLink::kValid},
+        {"50%25", CAnchoredLink::kValid},
+        {"caf%C3%A9", CAnchoredLink::kValid},
+        {"two%20words", CAnchoredLink::kValid},
+        {"tOp", CAnchoredLink::kValid},
+        {"str", CAnchoredLink::kBroken},
+        {"Str.Join", CAnchoredLink::kBroken},
+        {"a b", CAnchoredLink::kBroken},
+        {"topx", CAnchoredLink::kBroken},
+    };
+    std::vector<CAnchoredLink*> links;
+    for (const Case& c : cases)
+        links.push_back(anchor(page, target, c.fragment));
+    m_site.agentNumber = 1;
+    m_graph->ValidateAnchorLinks(10);
+    for (std::size_t i = 0; i < links.size(); ++i)
+        EXPECT_EQ(links[i]->state_of(), cases[i].state) << cases[i].fragment;
+}
+
 TEST_F(LinkGraphSymbols, PagesWhoseLinkLeadsOutOfReachKeepTheirRemainingLinks)
 {
     CGraphNode* page = insert(kHome);

@@ -56,8 +56,8 @@ TEST(FixturePage, FromAFileGivesItsLinksTitleFlagsAnchorsAndRefresh)
     EXPECT_EQ(parser.title_of(), "Fixture Page");
     EXPECT_EQ(parser.features_of(),
               CParse::HAS_FORM | CParse::HAS_JAVASCRIPT | CParse::HAS_ACTIVEX | CParse::HAS_APPLET);
-    // CLASSID ends in "id", so its value counts as an anchor name too.
-    EXPECT_EQ(parser.anchors_of(), (std::vector<std::string>{"top", "intro", "q", "clsid:D27CDB6E"}));
+    // CLASSID is no id: only whole id and name attributes name anchors.
+    EXPECT_EQ(parser.anchors_of(), (std::vector<std::string>{"top", "intro", "q"}));
     EXPECT_EQ(parser.base_of(), "http://www.example.com/docs/");
     EXPECT_EQ(parser.background_of(), "images/bg.gif");
 

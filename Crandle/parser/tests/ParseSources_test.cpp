@@ -44,6 +44,27 @@ TEST(WebDocument, HtmlIsTokenizedAndTheAnsweredAddressReturned)
     EXPECT_GE(web.source->closeCount, 1);  // the reader's document is closed at its end
 }
 
+TEST(WebDocument, RequestRecordAndImageProbeComeFromTheReader)
+{
+    WebParser web("GIF89a", "image/gif");
+    web.source->statusCode = 203;
+    CError error;
+    web.parser->initialize_web_element("http://h/a.gif", error, 0);
+    EXPECT_EQ(web.parser->document_request_httprequestdata().GetStatusCode(), 203);
+    CImageData image;
+    web.parser->get_image_data(image, 3, error);
+    EXPECT_EQ(image.m_nWidth, 6);
+    EXPECT_TRUE(error.is_ok());
+
+    // A reader of local files has no request record and says it probes no images.
+    CParse local;
+    EXPECT_EQ(local.document_request_httprequestdata().GetStatusCode(), 0);
+    CImageData none;
+    local.get_image_data(none, 3, error);
+    EXPECT_TRUE(error.is_error());
+    EXPECT_EQ(none.m_nWidth, 0);
+}
+
 TEST(WebDocument, OtherContentTypesYieldNoTokensAndNoError)
 {
     WebParser web("<a href=x.htm>", "text/plain");

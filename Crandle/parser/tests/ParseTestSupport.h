@@ -3,6 +3,7 @@
 // Helpers of the parser tests: token snapshots, a scan owner and a web reader that serve
 // what a test sets up.
 
+#include "ImageData.h"
 #include "Parse.h"
 
 #include <ostream>
@@ -67,8 +68,21 @@ public:
     void set_stop_state(int state) override { stopState = state; }
     int open_connection_count() const override { return 0; }
     void release_connection() override { ++releaseCount; }
+    CHTTPRequestData request_data() const override
+    {
+        CHTTPRequestData data;
+        data.SetStatusCode(statusCode);
+        return data;
+    }
+    // A GIF (kind 3) is as wide as the body is long.
+    void image_data(CImageData& data, std::int32_t kind, CError&) override
+    {
+        if (kind == 3)
+            data.m_nWidth = static_cast<std::int32_t>(body.size());
+    }
 
     std::string body;
+    int statusCode = 200;
     std::string contentType = "text/html; charset=utf-8";
     std::string redirectTo;  // answered address when not empty
     int failWith = CError::NO_ERROR_CODE;
