@@ -64,6 +64,7 @@ void CParse::Init()
     m_bPostForm = false;
     m_nScriptLanguage = HAS_JAVASCRIPT;
     m_anchors.clear();
+    m_nStyleReadTo = 0;
     m_value1.Clear();
     m_value2.Clear();
     m_value3.Clear();

@@ -213,6 +213,9 @@ private:
     IParseOwner* m_pOwner = nullptr;
     std::vector<std::string> m_anchors;
     std::vector<std::string> m_resourceLinks;
+    // The document is read for style sheets only up to here, so that tags that never close
+    // are not read again and again.
+    std::size_t m_nStyleReadTo = 0;
 
     // The bytes being read: the memory buffer, or the document loaded from the reader.
     const char* m_pInput = "";

@@ -543,14 +543,18 @@ void CParse::collect_resource_links(std::string_view token)
         for (std::string& link : links)
             m_resourceLinks.push_back(std::move(link));
     };
-    // A style sheet in the page: its text runs from this tag to the next "</style".
+    // A style sheet in the page: its text runs from this tag to the next "</style" (or to
+    // the end of the document). Text read for an earlier style sheet is not read again.
     if (tag_text::MatchesTagName(name, "style")) {
-        const std::string_view rest = document_text().substr(std::min(m_nReadPos, m_nInputSize));
+        const std::size_t start = std::max(std::min(m_nReadPos, m_nInputSize), m_nStyleReadTo);
+        const std::string_view rest = document_text().substr(start);
         std::size_t end = 0;
         while ((end = rest.find("</", end)) != std::string_view::npos &&
                !tag_text::MatchesTagName(tag_text::SkipBlanks(rest.substr(end + 2)), "style"))
             end += 2;
-        append(resource_links::FromStyleSheet(rest.substr(0, end)));
+        const std::string_view sheet = rest.substr(0, end);
+        m_nStyleReadTo = start + sheet.size();
+        append(resource_links::FromStyleSheet(sheet));
     }
     // Most tags hold none of the attributes below.
     const bool object = tag_text::MatchesTagName(name, "object");

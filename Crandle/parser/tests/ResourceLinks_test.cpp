@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ParseTestSupport.h"
+#include "Parse.h"
 #include "ResourceLinks.h"
 
 #include <string>
@@ -9,7 +9,20 @@
 namespace {
 
 using Links = std::vector<std::string>;
-using parse_test::FakeOwner;
+
+// The files each tag of the page uses, in page order.
+Links resourceLinksOf(const std::string& page)
+{
+    CParse parser;
+    parser.initialize_input_buffer(page.c_str());
+    CError error;
+    Links found;
+    while (!parser.at_end()) {
+        found.insert(found.end(), parser.resource_links_of().begin(), parser.resource_links_of().end());
+        parser.next(error);
+    }
+    return found;
+}
 
 TEST(ResourceLinks, SrcsetCandidates)
 {
@@ -68,18 +81,20 @@ TEST(ResourceLinks, TagsOfAPageNameTheFilesTheyUse)
         "<object data=\"media/doc.pdf\" type=\"application/pdf\"></object>\n"
         "<p data=\"not-an-object.txt\" title=\"poster\">text about srcset and style</p>\n"
         "</body></html>";
-    FakeOwner owner;
-    CParse parser(&owner);
-    parser.initialize_input_buffer(page.c_str());
-    CError error;
-    Links found;
-    while (!parser.at_end()) {
-        for (const std::string& link : parser.resource_links_of())
-            found.push_back(link);
-        parser.next(error);
-    }
+    const Links found = resourceLinksOf(page);
     EXPECT_EQ(found, (Links {"img/bg.png", "css/print.css", "img/div.png", "img/a-2x.png", "img/a-3x.png",
                              "img/wide.webp", "img/narrow.webp", "img/poster.jpg", "media/doc.pdf"}));
 }
 
 }  // namespace
+
+TEST(ResourceLinks, StyleSheetsThatNeverCloseAreReadOnce)
+{
+    // An unclosed style sheet runs to the end of the page; the style tags after it add
+    // nothing, and the page is not read again for each of them.
+    std::string page = "<style>p { background: url(x.png) }\n";
+    for (int i = 0; i < 20000; ++i)
+        page += "<style>\n";
+    EXPECT_EQ(resourceLinksOf(page), (Links {"x.png"}));
+    EXPECT_EQ(resourceLinksOf("<style>a{b:url(1.png)}</style><style>c{d:url(2.png)}</style >"), (Links {"1.png", "2.png"}));
+}
