@@ -265,6 +265,19 @@ TEST_F(StartupParametersXml, JoinedTextsBecomeElementsAndComeBack)
     EXPECT_EQ(read.DotNetWebServices, "\r\fN\f1\f2\f\f\f");
 }
 
+TEST_F(StartupParametersXml, FilesWithCommentsAndADoctypeAreRead)
+{
+    TStartupParameters read;
+    ASSERT_TRUE(read.ParseXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!-- written by hand -->\n<!DOCTYPE startup_parameters>\n"
+                              "<startup_parameters>\n  <!-- the site -->\n"
+                              "  <start_URI>http://site.test/docs/</start_URI>\n"
+                              "  <level_limit><!-- deep enough -->3</level_limit>\n"
+                              "</startup_parameters>\n<!-- end -->\n"));
+    EXPECT_EQ(read.start_URI, "http://site.test/docs/");
+    EXPECT_EQ(read.level_limit, 3);
+}
+
 TEST_F(StartupParametersXml, CompoundRulesAreWrittenInTheStoredLayout)
 {
     // Each expression holds at least one rule: one with only its name gets a rule of empty
