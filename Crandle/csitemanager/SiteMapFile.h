@@ -14,6 +14,9 @@
 // (SiteMapVersionScope) and builds a new site manager; nothing the caller holds changes
 // unless the whole file was read.
 
+#include "SiteManager.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
 #include "com/HResult.h"
 
 #include <cstdint>
@@ -25,10 +28,7 @@
 #include <vector>
 
 class CArchive;
-class CSiteManager;
-class CStartupParms;
 class ISiteEngine;
-class TStartupParameters;
 
 inline constexpr std::size_t kSiteMapSignatureWidth = 41;
 inline constexpr std::string_view kSiteMapSignature = "VARLO SiteMap version 8.0.01";
@@ -37,7 +37,7 @@ inline constexpr std::string_view kSiteMapSignature7 = "VARLO MAP 5.0.04 Mirvo";
 inline constexpr int kCurrentSiteMapVersion = 8;
 
 // What a load yields: the parameters the file carries and a new site manager over them.
-// The manager refers to the two records, so they travel together.
+// The manager refers to the two records, so they travel together (and it goes first).
 struct SiteMapContents {
     std::unique_ptr<CStartupParms> params;
     std::unique_ptr<TStartupParameters> paramsXml;  // null for the older signatures
