@@ -145,6 +145,7 @@ void CLinkGraph::load(CArchive& ar)
 
     const std::int32_t count = ReadItemCount(ar, kLeastNodeBytes);
     RuntimeTrace(crSerialization, "De-Serializing symbol_table: %d", count);
+    int reported = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         if (!CheckAvailableMemory())
             throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
@@ -171,9 +172,12 @@ void CLinkGraph::load(CArchive& ar)
         }
         if (loaded)
             m_LoadedNodeIds[id] = loaded;
+        // Each whole multiple of 5 per cent is reported once.
         const int percent = percentOf(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
-        if (percent % 5 == 0)
+        if (percent % 5 == 0 && percent != reported) {
+            reported = percent;
             send_archive_progress(kArchiveProgress, 0, percent);
+        }
     }
 
     if (schema >= 1)
@@ -206,6 +210,7 @@ void CLinkGraph::rebuild()
         return found == m_LoadedNodeIds.end() ? nullptr : found->second;
     };
     std::size_t done = 0;
+    int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
         CGraphNode* node = nodePtr.get();
         const std::string url = node->element.uri() ? node->element.uri()->original : std::string();
@@ -270,8 +275,10 @@ void CLinkGraph::rebuild()
 
         ++done;
         const int percent = percentOf(done, count);
-        if (percent % 5 == 0)
+        if (percent % 5 == 0 && percent != reported) {
+            reported = percent;
             send_archive_progress(kRebuildProgress, 0, percent);
+        }
     }
     m_LoadedNodeIds.clear();
 }

@@ -59,8 +59,8 @@ TEST_F(CrashRecovery, EveryTenthFileWritesTheMapAndAFailedSaveIsSurvived)
     const std::string second = (dir / "second.vts").string();
     manager.SetCrashRecovery(5, second);
     processFiles(manager, 10);  // files 21 to 30: saves at 25 and 30, possibly as one
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(second); }));
-    EXPECT_GE(manager.crash_saves_written(), 2);
+    ASSERT_TRUE(waitFor([&] { return manager.crash_saves_written() >= 2; }));
+    EXPECT_TRUE(std::filesystem::exists(second));
     EXPECT_EQ(manager.files_done_of(), 30);
 }
 

@@ -92,7 +92,7 @@ private:
 
 // The bytes of a whole site-map file in the layout given, holding the source graph.
 std::vector<std::uint8_t> buildMap(SourceGraph& source, const Layout& layout,
-                                   std::optional<std::int32_t> nodeCount = std::nullopt)
+                                   std::optional<std::int32_t> nodeCount = std::nullopt, bool withoutPage = false)
 {
     SiteMapVersionScope version(layout.version);
     CMemFile file;
@@ -136,8 +136,10 @@ std::vector<std::uint8_t> buildMap(SourceGraph& source, const Layout& layout,
         ar.WriteCount(0);  // robots.txt paths
     if (layout.version > 4)
         ar << std::int32_t {0} << std::int32_t {0} << std::int32_t {0};  // global rules
-    CGraphNode* nodes[] = {source.home, source.page, source.image};
-    ar << nodeCount.value_or(3);
+    std::vector<CGraphNode*> nodes = {source.home, source.page, source.image};
+    if (withoutPage)
+        nodes.erase(nodes.begin() + 1);
+    ar << nodeCount.value_or(static_cast<std::int32_t>(nodes.size()));
     if (nodeCount) {
         ar.Close();
         return file.Detach();
@@ -268,6 +270,71 @@ TEST(SiteMapVersions, EveryLayoutLoadsToTheKnownMapAndStoresAsVersionEight)
         EXPECT_EQ(again.version, 8);
         expectKnownMap(*again.manager, layout);
     }
+}
+
+TEST(SiteMapVersions, LinksToNodesNotInTheMapAreDropped)
+{
+    SourceGraph source;
+    const std::vector<std::uint8_t> bytes = buildMap(source, {8, 4, Signature::Current}, std::nullopt, true);
+    SiteMapContents loaded;
+    std::string error;
+    ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+    CLinkGraph& graph = loaded.manager->link_graph();
+    ASSERT_EQ(graph.m_SymbolTable.size(), 2u);
+    CGraphNode* home = nullptr;
+    ASSERT_TRUE(graph.find_node("http://site.example/index.html", home));
+    EXPECT_TRUE(home->outbound_links.empty());
+    EXPECT_TRUE(home->out_anchors.empty());
+    EXPECT_EQ(home->contained_links.size(), 1u);
+    // The queue's key names no node either.
+    EXPECT_EQ(graph.unknown_link_count(), 0u);
+}
+
+TEST(SiteMapVersions, StoringMarksNodesTheLastOrphanPassMissed)
+{
+    SourceGraph source;
+    source.page->orphan_stamp = 1;
+    source.home->orphan_stamp = 1;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    // No orphan pass yet: no level changes.
+    ASSERT_EQ(StoreSiteMapBytes(source.manager, bytes, error), S_OK) << error;
+    EXPECT_EQ(source.image->level, 1);
+    source.graph().m_nOrphanPass = 1;
+    ASSERT_EQ(StoreSiteMapBytes(source.manager, bytes, error), S_OK) << error;
+    EXPECT_EQ(source.image->level, CGraphNode::kLevelNotSet);
+    EXPECT_EQ(source.page->level, 1);
+    SiteMapContents loaded;
+    ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+    CGraphNode* image = nullptr;
+    ASSERT_TRUE(loaded.manager->link_graph().find_node("http://site.example/img.gif", image));
+    EXPECT_EQ(image->level, CGraphNode::kLevelNotSet);
+}
+
+TEST(SiteMapVersions, AManagerWhoseLoadFailsKeepsWhatItHad)
+{
+    SourceGraph source;
+    CMemFile file;
+    {
+        SiteMapVersionScope version(8);
+        CArchive ar(&file, CArchive::store);
+        source.manager.Serialize(ar);
+        ar.Close();
+    }
+    std::vector<std::uint8_t> bytes = file.Detach();
+    bytes.resize(bytes.size() / 2);
+
+    SourceGraph target;
+    target.manager.set_site_root("http://kept.example/");
+    const CLinkGraph* before = &target.manager.link_graph();
+    const std::string root = target.manager.site_root_of();
+    CMemFile damaged(bytes);
+    CArchive ar(&damaged, CArchive::load);
+    EXPECT_THROW(target.manager.Serialize(ar), CArchiveException);
+    EXPECT_EQ(&target.manager.link_graph(), before);
+    EXPECT_EQ(target.graph().m_SymbolTable.size(), 3u);
+    EXPECT_EQ(target.manager.site_root_of(), root);
+    EXPECT_EQ(target.manager.state(), CSiteManager::kReady);
 }
 
 TEST(SiteMapVersions, HostileCountsAreRefusedBeforeAnythingIsAllocated)
