@@ -1,5 +1,7 @@
 #include "MasterExpander.h"
 
+#include "SiteMapFile.h"
+
 #include "Element.h"
 #include "Error.h"
 #include "EventCodes.h"
@@ -555,34 +557,15 @@ void CMasterExpander::SaveMapAndDie()
 
 void CMasterExpander::save_recovery_file()
 {
-    // Without a recovery file name the map goes to "recovery.vts" in the work folder.
+    // Without a recovery file name the map goes to "recovery.vts" in the work folder. The
+    // file is replaced only once the new one is complete.
     const std::string path =
         siteManager->m_sCrashFile.empty() ? GetTempWorkFolder() + "recovery.vts" : siteManager->m_sCrashFile;
-    CFile file;
-    const auto describe = [](const CException& e) {
-        std::string message;
-        if (!e.GetErrorMessage(message))
-            message = "No message.";
-        return message;
-    };
-    try {
-        CFileException openError;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &openError))
-            throw openError;
-        CArchive ar(&file, CArchive::store, 4096);
-        siteManager->engine()->SerializeSiteMap(ar);
-        ar.Close();
-        file.Close();
-        RuntimeTrace(kMasterTrace, "CrashRecoveryThread file created");
-    } catch (const CFileException& e) {
-        RuntimeError("File Exception\n\tFile: %s\n\tLine:%d\n\t%s", "MasterExpander.cpp", __LINE__, describe(e).c_str());
-        file.Abort();
-    } catch (const CArchiveException& e) {
-        RuntimeError("Archive Exception\n\tFile: %s\n\tLine:%d\n\t%s", "MasterExpander.cpp", __LINE__,
-                     describe(e).c_str());
-        file.Abort();
-    } catch (...) {
-        RuntimeError("Unknown Exception\n\tFile: %s\n\tLine:%d", "MasterExpander.cpp", __LINE__);
-        file.Abort();
+    std::string error;
+    ISiteEngine* engine = siteManager->engine();
+    if (FAILED(StoreFileSafely(path, [engine](CArchive& ar) { engine->SerializeSiteMap(ar); }, error))) {
+        RuntimeError("File Exception\n\tFile: %s\n\tLine:%d\n\t%s", "MasterExpander.cpp", __LINE__, error.c_str());
+        return;
     }
+    RuntimeTrace(kMasterTrace, "CrashRecoveryThread file created");
 }

@@ -298,6 +298,29 @@ public:
     // out of list) by their flags: content rules, checker-module rules, the others.
     void set_global_assertions(CAssertionNodeList& rules);
 
+    // ---- The graph's section of the site-map file (LinkGraphArchive.cpp) ----
+
+    // Storing writes the "linkgraph4" section: compound rules, exclude and robots.txt
+    // paths, the three global rule lists with their identities, every node in key order
+    // behind its identity (a node the last orphan pass missed is first given level
+    // 500000), the totals, the folder hierarchy straight onto the file and, for file
+    // versions above 6, the queue of links to verify. Loading fills an empty graph from
+    // schemas 0 to 4 under the site-map file version being read; schema 1 to 4 files the
+    // nodes and rebuilds, schema 0 leaves both to the site manager (rebuild_URIs, then
+    // rebuild). Counts are checked against the bytes left, so corrupt data raises
+    // CArchiveException before anything out of proportion is allocated; the partly
+    // loaded graph is then to be discarded. Progress goes to the site manager.
+    void Serialize(CArchive& ar) override;
+    // Turns the stored identities of every node's links, ALT-text images and anchored
+    // links into references (an unknown one is reported and dropped), puts each node at
+    // the front of its targets' inbound lists and empties the node identity map.
+    void rebuild();
+    // Schema 0: gives every loaded node its URI from its stored texts and files it under
+    // its key; a node the symbol table refuses is deleted and its identity forgotten.
+    void rebuild_URIs();
+    // The schema of the last section loaded (0 to 4).
+    int loaded_schema() const { return m_nLoadedSchema; }
+
     // ---- Old site maps (LinkGraphRemote.cpp) ----
 
     // Takes the totals of the remote directory of an old site map, adds every internal web
@@ -540,6 +563,13 @@ public:
     int m_nOrphanPass = 0;
 
 private:
+    void store(CArchive& ar);
+    void load(CArchive& ar);
+    void send_archive_progress(const char* text, int startMark, int percent);
+    int m_nLoadedSchema = 4;
+    // Nodes of a schema-0 section, owned here until rebuild_URIs files them.
+    std::vector<std::unique_ptr<CGraphNode>> m_UnfiledNodes;
+
     // Whether a content, link or page-feature rule fails on the page; who names the checker
     // in the warning of a target that cannot be resolved.
     bool content_rule_fails(const CAssertionNode& rule, CGraphNode* node, bool present, int listMask,

@@ -1,5 +1,7 @@
 #include "SiteManager.h"
 
+#include "RemoteDirectory.h"
+
 #include "AssertionNodeList.h"
 #include "LinkGraph.h"
 #include "MasterExpander.h"
@@ -64,6 +66,8 @@ CSiteManager::CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupP
 CSiteManager::~CSiteManager()
 {
     CRuntimeScope scope(kManagerTrace, "CSiteManager::~CSiteManager()");
+    // The recovery thread saves through this manager: it ends before anything goes.
+    end_crash_recovery();
     // The crawl ends first: its workers use the graph, and the master thread asks this
     // manager (and through it the master) until it has ended.
     m_pMasterExpander->shutdown();

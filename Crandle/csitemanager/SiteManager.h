@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,7 @@ class CGraphNode;
 class CLinkGraph;
 class CMasterExpander;
 class CParse;
+class CRemoteDirectory;
 class CStartupParms;
 class CUri;
 class ISiteEngine;
@@ -156,6 +159,16 @@ public:
     void delete_all_aliases();
     // The database form of the site map: not kept.
     virtual void SerializeToDb();
+    // The manager's archive in the site-map file: "manager4", the cookie-manager text, the
+    // link graph and the manager's fields. Loading reads every schema and older field
+    // layout under the site-map file version being read; a load that raises an exception
+    // leaves the manager as it was.
+    void Serialize(CArchive& ar) override;
+    // Writes the site map as one XML document to path; with load set it only reports that
+    // reading is not supported. False when the file could not be written.
+    virtual bool SerializeToXml(const std::string& path, bool load);
+    // The remote directory of an old map that stays after a load of file version 1 or 4.
+    const CRemoteDirectory* remote_directory() const { return m_pRemoteDirectory.get(); }
 
     // ---- Events and progress (SiteManagerEvents.cpp) ----
 
@@ -165,6 +178,12 @@ public:
     void send_progress_details(const CProgressMessage& progress);
     // Counts a file the crawl finished and sends the scan counters (progress of kind 1).
     void check_crash_recovery();
+    // Stores the frequency (files between two recovery saves; 0 switches saving off) and
+    // the recovery file; with both set, makes sure the recovery thread runs.
+    void SetCrashRecovery(int frequency, const std::string& path);
+    // The number of recovery saves written, and of those that failed.
+    int crash_saves_written() const { return m_nCrashSaves.load(); }
+    int crash_saves_failed() const { return m_nCrashSaveFailures.load(); }
 
     // ---- The crawl's accessors and site values (SiteManagerQueries.cpp) ----
 
@@ -298,8 +317,29 @@ public:
     std::atomic<std::uint8_t> m_bContinueScan {0};
     std::atomic<int> m_nState {kReady};
     std::atomic<int> m_nScanStatus {kReady};  // nothing scanned yet
+    void send_archive_progress(const std::string& text, int startMark, int percent) override;
 
 private:
+    struct LoadedFields;
+    void store(CArchive& ar);
+    void load(CArchive& ar);
+    // The site, home and start-folder URIs of the texts, and the folder hierarchy's root.
+    void rebuild_site_uris();
+    std::unique_ptr<CRemoteDirectory> m_pRemoteDirectory;
+
+    // Crash recovery (SiteManagerCrashRecovery.cpp): the thread waits for a save or the
+    // quit request; the destructor ends it before anything else goes.
+    void CrashRecoveryThread();
+    void write_crash_file();
+    void end_crash_recovery();
+    std::mutex m_crashLock;  // guards the requests, the settings and the thread object
+    std::condition_variable m_crashWake;
+    bool m_bCrashSaveRequested = false;
+    bool m_bCrashQuit = false;
+    std::thread m_crashThread;
+    std::atomic<int> m_nCrashSaves {0};
+    std::atomic<int> m_nCrashSaveFailures {0};
+
     // The scan parameters this manager reads, from the XML record when there is one.
     struct ScanValues {
         std::string startUri;

@@ -19,9 +19,3 @@ void CSiteManager::send_progress_details(const CProgressMessage& progress)
 {
     m_subscribers.send_progress_details(progress);
 }
-
-void CSiteManager::check_crash_recovery()
-{
-    const int done = ++m_nFilesDone;
-    send_progress_details(CProgressMessage::ScanProgress(done, links_left_of(), current_level_of()));
-}

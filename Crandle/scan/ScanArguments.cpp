@@ -41,6 +41,12 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
                     return false;
                 }
             }
+        } else if (arg == "--save-map" || arg == "--load-map") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                message = arg + " needs a site-map file name";
+                return false;
+            }
+            (arg == "--save-map" ? parsed.saveMap : parsed.loadMap) = args[++i];
         } else if (arg == "--no-robots") {
             parsed.noRobots = true;
         } else if (arg == "--externals") {
@@ -57,6 +63,13 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
             return false;
         }
     }
+    if (!parsed.loadMap.empty()) {
+        if (!parsed.target.empty() || !parsed.saveMap.empty()) {
+            message = "--load-map prints a stored site map and takes no target and no --save-map";
+            return false;
+        }
+        return true;
+    }
     if (parsed.target.empty()) {
         message = "no start URL, folder or parameter file given";
         return false;
@@ -68,11 +81,15 @@ std::string ScanUsageText()
 {
     return "usage: varlo-scan <start URL | local folder or page | parameters.spln>\n"
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
+           "                  [--save-map FILE.vts]\n"
+           "       varlo-scan --load-map FILE.vts\n"
            "  --workers N   crawl threads, 1 to 9 (default 4)\n"
            "  --level N     deepest link level to crawl (the start page is level 1; -1 no limit)\n"
            "  --no-robots   do not honour robots.txt\n"
            "  --externals   check links that leave the site\n"
            "  --quiet       no progress line on stderr\n"
+           "  --save-map F  store the site map of the scan in F (also when it was stopped)\n"
+           "  --load-map F  print the report of the site map stored in F, without scanning\n"
            "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
            "connection lost.\n";
 }

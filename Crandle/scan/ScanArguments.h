@@ -14,10 +14,13 @@ struct ScanArguments {
     bool noRobots = false;       // robots.txt rules are not honoured
     bool externals = false;      // external links are checked
     bool quiet = false;          // no progress line on stderr
+    std::string saveMap;         // site-map file the finished (or stopped) scan is stored in
+    std::string loadMap;         // site-map file whose report is printed, without a scan
 };
 
-// Reads the arguments after the program name; false with a message for a missing target,
-// an unknown switch or a value that is missing or out of range.
+// Reads the arguments after the program name; false with a message for a missing target
+// (none is taken with --load-map), an unknown switch or a value that is missing or out of
+// range.
 bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message);
 
 // The usage text of the program.

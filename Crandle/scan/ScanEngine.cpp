@@ -2,6 +2,7 @@
 
 #include "EventCodes.h"
 #include "SiteManager.h"
+#include "SiteMapFile.h"
 
 #include <chrono>
 #include <vector>
@@ -24,6 +25,13 @@ void CScanEngine::subscribe(CSiteManager& manager)
     for (int code = 0; code < kEventCodeCount; ++code)
         codes.push_back(code);
     manager.subscriptions().SetSubscribeList(kScanWindow, codes);
+    m_pManager = &manager;
+}
+
+void CScanEngine::SerializeSiteMap(CArchive& ar)
+{
+    if (m_pManager)
+        WriteSiteMapBody(ar, *m_pManager);
 }
 
 void CScanEngine::flushEvents()

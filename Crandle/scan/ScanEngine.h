@@ -21,12 +21,13 @@ public:
     platform::ipc::MessageTargetRegistry* message_targets() override { return nullptr; }
     std::uint8_t uri_options() const override { return 0; }
     FetchProxySettings proxy_settings() const override { return {}; }
-    // The command line keeps no site-map file.
-    void SerializeSiteMap(CArchive&) override {}
+    // Writes the site-map file body of the subscribed manager (the recovery saves).
+    void SerializeSiteMap(CArchive& ar) override;
     void add_web_service_file(const std::string&) override {}
     void end_process(int exitCode) override { m_endRequested.store(exitCode); }
 
-    // Subscribes the engine's window to every event code of the manager.
+    // Subscribes the engine's window to every event code of the manager, whose site map
+    // the engine then writes.
     void subscribe(CSiteManager& manager);
     CScanEventLog& log() { return *m_log; }
     // Waits until the sink heard what was fired before the call (bounded).
@@ -38,4 +39,5 @@ private:
     std::shared_ptr<CScanEventLog> m_log = std::make_shared<CScanEventLog>();
     CSubscriberConnections m_connections;
     std::atomic<int> m_endRequested {-1};
+    CSiteManager* m_pManager = nullptr;
 };

@@ -31,6 +31,7 @@ bool CScanSession::start(std::string& message)
     m_manager = std::make_unique<CSiteManager>(&m_engine, &m_legacy, &m_params);
     m_engine.subscribe(*m_manager);
     m_manager->apply_thread_count();
+    m_manager->SetCrashRecovery(m_params.num_links_save_map, m_params.crash_file);
     CError error;
     m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
     if (error.is_error()) {

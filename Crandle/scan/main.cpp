@@ -2,16 +2,20 @@
 //
 //   varlo-scan <start URL | local folder or page | parameters.spln>
 //              [--workers N] [--level N] [--no-robots] [--externals] [--quiet]
+//              [--save-map FILE.vts]
+//   varlo-scan --load-map FILE.vts
 //
 // Progress goes to stderr, the report to stdout. Exit code 0 when the scan completed (broken
-// links or not), 1 for bad arguments or a scan that could not start, 2 when the scan was
-// stopped (Ctrl-C) or lost its connection to the site.
+// links or not), 1 for bad arguments, a scan that could not start or a site map that could
+// not be stored or loaded, 2 when the scan was stopped (Ctrl-C) or lost its connection to
+// the site. --load-map prints the report of a stored site map and exits 0.
 
 #include "ScanArguments.h"
 #include "ScanFindings.h"
 #include "ScanSession.h"
 #include "ScanTarget.h"
 #include "SiteManager.h"
+#include "SiteMapFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +77,23 @@ private:
     std::chrono::steady_clock::time_point m_next {};
 };
 
+// Prints the report of a stored site map.
+int printStoredMap(const std::string& path)
+{
+    CScanEngine engine;
+    SiteMapContents contents;
+    std::string message;
+    if (FAILED(LoadSiteMapFile(path, &engine, contents, message))) {
+        std::cerr << "varlo-scan: " << path << " could not be loaded: " << message << "\n";
+        return 1;
+    }
+    const ScanFindings findings = CollectScanFindings(*contents.manager);
+    const std::string start = contents.manager->home_page_of();
+    PrintScanReport(std::cout, findings, start, "site map " + path);
+    std::cout.flush();
+    return 0;
+}
+
 int run(const std::vector<std::string>& args)
 {
     ScanArguments arguments;
@@ -81,6 +102,8 @@ int run(const std::vector<std::string>& args)
         std::cerr << "varlo-scan: " << message << "\n" << ScanUsageText();
         return 1;
     }
+    if (!arguments.loadMap.empty())
+        return printStoredMap(arguments.loadMap);
     TStartupParameters params;
     int siteKind = 0;
     if (!MakeScanParameters(arguments, params, siteKind, message)) {
@@ -110,6 +133,15 @@ int run(const std::vector<std::string>& args)
     PrintScanReport(std::cout, findings, params.start_URI,
                     startUnfetched ? "stopped: the start page could not be fetched" : OutcomeText(outcome));
     std::cout.flush();
+    if (!arguments.saveMap.empty()) {
+        if (FAILED(StoreSiteMapFile(arguments.saveMap, session.manager(), message))) {
+            std::cerr << "varlo-scan: the site map could not be stored in " << arguments.saveMap << ": " << message
+                      << "\n";
+            return 1;
+        }
+        if (!arguments.quiet)
+            std::cerr << "varlo-scan: site map stored in " << arguments.saveMap << "\n";
+    }
     return outcome == CScanSession::Outcome::Completed && !startUnfetched ? 0 : 2;
 }
 

@@ -61,6 +61,9 @@ public:
     // Passes an event with its two parameters to the scan's subscribers (event 8 carries
     // the link graph's statistics codes).
     virtual void fire_event(int event, std::uint32_t first, std::uint32_t second) = 0;
+    // Passes the progress of storing, loading or rebuilding the site map (a message of
+    // kind 3: its text, the start mark 1 or 0, and the per cent) to the subscribers.
+    virtual void send_archive_progress(const std::string& /*text*/, int /*startMark*/, int /*percent*/) {}
 
     // The text of the site's home page, the root of the orphan pass; empty when none.
     virtual std::string home_page_of() const { return {}; }

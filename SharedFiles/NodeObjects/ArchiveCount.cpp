@@ -21,3 +21,20 @@ std::int32_t ReadItemCount(CArchive& ar, std::uint64_t minItemBytes)
         throw CArchiveException(CArchiveException::endOfFile);
     return count;
 }
+
+void WriteStringArray(CArchive& ar, const std::vector<std::string>& texts)
+{
+    ar.WriteCount(texts.size());
+    for (const std::string& text : texts)
+        ar << text;
+}
+
+std::vector<std::string> ReadStringArray(CArchive& ar)
+{
+    const std::uint32_t count = ar.ReadCount();
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        texts.push_back(ar.ReadText());
+    return texts;
+}

@@ -43,6 +43,9 @@ public:
     // Reads a whole file (CR LF read as LF) and parses it.
     bool parseFile(const std::string& path);
 
+    // The lines written ahead of the document (such as the XML declaration), kept as given.
+    void setHeader(std::string header) { m_header = std::move(header); }
+
     // Replaces the text with the header lines and the document, indented when pretty.
     void toText(std::string& text, bool pretty);
     // Writes the header lines and the compact document to a file, each line break of the

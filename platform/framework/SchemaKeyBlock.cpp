@@ -1,5 +1,6 @@
 #include "SchemaKeyBlock.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,23 +18,25 @@ int ReadSchemaKeyBlock(CArchive& ar, std::span<const std::string_view> keys, std
 {
     if (!ar.IsLoading())
         throw CArchiveException(CArchiveException::writeOnly);
-    // The file must stand at the archive's logical position before it is read directly.
-    ar.Flush();
-    CFile* file = ar.GetFile();
-    std::uint64_t start = file->GetPosition();
-    std::vector<char> block(width);
-    std::size_t got = file->Read(block.data(), width);
-    std::string_view text(block.data(), got);
+    // The block is looked at without being taken; it is taken only when a key matches. This
+    // reads from the archive's buffer, so a record with several blocks costs no file access
+    // of its own for each.
+    std::array<char, 64> small {};
+    std::vector<char> large(width > small.size() ? width : 0);
+    char* block = width > small.size() ? large.data() : small.data();
+    const std::size_t got = ar.Peek(block, width);
+    std::string_view text(block, got);
     text = text.substr(0, text.find('\0'));
     if (blockText)
         *blockText = std::string(text);
     if (got == width) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (text == keys[i])
+            if (text == keys[i]) {
+                ar.ReadExact(block, width);
                 return static_cast<int>(i);
+            }
         }
     }
-    file->Seek(static_cast<std::int64_t>(start), CFile::begin);
     return -1;
 }
 

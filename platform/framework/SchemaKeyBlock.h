@@ -21,10 +21,10 @@ inline constexpr std::size_t kScanParameterKeyWidth = 21;
 // shorter than width (CArchiveException generic otherwise).
 void WriteSchemaKeyBlock(CArchive& ar, std::string_view key, std::size_t width);
 
-// Flushes the archive, reads width bytes straight from its file and compares them, as a
-// NUL-terminated text, with keys (newest first). Returns the index of the first equal key,
-// the file then standing after the block; returns -1 when none is equal or fewer than width
-// bytes are left, the file then standing where the block would have begun. blockText, when
+// Looks at the next width bytes of the archive and compares them, as a NUL-terminated
+// text, with keys (newest first). Returns the index of the first equal key, the archive
+// then standing after the block; returns -1 when none is equal or fewer than width bytes
+// are left, the archive then standing where the block would have begun. blockText, when
 // given, receives the bytes read up to the first NUL.
 int ReadSchemaKeyBlock(CArchive& ar, std::span<const std::string_view> keys, std::size_t width,
                        std::string* blockText = nullptr);

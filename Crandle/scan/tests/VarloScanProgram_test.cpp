@@ -2,6 +2,7 @@
 // nginx), its exit codes, and Ctrl-C in the middle of a scan.
 
 #include "FixtureSite.h"
+#include "ProgramRun.h"
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "TestEnvironment.h"
@@ -18,67 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-constexpr std::chrono::seconds kProgramPatience {60};
-
-// One run of the program with its output in files.
-class ProgramRun {
-public:
-    ProgramRun(const testsupport::TempDir& dir, const std::vector<std::string>& args)
-        : m_out(dir / "stdout.txt"), m_err(dir / "stderr.txt")
-    {
-        std::vector<std::string> argv {VARLO_SCAN_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            m_pid = -1;
-    }
-    ~ProgramRun()
-    {
-        if (m_pid > 0 && m_status < 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return m_pid > 0; }
-    void interrupt() { ::kill(m_pid, SIGINT); }
-    // The exit code, or -1 (after killing it) when the program did not end in time.
-    int exitCode()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
-        while (m_status < 0 && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (m_status < 0)
-            ADD_FAILURE() << "varlo-scan did not end within " << kProgramPatience.count() << " s";
-        return m_status;
-    }
-    std::string out() const { return testsupport::readFile(m_out); }
-    std::string err() const { return testsupport::readFile(m_err); }
-
-private:
-    std::filesystem::path m_out;
-    std::filesystem::path m_err;
-    pid_t m_pid = -1;
-    int m_status = -1;
-};
+using scantest::ProgramRun;
 
 // The lines of a report section: those after "title (" up to the next empty line.
 std::vector<std::string> sectionOf(const std::string& report, const std::string& title)
@@ -172,20 +115,13 @@ TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
 
 TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
 {
-    testsupport::FixtureSiteOptions siteOptions;
-    siteOptions.pages = 3000;
-    siteOptions.fillerBytes = 100;
-    testsupport::FixtureSite site(siteOptions);
-    testsupport::TempDir www;
-    site.write(www.path());
-    loopback::NginxPeer::Options options;
-    options.root = www.path();
-    loopback::NginxPeer peer(options);
+    scantest::ServedSite served(3000);
+    loopback::NginxPeer& peer = served.peer;
 
     ProgramRun run(dir, {peer.url("/index.html"), "--workers", "1"});
     ASSERT_TRUE(run.started());
     // Interrupt once the crawl is under way.
-    const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
+    const auto deadline = std::chrono::steady_clock::now() + scantest::kProgramPatience;
     while (peer.accessLog().size() < 20 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_GE(peer.accessLog().size(), 20u) << "the scan did not get going";
@@ -195,7 +131,7 @@ TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
     EXPECT_NE(report.find(": stopped\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\nTotals\n"), std::string::npos) << report;
     EXPECT_GE(sectionOf(report, "Pages").size(), 1u);
-    EXPECT_LT(sectionOf(report, "Pages").size(), site.facts().pages.size());
+    EXPECT_LT(sectionOf(report, "Pages").size(), served.site.facts().pages.size());
     EXPECT_NE(run.err().find("scan stopped"), std::string::npos) << run.err();
 }
 

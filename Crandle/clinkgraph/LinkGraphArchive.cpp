@@ -1,0 +1,310 @@
+// The link graph's section of the site-map file, and the rebuild that turns the node and
+// rule identities of a loaded section back into references. Storing always writes the
+// "linkgraph4" layout; loading reads schemas 0 to 4 under the site-map file version of the
+// map being read.
+
+#include "LinkGraph.h"
+
+#include "ActiveMap.h"
+#include "ArchiveCount.h"
+#include "AssertionNode.h"
+#include "HelperSwitches.h"
+#include "SiteFileChecks.h"
+#include "SiteManagerServices.h"
+#include "Uri.h"
+#include "VarloRunTime.h"
+#include "framework/Archive.h"
+#include "framework/SchemaKeyBlock.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::string_view kLinkGraphKeys[] = {"linkgraph4", "linkgraph3", "linkgraph2", "linkgraph1"};
+constexpr const char* kArchiveProgress = "Processing the site map.";
+constexpr const char* kRebuildProgress = "Updating site map data.";
+// A node's identity and its smallest record: the key block of a node is 20 bytes, and
+// the element, request record and lists that follow take more.
+constexpr std::uint64_t kLeastNodeBytes = 4 + 20;
+// A global rule: at least its element type, three texts and three numbers.
+constexpr std::uint64_t kLeastRuleBytes = 4 + 3 + 12;
+
+// The rounded per cent of done out of total, as the platform's MulDiv gives it.
+int percentOf(std::size_t done, std::size_t total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>((static_cast<std::uint64_t>(done) * 100 + total / 2) / total);
+}
+
+}  // namespace
+
+void CLinkGraph::send_archive_progress(const char* text, int startMark, int percent)
+{
+    if (m_pSiteManager)
+        m_pSiteManager->send_archive_progress(text, startMark, percent);
+}
+
+void CLinkGraph::Serialize(CArchive& ar)
+{
+    send_archive_progress(kArchiveProgress, 1, 1);
+    RuntimeTrace(crSerialization, "Serializing CLinkGraph");
+    if (ar.IsStoring())
+        store(ar);
+    else
+        load(ar);
+}
+
+void CLinkGraph::store(CArchive& ar)
+{
+    WriteSchemaKeyBlock(ar, kLinkGraphKeys[0], kSiteModelKeyWidth);
+    m_CompoundRules.Serialize(ar);
+    WriteStringArray(ar, exclude_paths);
+    WriteStringArray(ar, robots_txt_paths);
+    {
+        CDoorLock lock(global_assertions_door, __FILE_NAME__, __LINE__);
+        for (CAssertionNodeList* list : {&m_GlobalRules, &m_ContentRules, &m_CheckerRules}) {
+            std::vector<CAssertionNode*> rules;
+            for (CExpressionElement* element : *list) {
+                if (CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
+                    rules.push_back(rule);
+            }
+            ar << static_cast<std::int32_t>(rules.size());
+            for (CAssertionNode* rule : rules) {
+                rule->Serialize(ar);
+                ar << ar.IdOfObject(rule);
+            }
+        }
+    }
+
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        const std::size_t count = m_SymbolTable.size();
+        ar << static_cast<std::int32_t>(count);
+        std::size_t done = 0;
+        for (auto& [key, node] : m_SymbolTable) {
+            if (node->orphan_stamp < m_nOrphanPass)
+                node->level = CGraphNode::kLevelNotSet;
+            ar << ar.IdOfObject(node.get());
+            node->Serialize(ar);
+            ++done;
+            send_archive_progress(kArchiveProgress, 0, percentOf(done, count));
+        }
+    }
+
+    const Totals sums = totals();
+    ar << sums.size << sums.files << sums.readTimeSum << sums.requestTimeSum << sums.timedDocuments;
+    ar.Flush();
+    {
+        CDoorLock lock(m_vhdoor, __FILE_NAME__, __LINE__);
+        m_VirtualHierarchy.writeToFile(*ar.GetFile());
+    }
+    if (GetSiteMapFileVersion() > 6) {
+        CDoorLock lock(unknown_links_door, __FILE_NAME__, __LINE__);
+        m_UnknownLinks.Serialize(ar);
+    }
+}
+
+void CLinkGraph::load(CArchive& ar)
+{
+    const int keyIndex = ReadSchemaKeyBlock(ar, kLinkGraphKeys, kSiteModelKeyWidth);
+    m_nLoadedSchema = keyIndex < 0 ? 0 : 4 - keyIndex;
+    const int schema = m_nLoadedSchema;
+    const int fileVersion = GetSiteMapFileVersion();
+
+    if (schema <= 1) {
+        RuntimeTrace(crSerialization, "Serializing CActiveMap");
+        CActiveMap dropped;
+        dropped.Serialize(ar);
+    }
+    if (schema > 3)
+        m_CompoundRules.Serialize(ar);
+
+    RuntimeTrace(crSerialization, "De-Serializing exclude_paths");
+    if (fileVersion > 2)
+        exclude_paths = ReadStringArray(ar);
+    RuntimeTrace(crSerialization, "De-Serializing robots_txt_paths");
+    if (fileVersion > 5)
+        robots_txt_paths = ReadStringArray(ar);
+    RuntimeTrace(crSerialization, "De-Serializing global assertions");
+    if (fileVersion > 4) {
+        for (CAssertionNodeList* list : {&m_GlobalRules, &m_ContentRules, &m_CheckerRules}) {
+            const std::int32_t count = ReadItemCount(ar, kLeastRuleBytes);
+            for (std::int32_t i = 0; i < count; ++i) {
+                auto rule = std::make_unique<CAssertionNode>();
+                rule->Serialize(ar);
+                if (schema == 4) {
+                    std::uint32_t id = 0;
+                    ar >> id;
+                    m_LoadedRuleIds[id] = rule.get();
+                }
+                list->AddHead(rule.release());
+            }
+        }
+    }
+
+    const std::int32_t count = ReadItemCount(ar, kLeastNodeBytes);
+    RuntimeTrace(crSerialization, "De-Serializing symbol_table: %d", count);
+    int reported = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!CheckAvailableMemory())
+            throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
+        std::uint32_t id = 0;
+        ar >> id;
+        std::unique_ptr<CGraphNode> node = new_node();
+        if (!node)
+            throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
+        if (schema == 4)
+            node->rule_identity_map = &m_LoadedRuleIds;
+        node->Serialize(ar);
+        node->rule_identity_map = nullptr;
+        CGraphNode* loaded = node.get();
+        if (schema >= 1) {
+            // A node without URI or under a key taken already cannot be filed; it is
+            // dropped, and links to its identity go with it in the rebuild.
+            const std::string key = loaded->key_text();
+            if (!InsertIntoSymbolTable(key, node)) {
+                RuntimeWarning(crSerialization, "A node of the site map could not be filed: %s", key.c_str());
+                loaded = nullptr;
+            }
+        } else {
+            m_UnfiledNodes.push_back(std::move(node));
+        }
+        if (loaded)
+            m_LoadedNodeIds[id] = loaded;
+        // Each whole multiple of 5 per cent is reported once.
+        const int percent = percentOf(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
+        if (percent % 5 == 0 && percent != reported) {
+            reported = percent;
+            send_archive_progress(kArchiveProgress, 0, percent);
+        }
+    }
+
+    if (schema >= 1)
+        rebuild();
+    if (schema == 4) {
+        m_CompoundRules.ResolveOperands([this](std::uint32_t id) -> CExpressionElement* {
+            const auto found = m_LoadedRuleIds.find(id);
+            return found == m_LoadedRuleIds.end() ? nullptr : found->second;
+        });
+    }
+    if (schema >= 2) {
+        ar >> m_Totals.size >> m_Totals.files >> m_Totals.readTimeSum >> m_Totals.requestTimeSum >>
+            m_Totals.timedDocuments;
+        ar.Flush();
+        m_VirtualHierarchy.readFromFile(*ar.GetFile());
+    }
+    if (fileVersion > 6)
+        m_UnknownLinks.Serialize(ar);
+}
+
+void CLinkGraph::rebuild()
+{
+    send_archive_progress(kRebuildProgress, 1, 1);
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const std::size_t count = m_SymbolTable.size();
+    RuntimeTrace(crSerialization, "Serialize: Rebuilding graph - %d nodes", static_cast<int>(count));
+
+    const auto nodeOf = [this](std::uint32_t id) -> CGraphNode* {
+        const auto found = m_LoadedNodeIds.find(id);
+        return found == m_LoadedNodeIds.end() ? nullptr : found->second;
+    };
+    std::size_t done = 0;
+    int reported = -1;
+    for (auto& [key, nodePtr] : m_SymbolTable) {
+        CGraphNode* node = nodePtr.get();
+        const std::string url = node->element.uri() ? node->element.uri()->original : std::string();
+        RuntimeTrace(crSerialization, "Rebuilding node: %s", url.c_str());
+
+        node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
+            const std::string name(list);
+            if (name == "frames")
+                RuntimeWarning(crSerialization, "Unknown Frame in list of frames of node %s.\nFile: %s\nLine: %d",
+                               url.c_str(), "clinkgraph", __LINE__);
+            else if (name == "outbound_links")
+                RuntimeWarning(crSerialization,
+                               "Unknown Link in list of outbounds of noe %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "clinkgraph", __LINE__);
+            else if (name == "contained_links")
+                RuntimeWarning(crSerialization,
+                               "Unknown Link in list of contained of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "clinkgraph", __LINE__);
+        });
+        // The inbound side: this node at the front of the inbound list of every target.
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+            for (CGraphNode* target : *list)
+                target->inbound_links.push_front(node);
+        }
+
+        for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
+            if (it->image == nullptr) {
+                it->image = nodeOf(it->storedImageId);
+                if (it->image == nullptr) {
+                    RuntimeWarning(crSerialization,
+                                   "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                                   "clinkgraph", __LINE__);
+                    it = node->image_alt_texts.erase(it, std::next(it));
+                    continue;
+                }
+            }
+            ++it;
+        }
+
+        for (auto it = node->out_anchors.begin(); it != node->out_anchors.end();) {
+            CAnchoredLink* link = it->get();
+            CGraphNode* target = nodeOf(link->m_nTargetPageId);
+            CGraphNode* source = nodeOf(link->m_nSourcePageId);
+            if (!target) {
+                RuntimeWarning(crSerialization, "Unknown Anchor in list of in anchors of node %s.\nFile: %s\nLine: %d",
+                               url.c_str(), "clinkgraph", __LINE__);
+                it = node->out_anchors.erase(it);
+                continue;
+            }
+            if (!source) {
+                RuntimeWarning(crSerialization,
+                               "Unknown Anchor in list of out anchors of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "clinkgraph", __LINE__);
+                it = node->out_anchors.erase(it);
+                continue;
+            }
+            link->m_pTargetPage = target;
+            link->m_pSourcePage = source;
+            target->in_anchors.push_front(link);
+            ++it;
+        }
+
+        ++done;
+        const int percent = percentOf(done, count);
+        if (percent % 5 == 0 && percent != reported) {
+            reported = percent;
+            send_archive_progress(kRebuildProgress, 0, percent);
+        }
+    }
+    m_LoadedNodeIds.clear();
+}
+
+void CLinkGraph::rebuild_URIs()
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    RuntimeTrace(crSerialization, "Rebuilding URIs: %d", static_cast<int>(m_LoadedNodeIds.size()));
+    std::unordered_map<const CGraphNode*, std::unique_ptr<CGraphNode>> unfiled;
+    for (auto& node : m_UnfiledNodes)
+        unfiled.emplace(node.get(), std::move(node));
+    m_UnfiledNodes.clear();
+    for (auto it = m_LoadedNodeIds.begin(); it != m_LoadedNodeIds.end();) {
+        const auto owned = unfiled.find(it->second);
+        if (owned == unfiled.end()) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<CGraphNode> node = std::move(owned->second);
+        unfiled.erase(owned);
+        node->element.fix_uri();
+        const std::string key = node->key_text();
+        if (InsertIntoSymbolTable(key, node)) {
+            ++it;
+        } else {
+            it = m_LoadedNodeIds.erase(it);  // the refused node is deleted with unfiled
+        }
+    }
+}

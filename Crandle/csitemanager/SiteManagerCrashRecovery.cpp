@@ -1,0 +1,96 @@
+// Crash recovery: every N processed files the recovery thread pauses the crawl, writes the
+// whole site map to the recovery file through the engine and resumes the crawl. A save
+// that fails is reported and counted; the thread and the crawl go on.
+
+#include "SiteManager.h"
+
+#include "ProgressMessage.h"
+#include "RuntimeScope.h"
+#include "SiteEngine.h"
+#include "SiteMapFile.h"
+#include "VarloRunTime.h"
+
+void CSiteManager::SetCrashRecovery(int frequency, const std::string& path)
+{
+    CRuntimeScope scope(crThreadControl, "CSiteManager::SetCrashRecovery");
+    std::lock_guard lock(m_crashLock);
+    m_sCrashFile = path;
+    m_nCrashFrequency = frequency;
+    if (frequency == 0 || path.empty() || m_crashThread.joinable())
+        return;
+    m_bCrashQuit = false;
+    m_bCrashSaveRequested = false;
+    m_crashThread = std::thread([this] { CrashRecoveryThread(); });
+}
+
+void CSiteManager::check_crash_recovery()
+{
+    const int done = ++m_nFilesDone;
+    {
+        std::lock_guard lock(m_crashLock);
+        if (m_nCrashFrequency > 0 && !m_sCrashFile.empty() && done % m_nCrashFrequency == 0) {
+            RuntimeTrace(crThreadControl, "Initiating Crash Recovery:\nFiles done = %d\nFrequency = %d\nCrash File = %s",
+                         done, m_nCrashFrequency, m_sCrashFile.c_str());
+            m_bCrashSaveRequested = true;
+            m_crashWake.notify_one();
+        }
+    }
+    send_progress_details(CProgressMessage::ScanProgress(done, links_left_of(), current_level_of()));
+}
+
+void CSiteManager::CrashRecoveryThread()
+{
+    RuntimeTrace(crThreadControl, "starting crash recovery");
+    std::unique_lock lock(m_crashLock);
+    for (;;) {
+        m_crashWake.wait(lock, [this] { return m_bCrashQuit || m_bCrashSaveRequested; });
+        if (m_bCrashQuit)
+            return;
+        // Several requests before the thread wakes make one save.
+        m_bCrashSaveRequested = false;
+        lock.unlock();
+        // Only a running crawl is paused and resumed: a crawl that has ended meanwhile is
+        // not started again.
+        const bool paused = state() == kScanning;
+        if (paused) {
+            RuntimeTrace(crThreadControl, "CrashRecoveryThread calling pause_scan()");
+            pause_scan();
+        }
+        if (m_pEngine)
+            write_crash_file();
+        if (paused && state() == kScanning)
+            resume_scan();
+        lock.lock();
+    }
+}
+
+void CSiteManager::write_crash_file()
+{
+    std::string path;
+    {
+        std::lock_guard lock(m_crashLock);
+        path = m_sCrashFile;
+    }
+    send_progress_details(CProgressMessage::SerializeProgress("Saving crash recovery file.", 1, 1));
+    std::string error;
+    if (FAILED(StoreFileSafely(path, [this](CArchive& ar) { m_pEngine->SerializeSiteMap(ar); }, error))) {
+        ++m_nCrashSaveFailures;
+        RuntimeError("File Exception\n\tFile: %s\n\tLine:%d\n\t%s", "csitemanager", __LINE__, error.c_str());
+        return;
+    }
+    ++m_nCrashSaves;
+    RuntimeTrace(crThreadControl, "CrashRecoveryThread file created");
+}
+
+void CSiteManager::end_crash_recovery()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_crashLock);
+        m_bCrashQuit = true;
+        m_crashWake.notify_all();
+        thread = std::move(m_crashThread);
+    }
+    if (thread.joinable())
+        thread.join();
+}

@@ -1,0 +1,237 @@
+#include "SiteMapFile.h"
+
+#include "FolderCreation.h"
+#include "HelperSwitches.h"
+#include "SiteManager.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
+#include "VarloRunTime.h"
+#include "framework/Archive.h"
+#include "framework/MemFile.h"
+#include "framework/SchemaKeyBlock.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kSignatures = {kSiteMapSignature, kSiteMapSignature8, kSiteMapSignature7};
+constexpr int kVersionOfSignature[] = {8, 8, 7};
+constexpr int kUnsignedVersion = 6;
+constexpr std::size_t kArchiveBuffer = 4096;
+
+std::string describe(const CException& e)
+{
+    std::string message;
+    if (!e.GetErrorMessage(message))
+        message = "No message.";
+    return message;
+}
+
+// Runs work and turns its exceptions into E_FAIL with the message the engine reports.
+HRESULT guarded(const char* operation, const std::function<void()>& work, std::string& error)
+{
+    char text[512];
+    try {
+        work();
+        return S_OK;
+    } catch (const CArchiveException& e) {
+        std::snprintf(text, sizeof(text), "Corrupt site map - Archive Exception thrown\n\nError #%d (%s)", e.m_cause,
+                      CArchiveException::CauseText(e.m_cause));
+    } catch (const CFileException& e) {
+        std::snprintf(text, sizeof(text), "Corrupt site map - File Exception thrown\n\nError #%d (%s)", e.m_cause,
+                      describe(e).c_str());
+    } catch (const CException& e) {
+        std::snprintf(text, sizeof(text), "%s: %s", operation, describe(e).c_str());
+    } catch (const std::bad_alloc&) {
+        std::snprintf(text, sizeof(text), "%s: out of memory", operation);
+    } catch (const std::exception& e) {
+        std::snprintf(text, sizeof(text), "%s Unknown Exception: %s", operation, e.what());
+    }
+    error = text;
+    RuntimeWarning(crGeneral3, "%s", text);
+    return E_FAIL;
+}
+
+// The mode a new map file gets: that of the file it replaces, else read-write for the
+// owner and readable for others.
+mode_t modeFor(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    return 0644;
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+int SiteMapVersionOfSignature(std::string_view block)
+{
+    const std::string_view text = block.substr(0, std::min(block.find('\0'), block.size()));
+    for (std::size_t i = 0; i < kSignatures.size(); ++i) {
+        if (text == kSignatures[i])
+            return kVersionOfSignature[i];
+    }
+    return kUnsignedVersion;
+}
+
+void WriteSiteMapBody(CArchive& ar, CSiteManager& manager)
+{
+    // Everything is written in the current layout.
+    SiteMapVersionScope version(kCurrentSiteMapVersion);
+    WriteSchemaKeyBlock(ar, kSiteMapSignature, kSiteMapSignatureWidth);
+    std::string xml;
+    if (TStartupParameters* record = manager.params_xml()) {
+        record->WriteXml(xml);
+    } else {
+        TStartupParameters converted;
+        manager.parameter_record().ExportToStartupParameters(converted);
+        converted.WriteXml(xml);
+    }
+    ar << xml;
+    manager.Serialize(ar);
+}
+
+void ReadSiteMapBody(CArchive& ar, ISiteEngine* engine, SiteMapContents& contents)
+{
+    std::string block;
+    const int match = ReadSchemaKeyBlock(ar, kSignatures, kSiteMapSignatureWidth, &block);
+    RuntimeTrace(crSerialization, "SiteMap signature: %s", block.c_str());
+    const int version = match < 0 ? kUnsignedVersion : kVersionOfSignature[match];
+    SiteMapVersionScope scope(version);
+
+    auto params = std::make_unique<CStartupParms>();
+    std::unique_ptr<TStartupParameters> paramsXml;
+    if (match == 0) {
+        const std::string xml = ar.ReadText();
+        paramsXml = std::make_unique<TStartupParameters>();
+        // A password that cannot be decrypted is left empty; the rest of the record holds.
+        if (!paramsXml->ParseXml(xml))
+            RuntimeWarning(crSerialization, "The scan parameters of the site map were not read completely.");
+        params->ImportFromStartupParameters(*paramsXml);
+    } else {
+        params->Serialize(ar);
+    }
+    auto manager = std::make_unique<CSiteManager>(engine, params.get(), paramsXml.get());
+    manager->Serialize(ar);
+
+    contents.params = std::move(params);
+    contents.paramsXml = std::move(paramsXml);
+    contents.manager = std::move(manager);
+    contents.version = version;
+    // A full read leaves the process-wide version at the current one.
+    SetSiteMapFileVersion(kCurrentSiteMapVersion);
+}
+
+HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody, std::string& error)
+{
+    std::filesystem::path target;
+    std::string temporary;
+    const HRESULT result = guarded(
+        "StoreSiteMap()",
+        [&] {
+            std::error_code ec;
+            target = std::filesystem::absolute(path, ec);
+            if (ec || path.empty() || target.filename().empty())
+                throw CFileException(CFileException::badPath, -1, path);
+            const std::filesystem::path folder = target.parent_path();
+            if (!CreateFolderPathEx(folder.string(), false))
+                throw CFileException(CFileException::badPath, ENOENT, folder.string());
+
+            std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+            const int fd = ::mkstemp(pattern.data());
+            if (fd < 0)
+                CFileException::ThrowOsError(errno, pattern);
+            temporary = pattern;
+            ::fchmod(fd, modeFor(target.string()));
+            ::close(fd);
+
+            CFile file;
+            CFileException openError;
+            if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &openError))
+                throw openError;
+            {
+                CArchive ar(&file, CArchive::store, kArchiveBuffer);
+                writeBody(ar);
+                ar.Close();
+            }
+            file.Flush();
+            file.Close();
+            if (::rename(temporary.c_str(), target.c_str()) != 0)
+                CFileException::ThrowOsError(errno, target.string());
+            temporary.clear();
+            syncFolder(folder);
+        },
+        error);
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+    return result;
+}
+
+HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error)
+{
+    return StoreFileSafely(path, [&](CArchive& ar) { WriteSiteMapBody(ar, manager); }, error);
+}
+
+HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapContents& contents, std::string& error)
+{
+    return guarded(
+        "LoadSiteMap()",
+        [&] {
+            CFile file;
+            CFileException openError;
+            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError))
+                throw openError;
+            if (file.GetLength() == 0)
+                throw CArchiveException(CArchiveException::endOfFile, path);
+            CArchive ar(&file, CArchive::load, kArchiveBuffer);
+            ReadSiteMapBody(ar, engine, contents);
+        },
+        error);
+}
+
+HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    return guarded(
+        "StoreSiteMap()",
+        [&] {
+            CMemFile file;
+            {
+                CArchive ar(&file, CArchive::store, kArchiveBuffer);
+                WriteSiteMapBody(ar, manager);
+                ar.Close();
+            }
+            bytes = file.Detach();
+        },
+        error);
+}
+
+HRESULT LoadSiteMapBytes(std::span<const std::uint8_t> bytes, ISiteEngine* engine, SiteMapContents& contents,
+                         std::string& error)
+{
+    return guarded(
+        "LoadSiteMap()",
+        [&] {
+            if (bytes.empty())
+                throw CArchiveException(CArchiveException::endOfFile);
+            CMemFile file(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            CArchive ar(&file, CArchive::load, kArchiveBuffer);
+            ReadSiteMapBody(ar, engine, contents);
+        },
+        error);
+}

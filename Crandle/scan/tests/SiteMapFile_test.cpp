@@ -1,0 +1,314 @@
+// The site-map file of a real crawl: a site served by nginx, scanned, stored and loaded
+// again; damaged files; a store that fails; the XML export; crash recovery of a scan that
+// is killed; and the program's --save-map and --load-map.
+
+#include "ProgramRun.h"
+#include "ScanTestSupport.h"
+
+#include "E2eSite.h"
+#include "FixtureSite.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "NginxPeer.h"
+#include "SiteMapFile.h"
+#include "Uri.h"
+#include "XTag.h"
+#include "framework/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+using namespace scantest;
+
+std::string keyOf(const CGraphNode* node)
+{
+    return node ? node->key_text() : std::string("<null>");
+}
+
+// Everything a site map holds that a load must give back, as sorted text lines.
+std::string describe(CSiteManager& manager)
+{
+    std::vector<std::string> lines;
+    CLinkGraph& graph = manager.link_graph();
+    const auto keys = [](const CGraphNode::NodeList& list) {
+        std::vector<std::string> out;
+        for (const CGraphNode* node : list)
+            out.push_back(keyOf(node));
+        std::sort(out.begin(), out.end());
+        std::string text;
+        for (const auto& key : out)
+            text += key + " ";
+        return text;
+    };
+    for (const auto& [key, node] : graph.m_SymbolTable) {
+        std::ostringstream line;
+        const CElement& element = node->element;
+        line << key << " status=" << node->status << " state=" << element.m_nLinkState << " kind=" << element.m_nKind
+             << " level=" << node->level << " md5=" << node->md5key << " http=" << node->request_data.GetStatusCode()
+             << " length=" << element.m_lLength << " title=" << element.m_sTitle << " alias=" << node->alias_target
+             << "\n  out: " << keys(node->outbound_links) << "\n  in: " << keys(node->inbound_links)
+             << "\n  frames: " << keys(node->frames) << "\n  contained: " << keys(node->contained_links);
+        std::vector<std::string> anchors;
+        for (const auto& link : node->out_anchors)
+            anchors.push_back(link->anchor_of() + "->" + keyOf(link->m_pTargetPage) + "/" +
+                              std::to_string(link->state_of()));
+        for (const CAnchoredLink* link : node->in_anchors)
+            anchors.push_back("in " + link->anchor_of() + "<-" + keyOf(link->m_pSourcePage));
+        std::sort(anchors.begin(), anchors.end());
+        for (const auto& anchor : anchors)
+            line << "\n  anchor " << anchor;
+        std::vector<std::string> rules;
+        for (const CExpressionElement* entry : node->page_rules) {
+            if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry))
+                rules.push_back(rule->m_sName + "/" + std::to_string(rule->m_nStatus));
+        }
+        std::sort(rules.begin(), rules.end());
+        for (const auto& rule : rules)
+            line << "\n  rule " << rule;
+        lines.push_back(line.str());
+    }
+    const CLinkGraph::Totals totals = graph.totals();
+    std::ostringstream tail;
+    tail << "totals " << totals.size << " " << totals.files << " " << totals.readTimeSum << " "
+         << totals.requestTimeSum << " " << totals.timedDocuments << "\nfolders " << graph.m_VirtualHierarchy.size()
+         << "\nqueue";
+    std::vector<std::string> queue;
+    for (CGraphNode* node : graph.m_UnknownLinks)
+        queue.push_back(keyOf(node));
+    std::sort(queue.begin(), queue.end());
+    for (const auto& key : queue)
+        tail << " " << key;
+    tail << "\nsite " << manager.site_root_of() << " " << manager.site_string_of() << " " << manager.home_page_of()
+         << " levels " << manager.level_limit() << "/" << manager.current_level_of() << " files "
+         << manager.files_done_of() << " status " << manager.scan_status();
+    lines.push_back(tail.str());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::vector<std::uint8_t> store(CSiteManager& manager)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(StoreSiteMapBytes(manager, bytes, error), S_OK) << error;
+    return bytes;
+}
+
+class SiteMapFile : public ::testing::Test {
+protected:
+    testsupport::IsolatedEnvironment environment;
+};
+
+TEST_F(SiteMapFile, ACrawledSiteComesBackWholeAndStoresTheSameBytesAgain)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    FinishedScan scan = runScan(planFor(peer.url(facts.startPage), 4));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    CSiteManager& scanned = scan.session->manager();
+
+    const std::vector<std::uint8_t> first = store(scanned);
+    ASSERT_GT(first.size(), kSiteMapSignatureWidth);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.data()), kSiteMapSignature.size()), kSiteMapSignature);
+
+    SiteMapContents loaded;
+    std::string error;
+    ASSERT_EQ(LoadSiteMapBytes(first, nullptr, loaded, error), S_OK) << error;
+    EXPECT_EQ(loaded.version, 8);
+    EXPECT_EQ(loaded.manager->state(), CSiteManager::kMapLoaded);
+    EXPECT_EQ(describe(*loaded.manager), describe(scanned));
+    // The loaded map answers the report's questions as the scanned one did.
+    const ScanFindings findings = CollectScanFindings(*loaded.manager);
+    EXPECT_EQ(findings.pages, scan.findings.pages);
+    EXPECT_EQ(findings.brokenLinks.size(), scan.findings.brokenLinks.size());
+    EXPECT_EQ(findings.brokenAnchors.size(), scan.findings.brokenAnchors.size());
+
+    // A load puts every list entry at the front, so a stored, loaded and stored again map
+    // holds each link list reversed; a second round restores the first file byte for byte.
+    const std::vector<std::uint8_t> second = store(*loaded.manager);
+    EXPECT_EQ(second.size(), first.size());
+    SiteMapContents again;
+    ASSERT_EQ(LoadSiteMapBytes(second, nullptr, again, error), S_OK) << error;
+    EXPECT_EQ(describe(*again.manager), describe(scanned));
+    EXPECT_TRUE(store(*again.manager) == first) << "the third store differs from the first";
+}
+
+TEST_F(SiteMapFile, DamagedMapsAreRefusedWithAReason)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    FinishedScan scan = runScan(planFor(peer.url(facts.startPage), 2));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    const std::vector<std::uint8_t> bytes = store(scan.session->manager());
+
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        SiteMapContents contents;
+        std::string error;
+        EXPECT_EQ(LoadSiteMapBytes(std::span(bytes).first(cut), nullptr, contents, error), E_FAIL);
+        EXPECT_NE(error.find("Corrupt site map"), std::string::npos) << error;
+        EXPECT_FALSE(contents.manager);
+    }
+    // Flipped bits may leave a readable map (a letter of a text) or not; none may crash,
+    // and each refusal names its cause.
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 97) {
+        std::vector<std::uint8_t> flipped = bytes;
+        flipped[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+        SiteMapContents contents;
+        std::string error;
+        if (FAILED(LoadSiteMapBytes(flipped, nullptr, contents, error))) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(refused, 0u);
+}
+
+TEST_F(SiteMapFile, AFailedStoreLeavesTheOldFileAndNoLeftovers)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    FinishedScan scan = runScan(planFor(peer.url(testsupport::e2eSite::facts().startPage), 2));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    testsupport::TempDir dir;
+    const std::string target = (dir / "site.vts").string();
+    std::string error;
+    ASSERT_EQ(StoreSiteMapFile(target, scan.session->manager(), error), S_OK) << error;
+    const std::string before = testsupport::readFile(target);
+
+    // A store interrupted half-way (a full disk, an ended process) leaves the old file.
+    EXPECT_EQ(StoreFileSafely(target,
+                              [&](CArchive& ar) {
+                                  WriteSiteMapBody(ar, scan.session->manager());
+                                  ar.Flush();
+                                  throw CFileException(CFileException::diskFull, ENOSPC, target);
+                              },
+                              error),
+              E_FAIL);
+    EXPECT_NE(error.find("File Exception"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::readFile(target), before);
+    // A target that cannot be replaced (its folder is a file) fails too.
+    EXPECT_EQ(StoreSiteMapFile((dir / "site.vts" / "inner.vts").string(), scan.session->manager(), error), E_FAIL);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> {"site.vts"});
+
+    SiteMapContents loaded;
+    EXPECT_EQ(LoadSiteMapFile(target, nullptr, loaded, error), S_OK) << error;
+    EXPECT_EQ(LoadSiteMapFile((dir / "missing.vts").string(), nullptr, loaded, error), E_FAIL);
+    EXPECT_NE(error.find("File Exception"), std::string::npos) << error;
+}
+
+TEST_F(SiteMapFile, TheXmlExportIsWellFormedAndListsEveryNode)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    FinishedScan scan = runScan(planFor(peer.url(testsupport::e2eSite::facts().startPage), 2));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    CSiteManager& manager = scan.session->manager();
+    testsupport::TempDir dir;
+    const std::string path = (dir / "site.xml").string();
+    ASSERT_TRUE(manager.SerializeToXml(path, false));
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+
+    const std::string text = testsupport::readFile(path);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", 0), 0u);
+    CXTag document;
+    ASSERT_TRUE(document.parse(text));
+    std::vector<std::string> exported;
+    for (CXTagNode* node = document.findFirstTag("GraphNodeElement"); node; node = document.findNextTag()) {
+        const XTagAttributes& attributes = node->getAttributes();
+        ASSERT_EQ(attributes.size(), 3u);
+        EXPECT_EQ(attributes[0].first, "key");
+        EXPECT_EQ(attributes[1].first, "md5key");
+        EXPECT_EQ(attributes[2].first, "size");
+        exported.push_back(attributes[0].second);
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, node] : manager.link_graph().m_SymbolTable)
+        keys.push_back(key);
+    EXPECT_EQ(exported, keys);
+    ASSERT_NE(document.findFirstTag("startup_parameters"), nullptr);
+    ASSERT_NE(document.findFirstTag("failed_vettics"), nullptr);
+    // A load flag writes nothing.
+    EXPECT_FALSE(manager.SerializeToXml((dir / "none.xml").string(), true));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.xml"));
+}
+
+TEST_F(SiteMapFile, ProgramStoresAMapAndPrintsItsReportAgain)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    testsupport::TempDir dir;
+    const std::string map = (dir / "maps" / "site.vts").string();
+    std::string scanReport;
+    {
+        testsupport::TempDir runDir;
+        ProgramRun run(runDir, {peer.url(testsupport::e2eSite::facts().startPage), "--quiet", "--save-map", map});
+        ASSERT_TRUE(run.started());
+        ASSERT_EQ(run.exitCode(), 0) << run.err();
+        scanReport = run.out();
+    }
+    ASSERT_TRUE(std::filesystem::exists(map));
+    testsupport::TempDir runDir;
+    ProgramRun load(runDir, {"--load-map", map});
+    ASSERT_EQ(load.exitCode(), 0) << load.err();
+    const std::string loadReport = load.out();
+    // Everything after the first line (which names the scan or the file) is the same.
+    EXPECT_EQ(loadReport.substr(loadReport.find('\n')), scanReport.substr(scanReport.find('\n')));
+    EXPECT_NE(loadReport.find("site map " + map), std::string::npos) << loadReport;
+
+    testsupport::writeFile(dir / "broken.vts", std::string("VARLO SiteMap version 8.0.01\0XXX", 32));
+    ProgramRun broken(runDir, {"--load-map", (dir / "broken.vts").string()});
+    EXPECT_EQ(broken.exitCode(), 1);
+    EXPECT_NE(broken.err().find("Corrupt site map"), std::string::npos) << broken.err();
+}
+
+TEST_F(SiteMapFile, AScanKilledMidwayLeavesARecoveryFileOfItsLastSave)
+{
+    ServedSite served(3000);
+    loopback::NginxPeer& peer = served.peer;
+
+    testsupport::TempDir dir;
+    const std::string recovery = (dir / "recovery" / "crash.vts").string();
+    ScanPlan plan = planFor(peer.url("/index.html"), 4);
+    plan.params.num_links_save_map = 500;
+    plan.params.crash_file = recovery;
+    const std::string spln = (dir / "scan.spln").string();
+    ASSERT_TRUE(plan.params.WriteFile(spln));
+
+    ProgramRun run(dir, {spln, "--quiet"});
+    ASSERT_TRUE(run.started());
+    const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+    while (!std::filesystem::exists(recovery) && run.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(recovery)) << run.err();
+    ASSERT_TRUE(run.running()) << "the scan ended before it could be killed";
+    run.kill();
+    EXPECT_EQ(run.exitCode(), 128 + SIGKILL);
+
+    SiteMapContents contents;
+    std::string error;
+    ASSERT_EQ(LoadSiteMapFile(recovery, nullptr, contents, error), S_OK) << error;
+    CSiteManager& manager = *contents.manager;
+    // The save was asked for at 500 files; the workers busy then finish their links before
+    // the crawl stands still, so a few more may be done.
+    const int filesDone = manager.files_done_of();
+    EXPECT_GE(filesDone, 500);
+    std::size_t verified = 0;
+    for (const auto& [key, node] : manager.link_graph().m_SymbolTable) {
+        if (node->element.m_nLinkState != kLinkNotVerified)
+            ++verified;
+    }
+    EXPECT_GE(verified, 500u);
+    EXPECT_LT(verified, served.site.facts().pageCount());
+    EXPECT_GT(manager.links_left_of(), 0);
+}
+
+}  // namespace

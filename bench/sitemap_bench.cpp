@@ -1,0 +1,152 @@
+// Site-map file benchmark: builds a site graph of N nodes (default 100,000: pages with six
+// links each, two images, anchored links, titles and request records), stores it as a
+// site-map file, loads it back and stores the loaded map again. Prints seconds per store
+// and per load, file bytes per node, and the resident memory the graph takes after it was
+// built and after it was loaded.
+//
+//   varlo_sitemap_bench [nodes] [folder]
+
+#include "AnchoredLink.h"
+#include "Element.h"
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "SiteManager.h"
+#include "SiteMapFile.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
+#include "UriFactory.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peakMegabytes()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+template <class Work>
+double seconds(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void buildGraph(CSiteManager& manager, std::size_t count)
+{
+    CLinkGraph& graph = manager.link_graph();
+    std::vector<CGraphNode*> nodes;
+    nodes.reserve(count);
+    const std::size_t images = std::max<std::size_t>(1, count / 20);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool image = i >= count - images;
+        const std::string url = image ? "http://bench.example/images/i" + std::to_string(i) + ".gif"
+                                      : "http://bench.example/f" + std::to_string(i % 97) + "/page" +
+                                            std::to_string(i) + ".html";
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        CElement element(*uri, &manager);
+        CError error;
+        CGraphNode* node = graph.insert(element, error, false);
+        node->element.set_link_state(kLinkValid);
+        node->element.set_kind(image ? kElementGif : kElementHtml);
+        node->element.m_lLength = static_cast<std::int32_t>(1000 + i % 5000);
+        node->element.m_sTitle = image ? "" : "Page " + std::to_string(i);
+        node->request_data.SetStatusCode(200);
+        node->level = static_cast<std::int32_t>(1 + i % 9);
+        nodes.push_back(node);
+    }
+    const std::size_t pages = count - images;
+    for (std::size_t i = 0; i < pages; ++i) {
+        CGraphNode* page = nodes[i];
+        for (std::size_t k = 1; k <= 6; ++k) {
+            CGraphNode* target = nodes[(i * 7 + k * 131) % pages];
+            graph.add_outbound_link(page, target);
+            graph.add_inbound_link(page, target);
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            CGraphNode* image = nodes[pages + (i + k) % images];
+            graph.add_contained_link(page, image, "picture");
+            graph.add_inbound_link(page, image);
+        }
+        if (i % 10 == 0) {
+            CGraphNode* target = nodes[(i + 1) % pages];
+            auto link = std::make_unique<CAnchoredLink>();
+            link->set_label("section");
+            link->m_pSourcePage = page;
+            link->m_pTargetPage = target;
+            CAnchoredLink* raw = link.get();
+            graph.add_anchored_link(page, std::move(link));
+            graph.add_inbound_anchor(target, raw);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const std::string first = (folder / "varlo_sitemap_bench.vts").string();
+    const std::string second = (folder / "varlo_sitemap_bench2.vts").string();
+
+    CStartupParms legacy;
+    TStartupParameters params;
+    const double baseline = residentMegabytes();
+    double built = 0;
+    double storeSeconds = 0;
+    std::string error;
+    {
+        CSiteManager manager(nullptr, &legacy, &params);
+        const double buildSeconds = seconds([&] { buildGraph(manager, count); });
+        built = residentMegabytes() - baseline;
+        std::printf("built %zu nodes in %.2f s, graph %.1f MB resident\n", count, buildSeconds, built);
+        storeSeconds = seconds([&] {
+            if (FAILED(StoreSiteMapFile(first, manager, error)))
+                std::fprintf(stderr, "store failed: %s\n", error.c_str());
+        });
+    }
+    ::malloc_trim(0);
+    const double before = residentMegabytes();
+    SiteMapContents contents;
+    const double loadSeconds = seconds([&] {
+        if (FAILED(LoadSiteMapFile(first, nullptr, contents, error)))
+            std::fprintf(stderr, "load failed: %s\n", error.c_str());
+    });
+    const double loaded = residentMegabytes() - before;
+    const double restoreSeconds = seconds([&] {
+        if (FAILED(StoreSiteMapFile(second, *contents.manager, error)))
+            std::fprintf(stderr, "store failed: %s\n", error.c_str());
+    });
+    const auto bytes = std::filesystem::file_size(first);
+    std::printf("store %.3f s, load %.3f s, store of the loaded map %.3f s\n", storeSeconds, loadSeconds,
+                restoreSeconds);
+    std::printf("file %.1f MB, %.1f bytes per node; loaded nodes %zu\n", static_cast<double>(bytes) / 1048576.0,
+                static_cast<double>(bytes) / static_cast<double>(count),
+                contents.manager ? contents.manager->link_graph().m_SymbolTable.size() : 0);
+    std::printf("resident memory: graph built %.1f MB, graph loaded %.1f MB; peak of the process %.1f MB\n", built,
+                loaded, peakMegabytes());
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    return 0;
+}
