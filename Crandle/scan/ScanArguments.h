@@ -14,10 +14,12 @@ struct ScanArguments {
     bool noRobots = false;       // robots.txt rules are not honoured
     bool externals = false;      // external links are checked
     bool quiet = false;          // no progress line on stderr
+    bool help = false;           // --help or -h: show the usage and scan nothing
 };
 
 // Reads the arguments after the program name; false with a message for a missing target,
-// an unknown switch or a value that is missing or out of range.
+// an unknown switch or a value that is missing or out of range. With --help or -h the
+// rest is not checked and no target is needed.
 bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message);
 
 // The usage text of the program.
