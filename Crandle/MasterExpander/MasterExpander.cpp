@@ -140,8 +140,10 @@ bool CMasterExpander::stop(bool wait, bool notify)
         kMasterDone.tryWait();
     // A start not yet taken by the master is overtaken by this stop.
     m_controls[kProcessLinks].tryWait();
-    ++m_nStops;
+    // The flag first: a hand-over that sees the new count also sees the flag (and hands
+    // nothing over), so a link cut short by this stop always counts as stopped meanwhile.
     siteManager->m_bStopping = 1;
+    ++m_nStops;
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
@@ -324,7 +326,13 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
 {
     CLinkGraph& graph = siteManager->link_graph();
     const int count = static_cast<int>(expanders.size());
+    // The stop count goes with the link handed over; a stop under way (its pause is the
+    // next control) hands nothing over, since the worker would cut the link short under
+    // the count of that very stop and the link would not be queued again.
+    const int stops = m_nStops.load();
     if (!graph.unknown_links_empty() && !freeThreads.empty()) {
+        if (siteManager->m_bStopping.load() != 0)
+            return true;
         CGraphNode* node = graph.pop_unknown_link();
         if (!node)
             return true;
@@ -347,7 +355,7 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
         freeThreads.pop_back();
         ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
         expanders[static_cast<std::size_t>(j)].busy->store(true);
-        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = m_nStops.load();
+        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = stops;
         worker.set_current_link(node);
         worker.error().clear();
         worker.process_link();
