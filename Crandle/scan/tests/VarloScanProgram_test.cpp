@@ -204,7 +204,7 @@ TEST_F(VarloScanProgram, TheReportPutsProblemsAndTotalsBeforeThePageList)
         << report;
 }
 
-TEST_F(VarloScanProgram, AServerThatNeverAnswersIsNotReachedWithinTheTimeOuts)
+TEST_F(VarloScanProgram, AStartPageThatCannotBeFetchedEndsTheScanAsNotReached)
 {
     // Short time-outs through the machine's settings, which the program reads.
     std::unique_ptr<platform::registry::Key> key;
@@ -223,11 +223,24 @@ TEST_F(VarloScanProgram, AServerThatNeverAnswersIsNotReachedWithinTheTimeOuts)
     EXPECT_NE(run.out().find(": could not be reached: time-out"), std::string::npos) << run.out();
     EXPECT_NE(run.err().find(start + " could not be reached: time-out"), std::string::npos) << run.err();
 
-    // A refused connection ends the same way, with its own reason.
-    ProgramRun refused(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet"});
-    EXPECT_EQ(refused.exitCode(), 2);
-    EXPECT_NE(refused.out().find(": could not be reached: the server refused the connection"), std::string::npos)
-        << refused.out();
+    // A refused connection and a certificate that is not trusted end the same way, each
+    // with its own reason.
+    loopback::TestCertificates certificates;
+    loopback::HttpPeer untrusted(loopback::HttpPeer::Tls {certificates.selfSignedCert(), certificates.selfSignedKey()});
+    const struct {
+        std::string start;
+        const char* reason;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "the server refused the connection"},
+        {"https://127.0.0.1:" + std::to_string(untrusted.port()) + "/text", "the server's certificate was refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ProgramRun failed(dir, {c.start, "--quiet"});
+        EXPECT_EQ(failed.exitCode(), 2);
+        EXPECT_NE(failed.out().find(std::string(": could not be reached: ") + c.reason), std::string::npos)
+            << failed.out();
+    }
 }
 
 TEST_F(VarloScanProgram, CredentialsInTheStartAddressAreUsedAndNeverStoredOrShown)
