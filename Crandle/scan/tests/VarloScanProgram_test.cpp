@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -326,6 +327,15 @@ TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
     EXPECT_GE(sectionOf(report, "Pages").size(), 1u);
     EXPECT_LT(sectionOf(report, "Pages").size(), site.facts().pages.size());
     EXPECT_NE(run.err().find("scan stopped"), std::string::npos) << run.err();
+    // Progress lines come once work was done, with the broken links and the time so far.
+    std::istringstream lines(run.err());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" files done, ") == std::string::npos)
+            continue;
+        EXPECT_NE(line.rfind("0 files done", 0), 0u) << line;
+        EXPECT_NE(line.find(" broken so far, "), std::string::npos) << line;
+        EXPECT_NE(line.find(" elapsed"), std::string::npos) << line;
+    }
 }
 
 }  // namespace
