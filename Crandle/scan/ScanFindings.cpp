@@ -53,6 +53,14 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
     return "not found";
 }
 
+// "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
+std::string statusAndReason(int status, const std::string& reason)
+{
+    if (status <= 0)
+        return reason;
+    return "[" + std::to_string(status) + "]" + (reason.empty() ? "" : " " + reason);
+}
+
 }  // namespace
 
 ScanFindings CollectScanFindings(CSiteManager& manager)
@@ -103,8 +111,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             }
             sortUnique(broken.sources);
             sortUnique(broken.anchors);
-            noteStart(node, url,
-                      status > 0 ? "[" + std::to_string(status) + "]" + (reason.empty() ? "" : " " + reason) : reason);
+            noteStart(node, url, statusAndReason(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
             // A mailto address is a valid link, not a file of the site.
@@ -163,14 +170,8 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
 
     out << "\nBroken links (" << findings.brokenLinks.size() << ")\n";
     for (const ScanFindings::BrokenLink& broken : findings.brokenLinks) {
-        out << "  " << broken.url;
-        if (broken.status > 0 || !broken.reason.empty()) {
-            out << "  ";
-            if (broken.status > 0)
-                out << "[" << broken.status << "]" << (broken.reason.empty() ? "" : " ");
-            out << broken.reason;
-        }
-        out << "\n";
+        const std::string why = statusAndReason(broken.status, broken.reason);
+        out << "  " << broken.url << (why.empty() ? "" : "  " + why) << "\n";
         for (const std::string& source : broken.sources)
             out << "      linked from " << source << "\n";
         for (const std::string& anchor : broken.anchors)
