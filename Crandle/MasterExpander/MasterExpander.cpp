@@ -285,12 +285,15 @@ bool CMasterExpander::take_back_worker(int i)
     const int count = static_cast<int>(expanders.size());
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
-    expanders[static_cast<std::size_t>(i)].busy->store(false);
+    // A worker that held no link (an idle one whose done event a pause set) returns none:
+    // its last link was taken back before and may be in another worker's hands by now.
+    const bool returning = expanders[static_cast<std::size_t>(i)].busy->exchange(false);
     if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
         freeThreads.push_back(i);
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
     expanders[static_cast<std::size_t>(i)].doneEvent->reset();
-    siteManager->check_crash_recovery();
+    if (returning)
+        siteManager->check_crash_recovery();
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
     if (static_cast<int>(freeThreads.size()) > count)
@@ -301,7 +304,8 @@ bool CMasterExpander::take_back_worker(int i)
     // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
     // so that the resumed scan processes it instead of losing it.
     const bool stoppedMeanwhile = expanders[static_cast<std::size_t>(i)].stopsAtHandOver != m_nStops.load();
-    if (link && stoppedMeanwhile && link->status != CGraphNode::kDone && link->status != CGraphNode::kAlias) {
+    if (returning && link && stoppedMeanwhile && link->status != CGraphNode::kDone &&
+        link->status != CGraphNode::kAlias) {
         link->forced = 1;
         siteManager->link_graph().push_unknown_link(link, false);
     }
