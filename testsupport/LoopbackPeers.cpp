@@ -102,6 +102,26 @@ std::uint16_t closedPort()
     return ntohs(address.sin_port);
 }
 
+SilentPeer::SilentPeer() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_fd, 64) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (m_fd >= 0)
+            close(m_fd);
+        throw std::runtime_error("the silent peer cannot listen");
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+SilentPeer::~SilentPeer()
+{
+    close(m_fd);
+}
+
 std::string base64(const std::string& text)
 {
     static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

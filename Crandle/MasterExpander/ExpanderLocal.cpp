@@ -3,6 +3,7 @@
 #include "Expander.h"
 
 #include "ExpanderSupport.h"
+#include "FetchErrorCodes.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "Parse.h"
@@ -61,6 +62,7 @@ void CExpander::DoLocal()
             node->element.set_link_state(kLinkValid);
             site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
         } else {
+            site.fetch_failures().record(expander::url_of(node), FailureReasonOf(m_error));
             node->element.set_link_state(kLinkBroken);
             site.fire_event(EVENT_SITE_TOTAL_CHANGED, 6, 0);
         }

@@ -219,6 +219,9 @@ void CExpander::finish_remote_page(CGraphNode* node)
     node->content_signature = {static_cast<std::uint32_t>(m_pReader->odd_offset_sum()),
                                static_cast<std::uint32_t>(m_pReader->even_offset_sum())};
     node->request_data = m_pParser->document_request_httprequestdata();
+    if (m_pReader->cut_at() >= 0)
+        site.fetch_failures().warn(expander::url_of(node), "larger than the read limit; read up to byte " +
+                                                               std::to_string(m_pReader->cut_at()) + " only");
     if (node->status != CGraphNode::kDone) {
         site.link_graph().set_node_status(node, CGraphNode::kDone);
         site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);

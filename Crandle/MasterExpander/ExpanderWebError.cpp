@@ -2,6 +2,7 @@
 
 #include "Expander.h"
 
+#include "FetchErrorCodes.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "RuntimeScope.h"
@@ -68,6 +69,9 @@ void CExpander::check_web_error(CGraphNode* node, CExpander* worker, CError& err
         return;
     }
 
+    if (siteManager)
+        siteManager->fetch_failures().record(url, FailureReasonOf(err));
+
     // A node that was never queued through the counting path starts at -1: it still gets
     // its three tries.
     if (node->retry_count < 0)
@@ -92,6 +96,8 @@ void CExpander::check_web_error(CGraphNode* node, CExpander* worker, CError& err
     case CError::INTERNET_RESET_CONNECTION:
     case CError::REQUEST_TIMED_OUT:
         ++node->retry_count;
+        if (siteManager)
+            siteManager->fetch_failures().count_retry();
         node->element.set_link_state(kLinkNotVerified);
         node->status = retry_status_of(node->element,
                                        siteManager && siteManager->m_nSiteKind == CSiteManager::kInternetSite);

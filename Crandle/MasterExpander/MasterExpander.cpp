@@ -142,8 +142,10 @@ bool CMasterExpander::stop(bool wait, bool notify)
         kMasterDone.tryWait();
     // A start not yet taken by the master is overtaken by this stop.
     m_controls[kProcessLinks].tryWait();
-    ++m_nStops;
+    // The flag first: a hand-over that sees the new count also sees the flag (and hands
+    // nothing over), so a link cut short by this stop always counts as stopped meanwhile.
     siteManager->m_bStopping = 1;
+    ++m_nStops;
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
@@ -285,12 +287,15 @@ bool CMasterExpander::take_back_worker(int i)
     const int count = static_cast<int>(expanders.size());
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
-    expanders[static_cast<std::size_t>(i)].busy->store(false);
+    // A worker that held no link (an idle one whose done event a pause set) returns none:
+    // its last link was taken back before and may be in another worker's hands by now.
+    const bool returning = expanders[static_cast<std::size_t>(i)].busy->exchange(false);
     if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
         freeThreads.push_back(i);
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
     expanders[static_cast<std::size_t>(i)].doneEvent->reset();
-    siteManager->check_crash_recovery();
+    if (returning)
+        siteManager->check_crash_recovery();
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
     if (static_cast<int>(freeThreads.size()) > count)
@@ -301,7 +306,8 @@ bool CMasterExpander::take_back_worker(int i)
     // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
     // so that the resumed scan processes it instead of losing it.
     const bool stoppedMeanwhile = expanders[static_cast<std::size_t>(i)].stopsAtHandOver != m_nStops.load();
-    if (link && stoppedMeanwhile && link->status != CGraphNode::kDone && link->status != CGraphNode::kAlias) {
+    if (returning && link && stoppedMeanwhile && link->status != CGraphNode::kDone &&
+        link->status != CGraphNode::kAlias) {
         link->forced = 1;
         siteManager->link_graph().push_unknown_link(link, false);
     }
@@ -326,7 +332,13 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
 {
     CLinkGraph& graph = siteManager->link_graph();
     const int count = static_cast<int>(expanders.size());
+    // The stop count goes with the link handed over; a stop under way (its pause is the
+    // next control) hands nothing over, since the worker would cut the link short under
+    // the count of that very stop and the link would not be queued again.
+    const int stops = m_nStops.load();
     if (!graph.unknown_links_empty() && !freeThreads.empty()) {
+        if (siteManager->m_bStopping.load() != 0)
+            return true;
         CGraphNode* node = graph.pop_unknown_link();
         if (!node)
             return true;
@@ -349,7 +361,7 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
         freeThreads.pop_back();
         ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
         expanders[static_cast<std::size_t>(j)].busy->store(true);
-        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = m_nStops.load();
+        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = stops;
         worker.set_current_link(node);
         worker.error().clear();
         worker.process_link();

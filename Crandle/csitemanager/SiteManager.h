@@ -25,6 +25,7 @@
 #include "EventSubscriptions.h"
 #include "ScanExtensionTable.h"
 #include "ScanPreparationHooks.h"
+#include "FetchFailures.h"
 #include "FetchSettings.h"
 #include "FileDownloadThread.h"
 #include "ParseOwner.h"
@@ -193,6 +194,9 @@ public:
     int links_left_of() const;
     int busy_expander_count() const;
     int files_done_of() const { return m_nFilesDone.load(); }
+    // Why fetches failed and how many were retries, for the scan's report and progress.
+    CFetchFailures& fetch_failures() { return m_fetchFailures; }
+    const CFetchFailures& fetch_failures() const { return m_fetchFailures; }
     int current_level_of() const { return m_nLevelReached.load(); }
     int count_new_level() { return ++m_nLevelReached; }
     // Stores a fetched page's length, times and last-modified date on the node's element
@@ -309,6 +313,7 @@ public:
     std::vector<std::string> m_spareTexts;
     std::atomic<int> m_nLevelReached {0};
     std::atomic<int> m_nFilesDone {0};
+    CFetchFailures m_fetchFailures;
     std::array<std::int32_t, 4> m_nSpare {};
     CFileDownloadThread m_robotsDownload;
     std::string m_sOldText1;

@@ -16,6 +16,7 @@
 #include "RobotsTxt.h"
 #include "RobotsTxtDownload.h"
 #include "Realm.h"
+#include "UrlText.h"
 #include "Alias.h"
 #include "RuntimeScope.h"
 #include "SessionIdRules.h"
@@ -98,6 +99,13 @@ CSiteManager::ScanValues CSiteManager::scan_values() const
     }
     if (m_pEngine)
         values.manageCookies = (m_pEngine->uri_options() & 1) != 0;
+    // Credentials written into the start address are no part of any address the scan keeps,
+    // shows or traces: they join the realm list, which gives them to the site's own hosts.
+    std::string userName;
+    std::string password;
+    if (TakeUrlUserInfo(values.startUri, userName, password))
+        values.realms.Add(CRealm(CVFile::kRootRealm, userName, password));
+    TakeUrlUserInfo(values.siteRoot, userName, password);
     return values;
 }
 
@@ -162,6 +170,7 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
     CGraphNode* start = nullptr;
     if (!m_bContinueScan.load()) {
         m_nFilesDone = 0;
+        m_fetchFailures.clear();
         m_nSpare[0] = 0;
         if (siteKind == kLocalSite) {
             m_sInternetRoot = values.internetRoot;

@@ -20,6 +20,12 @@ std::optional<int> numberIn(const std::string& text, int low, int high)
 bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message)
 {
     parsed = ScanArguments {};
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            return true;
+        }
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--workers" || arg == "--level") {
@@ -79,10 +85,13 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
 
 std::string ScanUsageText()
 {
-    return "usage: varlo-scan <start URL | local folder or page | parameters.spln>\n"
+    return "usage: varlo-scan <start URL | ftp:// address | local folder or page | parameters.spln>\n"
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
            "                  [--save-map FILE.vts]\n"
            "       varlo-scan --load-map FILE.vts\n"
+           "       varlo-scan --help\n"
+           "Scans one site and reports its problems (broken links with their reasons, broken\n"
+           "anchors, orphans, redirects) and totals on stdout, then its pages and files.\n"
            "  --workers N   crawl threads, 1 to 9 (default 4)\n"
            "  --level N     deepest link level to crawl (the start page is level 1; -1 no limit)\n"
            "  --no-robots   do not honour robots.txt\n"
@@ -90,6 +99,7 @@ std::string ScanUsageText()
            "  --quiet       no progress line on stderr\n"
            "  --save-map F  store the site map of the scan in F (also when it was stopped)\n"
            "  --load-map F  print the report of the site map stored in F, without scanning\n"
+           "  -h, --help    show this text\n"
            "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
-           "connection lost.\n";
+           "the site could not be reached.\n";
 }

@@ -16,11 +16,12 @@ struct ScanArguments {
     bool quiet = false;          // no progress line on stderr
     std::string saveMap;         // site-map file the finished (or stopped) scan is stored in
     std::string loadMap;         // site-map file whose report is printed, without a scan
+    bool help = false;           // --help or -h: show the usage and scan nothing
 };
 
 // Reads the arguments after the program name; false with a message for a missing target
 // (none is taken with --load-map), an unknown switch or a value that is missing or out of
-// range.
+// range. With --help or -h the rest is not checked and no target is needed.
 bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& parsed, std::string& message);
 
 // The usage text of the program.

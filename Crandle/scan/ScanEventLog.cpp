@@ -4,7 +4,15 @@
 
 #include <algorithm>
 
-HRESULT CScanEventLog::SentSubscriberEvent(std::uint32_t, std::uint32_t message, std::uint32_t, std::uint32_t,
+namespace {
+
+// Sub-codes of the totals event: a broken link counted in, and counted out again.
+constexpr std::uint32_t kBrokenCountedIn = 6;
+constexpr std::uint32_t kBrokenCountedOut = 10;
+
+}  // namespace
+
+HRESULT CScanEventLog::SentSubscriberEvent(std::uint32_t, std::uint32_t message, std::uint32_t wParam, std::uint32_t,
                                            const std::string&)
 {
     // The window is subscribed to every code with that code's own message.
@@ -16,6 +24,10 @@ HRESULT CScanEventLog::SentSubscriberEvent(std::uint32_t, std::uint32_t message,
     {
         std::lock_guard lock(m_mutex);
         m_events.push_back(code);
+        if (code == EVENT_SITE_TOTAL_CHANGED && wParam == kBrokenCountedIn)
+            ++m_broken;
+        else if (code == EVENT_SITE_TOTAL_CHANGED && wParam == kBrokenCountedOut)
+            --m_broken;
     }
     m_changed.notify_all();
     return S_OK;
@@ -38,6 +50,12 @@ std::size_t CScanEventLog::progressCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_progress;
+}
+
+int CScanEventLog::brokenCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_broken;
 }
 
 std::optional<int> CScanEventLog::firstOfLocked(std::initializer_list<int> codes) const

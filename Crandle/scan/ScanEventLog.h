@@ -23,6 +23,9 @@ public:
     // The event codes heard so far, in order.
     std::vector<int> events() const;
     std::size_t progressCount() const;
+    // Broken links found so far, from the totals the graph announces (a link counted in as
+    // broken and not counted out again).
+    int brokenCount() const;
     // Waits up to limit for the first of codes to be heard; the code, or nothing.
     std::optional<int> waitForAny(std::initializer_list<int> codes, std::chrono::milliseconds limit) const;
     // The first of codes heard so far, or nothing.
@@ -35,4 +38,5 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<int> m_events;
     std::size_t m_progress = 0;
+    int m_broken = 0;
 };

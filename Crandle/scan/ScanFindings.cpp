@@ -9,6 +9,7 @@
 #include "GraphNodePtrList.h"
 #include "LinkGraph.h"
 #include "SiteManager.h"
+#include "TextMatch.h"
 #include "Uri.h"
 
 #include <algorithm>
@@ -37,13 +38,46 @@ void sortUnique(std::vector<T>& list)
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// Why a link that no fetch failed on is broken: what the link itself is.
+std::string reasonWithoutFetch(const CElement& element, bool internetSite)
+{
+    const CUri* uri = element.uri();
+    if (!uri || uri->validity == 0)
+        return "invalid address";
+    if (uri->kind == kUriKindFile && internetSite)
+        return "a file:// link on a web site";
+    if (uri->fullOriginal.find(' ') != std::string::npos)
+        return "the address holds a space";
+    if (uri->kind != kUriKindHttp && uri->kind != kUriKindFile && uri->kind != kUriKindFtp)
+        return "unsupported address scheme";
+    return "not found";
+}
+
+// "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
+std::string statusAndReason(int status, const std::string& reason)
+{
+    if (status <= 0)
+        return reason;
+    return "[" + std::to_string(status) + "]" + (reason.empty() ? "" : " " + reason);
+}
+
 }  // namespace
 
 ScanFindings CollectScanFindings(CSiteManager& manager)
 {
     ScanFindings findings;
+    const bool internetSite = manager.site_kind() == CSiteManager::kInternetSite;
     CLinkGraph& graph = manager.link_graph();
+    const CFetchFailures& failures = manager.fetch_failures();
     CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
+    findings.orphansKnown = !internetSite;
+    // The start page is the node of level 1 inside the site.
+    const auto noteStart = [&](CGraphNode& node, const std::string& url, const std::string& reason) {
+        if (node.level == 1 && !node.element.m_bExternal && findings.unreachableStart.empty()) {
+            findings.unreachableStart = url;
+            findings.unreachableReason = reason;
+        }
+    };
     for (const auto& [key, owned] : graph.m_SymbolTable) {
         CGraphNode& node = *owned;
         CElement& element = node.element;
@@ -64,25 +98,39 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
         if (element.m_bExternal)
             findings.externals.push_back(url);
         if (element.m_nLinkState == kLinkBroken) {
-            ScanFindings::BrokenLink broken {url, node.request_data.GetStatusCode(), {}};
+            const int status = node.request_data.GetStatusCode();
+            std::string reason = failures.reason_of(url);
+            if (reason.empty())
+                reason = status > 0 ? "" : reasonWithoutFetch(element, internetSite);
+            ScanFindings::BrokenLink broken {url, status, reason, {}, {}};
             for (CGraphNode* source : node.inbound_links)
                 broken.sources.push_back(urlOf(*source));
+            for (CAnchoredLink* anchored : node.in_anchors) {
+                if (anchored->m_pSourcePage)
+                    broken.anchors.push_back(urlOf(*anchored->m_pSourcePage) + " -> #" + anchored->anchor_of());
+            }
             sortUnique(broken.sources);
+            sortUnique(broken.anchors);
+            noteStart(node, url, statusAndReason(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
-            if (!element.m_bExternal)
+            // A mailto address is a valid link, not a file of the site.
+            if (!element.m_bExternal && element.m_nKind != kElementMailto)
                 (element.is_page_kind() ? findings.pages : findings.files).push_back(url);
         } else {
             ++findings.notChecked;
-            if (node.level == 1 && !element.m_bExternal)
-                findings.unfetchedStart = url;
+            const std::string reason = failures.reason_of(url);
+            noteStart(node, url, reason.empty() ? "it was never fetched" : reason);
         }
         for (const auto& anchored : node.out_anchors) {
-            if (anchored->state_of() == CAnchoredLink::kBroken) {
-                const std::string target =
-                    anchored->m_pTargetPage ? urlOf(*anchored->m_pTargetPage) : anchored->m_sTargetUrl;
-                findings.brokenAnchors.push_back({url, target + "#" + anchored->anchor_of()});
-            }
+            if (anchored->state_of() != CAnchoredLink::kBroken)
+                continue;
+            // An anchor into a page that is itself broken is reported with that page.
+            if (anchored->m_pTargetPage && anchored->m_pTargetPage->element.m_nLinkState == kLinkBroken)
+                continue;
+            const std::string target =
+                anchored->m_pTargetPage ? urlOf(*anchored->m_pTargetPage) : anchored->m_sTargetUrl;
+            findings.brokenAnchors.push_back({url, target + "#" + anchored->anchor_of()});
         }
     }
     CGraphNodePtrList orphans;
@@ -98,6 +146,15 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     sortUnique(findings.redirects);
     sortUnique(findings.excluded);
     sortUnique(findings.externals);
+    findings.warnings = failures.warnings();
+    // An orphan is listed as an orphan only, not also among the pages and files.
+    const auto withoutOrphans = [&](std::vector<std::string>& list) {
+        std::erase_if(list, [&](const std::string& url) {
+            return std::binary_search(findings.orphans.begin(), findings.orphans.end(), url);
+        });
+    };
+    withoutOrphans(findings.pages);
+    withoutOrphans(findings.files);
     return findings;
 }
 
@@ -110,24 +167,26 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
         for (const std::string& url : list)
             out << "  " << url << "\n";
     };
-    section("Pages", findings.pages);
-    section("Files", findings.files);
 
     out << "\nBroken links (" << findings.brokenLinks.size() << ")\n";
     for (const ScanFindings::BrokenLink& broken : findings.brokenLinks) {
-        out << "  " << broken.url;
-        if (broken.status > 0)
-            out << "  [" << broken.status << "]";
-        out << "\n";
+        const std::string why = statusAndReason(broken.status, broken.reason);
+        out << "  " << broken.url << (why.empty() ? "" : "  " + why) << "\n";
         for (const std::string& source : broken.sources)
             out << "      linked from " << source << "\n";
+        for (const std::string& anchor : broken.anchors)
+            out << "      anchor link from " << anchor << "\n";
     }
 
     out << "\nBroken anchors (" << findings.brokenAnchors.size() << ")\n";
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
         out << "  " << anchor.link << "\n      linked from " << anchor.source << "\n";
 
-    section("Orphans", findings.orphans);
+    if (findings.orphansKnown)
+        section("Orphans", findings.orphans);
+    else
+        out << "\nOrphans (not known)\n"
+            << "  a scan over HTTP sees only what links reach; scan the site's folder to find orphans\n";
 
     out << "\nRedirects (" << findings.redirects.size() << ")\n";
     for (const ScanFindings::Redirect& redirect : findings.redirects)
@@ -135,14 +194,24 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
 
     section("Excluded by robots.txt", findings.excluded);
 
+    if (!findings.warnings.empty()) {
+        out << "\nWarnings (" << findings.warnings.size() << ")\n";
+        for (const auto& [url, text] : findings.warnings)
+            out << "  " << url << "  " << text << "\n";
+    }
+
     out << "\nTotals\n"
         << "  pages:           " << findings.pages.size() << "\n"
         << "  files:           " << findings.files.size() << "\n"
         << "  broken links:    " << findings.brokenLinks.size() << "\n"
         << "  broken anchors:  " << findings.brokenAnchors.size() << "\n"
-        << "  orphans:         " << findings.orphans.size() << "\n"
+        << "  orphans:         " << (findings.orphansKnown ? std::to_string(findings.orphans.size()) : "not known")
+        << "\n"
         << "  redirects:       " << findings.redirects.size() << "\n"
         << "  excluded:        " << findings.excluded.size() << "\n"
         << "  external links:  " << findings.externals.size() << "\n"
         << "  not checked:     " << findings.notChecked << "\n";
+
+    section("Pages", findings.pages);
+    section("Files", findings.files);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSiteManager;
@@ -16,7 +17,11 @@ struct ScanFindings {
     struct BrokenLink {
         std::string url;
         int status = 0;  // the HTTP status of the last request; 0 when there was no answer
+        std::string reason;  // why the link is broken, for the user
         std::vector<std::string> sources;
+        // Links into the missing page with a fragment ("page#name"), by their page; listed
+        // here rather than as broken anchors of a page that does not exist.
+        std::vector<std::string> anchors;
         bool operator==(const BrokenLink&) const = default;
     };
     struct BrokenAnchor {
@@ -35,19 +40,27 @@ struct ScanFindings {
     std::vector<BrokenLink> brokenLinks;
     std::vector<BrokenAnchor> brokenAnchors;
     std::vector<std::string> orphans;
+    // Orphans can be known only where the scan sees every file of the site (a local
+    // folder); over the network the list stays empty and the report says so.
+    bool orphansKnown = true;
     std::vector<Redirect> redirects;
     std::vector<std::string> excluded;   // kept out by robots.txt
     std::vector<std::string> externals;  // links that leave the site
+    // Pages that were fetched and still deserve a word (cut at the read limit): (address,
+    // warning).
+    std::vector<std::pair<std::string, std::string>> warnings;
     std::size_t notChecked = 0;          // links the scan did not get to (stopped, level limit)
-    // The start page when the scan ended without fetching it (its server refused or could not
-    // be found while other workers were idle); empty otherwise.
-    std::string unfetchedStart;
+    // The start page when it could not be fetched (never fetched, or broken), with why;
+    // empty when it was fetched.
+    std::string unreachableStart;
+    std::string unreachableReason;
 };
 
 // Reads the findings from the manager's graph; the crawl must not be running.
 ScanFindings CollectScanFindings(CSiteManager& manager);
 
-// The plain-text report: one section per list, then the totals. outcome says how the scan
-// ended ("completed", "stopped", ...).
+// The plain-text report: the problems (broken links with their reasons, broken anchors,
+// orphans, redirects, exclusions) and the totals first, then the pages and files found.
+// outcome says how the scan ended ("completed", "stopped", ...).
 void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std::string& startPage,
                      const std::string& outcome);

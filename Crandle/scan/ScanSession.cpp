@@ -45,6 +45,15 @@ bool CScanSession::start(std::string& message)
     return true;
 }
 
+CScanSession::Progress CScanSession::progress()
+{
+    Progress now;
+    now.filesDone = std::max(0, m_manager->files_done_of() - m_manager->fetch_failures().retries());
+    now.linksLeft = m_manager->links_left_of();
+    now.broken = m_engine.log().brokenCount();
+    return now;
+}
+
 CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
 {
     using Clock = std::chrono::steady_clock;
@@ -54,7 +63,7 @@ CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
         if (const auto code = m_engine.log().waitForAny(
                 {EVENT_SCAN_COMPLETE, EVENT_CONNECTION_LOST, EVENT_SCAN_STOPPED}, kPollStep)) {
             if (options.progress)
-                options.progress(m_manager->files_done_of(), m_manager->links_left_of());
+                options.progress(progress());
             switch (*code) {
             case EVENT_SCAN_COMPLETE: return Outcome::Completed;
             case EVENT_CONNECTION_LOST: return Outcome::ConnectionLost;
@@ -67,7 +76,7 @@ CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
         }
         const auto now = Clock::now();
         if (options.progress && now >= nextProgress) {
-            options.progress(m_manager->files_done_of(), m_manager->links_left_of());
+            options.progress(progress());
             nextProgress = now + options.progressInterval;
         }
         if (now >= deadline)

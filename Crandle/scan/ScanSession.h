@@ -30,11 +30,20 @@ public:
     // Makes the site manager and starts the scan; false with a message when it cannot start.
     bool start(std::string& message);
 
+    // Where the scan stands: files fetched or checked (each link once, retries not
+    // counted), links still to do, broken links found so far.
+    struct Progress {
+        int filesDone = 0;
+        int linksLeft = 0;
+        int broken = 0;
+    };
+    Progress progress();
+
     struct WaitOptions {
         // Polled while waiting; true makes the scan stop (and the wait end with Stopped).
         std::function<bool()> stopRequested;
-        // Called every progressInterval with the files done and the links left.
-        std::function<void(int filesDone, int linksLeft)> progress;
+        // Called every progressInterval, and once more at the end.
+        std::function<void(const Progress&)> progress;
         std::chrono::milliseconds progressInterval {250};
         // The wait gives up after this long (TimedOut); the scan goes on.
         std::chrono::milliseconds limit = std::chrono::hours(24 * 365);

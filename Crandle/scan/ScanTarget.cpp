@@ -2,6 +2,8 @@
 
 #include "SiteManager.h"
 #include "TextMatch.h"
+#include "UrlText.h"
+#include "VFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -17,6 +19,11 @@ constexpr const char* kIndexPages[] = {"index.html", "index.htm", "default.html"
 bool isWebAddress(const std::string& text)
 {
     return UTL::StartsWithNoCase(text, "http://") || UTL::StartsWithNoCase(text, "https://");
+}
+
+bool isFtpAddress(const std::string& text)
+{
+    return UTL::StartsWithNoCase(text, "ftp://");
 }
 
 bool isParameterFile(const std::string& text)
@@ -78,9 +85,26 @@ bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& para
     } else if (isWebAddress(target)) {
         params.start_URI = target;
         params.DeriveHomePageType();  // the site root is the start's server
+    } else if (isFtpAddress(target)) {
+        // An FTP site is an internet site whose documents come through the FTP layer; its
+        // root is the server, a folder address reads as the list of its entries.
+        params.start_URI = target;
+        const std::size_t path = target.find('/', 6);
+        if (path == std::string::npos)
+            params.start_URI += '/';
+        params.site_root = params.start_URI.substr(0, params.start_URI.find('/', 6) + 1);
+        params.home_page_type = TStartupParameters::kHttpSite;
     } else if (!takeLocalTarget(target, params, message)) {
         return false;
     }
+
+    // Credentials in the start address become the site's realm entry; no address the scan
+    // shows or keeps holds them.
+    std::string userName;
+    std::string password;
+    if (TakeUrlUserInfo(params.start_URI, userName, password))
+        params.realms.push_back({CVFile::kRootRealm, userName, password});
+    TakeUrlUserInfo(params.site_root, userName, password);
 
     switch (params.home_page_type) {
     case TStartupParameters::kHttpSite: siteKind = CSiteManager::kInternetSite; break;

@@ -7,8 +7,8 @@
 //
 // Progress goes to stderr, the report to stdout. Exit code 0 when the scan completed (broken
 // links or not), 1 for bad arguments, a scan that could not start or a site map that could
-// not be stored or loaded, 2 when the scan was stopped (Ctrl-C) or lost its connection to
-// the site. --load-map prints the report of a stored site map and exits 0.
+// not be stored or loaded, 2 when the scan was stopped (Ctrl-C) or the site could not be
+// reached. --load-map prints the report of a stored site map and exits 0.
 
 #include "ScanArguments.h"
 #include "ScanFindings.h"
@@ -40,23 +40,32 @@ extern "C" void onInterrupt(int)
 }
 
 // The progress line on stderr: rewritten in place on a terminal, otherwise one line every
-// few seconds.
+// few seconds. Nothing is shown before the first file is done or a second has passed.
 class ProgressLine {
 public:
-    explicit ProgressLine(bool quiet) : m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) != 0) {}
+    explicit ProgressLine(bool quiet)
+        : m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) != 0), m_start(std::chrono::steady_clock::now())
+    {
+    }
 
-    void show(int filesDone, int linksLeft)
+    void show(const CScanSession::Progress& progress)
     {
         if (m_quiet)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (!m_terminal && now < m_next)
+        const bool working = progress.filesDone > 0 || now >= m_start + std::chrono::seconds(1);
+        if (!working || (!m_terminal && now < m_next))
             return;
         m_next = now + std::chrono::seconds(5);
-        const std::string text =
-            "files done " + std::to_string(filesDone) + ", links left " + std::to_string(linksLeft);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        const std::string text = std::to_string(progress.filesDone) + " files done, " +
+                                 std::to_string(progress.linksLeft) + " links left, " +
+                                 std::to_string(progress.broken) + " broken so far, " + elapsed + " elapsed";
         if (m_terminal) {
-            std::fprintf(stderr, "\r%-60s", text.c_str());
+            std::fprintf(stderr, "\r%-72s", text.c_str());
             m_shown = true;
         } else {
             std::fprintf(stderr, "%s\n", text.c_str());
@@ -73,6 +82,7 @@ public:
 private:
     const bool m_quiet;
     const bool m_terminal;
+    const std::chrono::steady_clock::time_point m_start;
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_next {};
 };
@@ -102,6 +112,10 @@ int run(const std::vector<std::string>& args)
         std::cerr << "varlo-scan: " << message << "\n" << ScanUsageText();
         return 1;
     }
+    if (arguments.help) {
+        std::cout << ScanUsageText();
+        return 0;
+    }
     if (!arguments.loadMap.empty())
         return printStoredMap(arguments.loadMap);
     TStartupParameters params;
@@ -120,18 +134,23 @@ int run(const std::vector<std::string>& args)
     ProgressLine progress(arguments.quiet);
     CScanSession::WaitOptions options;
     options.stopRequested = [] { return g_interrupted.load(); };
-    options.progress = [&progress](int filesDone, int linksLeft) { progress.show(filesDone, linksLeft); };
+    options.progress = [&progress](const CScanSession::Progress& now) { progress.show(now); };
     const CScanSession::Outcome outcome = session.wait(options);
     progress.end();
     if (outcome == CScanSession::Outcome::Stopped && !arguments.quiet)
         std::cerr << "varlo-scan: scan stopped; reporting what was found so far\n";
 
     const ScanFindings findings = CollectScanFindings(session.manager());
-    // A crawl whose only link was refused ends as complete (one dropped worker does not stop
-    // a scan); a site whose start page was never fetched is not a completed scan.
-    const bool startUnfetched = outcome == CScanSession::Outcome::Completed && !findings.unfetchedStart.empty();
-    PrintScanReport(std::cout, findings, params.start_URI,
-                    startUnfetched ? "stopped: the start page could not be fetched" : OutcomeText(outcome));
+    // A site whose start page could not be fetched was not scanned, however the crawl ended
+    // (one refused worker does not stop a crawl; a silent server ends in time-outs).
+    const bool unreachable = outcome != CScanSession::Outcome::Stopped && !findings.unreachableStart.empty();
+    std::string outcomeText = OutcomeText(outcome);
+    if (unreachable) {
+        outcomeText = "could not be reached: " + findings.unreachableReason;
+        std::cerr << "varlo-scan: " << findings.unreachableStart << " could not be reached: "
+                  << findings.unreachableReason << "\n";
+    }
+    PrintScanReport(std::cout, findings, params.start_URI, outcomeText);
     std::cout.flush();
     if (!arguments.saveMap.empty()) {
         if (FAILED(StoreSiteMapFile(arguments.saveMap, session.manager(), message))) {
@@ -142,7 +161,7 @@ int run(const std::vector<std::string>& args)
         if (!arguments.quiet)
             std::cerr << "varlo-scan: site map stored in " << arguments.saveMap << "\n";
     }
-    return outcome == CScanSession::Outcome::Completed && !startUnfetched ? 0 : 2;
+    return outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
 }
 
 }  // namespace

@@ -168,6 +168,8 @@ private:
     // Stores kind and external mark; with a valid URI also the state (and the Notes rule
     // for a kind still unknown), else marks the link broken.
     void set_state(std::int32_t kind, std::int32_t external, std::int32_t state);
+    // Drops the query of a file URI (keeping its fragment); false when it has none.
+    bool drop_query_of_local_file();
     // Kind of an internal HTTP or file address from its extension and query.
     void apply_internal_extension_rule(const std::string& startFolder, const std::string& localRoot);
     // Kind of an address that no other rule classified (in effect, external HTTP ones).

@@ -142,13 +142,26 @@ void CElement::classify()
             if (insideSiteRoot() && caseInsensitive)
                 m_pURI->makeCaseInsensitive();
             apply_internal_extension_rule(startFolder, localRoot);
+            // Without a web server to answer it, a link with a query names the file itself
+            // ("style.css?v=2" is style.css).
+            if (m_bParse == 0 && drop_query_of_local_file()) {
+                m_nKind = kElementUnknown;
+                apply_internal_extension_rule(startFolder, localRoot);
+            }
             if (m_pURI->validity == 0)
                 m_nLinkState = kLinkBroken;
         }
         break;
     case kUriKindFtp:
         m_pURI->makeAbsolute();
-        set_state(kElementFtp, 1, kLinkNotVerified);
+        if (insideSiteRoot()) {
+            // A file of an FTP site: a page, an image or another file by its extension.
+            m_nKind = kElementUnknown;
+            apply_internal_extension_rule(startFolder, localRoot);
+            set_state(m_nKind, 0, kLinkNotVerified);
+        } else {
+            set_state(kElementFtp, 1, kLinkNotVerified);
+        }
         break;
     case kUriKindGopher:
     case kUriKindNews:
@@ -189,6 +202,23 @@ void CElement::set_state(std::int32_t kind, std::int32_t external, std::int32_t 
     } else {
         m_nLinkState = kLinkBroken;
     }
+}
+
+bool CElement::drop_query_of_local_file()
+{
+    std::string path;
+    std::string query;
+    splitPathAndQuery(*m_pURI, path, query);
+    const std::size_t mark = m_pURI->fullOriginal.find('?');
+    if (query.empty() || mark == std::string::npos)
+        return false;
+    const std::string plain = m_pURI->fullOriginal.substr(0, mark);
+    std::unique_ptr<CUri> uri = createURIObject(plain, plain, m_pURI->lowerCase);
+    if (!uri || uri->validity == 0)
+        return false;
+    uri->fragment = m_pURI->fragment;
+    m_pURI = std::move(uri);
+    return true;
 }
 
 std::size_t CElement::look_up_path_extension(const std::string& path, std::string& extension)

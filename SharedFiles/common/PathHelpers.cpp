@@ -58,7 +58,7 @@ bool CreatePathFolders(std::string_view path)
         if (stat(folder.c_str(), &info) == 0) {
             continue;
         }
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
             const int code = errno;
             RuntimeTraceGeneral("File: %s, Line: %d\n", "common", 963);
             RuntimeTraceGeneral("CreateDirectory Error: %d\n", code);

@@ -13,7 +13,8 @@ void AppendPathPart(std::string_view base, std::string_view name, std::string& o
 
 // Creates every missing folder along path; the last part is a folder only when the path
 // ends with "/". True when all exist at the end; false at the first folder that cannot be
-// created (traced with the system error code).
+// created (traced with the system error code). The folders it makes hold the user's own
+// data (site information, work files) and are private to the user (0700).
 bool CreatePathFolders(std::string_view path);
 
 // True for the root folder ("/"; also the empty text, which every root contains).

@@ -1,11 +1,14 @@
 #include "SiteInfoFolders.h"
 
+#include "FileDescriptor.h"
 #include "PathHelpers.h"
 #include "TextOrResource.h"
+#include "UrlText.h"
 #include "VarloRunTime.h"
 #include "WorkFiles.h"
 #include "framework/StringTable.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -135,7 +138,7 @@ std::string MakeSiteFolderKey(std::string_view text)
 
 std::string SelectSiteFolderKey(std::string_view siteRoot)
 {
-    const std::string root = WithForwardSlashes(siteRoot);
+    const std::string root = WithForwardSlashes(UrlWithoutUserInfo(siteRoot));
     const std::string base = GetSiteInfoBaseFolder();
     std::string key = MakeSiteFolderKey(root);
     for (unsigned attempt = 0;; ++attempt) {
@@ -151,9 +154,10 @@ std::string SelectSiteFolderKey(std::string_view siteRoot)
         RuntimeWarning(kGROUP_ALL, "Can't create the site information folder %s", folder.c_str());
         return key;
     }
-    std::ofstream name(folder + "name.txt", std::ios::binary | std::ios::trunc);
-    name << siteRoot;
-    if (!name.flush())
+    // The file is the user's own (0600); an address never stores the credentials it held.
+    const std::string text = UrlWithoutUserInfo(siteRoot);
+    const CFileDescriptor name(::open((folder + "name.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (name.get() < 0 || ::write(name.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         RuntimeWarning(kGROUP_ALL, "Can't write %sname.txt", folder.c_str());
     return key;
 }

@@ -3,6 +3,7 @@
 #include "CrackUrl.h"
 #include "Error.h"
 #include "HelperSwitches.h"
+#include "UriUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,4 +233,33 @@ std::string GetUrlFolder(std::string_view path)
     }
     ToForwardSlashes(result);
     return result;
+}
+
+bool TakeUrlUserInfo(std::string& url, std::string& userName, std::string& password)
+{
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos || url.find_first_of("/?#") < scheme)
+        return false;
+    const std::size_t authority = scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", authority), url.size());
+    const std::size_t at = url.rfind('@', end - 1);
+    if (at == std::string::npos || at < authority || at >= end)
+        return false;
+    const std::string info = url.substr(authority, at - authority);
+    const std::size_t colon = info.find(':');
+    userName = info.substr(0, colon);
+    password = colon == std::string::npos ? std::string() : info.substr(colon + 1);
+    percentDecode(userName);
+    percentDecode(password);
+    url.erase(authority, at + 1 - authority);
+    return true;
+}
+
+std::string UrlWithoutUserInfo(std::string_view url)
+{
+    std::string text(url);
+    std::string userName;
+    std::string password;
+    TakeUrlUserInfo(text, userName, password);
+    return text;
 }

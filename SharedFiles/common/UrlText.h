@@ -55,3 +55,10 @@ std::string GetUrlFolderWithQuery(std::string_view url);
 // itself when it cannot be split); otherwise the text up to its last "/" (or "\"). Always
 // with forward slashes.
 std::string GetUrlFolder(std::string_view path);
+
+// The user information of an absolute address ("scheme://user:password@host/..."), taken
+// out: the address without it, and the user name and password it held (percent-decoded).
+// False, with the address unchanged, when it holds none.
+bool TakeUrlUserInfo(std::string& url, std::string& userName, std::string& password);
+// The address as it may be shown or stored: without user information.
+std::string UrlWithoutUserInfo(std::string_view url);

@@ -1,6 +1,7 @@
 #include "WorkFiles.h"
 
 #include "DateText.h"
+#include "PathHelpers.h"
 #include "VarloRunTime.h"
 
 #include <cerrno>
@@ -83,8 +84,7 @@ void WriteDebugTrace(const char* format, ...)
         "Trace Statement at " + CurrentLocalTimeText("%Y %B %d %H:%M:%S: ") + message + "\r\n";
 
     const std::string file = debugTraceFile();
-    std::error_code ignored;
-    std::filesystem::create_directories(file.substr(0, file.rfind('/')), ignored);
+    CreatePathFolders(file.substr(0, file.rfind('/') + 1));
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;

@@ -65,7 +65,10 @@ HttpStatusError ErrorOfHttpStatus(int status)
     const std::string prefix = "connect_and_make_http_request - ";
     switch (status) {
     case 301: return {CError::SERVER_PAGE_MOVED_PERM_ERROR, prefix + "page has moved permanently"};
-    case 302: return {CError::SERVER_PAGE_MOVED_TEMP_ERROR, prefix + "page has moved temporarily"};
+    case 302:
+    case 303:
+    case 307: return {CError::SERVER_PAGE_MOVED_TEMP_ERROR, prefix + "page has moved temporarily"};
+    case 308: return {CError::SERVER_PAGE_MOVED_PERM_ERROR, prefix + "page has moved permanently"};
     case 304: return {CError::SERVER_PAGE_NOT_MODIFIED_ERROR, prefix + "page not modified"};
     case 400: return {CError::SERVER_BAD_REQUEST_ERROR, prefix + "bad request"};
     case 401: return {CError::SERVER_UNAUTHORIZED_ERROR, prefix + "unauthorized access"};
@@ -78,5 +81,49 @@ HttpStatusError ErrorOfHttpStatus(int status)
     case 503: return {CError::SERVER_SERVICE_UNAVAILABLE_ERROR, prefix + "service unavailable"};
     default:
         return {CError::BAD_INTERNET_STATUS_CODE, prefix + "Unhandled http error code: " + std::to_string(status)};
+    }
+}
+
+std::string FailureReasonOf(const CError& error)
+{
+    switch (error.code_of()) {
+    case CError::NO_ERROR_CODE: return {};
+    case CError::REQUEST_TIMED_OUT: return "time-out: no answer from the server";
+    case CError::READ_TIMED_OUT: return "time-out or failure while reading the document";
+    case CError::INTERNET_CANNOT_CONNECT: return "the server refused the connection";
+    case CError::INTERNET_RESET_CONNECTION: return "the server reset the connection";
+    case CError::NAME_NOT_RESOLVED_ERROR: return "the host name could not be resolved";
+    case CError::INVALID_URL_ERROR: return "invalid address";
+    case CError::UNRECOGNIZED_SCHEME_ERROR: return "unsupported address scheme";
+    case CError::NONE: return "the server's certificate was refused";
+    case CError::INVALID_DESTINATION: return "redirect loop";
+    case CError::UNABLE_TO_LOGIN: return "the login was refused";
+    case CError::FTP_READ_FAILURE: return "the file could not be read from the FTP server";
+    case CError::REMOTE_CONNECTION_CANCELLED: return "the request was cancelled";
+    case CError::FILE_NOT_FOUND: return "file not found";
+    case CError::OPEN_ERROR: return "the file cannot be opened";
+    case CError::PATH_NOT_FOUND: return "folder not found";
+    case CError::ACCESS_DENIED:
+    case CError::PERMISSION_DENIED: return "access denied";
+    case CError::SERVER_PAGE_MOVED_PERM_ERROR: return "moved permanently";
+    case CError::SERVER_PAGE_MOVED_TEMP_ERROR: return "moved temporarily";
+    case CError::SERVER_PAGE_NOT_MODIFIED_ERROR: return "not modified";
+    case CError::SERVER_BAD_REQUEST_ERROR: return "bad request";
+    case CError::SERVER_UNAUTHORIZED_ERROR:
+    case CError::PROXY_UNAUTHORIZED_ERROR: return "unauthorized";
+    case CError::SERVER_FORBIDDEN_ERROR: return "forbidden";
+    case CError::SERVER_FILE_NOT_FOUND_ERROR: return "not found";
+    case CError::SERVER_INTERNAL_ERROR: return "internal server error";
+    case CError::SERVER_NOT_IMPLEMENTED_ERROR: return "not implemented";
+    case CError::SERVER_BAD_GATEWAY_ERROR: return "bad gateway";
+    case CError::SERVER_SERVICE_UNAVAILABLE_ERROR: return "service unavailable";
+    case CError::BAD_INTERNET_STATUS_CODE: return "unexpected HTTP status";
+    case CError::GENERAL_INTERNET_ERROR: {
+        // The detail holds the address and, after " - ", the server's answer.
+        const std::string detail = error.text4_of();
+        const std::size_t dash = detail.find(" - ");
+        return dash == std::string::npos ? "internet error" : "internet error: " + detail.substr(dash + 3);
+    }
+    default: return error.name_of();
     }
 }

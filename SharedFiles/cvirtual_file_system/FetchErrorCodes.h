@@ -25,3 +25,9 @@ struct HttpStatusError {
     std::string message;
 };
 HttpStatusError ErrorOfHttpStatus(int status);
+
+class CError;
+
+// A short text for the user saying why a fetch failed ("time-out: no answer from the
+// server", "redirect loop", ...); HTTP failures read "<status text>". Empty without error.
+std::string FailureReasonOf(const CError& error);

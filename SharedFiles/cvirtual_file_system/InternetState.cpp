@@ -1,8 +1,10 @@
 #include "InternetState.h"
 
+#include "RegistryKey.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 
 namespace vfile_detail {
@@ -37,6 +39,19 @@ void splitHostEntry(std::string entry, std::string& host, std::string& port)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 }
 
+// A time-out of the machine's settings in milliseconds, or the fallback when it is not
+// stored (or stored as 0).
+std::chrono::milliseconds storedTimeout(const char* name, std::chrono::milliseconds fallback)
+{
+    using namespace platform::registry;
+    CRegistryKey key("Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings", Access::Read,
+                     Root::LocalMachine, false);
+    std::uint32_t value = 0;
+    if (key.ReadDword(name, value) && value > 0)
+        return std::chrono::milliseconds(value);
+    return fallback;
+}
+
 }  // namespace
 
 InternetState& InternetState::instance()
@@ -63,9 +78,11 @@ bool InternetState::openSession()
     settings.proxy.bypass = proxy.m_sProxyExceptions;
     settings.proxy.user = proxy.m_sProxyUserName;
     settings.proxy.password = proxy.m_sProxyPassword;
-    settings.connectTimeout = std::chrono::milliseconds(60000);
+    // The machine's settings may shorten or lengthen the time-outs ("InternetConnectTimeout",
+    // "InternetReceiveTimeout", milliseconds), for slow sites or quick checks.
+    settings.connectTimeout = storedTimeout("InternetConnectTimeout", std::chrono::milliseconds(60000));
     settings.sendTimeout = std::chrono::milliseconds(30000);
-    settings.receiveTimeout = std::chrono::milliseconds(30000);
+    settings.receiveTimeout = storedTimeout("InternetReceiveTimeout", std::chrono::milliseconds(30000));
     const platform::inet::Status status = platform::inet::Session::open(settings, m_session);
     if (status != platform::inet::Status::Ok) {
         RuntimeWarning(crGeneral2, "The internet session could not be opened: %s", platform::inet::statusText(status));

@@ -35,6 +35,8 @@ namespace {
 constexpr const char* kSettingsKey = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings";
 constexpr const char* kMaxReadSizeValue = "MaxInternetReadSize";
 constexpr std::uint32_t kDefaultMaxReadSize = 1000000;
+// No document is held in memory beyond this, whatever its server announces.
+constexpr std::uint64_t kMemorySafetyBound = 256ull * 1024 * 1024;
 constexpr int kDefaultChunk = 8192;
 constexpr std::size_t kWritePiece = 4096;
 
@@ -148,6 +150,7 @@ void CVFile::reset()
     m_nStopState = 0;
     m_nBytesRead = 0;
     m_nDocumentLength = 0;
+    m_nCutAt = -1;
     m_nRequestTime = 0;
     m_nReadTime = 0;
     m_nOddSum = 0;
@@ -376,19 +379,24 @@ void CVFile::finishInternetLoad(std::string&& body)
     closeRequest(m_ownError);
 }
 
-// Reads the body of the open request. With a Content-Length the body must not exceed the
-// maximum internet read size and is read to its announced length; without one it is read in
-// pieces until it ends, up to that size. A failed or stopped read, a body that ends short of
-// its length and a body over the size all end with no document and READ_TIMED_OUT (or
+// Reads the body of the open request into a buffer that grows as bytes arrive, whatever
+// length the response announces. A body with a Content-Length is read to that length,
+// bounded only by the memory safety bound; one without is read until it ends, up to the
+// maximum internet read size. A body cut at either bound is kept as the document, with a
+// warning that says where it was cut (cut_at). A failed or stopped read and a body that
+// ends short of its length end with no document and READ_TIMED_OUT (or
 // REMOTE_CONNECTION_CANCELLED after a stop).
 void CVFile::loadInternetDocument(int readPiece)
 {
     m_sDocument.clear();
     m_bHasDocument = false;
+    m_nCutAt = -1;
     CError scratch;
     if (m_bHttpOpen)
         get_web_element_length(scratch);
-    const std::uint64_t limit = std::min<std::uint64_t>(max_internet_read_size(), INT32_MAX);
+    const std::uint64_t announced = m_bHttpOpen && m_nDocumentLength > 0 ? static_cast<std::uint64_t>(m_nDocumentLength) : 0;
+    const std::uint64_t limit = announced > 0 ? std::min<std::uint64_t>(announced, kMemorySafetyBound)
+                                              : std::min<std::uint64_t>(max_internet_read_size(), kMemorySafetyBound);
     const auto started = std::chrono::steady_clock::now();
     auto readSome = [this](char* buffer, std::size_t capacity, std::size_t& received) {
         if (m_bHttpOpen)
@@ -411,51 +419,45 @@ void CVFile::loadInternetDocument(int readPiece)
         finishInternetLoad(std::move(body));
         return;
     }
-    if (m_bHttpOpen && m_nDocumentLength > 0) {
-        const std::uint64_t length = static_cast<std::uint64_t>(m_nDocumentLength);
-        if (length > limit) {
-            failInternetLoad("the announced length exceeds the maximum internet read size");
-            return;
-        }
-        body.resize(length);
-        std::size_t got = 0;
-        while (got < length) {
-            std::size_t received = 0;
-            const platform::inet::Status status = readSome(body.data() + got, length - got, received);
-            if (status != platform::inet::Status::Ok || received == 0) {
-                stampReadTime();
-                failInternetLoad(status != platform::inet::Status::Ok ? errorText().c_str()
-                                                                       : "the body ended before its announced length");
-                return;
-            }
-            got += received;
-        }
-        // Lets the transfer see its end, so the connection stays usable.
-        char tail[1];
-        std::size_t extra = 0;
-        readSome(tail, sizeof tail, extra);
-        stampReadTime();
-        finishInternetLoad(std::move(body));
-        return;
-    }
 
-    std::string piece(static_cast<std::size_t>(std::max(readPiece, 1)), '\0');
+    std::string piece(std::max<std::size_t>(static_cast<std::size_t>(std::max(readPiece, 1)), announced > 0 ? 65536 : 1),
+                      '\0');
     for (;;) {
+        if (announced > 0 && body.size() >= announced) {
+            // Lets the transfer see its end, so the connection stays usable.
+            char tail[1];
+            std::size_t extra = 0;
+            readSome(tail, sizeof tail, extra);
+            break;
+        }
+        if (body.size() > limit || (announced > 0 && body.size() >= limit)) {
+            // Past the bound: what arrived up to it is the document.
+            body.resize(static_cast<std::size_t>(limit));
+            m_nCutAt = static_cast<std::int32_t>(std::min<std::uint64_t>(limit, INT32_MAX));
+            RuntimeWarning(crGeneral2, "CVFile: %s is larger than %lu bytes; the document was cut there",
+                           m_sLocation.c_str(), static_cast<unsigned long>(limit));
+            break;
+        }
+        // Without a length one byte more than the bound is asked for, to tell a body of
+        // exactly the bound's size from a longer one.
+        const std::uint64_t room = (announced > 0 ? limit : limit + 1) - body.size();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), room));
         std::size_t received = 0;
-        const platform::inet::Status status = readSome(piece.data(), piece.size(), received);
+        const platform::inet::Status status = readSome(piece.data(), want, received);
         if (status != platform::inet::Status::Ok) {
             stampReadTime();
             failInternetLoad(errorText().c_str());
             return;
         }
-        if (received == 0)
+        if (received == 0) {
+            if (announced > 0) {
+                stampReadTime();
+                failInternetLoad("the body ended before its announced length");
+                return;
+            }
             break;
-        body.append(piece.data(), received);
-        if (body.size() >= limit) {
-            stampReadTime();
-            failInternetLoad("the body reached the maximum internet read size");
-            return;
         }
+        body.append(piece.data(), received);
     }
     stampReadTime();
     finishInternetLoad(std::move(body));

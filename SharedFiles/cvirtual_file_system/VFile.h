@@ -140,8 +140,12 @@ public:
     // The HTTP status of each redirect depth of the last request.
     const std::array<int, 16>& status_history() const { return m_statusHistory; }
 
-    // Process-wide: the largest body read without a Content-Length, and the cap on one
-    // that announces its length ("MaxInternetReadSize", default 1000000).
+    // Where the last internet document was cut because it passed the read bound (its
+    // first cut_at bytes are the document); -1 when it was read whole.
+    std::int32_t cut_at() const { return m_nCutAt; }
+
+    // Process-wide: the largest body read without a Content-Length ("MaxInternetReadSize",
+    // default 1000000); a longer one is cut there.
     static std::uint32_t max_internet_read_size();
 
     // ---- HTTP and HTTPS ----
@@ -225,6 +229,10 @@ public:
 
     // ---- FTP ----
 
+    // An FTP address as a document of an internet site: a file is loaded (an HTML page by
+    // its extension), a folder reads as a page linking its entries. The site's own server
+    // gets the root realm's credentials, any other the anonymous login.
+    void open_FTP_document(const CUri& uri, CError& error);
     // Opens the file of the URL for reading as the anonymous user, with the password of the
     // user's "AnonymousFtpPassword" setting (default "anon@example.com").
     void open_anonymous_FTP(const std::string& url, CError& error);
@@ -272,7 +280,7 @@ private:
 
     std::unique_ptr<CUri> makeRequest(CUri& uri, CError& error, int method, const std::string& realm,
                                       bool useMonitorCredentials, bool readServerType);
-    std::unique_ptr<CUri> followRedirect(CUri& uri, CError& error, int method);
+    std::unique_ptr<CUri> followRedirect(CUri& uri, CError& error, int method, int status);
     std::unique_ptr<CUri> authenticate(CUri& uri, CError& error, int method, const std::string& realm,
                                        bool useMonitorCredentials);
     void readResponseFacts(CError& error, bool readServerType);
@@ -310,6 +318,7 @@ private:
     std::string m_sFtpDirectory;
     std::int32_t m_nBytesRead = 0;
     std::int32_t m_nDocumentLength = 0;
+    std::int32_t m_nCutAt = -1;
     std::int32_t m_nLastModified = -1;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;

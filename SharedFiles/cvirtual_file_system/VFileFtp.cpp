@@ -9,12 +9,16 @@
 #include "PathHelpers.h"
 #include "RegistryKey.h"
 #include "RuntimeScope.h"
+#include "Uri.h"
+#include "UriUtils.h"
 #include "UrlText.h"
 #include "VarloRunTime.h"
 #include "inet/Connection.h"
 #include "inet/FtpClient.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 #include <unistd.h>
 
 using platform::inet::Status;
@@ -284,4 +288,67 @@ std::string CVFile::FTP_home_directory(const std::string& server, CError& error,
         home = truncated(m_pFtp->homeFolder(), kHomeTextLimit);
     close_connection();
     return home;
+}
+
+void CVFile::open_FTP_document(const CUri& uri, CError& error)
+{
+    CRuntimeScope scope(crGeneral2, "CVFile::open_FTP_document");
+    prepare_request();
+    m_sContentType.clear();
+    m_nCutAt = -1;
+    // The site's own server gets the credentials of the scan's root realm; any other server
+    // the anonymous login.
+    std::string userName = "anonymous";
+    std::string password = anonymousPassword();
+    auto& state = InternetState::instance();
+    std::string host = uri.port.empty() ? uri.host : uri.host + ":" + uri.port;
+    std::uint16_t port = 0;
+    split_server_port(uri.scheme, host, port);
+    if (state.isOwnHost(host, port != 0 ? port : 21, false)) {
+        const CRealmArray& realms = state.realms;
+        for (std::size_t i = 0; i < realms.GetSize(); ++i) {
+            if (realms[i].m_sRealm == kRootRealm && !realms[i].m_sUserName.empty()) {
+                userName = realms[i].m_sUserName;
+                password = realms[i].m_sPassword;
+                break;
+            }
+        }
+    }
+    const std::string url = uri.fullOriginal;
+    if (LooksLikeFileUrl(url.substr(url.find("://") + 3))) {
+        open_FTP(url, false, error, userName, password, false, true);
+        const std::string lowered = [&] {
+            std::string text = uri.path;
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+            return text;
+        }();
+        const bool page = lowered.ends_with(".html") || lowered.ends_with(".htm");
+        m_sContentType = page ? "text/html" : "application/octet-stream";
+        if (error.is_ok() && m_ownError.is_error())
+            error = m_ownError;
+        return;
+    }
+
+    // A folder reads as a page that links each of its entries, as a browser shows it.
+    open_FTP_element(url, false, error, userName, password, false, false);
+    if (error.is_error() || !m_pFtp)
+        return;
+    std::vector<CFtpFileEntry> entries;
+    CFtpSession(*m_pFtp).list_directory(m_pFtp->currentFolder(), entries);
+    std::string page = "<html><body>\n";
+    for (const CFtpFileEntry& entry : entries) {
+        std::string name = entry.m_sName.substr(0, entry.m_sName.find(" -> "));
+        percentEncode(name);
+        if (entry.m_nFolder)
+            name += '/';
+        page += "<a href=\"" + name + "\">" + name + "</a>\n";
+    }
+    page += "</body></html>\n";
+    m_sContentType = "text/html";
+    m_sDocument = std::move(page);
+    m_bHasDocument = true;
+    m_nReadPosition = 0;
+    m_nBufferedLength = static_cast<std::int32_t>(m_sDocument.size());
+    m_nBytesRead = m_nBufferedLength;
+    m_bBuffered = true;
 }

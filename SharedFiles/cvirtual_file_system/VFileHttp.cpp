@@ -308,6 +308,11 @@ void CVFile::setHttpError(int status, CError& error)
 std::unique_ptr<CUri> CVFile::open_web_element(CUri& uri, CError& error, int method)
 {
     CRuntimeScope scope(crGeneral2, "CVFile::open_web_element");
+    if (uri.kind == kUriKindFtp) {
+        // A document of an FTP site comes through the FTP layer.
+        open_FTP_document(uri, error);
+        return nullptr;
+    }
     prepare_request();
     std::unique_ptr<CUri> result = connect_and_make_HTTP_request(uri, error, method, kRootRealm, false, true);
     if (error.is_ok() && (UTL::StartsWithNoCase(m_sContentType, "text/html") || UTL::FindNoCase("flash", m_sContentType) >= 0)) {
@@ -417,7 +422,7 @@ void CVFile::readResponseFacts(CError& error, bool readServerType)
 }
 
 // One request (steps below), then by its status: success records the response's facts;
-// 301 and 302 are followed; 401 is answered with realm or monitor credentials; a 407 is
+// 301, 302, 303, 307 and 308 are followed; 401 is answered with realm or monitor credentials; a 407 is
 // retried once on a connection of its own. Redirect count, status history and redirect
 // sources belong to the reader, so their limits hold for a whole chain.
 std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, const std::string& realm,
@@ -532,7 +537,10 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     setHttpError(code, error);
     switch (code) {
     case 301:
-    case 302: return followRedirect(uri, error, method);
+    case 302:
+    case 303:
+    case 307:
+    case 308: return followRedirect(uri, error, method, code);
     case 401: return authenticate(uri, error, method, realm, useMonitorCredentials);
     case 407:
         if (m_nProxyRealm == 0 && !state.proxy.m_sProxyUserName.empty()) {
@@ -549,7 +557,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     }
 }
 
-std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int method)
+std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int method, int status)
 {
     if (uri.fullOriginal.find(".map?1,1") != std::string::npos) {
         // A server-side image map answers its clicks with redirects: the map itself is fine.
@@ -611,8 +619,10 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
         return nullptr;
     }
     m_redirectSources.insert(uri.fullOriginal);
+    // 307 and 308 repeat the request as it was; the others turn a POST into a GET (303
+    // asks for that, and browsers do it for 301 and 302).
     int nextMethod = method;
-    if (method == kPost) {
+    if (method == kPost && status != 307 && status != 308) {
         RuntimeTrace(crGeneral2, "Redirection found using POST...  requesting resulting URL using GET.");
         nextMethod = kGet;
     }
@@ -621,6 +631,9 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
         m_requestData.SetStatusCode(404);
         return nullptr;
     }
+    // A POST repeated at the new place sends the same body (the form data of the query).
+    if (nextMethod == kPost)
+        target->query = uri.query;
     std::unique_ptr<CUri> deeper = connect_and_make_HTTP_request(*target, error, nextMethod, kRootRealm, false, true);
 
     // The chain's last response decides the error; a page reached through redirects is

@@ -164,6 +164,7 @@ TEST_F(FixtureSiteCrawl, TheSiteAsALocalFolderGivesTheSamePages)
 
     // Every page the crawl over HTTP reached is a page of the folder too; the folder adds
     // the pages that only the walk finds (robots.txt does not apply to files) and no other.
+    // An orphan is listed among the orphans only.
     for (const std::string& page : pathsOf(http.findings.pages, peer.baseUrl()))
         EXPECT_TRUE(contains(localPages, page)) << page;
     std::set<std::string> extra;
@@ -171,7 +172,7 @@ TEST_F(FixtureSiteCrawl, TheSiteAsALocalFolderGivesTheSamePages)
         if (!contains(facts.pages, page))
             extra.insert(page);
     }
-    EXPECT_EQ(extra, (std::set<std::string> {"/orphan.html", "/private/more.html", "/private/secret.html"}));
+    EXPECT_EQ(extra, (std::set<std::string> {"/private/more.html", "/private/secret.html"}));
     // The walk knows the files nothing links to.
     const std::vector<std::string> orphans = pathsOf(local.findings.orphans, localBase);
     EXPECT_TRUE(contains(orphans, "/orphan.html"));

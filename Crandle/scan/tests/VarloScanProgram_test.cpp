@@ -6,10 +6,14 @@
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "TestEnvironment.h"
+#include "registry/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,7 +57,7 @@ TEST_F(VarloScanProgram, TheSampleSiteFolderIsReportedWithItsFaults)
     const std::string report = run.out();
     const std::string site = "file://" + std::filesystem::canonical(VARLO_SAMPLE_SITE_DIR).string();
     EXPECT_NE(report.find(": completed\n"), std::string::npos) << report;
-    EXPECT_EQ(sectionOf(report, "Pages").size(), 10u) << report;
+    EXPECT_EQ(sectionOf(report, "Pages").size(), 9u) << report;  // the orphan is listed as an orphan only
     EXPECT_EQ(sectionOf(report, "Files"),
               (std::vector<std::string> {"  " + site + "/img/logo.gif", "  " + site + "/img/team.gif"}));
     const std::vector<std::string> broken = sectionOf(report, "Broken links");
@@ -79,7 +83,7 @@ TEST_F(VarloScanProgram, TheSampleSiteServedByNginxGivesTheStatusOfItsBrokenLink
     EXPECT_EQ(sectionOf(report, "Pages").size(), 9u) << report;  // the orphan is not reached
     const std::vector<std::string> broken = sectionOf(report, "Broken links");
     ASSERT_EQ(broken.size(), 2u) << report;
-    EXPECT_EQ(broken[0], "  " + peer.url("/missing.html") + "  [404]");
+    EXPECT_EQ(broken[0], "  " + peer.url("/missing.html") + "  [404] not found");
     EXPECT_EQ(sectionOf(report, "Broken anchors").size(), 2u) << report;
     EXPECT_NE(report.find("  broken links:    1\n"), std::string::npos) << report;
 }
@@ -101,16 +105,142 @@ TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
         ProgramRun run(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet",
                              "--workers", "1"});
         EXPECT_EQ(run.exitCode(), 2) << run.err();
-        EXPECT_NE(run.out().find("connection to the site was lost"), std::string::npos) << run.out();
+        EXPECT_NE(run.out().find("could not be reached: the server refused the connection"), std::string::npos)
+            << run.out();
     }
     {
         // With several workers only one is refused, so the crawl ends as if complete: the
-        // program still reports the unreachable site as a failure.
+        // program still reports the unreachable site as a failure, with the same reason.
         ProgramRun run(dir, {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "--quiet",
                              "--workers", "4"});
         EXPECT_EQ(run.exitCode(), 2) << run.err();
-        EXPECT_NE(run.out().find("the start page could not be fetched"), std::string::npos) << run.out();
+        EXPECT_NE(run.out().find("could not be reached: the server refused the connection"), std::string::npos)
+            << run.out();
     }
+}
+
+TEST_F(VarloScanProgram, HelpGoesToStdoutWithExitZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        ProgramRun run(dir, {option});
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(run.out().rfind("usage: varlo-scan", 0), 0u) << run.out();
+        EXPECT_NE(run.out().find("--workers N"), std::string::npos);
+        EXPECT_TRUE(run.err().empty()) << run.err();
+    }
+}
+
+TEST_F(VarloScanProgram, TheReportPutsProblemsAndTotalsBeforeThePageList)
+{
+    ProgramRun run(dir, {VARLO_SAMPLE_SITE_DIR, "--quiet"});
+    ASSERT_EQ(run.exitCode(), 0) << run.err();
+    const std::string report = run.out();
+    const auto broken = report.find("\nBroken links (");
+    const auto totals = report.find("\nTotals\n");
+    const auto pages = report.find("\nPages (");
+    ASSERT_NE(pages, std::string::npos) << report;
+    EXPECT_LT(broken, totals);
+    EXPECT_LT(totals, pages);
+    EXPECT_NE(report.find("  " + std::string("file://") + std::filesystem::canonical(VARLO_SAMPLE_SITE_DIR).string() +
+                          "/missing.html  file not found\n"),
+              std::string::npos)
+        << report;
+}
+
+TEST_F(VarloScanProgram, AStartPageThatCannotBeFetchedEndsTheScanAsNotReached)
+{
+    // Short time-outs through the machine's settings, which the program reads.
+    std::unique_ptr<platform::registry::Key> key;
+    ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::LocalMachine,
+                                              "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings",
+                                              platform::registry::Access::ReadWrite, key),
+              platform::registry::Status::Ok);
+    key->writeDword("InternetConnectTimeout", 500);
+    key->writeDword("InternetReceiveTimeout", 500);
+    loopback::SilentPeer silent;
+    const std::string start = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+    const auto began = std::chrono::steady_clock::now();
+    ProgramRun run(dir, {start, "--quiet", "--workers", "2"});
+    EXPECT_EQ(run.exitCode(), 2) << run.out() << run.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_NE(run.out().find(": could not be reached: time-out"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find(start + " could not be reached: time-out"), std::string::npos) << run.err();
+
+    // A refused connection and a certificate that is not trusted end the same way, each
+    // with its own reason.
+    loopback::TestCertificates certificates;
+    loopback::HttpPeer untrusted(loopback::HttpPeer::Tls {certificates.selfSignedCert(), certificates.selfSignedKey()});
+    const struct {
+        std::string start;
+        const char* reason;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/", "the server refused the connection"},
+        {"https://127.0.0.1:" + std::to_string(untrusted.port()) + "/text", "the server's certificate was refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ProgramRun failed(dir, {c.start, "--quiet"});
+        EXPECT_EQ(failed.exitCode(), 2);
+        EXPECT_NE(failed.out().find(std::string(": could not be reached: ") + c.reason), std::string::npos)
+            << failed.out();
+    }
+}
+
+TEST_F(VarloScanProgram, CredentialsInTheStartAddressAreUsedAndNeverStoredOrShown)
+{
+    const std::string password = "PASSWORD-q2r7";
+    testsupport::TempDir www;
+    testsupport::writeFile(www / "index.html", "<html><body><a href=\"page.html\">p</a></body></html>");
+    testsupport::writeFile(www / "page.html", "<html><body>page</body></html>");
+    loopback::NginxPeer::Options options;
+    options.root = www.path();
+    options.locations = {loopback::NginxPeer::basicAuth("/", "members", "alice", password)};
+    loopback::NginxPeer peer(options);
+
+    namespace fs = std::filesystem;
+    std::set<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(environment.root()))
+        before.insert(entry.path());
+    const std::string start = "http://alice:" + password + "@127.0.0.1:" + std::to_string(peer.port()) + "/index.html";
+    ProgramRun run(dir, {start});
+    ASSERT_EQ(run.exitCode(), 0) << run.out() << run.err();
+    EXPECT_EQ(sectionOf(run.out(), "Pages").size(), 2u) << run.out();
+    EXPECT_EQ(run.out().find(password), std::string::npos) << run.out();
+    EXPECT_EQ(run.err().find(password), std::string::npos) << run.err();
+    EXPECT_NE(run.out().find("Scan of " + peer.url("/index.html") + ": completed"), std::string::npos) << run.out();
+
+    // Nothing the scan left holds the password; the folders it made are private to the user,
+    // and so are its files under the data, state and temporary folders. The test's own
+    // files (the site, nginx's folder, the program's output) are not the scan's.
+    const auto ownedByTest = [&](const fs::path& path) {
+        for (const fs::path& folder : {dir.path(), www.path(), peer.folder()}) {
+            if (path.string().rfind(folder.string(), 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    const auto privateData = [&](const fs::path& path) {
+        for (const char* leaf : {"data", "state", "tmp"}) {
+            if (path.string().rfind((environment.root() / leaf).string() + "/", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    std::size_t made = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(environment.root())) {
+        if (ownedByTest(entry.path()))
+            continue;
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(testsupport::readFile(entry.path()).find(password), std::string::npos) << entry.path();
+        }
+        if (before.count(entry.path()) != 0 || (!entry.is_directory() && !privateData(entry.path())))
+            continue;
+        ++made;
+        const auto mode = fs::status(entry.path()).permissions() & (fs::perms::group_all | fs::perms::others_all);
+        EXPECT_EQ(mode, fs::perms::none) << entry.path();
+    }
+    EXPECT_GT(made, 0u);
 }
 
 TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
@@ -133,6 +263,15 @@ TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
     EXPECT_GE(sectionOf(report, "Pages").size(), 1u);
     EXPECT_LT(sectionOf(report, "Pages").size(), served.site.facts().pages.size());
     EXPECT_NE(run.err().find("scan stopped"), std::string::npos) << run.err();
+    // Progress lines come once work was done, with the broken links and the time so far.
+    std::istringstream lines(run.err());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" files done, ") == std::string::npos)
+            continue;
+        EXPECT_NE(line.rfind("0 files done", 0), 0u) << line;
+        EXPECT_NE(line.find(" broken so far, "), std::string::npos) << line;
+        EXPECT_NE(line.find(" elapsed"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
         {"about.htm", 1, 0, "/srv/site/about.htm"},
         {"Page.ASP", 1, 1, "/srv/site/page.asp"},
         {"search.asp?q=1", 1, 1, "/srv/site/search.asp?q=1"},
-        {"logo.gif?v=1", 3, 0, "/srv/site/logo.gif?v=1"},
+        {"logo.gif?v=1", 3, 0, "/srv/site/logo.gif"},  // no web server asked: the file itself
         {"notes.txt?x=1", 10, 1, "/srv/site/notes.txt?x=1"},
         {"/img/a.png", 30, 0, "/srv/site/img/a.png"},
         {"../../etc/passwd", 0, 0, "/srv/site/etc/passwd"},
@@ -333,6 +333,15 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
     site.localRoot.clear();
     EXPECT_EQ(CElement("Page.ASP", "file:///srv/site/index.htm", &site, 0).m_bParse, 0);
     EXPECT_EQ(CElement("notes.txt?x=1", "file:///srv/site/index.htm", &site, 0).m_bParse, 0);
+    // A query then names the file itself; a page's fragment stays for the anchor.
+    const CElement styled("theme.css?2022.1", "file:///srv/site/index.htm", &site, 0);
+    ASSERT_NE(styled.uri(), nullptr);
+    EXPECT_EQ(styled.uri()->normalized, "/srv/site/theme.css");
+    const CElement page("guide.htm?lang=en#top", "file:///srv/site/index.htm", &site, 0);
+    ASSERT_NE(page.uri(), nullptr);
+    EXPECT_EQ(page.uri()->normalized, "/srv/site/guide.htm");
+    EXPECT_EQ(page.uri()->fragment, "top");
+    EXPECT_EQ(page.m_nKind, 1);
 
     // A file address cannot belong to a site whose start page is an HTTP address.
     site.homePageType = 1;

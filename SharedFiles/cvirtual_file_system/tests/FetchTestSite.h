@@ -24,6 +24,10 @@ struct SiteState {
 //   GET  /chain/N            302 to /chain/N+1
 //   GET  /loop/a, /loop/b    302 to each other
 //   POST /form               302 to /after;  GET /after: an HTML page
+//   GET  /hop/302, /hop/307, /hop/308   302 to /hop/307, 307 to /hop/308, 308 to /page.html
+//   GET  /hop/303            303 to /page.html
+//   POST /see-other          303 to /after
+//   POST /keep, /keep-permanently   307 and 308 to /echo (which answers a POST with its body)
 //   GET  /map.map            302 to /page.html (clicks of a server-side image map)
 //   GET  /nowhere            302 without a Location
 //   GET  /chunked/N          an HTML body of N bytes without Content-Length

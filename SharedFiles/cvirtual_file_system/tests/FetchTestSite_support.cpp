@@ -56,6 +56,13 @@ loopback::HttpPeer::Routes siteRoutes(std::shared_ptr<SiteState> state)
         s.Get("/loop/a", redirect(302, "/loop/b"));
         s.Get("/loop/b", redirect(302, "/loop/a"));
         s.Post("/form", redirect(302, "/after"));
+        s.Get("/hop/302", redirect(302, "/hop/307"));
+        s.Get("/hop/307", redirect(307, "/hop/308"));
+        s.Get("/hop/308", redirect(308, "/page.html"));
+        s.Get("/hop/303", redirect(303, "/page.html"));
+        s.Post("/see-other", redirect(303, "/after"));
+        s.Post("/keep", redirect(307, "/echo"));
+        s.Post("/keep-permanently", redirect(308, "/echo"));
         s.Get("/after", [&peer](const httplib::Request& req, httplib::Response& res) {
             peer.record(req);
             res.set_content("<html>done</html>", "text/html");

@@ -130,6 +130,8 @@ TEST_F(VFileHttpTest, RedirectsEndAsTheChainDecides)
         const char* finalPath;  // null: the requested URI
     } cases[] = {
         {"one 301 to a page", "/moved", CError::NO_ERROR_CODE, 301, "/page.html"},
+        {"302, 307 and 308 to a page", "/hop/302", CError::NO_ERROR_CODE, 308, "/page.html"},
+        {"one 303 to a page", "/hop/303", CError::NO_ERROR_CODE, 303, "/page.html"},
         {"the eleventh redirect", "/chain/0", CError::SERVER_FILE_NOT_FOUND_ERROR, 404, "/chain/10"},
         {"back to where it came from", "/loop/a", CError::INVALID_DESTINATION, 302, "/loop/a"},
         {"a redirect without a location", "/nowhere", CError::SERVER_FILE_NOT_FOUND_ERROR, 404, nullptr},
@@ -152,7 +154,35 @@ TEST_F(VFileHttpTest, RedirectsEndAsTheChainDecides)
     EXPECT_EQ(site.hits("/chain/10"), 1u);
     EXPECT_EQ(site.hits("/chain/11"), 0u);
     EXPECT_EQ(site.hits("/loop/a"), 2u);
-    EXPECT_EQ(site.hits("/page.html"), 1u);  // the image map's target is not requested
+    EXPECT_EQ(site.hits("/page.html"), 3u);  // the image map's target is not requested
+}
+
+TEST_F(VFileHttpTest, PostRedirectedBy307Or308StaysAPostAndBy303BecomesAGet)
+{
+    const struct {
+        const char* path;
+        const char* method;  // of the second request
+        const char* target;
+    } cases[] = {
+        {"/keep", "POST", "/echo"},
+        {"/keep-permanently", "POST", "/echo"},
+        {"/see-other", "GET", "/after"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = site.requests().size();
+        file.reset();
+        CError result;
+        auto uri = uriOf(urlOf(site, std::string(c.path) + "?name=value"));
+        file.open_web_element(*uri, result, CVFile::kPost);
+        ASSERT_TRUE(result.is_ok()) << result.name_of();
+        const auto requests = site.requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        const auto& second = requests[before + 1];
+        EXPECT_EQ(second.method, c.method);
+        EXPECT_EQ(second.target, c.target);
+        EXPECT_EQ(second.body, std::string(c.method) == "POST" ? "name=value" : "");
+    }
 }
 
 TEST_F(VFileHttpTest, PostAnsweredByRedirectIsFollowedWithGet)
@@ -172,21 +202,23 @@ TEST_F(VFileHttpTest, PostAnsweredByRedirectIsFollowedWithGet)
     EXPECT_EQ(requests[1].body, "");
 }
 
-TEST_F(VFileHttpTest, BodiesAreBoundedByTheMaximumReadSize)
+TEST_F(VFileHttpTest, BodiesPastTheReadSizeAreKeptCutAndAnnouncedLengthsAreReadWhole)
 {
     const std::uint32_t limit = CVFile::max_internet_read_size();
     ASSERT_EQ(limit, 1000000u);  // the default, written back to the settings store
     const struct {
         const char* name;
         std::string path;
-        std::size_t size;  // 0: no document
+        std::size_t size;  // the document kept; 0 with an error: no document
+        int cutAt;         // where the document was cut, -1 when read whole
         int code;
     } cases[] = {
-        {"chunked, below the limit", "/chunked/200000", 200000, CError::NO_ERROR_CODE},
-        {"chunked, above the limit", "/chunked/1200000", 0, CError::READ_TIMED_OUT},
-        {"sized, arriving in pieces", "/sized/300000", 300000, CError::NO_ERROR_CODE},
-        {"sized, announcing more than the limit", "/sized/1200000", 0, CError::READ_TIMED_OUT},
-        {"connection broken in the body", "/broken", 0, CError::READ_TIMED_OUT},
+        {"chunked, below the limit", "/chunked/200000", 200000, -1, CError::NO_ERROR_CODE},
+        {"chunked, exactly the limit", "/chunked/1000000", 1000000, -1, CError::NO_ERROR_CODE},
+        {"chunked, above the limit", "/chunked/1200000", 1000000, 1000000, CError::NO_ERROR_CODE},
+        {"sized, arriving in pieces", "/sized/300000", 300000, -1, CError::NO_ERROR_CODE},
+        {"sized, announcing more than the limit", "/sized/3000000", 3000000, -1, CError::NO_ERROR_CODE},
+        {"connection broken in the body", "/broken", 0, -1, CError::READ_TIMED_OUT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,10 +231,12 @@ TEST_F(VFileHttpTest, BodiesAreBoundedByTheMaximumReadSize)
         EXPECT_EQ(own.code_of(), c.code) << own.name_of();
         EXPECT_EQ(result.code_of(), c.code);
         EXPECT_EQ(file.buffered_length(), static_cast<std::int32_t>(c.size));
+        EXPECT_EQ(file.cut_at(), c.cutAt);
         if (c.size > 0) {
             const std::string expected = vfile_test::patternBody(c.size);
             EXPECT_TRUE(file.copy_of_buffer() == expected);
             EXPECT_EQ(file.body_digest(), MD5HexDigestOf(expected.data(), expected.size()));
+            EXPECT_EQ(file.request_data_of().GetStatusCode(), 200);
         } else {
             EXPECT_EQ(file.copy_of_buffer(), "");
             EXPECT_EQ(file.request_data_of().GetStatusCode(), 0);
@@ -441,7 +475,8 @@ TEST_F(VFileHttpTest, UnreachableServerIsAConnectFailure)
 }
 
 // The maximum read size comes from the machine's settings; a stored 0 is read again at every
-// reset, any other value once per process. The exit code tells which step failed.
+// reset (and cuts every body without a length at once), any other value once per process.
+// The exit code tells which step failed.
 VARLO_TEST_CHILD(read_size_child)
 {
     testsupport::IsolatedEnvironment environment;
@@ -458,15 +493,16 @@ VARLO_TEST_CHILD(read_size_child)
         file.open_web_element(*uri, error, CVFile::kGet);
         return error.code_of();
     };
+    // A body past the size is kept, cut there.
     key->writeDword("MaxInternetReadSize", 0);
     CVFile file;
-    if (fetch(file, 4000) != CError::READ_TIMED_OUT)
+    if (fetch(file, 4000) != CError::NO_ERROR_CODE || file.buffered_length() != 0 || file.cut_at() != 0)
         return 1;
     key->writeDword("MaxInternetReadSize", 5000);
-    if (fetch(file, 4000) != CError::NO_ERROR_CODE || file.buffered_length() != 4000)
+    if (fetch(file, 4000) != CError::NO_ERROR_CODE || file.buffered_length() != 4000 || file.cut_at() != -1)
         return 2;
     key->writeDword("MaxInternetReadSize", 100);
-    if (fetch(file, 6000) != CError::READ_TIMED_OUT || fetch(file, 4000) != CError::NO_ERROR_CODE)
+    if (fetch(file, 6000) != CError::NO_ERROR_CODE || file.buffered_length() != 5000 || file.cut_at() != 5000)
         return 3;
     return 0;
 }
