@@ -60,7 +60,10 @@ void CElement::store(CArchive& ar)
     if (m_pURI) {
         // An element without URI is written with an empty URL text and no URI items; a
         // reader then makes no URI either.
-        std::string full = m_pURI->fullOriginal;
+        // The absolute text as given: its fragment begins at the first "#", while the kept
+        // absolute text ends at the last one; writing that text and the fragment would grow
+        // an address with two "#" on every store and load.
+        std::string full = m_pURI->fullOriginal.substr(0, m_pURI->fullOriginal.find('#'));
         if (!m_pURI->fragment.empty()) {
             full += '#';
             full += m_pURI->fragment;

@@ -375,7 +375,9 @@ void TCookie::fromXTag(const CXTag& tree)
     type = std::atoi(position->getAttribute("type").c_str());
     originHost = lowerCopy(position->getAttribute("host"));
     // The three elements after the cookie element are name, value and state, whatever
-    // their names; every further element is an attribute.
+    // their names; every further element named as a cookie attribute is one. The writer
+    // writes no other element, and one named otherwise (a "cookie", no name at all) would
+    // not be written back as it was read.
     int field = 0;
     for (++position; !position.atEnd(); ++position, ++field) {
         const std::string& text = position->getText();
@@ -390,7 +392,9 @@ void TCookie::fromXTag(const CXTag& tree)
             state = static_cast<std::uint32_t>(std::atoi(text.c_str())) & (kCookieStateSecure | kCookieStateDiscard);
             break;
         default:
-            attributes[position->getName()] = text;
+            if (isCookieAttribute(position->getName(), kCookieAttributesAny)) {
+                attributes[lowerCopy(position->getName())] = text;
+            }
             break;
         }
     }

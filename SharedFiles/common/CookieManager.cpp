@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <limits>
 #include <vector>
 
@@ -27,6 +28,18 @@ const boost::regex& pairExpression()
     static const boost::regex expression(" *([^ =;\\r\\n]+)(?: *= *\"?([^\";\\r\\n]*)\"?)?[;\\r\\n]?",
                                          boost::regex::perl | boost::regex::icase);
     return expression;
+}
+
+// Blanks around a name or value are no part of it (the stored form could not keep them).
+std::string trimmedBlanks(std::string text)
+{
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.back())) {
+        text.pop_back();
+    }
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    text.erase(text.begin(), first);
+    return text;
 }
 
 struct HeaderRecord {
@@ -65,7 +78,8 @@ bool readResponseCookies(const std::string& headerText, TCookiePairs& pairs, std
         }
         for (boost::sregex_iterator match(record.value.begin(), record.value.end(), pairExpression()), end;
              match != end; ++match) {
-            pairs.emplace_back((*match)[1].str(), (*match)[2].matched ? (*match)[2].str() : std::string());
+            pairs.emplace_back(trimmedBlanks((*match)[1].str()),
+                               (*match)[2].matched ? trimmedBlanks((*match)[2].str()) : std::string());
             anyVersion = anyVersion || isVersionName(pairs.back().first);
         }
     }

@@ -196,6 +196,19 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     EXPECT_EQ(store(loaded), bytes);
 }
 
+TEST_F(ElementArchive, AddressWithTwoHashesLoadsBackAsStored)
+{
+    CElement source("docs/page.htm#a#b", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+    ASSERT_NE(source.uri(), nullptr);
+    const Bytes bytes = store(source);
+    CElement loaded(&m_site);
+    EXPECT_EQ(load(bytes, loaded), 0u);
+    ASSERT_NE(loaded.uri(), nullptr);
+    EXPECT_EQ(loaded.uri()->original, source.uri()->original);
+    EXPECT_EQ(loaded.uri()->fragment, source.uri()->fragment);
+    EXPECT_EQ(store(loaded), bytes);
+}
+
 TEST_F(ElementArchive, PendingUrlIsWrittenAsItsUri)
 {
     CElement source(&m_site);

@@ -119,6 +119,19 @@ TEST(CookieManager, HeaderTypesAndForms)
     EXPECT_EQ(cookie.value, "x y");
     EXPECT_EQ(cookie.attribute("expires"), "Wed, 01 Jan 2098 00:00:00 GMT");
 
+    // Blanks around names and values are dropped: the stored form keeps none, and a cookie
+    // must describe itself alike before and after the store is saved and read.
+    const auto blanks = take(manager, "Set-Cookie: b=2 ; expires=Wed, 01 Jan 2098 00:00:00 GMT \t;\tpath=/ \r\n", 0);
+    const TCookie& trimmed = *manager.cookieSet(blanks.newCookieState)->begin();
+    EXPECT_EQ(trimmed.value, "2");
+    EXPECT_EQ(trimmed.attribute("expires"), "Wed, 01 Jan 2098 00:00:00 GMT");
+    EXPECT_EQ(trimmed.attribute("path"), "/");
+    CXTag tree;
+    ASSERT_TRUE(tree.parse(renderCompact(manager)));
+    TCookieManager reloaded;
+    reloaded.fromXTag(tree);
+    EXPECT_EQ(describe(reloaded, blanks.newCookieState), describe(manager, blanks.newCookieState));
+
     const struct {
         const char* line;
         bool taken;

@@ -244,4 +244,16 @@ TEST(Cookie, XmlForm)
     EXPECT_EQ(read.state, 3u);
     EXPECT_EQ(read.attributes, (TCookieAttributes{{"path", "/y"}}));
     EXPECT_EQ(read.originHost, "");
+
+    // Only cookie attribute names are attributes: an element named otherwise (a nested
+    // "cookie", one without a name) is skipped, so that the cookie writes back as it read.
+    ASSERT_TRUE(parsed.parse("<cookie type=\"0\"><n>a</n><v>1</v><s>0</s><cookie>x</cookie><Domain>.h.test</Domain>"
+                             "<path>/p<x>y</x></path></cookie>"));
+    read.fromXTag(parsed);
+    EXPECT_EQ(read.attributes, (TCookieAttributes{{"domain", ".h.test"}, {"path", ""}}));
+    CXTag written;
+    read.toXTag(written, "");
+    TCookie again;
+    again.fromXTag(written);
+    EXPECT_EQ(again.describe(), read.describe());
 }

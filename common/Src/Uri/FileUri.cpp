@@ -36,7 +36,7 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
     m_keyFlags = kUriNoScheme | kUriNoAuthority;
 
     original.assign(text);
-    if (original.find("file://") != std::string::npos) {
+    if (original.starts_with("file://")) {
         insertFileUriSlash(original);
         const std::size_t slash = original.find('/', 7);
         const std::string_view rest = std::string_view(original).substr(slash + 1);
@@ -62,9 +62,11 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
         validity = 0;
         RuntimeWarning(crGeneral2, "Invalid URI or parsing failure: %s", work.c_str());
     };
-    const std::size_t tripleSlash = work.find("file:///");
-    const std::size_t doubleSlash = work.find("file://");
-    const std::size_t oneBackslash = work.find("file:\\");
+    // The forms are told by how the text begins; "file:" later in a path is no part of them.
+    const auto prefix = [&work](std::string_view form) { return work.starts_with(form) ? 0 : std::string::npos; };
+    const std::size_t tripleSlash = prefix("file:///");
+    const std::size_t doubleSlash = prefix("file://");
+    const std::size_t oneBackslash = prefix("file:\\");
     if (work.find(':') == 1) {
         authority = "localhost";
         path = drivePath(work);
@@ -99,13 +101,12 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
             path = work.substr(slash);
             fullOriginal = work;
         }
-    } else if (oneBackslash != std::string::npos) {
-        if (work.find(':', 5) == 7) {
-            authority = "localhost";
-            path = drivePath(std::string_view(work).substr(6));
-            fullOriginal = "file:///" + path;
-        }
+    } else if (oneBackslash != std::string::npos && isDrivePath(std::string_view(work).substr(6))) {
+        authority = "localhost";
+        path = drivePath(std::string_view(work).substr(6));
+        fullOriginal = "file:///" + path;
     } else {
+        // Any other form keeps its text, so that the address can be made again from it.
         fullOriginal = work;
     }
     rebuildKey();

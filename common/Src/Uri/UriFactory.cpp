@@ -7,6 +7,8 @@
 #include "UriUtils.h"
 #include "VarloRunTime.h"
 
+#include <cctype>
+
 std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_view fullTextIn, bool lowerCase,
                                       bool cleanUp, std::uint32_t cookieState)
 {
@@ -34,7 +36,8 @@ std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_
         if (scheme == "mailto") {
             return std::make_unique<CMailtoUri>(text, fullText);
         }
-        if (scheme == "file" || scheme.size() == 1) {
+        // A one-letter scheme is a drive letter; no scheme begins with another character.
+        if (scheme == "file" || (scheme.size() == 1 && std::isalpha(static_cast<unsigned char>(scheme[0])))) {
             return std::make_unique<CFileUri>(text, fullText, lowerCase);
         }
         if (scheme == "ftp") {

@@ -85,7 +85,7 @@ bool LoggerTrace(const char* format, ...)
     char message[kBlockSize];
     va_list args;
     va_start(args, format);
-    if (std::vsnprintf(message, sizeof message, format ? format : "", args) < 0)
+    if (format == nullptr || std::vsnprintf(message, sizeof message, format, args) < 0)
         message[0] = '\0';
     va_end(args);
     SendToLoggerWindow(message);

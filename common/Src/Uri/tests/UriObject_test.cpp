@@ -72,7 +72,9 @@ TEST(UriObject, FactoryMakesTheClassOfTheSchemeWithKindValidityAndKey)
             EXPECT_EQ(uri->normalized, row.key);
         }
     }
-    for (const char* text : {"foo:bar", "no scheme here", "/dir/a:b", "httpx://h/", ":x"}) {
+    // A drive is a letter: a one-character scheme of another character makes no object,
+    // which its clone (made from its absolute text) could not key alike.
+    for (const char* text : {"foo:bar", "no scheme here", "/dir/a:b", "httpx://h/", ":x", "1:/x", "\xE6:/\xCC", "_:x"}) {
         EXPECT_EQ(createURIObject(text), nullptr) << text;
     }
 }
@@ -175,6 +177,20 @@ TEST(UriObject, FileAddressesUsePosixPathsAndKeepOldDriveKeys)
         EXPECT_EQ(drive->path, "C:\\Site\\A.htm") << text;
         EXPECT_EQ(drive->fileName, "A.htm") << text;
     }
+    // A "file:///", "file://" or "file:\" met later in a text of no known file form is no
+    // part of it: the text stays as it is, and the clone, made from it, has the same key.
+    // So is "file:\" before a drive that is no letter.
+    for (const char* text : {"File:/site/file:\\dir/x.htm", "fIle:///site/file:///", "file:/dir/file://host/x",
+                             "file:\\1:\\x.htm"}) {
+        SCOPED_TRACE(text);
+        const auto unknownForm = createURIObject("", text);
+        ASSERT_NE(unknownForm, nullptr);
+        EXPECT_EQ(unknownForm->fullOriginal, text);
+        const auto unknownFormClone = unknownForm->clone();
+        ASSERT_NE(unknownFormClone, nullptr);
+        EXPECT_EQ(unknownFormClone->normalized, unknownForm->normalized);
+    }
+
     const auto repaired = createURIObject("file://C:\\x.htm");
     EXPECT_EQ(repaired->original, "C:\\x.htm");
     EXPECT_EQ(repaired->fullOriginal, "file:///C:\\x.htm");

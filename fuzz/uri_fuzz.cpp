@@ -1,0 +1,87 @@
+// URI parsing and resolution on any texts. The input is a base address, a link and a
+// further link, one per line. Every valid object the factory makes keys as its clone does
+// and equals it; an absolute address resolves alike against any base and, once resolved, to
+// itself; percent decoding undoes percent encoding.
+
+#include "FuzzSupport.h"
+#include "Uri.h"
+#include "UriFactory.h"
+#include "UriUtils.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void checkObject(const std::string& text, const std::string& fullText, bool lowerCase, bool cleanUp)
+{
+    const std::unique_ptr<CUri> uri = createURIObject(TextOrResource(text), fullText, lowerCase, cleanUp);
+    if (!uri)
+        return;
+    // An address that did not parse keeps no absolute text to make a clone from.
+    if (uri->validity != 0) {
+        const std::unique_ptr<CUri> copy = uri->clone();
+        fuzz::check(copy != nullptr, "a valid address has a clone", text, fullText);
+        fuzz::check(copy->normalized == uri->normalized, "a clone has the key of its original", uri->normalized,
+                    copy->normalized);
+        fuzz::check(uri->equals(*copy, 0), "an address equals its clone", text, fullText);
+    }
+    for (const unsigned flags : {0u, unsigned(kUriNoQuery | kUriWithFragment), unsigned(kUriLowerPath | kUriNoScheme)})
+        uri->buildText(flags);
+    uri->text_of(0);
+    uri->text_of(2);
+    uri->textOfParts(0x3F);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Links reach the URI classes from documents and headers, which end at a NUL byte: the
+    // texts hold none.
+    std::string input(fuzz::textOf(data, size));
+    std::erase(input, '\0');
+    const std::vector<std::string> lines = fuzz::splitAt(input, '\n');
+    const std::string& base = lines[0];
+    const std::string relative = lines.size() > 1 ? lines[1] : std::string();
+    const std::string other = lines.size() > 2 ? lines[2] : std::string();
+    const bool lowerCase = size > 0 && (data[size - 1] & 1);
+
+    UriPartList parts;
+    const int found = parseUri(base, parts);
+    fuzz::check(found >= -2 && found <= 5, "parseUri answers a part count", base);
+
+    for (const std::string& text : {base, relative})
+        for (const bool cleanUp : {false, true})
+            checkObject(text, {}, lowerCase, cleanUp);
+
+    std::string resolved;
+    const unsigned flags = uriUtils::resolveRelativePath(base, relative, resolved, std::string());
+    if (!(flags & (kResolveFailed | kResolveNoScheme)) && !resolved.empty()) {
+        checkObject(relative, resolved, lowerCase, false);
+        // Resolved once more, the address loses any dot segments it kept from the base, the
+        // same whatever the base; after that it resolves to itself.
+        std::string again;
+        if (!(uriUtils::resolveRelativePath(base, resolved, again, std::string()) & kResolveFailed)) {
+            std::string againElsewhere;
+            if (!(uriUtils::resolveRelativePath(other, resolved, againElsewhere, std::string()) & kResolveFailed))
+                fuzz::check(againElsewhere == again, "an absolute address resolves alike against any base", again,
+                            againElsewhere);
+            std::string third;
+            uriUtils::resolveRelativePath(base, again, third, std::string());
+            fuzz::check(third == again, "a resolved absolute address resolves to itself", again, third);
+        }
+    }
+
+    std::string relativeLink;
+    makeRelativePath(other.empty() ? resolved : other, base, std::string(), relativeLink);
+
+    std::string cleaned = relative;
+    cleanupUri(cleaned);
+    std::string coded = other;
+    percentEncode(coded);
+    percentDecode(coded);
+    fuzz::check(coded == other, "percent decoding gives back the encoded text", other, coded);
+    return 0;
+}
