@@ -23,6 +23,9 @@ function(varlo_library name)
       set(exe "${name}_${leaf}_tests")
       add_executable(${exe} ${dir_tests})
       target_include_directories(${exe} PRIVATE "${dir}/tests")
+      # Tests find their fixture files beside them through this path (__FILE__ may be
+      # relative when ccache rewrites paths).
+      target_compile_definitions(${exe} PRIVATE VARLO_TEST_SOURCE_DIR="${dir}/tests")
       target_link_libraries(${exe} PRIVATE ${name} varlo_testsupport)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                            PROPERTIES TIMEOUT 300)

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSiteFixture = fs::path(__FILE__).parent_path() / "fixtures" / "extract-site";
+const fs::path kSiteFixture = fs::path(VARLO_TEST_SOURCE_DIR) / "fixtures" / "extract-site";
 
 class ExtractSite : public GraphFixture {
 protected:

@@ -13,7 +13,7 @@ using parse_test::Token;
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path kFixtures = std::filesystem::path(VARLO_TEST_SOURCE_DIR) / "fixtures";
 
 using Link = std::pair<int, std::string>;
 

@@ -19,7 +19,7 @@ constexpr const char* kSiteRoot = "http://127.0.0.1:8080/site/";
 
 std::filesystem::path fixturePage(const std::string& page)
 {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "site" / page;
+    return std::filesystem::path(VARLO_TEST_SOURCE_DIR) / "fixtures" / "site" / page;
 }
 
 // The HREF and SRC values of a page, in document order, as a page parser delivers them.

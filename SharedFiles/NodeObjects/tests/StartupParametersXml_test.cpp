@@ -23,7 +23,7 @@ void PrintTo(const TStartupParameters& p, std::ostream* os)
 
 namespace {
 
-const fs::path kFixture = fs::path(__FILE__).parent_path() / "all_elements.spln";
+const fs::path kFixture = fs::path(VARLO_TEST_SOURCE_DIR) / "all_elements.spln";
 
 // Every element of the format in use: realms with and without a password, Quintor
 // entries, page rules with literal entities, compound and web-service rules, session
