@@ -38,7 +38,12 @@ CCrandle::~CCrandle()
     RuntimeTrace(kEngineTrace, "CCrandle::~CCrandle()");
     StopEverything();
     // The client is gone or let go: what its sinks still have queued is dropped.
-    for (std::uint32_t cookie = 1; m_connections.connectionCount() > 0 && cookie < 0x10000; ++cookie)
+    std::vector<std::uint32_t> cookies;
+    {
+        std::lock_guard lock(m_subscriptionLock);
+        cookies.swap(m_cookies);
+    }
+    for (std::uint32_t cookie : cookies)
         m_connections.Unadvise(cookie);
     replaceSiteManager(nullptr);
 }
@@ -145,11 +150,19 @@ std::uint32_t CCrandle::Advise(std::shared_ptr<ISubscriberSink> sink)
 {
     const std::uint32_t cookie = m_connections.Advise(std::move(sink));
     RuntimeTrace(kEngineTrace, "Advise: cookie %u", cookie);
+    if (cookie != 0) {
+        std::lock_guard lock(m_subscriptionLock);
+        m_cookies.push_back(cookie);
+    }
     return cookie;
 }
 
 HRESULT CCrandle::Unadvise(std::uint32_t cookie)
 {
+    {
+        std::lock_guard lock(m_subscriptionLock);
+        std::erase(m_cookies, cookie);
+    }
     return m_connections.Unadvise(cookie);
 }
 

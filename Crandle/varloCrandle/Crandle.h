@@ -113,8 +113,9 @@ private:
     TStartupParameters m_paramsXml;
     std::array<int, 9> m_scanInitValues {};
 
-    std::mutex m_subscriptionLock;
+    std::mutex m_subscriptionLock;  // the records and the cookies
     std::vector<SubscriptionRecord> m_subscriptions;
+    std::vector<std::uint32_t> m_cookies;
 
     std::string m_userId = kDefaultUserId;
     std::vector<std::string> m_webServiceFiles;

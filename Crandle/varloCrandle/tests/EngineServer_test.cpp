@@ -368,6 +368,27 @@ std::pair<int, std::string> RunCommand(const std::string& command)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+TEST_F(EngineServerOnBus, AShellScriptDrivesAScanThroughTheBusWithBusctl)
+{
+    if (!std::filesystem::exists("/usr/bin/busctl"))
+        GTEST_SKIP() << "busctl (systemd) is not installed";
+    enginetest::WriteSite(work / "site", 30);
+    const auto [code, output] =
+        RunCommand("BUSCTL_BUS=--address=" + bus.address() + " " VARLO_BUS_SCAN_SCRIPT " " + (work / "site").string());
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("engine object /org/varlo/Crandle/engine"), std::string::npos) << output;
+    EXPECT_NE(output.find("scan status 3"), std::string::npos) << output;
+    EXPECT_NE(output.find((work / "site" / "index.html").string()), std::string::npos) << output;
+
+    // The script released its object: the server ends by the idle rule.
+    auto connection = RunningConnection();
+    CCrandleClient engine(*connection);
+    std::uint32_t pid = 0;
+    ASSERT_EQ(engine.serverProcessId(pid), S_OK);
+    EXPECT_EQ(engine.release(), S_OK);
+    EXPECT_TRUE(WaitUntilGone(static_cast<pid_t>(pid), 30s));
+}
+
 TEST(EngineServerUsers, ACallFromAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
