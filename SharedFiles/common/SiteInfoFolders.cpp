@@ -57,21 +57,6 @@ void Set(std::string SiteInfoState::*member, std::string value)
     state.*member = std::move(value);
 }
 
-std::string DataHome()
-{
-    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return data;
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value && *value) {
-        home = value;
-    } else {
-        const passwd* entry = getpwuid(getuid());
-        home = entry && entry->pw_dir ? entry->pw_dir : "";
-    }
-    return home + "/.local/share";
-}
 
 std::string WithForwardSlashes(std::string_view text)
 {
@@ -103,9 +88,25 @@ bool ReadFirstLine(const std::string& file, std::size_t limit, std::string& line
 
 }  // namespace
 
+std::string UserDataHome()
+{
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return data;
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value && *value) {
+        home = value;
+    } else {
+        const passwd* entry = getpwuid(getuid());
+        home = entry && entry->pw_dir ? entry->pw_dir : "";
+    }
+    return home + "/.local/share";
+}
+
 void InitSiteInfoBaseFolder()
 {
-    const std::string folder = DataHome() + "/varlo/SiteInfo/";
+    const std::string folder = UserDataHome() + "/varlo/SiteInfo/";
     if (!CreatePathFolders(folder))
         RuntimeWarning(kGROUP_ALL, "Can't create the site information folder %s", folder.c_str());
     SetSiteInfoBaseFolder(folder);

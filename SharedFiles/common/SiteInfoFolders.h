@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share;
+// without a final "/".
+std::string UserDataHome();
+
 // Sets the base folder to "SiteInfo/" in the user's data folder and creates it.
 void InitSiteInfoBaseFolder();
 // Sets the base folder; a "/" is added when folder does not end with one.

@@ -1,0 +1,1214 @@
+// The engine object on the bus: every engine interface, as the generated adaptors declare
+// it, carried to the engine object (CCrandle). Every call first checks that its caller runs
+// as this server's user. Methods whose behaviour the engine does not have yet answer
+// E_NOTIMPL with a trace naming them. This is the one file that includes the adaptors.
+
+#include "EngineObject.h"
+
+#include "BusSubscriberSink.h"
+#include "Crandle.h"
+#include "EngineServer.h"
+
+#include "IConnectionPoint_adaptor.h"
+#include "ICrandleDisp_adaptor.h"
+#include "ICrandle_adaptor.h"
+#include "IFields_adaptor.h"
+#include "IScannerTools_adaptor.h"
+#include "ISite1Manager_adaptor.h"
+#include "IWebSiteModified_adaptor.h"
+#include "VarloRunTime.h"
+#include "com/HResult.h"
+
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <type_traits>
+
+namespace {
+
+constexpr std::uint32_t kBusTrace = 0x2;
+
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... T>
+struct IsTuple<std::tuple<T...>> : std::true_type {};
+
+}  // namespace
+
+using namespace org::varlo::Crandle;
+
+class CCrandleBusObject final
+    : public IEngineObject,
+      public sdbus::AdaptorInterfaces<ICrandle_adaptor, ICrandleDisp_adaptor, ISite1Manager_adaptor,
+                                      IScannerTools_adaptor, IWebSiteModified_adaptor, IFields_adaptor,
+                                      IConnectionPoint_adaptor> {
+public:
+    CCrandleBusObject(CEngineServer& server, const std::string& path)
+        : AdaptorInterfaces(server.connection(), path),
+          m_server(server),
+          m_path(path),
+          m_engine(std::make_unique<CCrandle>())
+    {
+        registerAdaptor();
+    }
+
+    ~CCrandleBusObject() override
+    {
+        // No call reaches the engine once it starts to go.
+        unregisterAdaptor();
+        m_engine.reset();
+    }
+
+    CCrandle& engine() override { return *m_engine; }
+    const std::string& path() const override { return m_path; }
+
+    void sinkConnectionLost(const std::string& uniqueName) override
+    {
+        std::lock_guard lock(m_sinkLock);
+        for (auto it = m_sinkBuses.begin(); it != m_sinkBuses.end();) {
+            if (it->second == uniqueName) {
+                m_engine->Unadvise(it->first);
+                it = m_sinkBuses.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    // The caller's unique name; throws AccessDenied for a caller of another user.
+    std::string caller() { return m_server.peers().checkCaller(getObject()); }
+
+    template <class Result>
+    Result notImplemented(const char* method)
+    {
+        caller();
+        RuntimeTrace(kBusTrace, "%s is not implemented by this engine yet (E_NOTIMPL)", method);
+        Result result {};
+        if constexpr (IsTuple<Result>::value)
+            std::get<0>(result) = E_NOTIMPL;
+        else
+            result = E_NOTIMPL;
+        return result;
+    }
+
+    std::tuple<int32_t, uint32_t> advise(const std::string& sinkBus, const std::string& sinkPath);
+    int32_t unadvise(uint32_t cookie);
+
+    int32_t Startup(const int32_t& Mode, const std::string& bstrLogFilename, const int32_t& TaskId, const int32_t& Window, const std::string& parm5, const std::string& parm6, const std::string& parm7, const std::string& parm8) override;
+    int32_t SetSubscribeList(const int32_t& Window, const int32_t& cMax, const std::vector<int32_t>& subscribeList) override;
+    int32_t CancelSubscription(const int32_t& Window, const int32_t& cEventId) override;
+    int32_t SetSinkActive(const int32_t& Window) override;
+    int32_t SetSinkInActive(const int32_t& Window) override;
+    int32_t SetUserInfo(const std::string& bstrUserID, const std::string& bstrPath) override;
+    std::tuple<int32_t, std::string, std::string> GetUserInfo() override;
+    int32_t StartScan(const std::string& bstrScanPlans) override;
+    int32_t StopScan() override;
+    int32_t HaraKiri(const int32_t& bSaveMap) override;
+    std::tuple<int32_t, int32_t> GetScanStatus() override;
+    std::tuple<int32_t, std::string> GetScanPlans() override;
+    int32_t OpenSiteMap(const std::string& bstrMapName) override;
+    int32_t StoreSiteMap(const std::string& bstrFileName) override;
+    int32_t DoContinueScan() override;
+    std::tuple<int32_t, int32_t> CanContinueScan() override;
+    std::tuple<int32_t, int32_t> GetNumTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren) override;
+    std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> GetTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren) override;
+    std::tuple<int32_t, std::string> GetSourceForFile(const std::string& bstrFileName) override;
+    std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>> GetURIs() override;
+    std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>> GetNodesForURI(const int32_t& Type, const std::string& parentUrlNormalizedkey, const int32_t& URLSTatus, const int32_t& Location, const int32_t& nFirst, const int32_t& nUrls) override;
+    std::tuple<int32_t, int32_t> GetNumberNodesForURI(const int32_t& Type, const std::string& parentUrlNormalizedkey, const int32_t& URLSTatus, const int32_t& Location) override;
+    std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>> GetPropertiesForPath(const std::string& strURL) override;
+    std::tuple<int32_t, std::string, std::string> GenerateMorvaneDefectInfo(const std::string& bstrURL) override;
+    std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> GetIndividualNodeInfo(const std::string& parentUrlNormalizedkey) override;
+    std::tuple<int32_t, int32_t> IsOutboundOf(const std::string& parentSymkey, const std::string& childSymKey) override;
+    int32_t ProcessActiveEntries(const std::string& bstrScanPlans) override;
+    int32_t DoSmartRescan(const int32_t& Window) override;
+    std::tuple<int32_t, int32_t, int32_t> GetSmartRescanProperties() override;
+    int32_t StopHTTPSmartRescan() override;
+    std::tuple<int32_t, std::vector<uint8_t>, int32_t> refresh(const std::vector<uint8_t>& pArrayStream) override;
+    std::tuple<int32_t, int32_t> UpdateOrphansToIgnore(const std::string& bstrXMLOrphans) override;
+    int32_t StoreSiteMapAsXml(const std::string& bstrFileName) override;
+    int32_t refresh2(const sdbus::Variant& arrayOfFilesToRefresh) override;
+    std::tuple<int32_t, sdbus::Variant, sdbus::Variant> FixLinksToURL(const std::string& bstrSelectedUrl, const std::string& bstrFixedLink) override;
+    int32_t StoreSiteMapToDb(const std::string& bstrConnectionString, const int32_t& nOutputOptions) override;
+    int32_t ChangeLink(const std::string& bstrOnPage, const std::string& bstrOldLink, const std::string& bstrNewLink) override;
+    int32_t VerifyExternals() override;
+    int32_t SetScanBasics(const int32_t& homePageType, const std::string& siteString, const std::string& defaultPage, const std::string& siteRoot, const std::string& internetRoot, const int32_t& userAgent, const int32_t& caseSensitive, const int32_t& slashSensitive, const int32_t& scanLevel, const int32_t& taskId, const int32_t& numberOfThreads) override;
+    int32_t StartScan() override;
+    int32_t put_ExcludeList(const sdbus::Variant& list) override;
+    int32_t put_ServerList(const sdbus::Variant& list) override;
+    int32_t put_HTMLExtentions(const sdbus::Variant& list) override;
+    int32_t put_Realms(const sdbus::Variant& list) override;
+    int32_t put_Proxy(const std::string& address, const std::string& exceptions, const std::string& userName, const std::string& password) override;
+    int32_t put_FtpSettings(const sdbus::Variant& first, const sdbus::Variant& second, const sdbus::Variant& third) override;
+    int32_t SetScanOptionRecord(const int32_t& option1, const int32_t& option2, const int32_t& option3, const int32_t& option4, const int32_t& option5, const int32_t& option6, const int32_t& option7, const int32_t& option8, const int32_t& option9) override;
+    std::tuple<int32_t, int32_t, std::string, std::string, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> GetScanBasics() override;
+    int32_t StopScanInitialization() override;
+    std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> GetElementOf(const std::string& bstrFileName) override;
+    std::tuple<int32_t, int32_t> has_outbound_links(const std::string& the_site_relative_URL, const std::vector<uint8_t>& pFilterStream) override;
+    std::tuple<int32_t, int32_t> has_inbound_links(const std::string& the_site_relative_URL, const std::vector<uint8_t>& pFilterStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>> InboundNodesOf(const std::string& bstrTheSiteRelativeURL, const std::vector<uint8_t>& pFilterStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> NodesOf(const int32_t& Type, const std::string& bstrTheSiteRelativeURL, const std::vector<uint8_t>& pFilterStream) override;
+    std::tuple<int32_t, std::string> GetSiteProp(const int32_t& Prop) override;
+    std::tuple<int32_t, int32_t> GetSitePropInt(const int32_t& Prop) override;
+    int32_t SiteActions(const int32_t& nAction) override;
+    std::tuple<int32_t, int32_t> get_numberlinks(const int32_t& Type, const std::string& bstrURL) override;
+    std::tuple<int32_t, int32_t> GetPageProperties(const int32_t& Prop, const std::string& URL) override;
+    std::tuple<int32_t, int32_t> elementProperty(const int32_t& Prop, const std::string& TheUrl, const std::string& Page) override;
+    std::tuple<int32_t, int32_t> get_total_size(const std::string& URL) override;
+    std::tuple<int32_t, int32_t> is_marked_for_deployment(const std::string& file) override;
+    std::tuple<int32_t, int32_t> IsValid(const std::string& URL) override;
+    std::tuple<int32_t, int32_t, std::vector<uint8_t>> node_of(const std::string& bstrURL) override;
+    std::tuple<int32_t, int32_t> is_same_link(const std::string& SourceUrl, const std::string& URL) override;
+    int32_t remove_node(const std::string& bstrURL) override;
+    std::tuple<int32_t, int32_t> is_netdata_ref(const std::string& short_URL, const std::string& full_URL) override;
+    std::tuple<int32_t, std::vector<uint8_t>> parse_for_links(const std::vector<uint8_t>& parent_nodeStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>> insert_element(const std::vector<uint8_t>& element) override;
+    std::tuple<int32_t, int32_t> GetFileAttribs(const int32_t& Type, const std::string& bstrFile) override;
+    std::tuple<int32_t, std::vector<uint8_t>> GetAssertions(const int32_t& Type, const std::string& bstrURL) override;
+    int32_t copy_node(const std::vector<uint8_t>& SourceStream, const std::vector<uint8_t>& OutStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>, int32_t> has_broken_links(const std::vector<uint8_t>& GraphNodeStream) override;
+    std::tuple<int32_t, int32_t, int32_t> get_number_outbound_links(const std::vector<uint8_t>& linkinfoStream) override;
+    std::tuple<int32_t, double> get_average_read_time() override;
+    std::tuple<int32_t, double> get_average_request_time() override;
+    int32_t set_active_content_file(const std::string& bstrHomePage, const int32_t& bNeedRead) override;
+    std::tuple<int32_t, int32_t> CheckLinkStatus(const std::string& Path) override;
+    std::tuple<int32_t, int32_t> required_action_of(const std::string& bstrURL) override;
+    std::tuple<int32_t, std::string> GetSiteRoot() override;
+    std::tuple<int32_t, double> GetTotalSiteSize() override;
+    std::tuple<int32_t, std::string> GetStartTime(const int32_t& bDate) override;
+    std::tuple<int32_t, int32_t, uint32_t, uint32_t> GetScanInfo() override;
+    std::tuple<int32_t, std::string> GetSiteString() override;
+    std::tuple<int32_t, std::string> GetHomeDirectory() override;
+    std::tuple<int32_t, std::string> GetHomePage() override;
+    std::tuple<int32_t, std::string> ServerTypeString() override;
+    std::tuple<int32_t, int32_t> GetUserAgent() override;
+    std::tuple<int32_t, std::vector<uint8_t>> fetch_site_properties() override;
+    int32_t SaveSiteMap(const std::string& bstrFileName) override;
+    int32_t LoadSiteMap(const std::string& bstrFileName) override;
+    std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> GetOutBoundInternalLinks(const std::string& parentUrl, const int32_t& cMax) override;
+    std::tuple<int32_t, std::string> get_redirected_location(const std::string& bstrURL) override;
+    int32_t mark_for_deployment(const std::string& bstrFile, const int32_t& nDeploy, const int32_t& no_subdirs) override;
+    std::tuple<int32_t, int32_t> CountLinks(const int32_t& nType, const std::string& bstrURL, const int32_t& the_counter) override;
+    int32_t rename_node(const std::string& bstrSource, const std::vector<uint8_t>& elementStream, const std::string& PlaceHolder) override;
+    std::tuple<int32_t, std::vector<uint8_t>> RemoveWithNoFixPolicy(const std::string& bstrSource, const std::vector<uint8_t>& elementStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>> CopyWithNoFixPolicy(const std::string& bstrSource, const std::vector<uint8_t>& elementStream) override;
+    std::tuple<int32_t, std::vector<uint8_t>> get_files_marked_for_deployment(const int32_t& includedirs) override;
+    std::tuple<int32_t, std::vector<uint8_t>> set_deploy_status(const std::string& bstrFile, const std::string& bstrStatusText) override;
+    std::tuple<int32_t, int32_t> get_connect_failed() override;
+    std::tuple<int32_t, int32_t> GenerateReports(const std::string& bstrReportFileName) override;
+    int32_t SetStartupParams(const std::vector<uint8_t>& pStartupParams) override;
+    std::tuple<int32_t, int32_t, std::string> GetRobotsText() override;
+    int32_t load_assertions_into_empty_site(const std::string& bstrSiteString) override;
+    int32_t SetSiteInfoBaseDr(const std::string& bstrDir) override;
+    std::tuple<int32_t, int32_t> SiteHasActiveContent() override;
+    std::tuple<int32_t, int32_t> exclude_this_link(const std::string& bstrKey) override;
+    std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> get_place_holders(const std::string& bstrSource) override;
+    std::tuple<int32_t, uint32_t> get_return_code(const std::string& bstrURL) override;
+    std::tuple<int32_t, uint32_t> get_unable_to_connect_reason(const std::string& bstrURL) override;
+    std::tuple<int32_t, int32_t> is_external(const std::string& bstrURL) override;
+    std::tuple<int32_t, double> get_actual_download_time(const std::string& bstrURL) override;
+    std::tuple<int32_t, std::string, int32_t> PageHasVirus(const std::string& bstrURL) override;
+    std::tuple<int32_t, int32_t> get_num_robots_txt_excludes() override;
+    std::tuple<int32_t, std::vector<uint8_t>> change_link(const std::string& bstrElementName, const std::string& SelectedUrl, const std::string& FixedLink) override;
+    std::tuple<int32_t, std::vector<uint8_t>> get_image_data(const std::string& bstrURL) override;
+    std::tuple<int32_t, std::vector<uint8_t>> mark_for_deployment_by_status(const std::string& StatusText) override;
+    std::tuple<int32_t, std::vector<uint8_t>> GetStartupParams() override;
+    std::tuple<int32_t, std::string> GetScanDuration() override;
+    std::tuple<int32_t, std::string> GetEndTime(const int32_t& bDate) override;
+    std::tuple<int32_t, int32_t, std::vector<uint8_t>> FindNodeOfandParse(const std::string& source_URL) override;
+    std::tuple<int32_t, int32_t> IsAnOrphan(const std::vector<uint8_t>& pGraphNodeStream) override;
+    std::tuple<int32_t, std::string, std::vector<uint8_t>> ConvertToSiteRelative(const std::string& ParentRoot, const std::string& pTargetUrl) override;
+    std::tuple<int32_t, int32_t> LookUpExtensionType(const std::string& bstrExt) override;
+    int32_t ProcessExternalLinkListForWebVP() override;
+    std::tuple<int32_t, int32_t> IsAnExtensionType(const std::string& bstrKey) override;
+    int32_t Remove_Extension(const std::string& Key) override;
+    std::tuple<int32_t, int32_t> check_if_reverse_aliased(const std::string& bstrKey) override;
+    std::tuple<int32_t, std::vector<uint8_t>> DoSiteComparison(const sdbus::ObjectPath& pSiteOne, const sdbus::ObjectPath& pSiteTwo, const std::vector<uint8_t>& pInOut) override;
+    std::tuple<int32_t, uint64_t> GetSiteManager() override;
+    std::tuple<int32_t, std::vector<uint8_t>> GetKnownServers() override;
+    std::tuple<int32_t, int32_t> GetSiteMapVersion() override;
+    int32_t ContinueScan() override;
+    std::tuple<int32_t, int32_t> NumUnknownLinksLeft() override;
+    int32_t SetCrashRecovery(const int32_t& nFrequency, const std::string& bstrCrashFile) override;
+    int32_t InitializeGlobalVettics(const std::vector<uint8_t>& pGPRs) override;
+    int32_t InitializeVettics(const std::string& bstrURL, const std::vector<uint8_t>& pPRs) override;
+    std::tuple<int32_t, std::vector<uint8_t>> GetValuesForField(const int32_t& nField) override;
+    int32_t SetPellorinTaskId(const int32_t& nTaskId) override;
+    std::tuple<int32_t, int32_t> IsHomePageBroken() override;
+    int32_t SetXScanSettings(const std::string& bstrScanSettings) override;
+    std::tuple<int32_t, std::string> GetStartupFromSiteMapFile(const std::string& bstrFile) override;
+    int32_t DumpStateOfThreads() override;
+    std::tuple<int32_t, std::string> WebServiceQuery(const std::string& bstrService) override;
+    std::tuple<int32_t, std::string> EnumWebServices() override;
+    int32_t AddFile1(const std::string& bstrURLOfNewFile) override;
+    int32_t DeleteFile1(const std::string& bstrURLOfDeletedFile) override;
+    int32_t NewFolder1(const std::string& bstrPathToNewFolder) override;
+    std::tuple<int32_t, int32_t, std::string, std::string> setMoveRenameDelete(const std::string& bstrFileOrDir, const std::string& bstrNewName) override;
+    int32_t commitAbortMoveRenameDelete(const int32_t& nOperation, const int32_t& bLeavePlaceHolder, const int32_t& bDeleteSource) override;
+    std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant> Fields() override;
+    int32_t SelectReport(const int32_t& nReportType) override;
+    int32_t EnumReset(const sdbus::Variant& vararrayFields) override;
+    std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> EnumNext(const int32_t& nMax) override;
+    std::tuple<int32_t, int32_t> NumberOfItemsReported() override;
+    int32_t UpdateCustomFields(const sdbus::Variant& varCustomFields) override;
+    std::tuple<int32_t, sdbus::Variant> RetrieveCustomFields() override;
+    int32_t SortAndFilter(const int32_t& nSortField, const int32_t& nFilterField, const std::string& bstrFilterValue, const int32_t& lFlag) override;
+    int32_t SelectReport2(const int32_t& nReportType, const int32_t& nSortField, const int32_t& nFilterField, const std::string& bstrFilterValue, const int32_t& lFlag) override;
+    std::tuple<int32_t, int32_t> GetIDFromFieldTitle(const std::string& bstrTitle) override;
+    std::tuple<int32_t, int32_t> AddCustomField(const std::string& bstrTitle) override;
+    int32_t EnumResetList() override;
+    std::tuple<int32_t, sdbus::Variant> GetListFromNextNode(const int32_t& nListID) override;
+    std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> GetAnchoredListFromNextNode(const int32_t& nListID) override;
+    std::tuple<int32_t, sdbus::Variant, sdbus::Variant> GetMetaDataListFromNextNode() override;
+    int32_t EnumResetTo(const sdbus::Variant& vararrayFields, const int32_t& lIndex) override;
+    std::tuple<int32_t, int32_t> SearchSortedNodesCollection(const std::string& bstrUriKey) override;
+    std::tuple<int32_t, std::vector<uint8_t>> GetSiteCounts() override;
+    int32_t UpdateCustomFields2(const std::string& bstrXmlColumnInfo) override;
+    std::tuple<int32_t, uint32_t> Advise(const std::string& sinkBus, const sdbus::ObjectPath& sinkPath) override;
+    int32_t Unadvise(const uint32_t& cookie) override;
+
+    CEngineServer& m_server;
+    const std::string m_path;
+    std::unique_ptr<CCrandle> m_engine;
+    std::mutex m_sinkLock;
+    std::map<std::uint32_t, std::string> m_sinkBuses;  // cookie → bus name of the sink
+};
+
+std::unique_ptr<IEngineObject> MakeEngineBusObject(CEngineServer& server, const std::string& path)
+{
+    return std::make_unique<CCrandleBusObject>(server, path);
+}
+
+std::tuple<int32_t, uint32_t> CCrandleBusObject::advise(const std::string& sinkBus, const std::string& sinkPath)
+{
+    // A sink on another connection must belong to the same user as well.
+    const auto user = m_server.peers().userOf(sinkBus);
+    if (!user || *user != ::geteuid())
+        return {E_ACCESSDENIED, 0};
+    std::lock_guard lock(m_sinkLock);
+    const std::uint32_t cookie =
+        m_engine->Advise(std::make_shared<CBusSubscriberSink>(m_server.connection(), sinkBus, sinkPath,
+                                                              [server = &m_server] { server->wake(); }));
+    if (cookie != 0)
+        m_sinkBuses[cookie] = sinkBus;
+    // As a connection point does: S_OK, with the cookie 0 when the sink could not be added.
+    return {S_OK, cookie};
+}
+
+int32_t CCrandleBusObject::unadvise(uint32_t cookie)
+{
+    std::lock_guard lock(m_sinkLock);
+    m_sinkBuses.erase(cookie);
+    return m_engine->Unadvise(cookie);
+}
+
+// ---- ICrandle ----
+
+int32_t CCrandleBusObject::Startup(const int32_t&, const std::string&, const int32_t&, const int32_t&, const std::string&, const std::string&, const std::string&, const std::string&)
+{
+    caller();
+    return m_engine->Startup();
+}
+
+int32_t CCrandleBusObject::SetSubscribeList(const int32_t& Window, const int32_t& cMax, const std::vector<int32_t>& subscribeList)
+{
+    caller();
+    return m_engine->SetSubscribeList(static_cast<std::uint32_t>(Window), cMax, subscribeList);
+}
+
+int32_t CCrandleBusObject::CancelSubscription(const int32_t& Window, const int32_t& cEventId)
+{
+    caller();
+    return m_engine->CancelSubscription(static_cast<std::uint32_t>(Window), cEventId);
+}
+
+int32_t CCrandleBusObject::SetSinkActive(const int32_t& Window)
+{
+    caller();
+    return m_engine->SetSinkActive(static_cast<std::uint32_t>(Window));
+}
+
+int32_t CCrandleBusObject::SetSinkInActive(const int32_t& Window)
+{
+    caller();
+    return m_engine->SetSinkInActive(static_cast<std::uint32_t>(Window));
+}
+
+int32_t CCrandleBusObject::SetUserInfo(const std::string& bstrUserID, const std::string& bstrPath)
+{
+    caller();
+    return m_engine->SetUserInfo(bstrUserID, bstrPath);
+}
+
+std::tuple<int32_t, std::string, std::string> CCrandleBusObject::GetUserInfo()
+{
+    caller();
+    std::string userId;
+    std::string path;
+    const HRESULT hr = m_engine->GetUserInfo(userId, path);
+    return {hr, userId, path};
+}
+
+int32_t CCrandleBusObject::StartScan(const std::string& bstrScanPlans)
+{
+    caller();
+    return m_engine->StartScan(bstrScanPlans);
+}
+
+int32_t CCrandleBusObject::StopScan()
+{
+    caller();
+    return m_engine->StopScan();
+}
+
+int32_t CCrandleBusObject::HaraKiri(const int32_t& bSaveMap)
+{
+    const std::string owner = caller();
+    RuntimeTrace(kBusTrace, "HaraKiri(%d): the caller's engine objects end; the server ends by its idle rule", bSaveMap);
+    m_server.releaseObjectsOf(owner);
+    return S_OK;
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetScanStatus()
+{
+    caller();
+    int status = 0;
+    const HRESULT hr = m_engine->GetScanStatus(status);
+    return {hr, status};
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetScanPlans()
+{
+    caller();
+    std::string plans;
+    const HRESULT hr = m_engine->GetScanPlans(plans);
+    return {hr, plans};
+}
+
+int32_t CCrandleBusObject::OpenSiteMap(const std::string&)
+{
+    return notImplemented<int32_t>("ICrandle::OpenSiteMap");
+}
+
+int32_t CCrandleBusObject::StoreSiteMap(const std::string&)
+{
+    return notImplemented<int32_t>("ICrandle::StoreSiteMap");
+}
+
+int32_t CCrandleBusObject::DoContinueScan()
+{
+    return notImplemented<int32_t>("ICrandle::DoContinueScan");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::CanContinueScan()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::CanContinueScan");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::GetNumTreeBranchChildren");
+}
+
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> CCrandleBusObject::GetTreeBranchChildren(const std::string&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>>>("ICrandle::GetTreeBranchChildren");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSourceForFile(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ICrandle::GetSourceForFile");
+}
+
+std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>> CCrandleBusObject::GetURIs()
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>>>("ICrandle::GetURIs");
+}
+
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>> CCrandleBusObject::GetNodesForURI(const int32_t&, const std::string&, const int32_t&, const int32_t&, const int32_t&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>>>("ICrandle::GetNodesForURI");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumberNodesForURI(const int32_t&, const std::string&, const int32_t&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::GetNumberNodesForURI");
+}
+
+std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>> CCrandleBusObject::GetPropertiesForPath(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>>>("ICrandle::GetPropertiesForPath");
+}
+
+std::tuple<int32_t, std::string, std::string> CCrandleBusObject::GenerateMorvaneDefectInfo(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string, std::string>>("ICrandle::GenerateMorvaneDefectInfo");
+}
+
+std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> CCrandleBusObject::GetIndividualNodeInfo(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>>("ICrandle::GetIndividualNodeInfo");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsOutboundOf(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::IsOutboundOf");
+}
+
+int32_t CCrandleBusObject::ProcessActiveEntries(const std::string&)
+{
+    return notImplemented<int32_t>("ICrandle::ProcessActiveEntries");
+}
+
+int32_t CCrandleBusObject::DoSmartRescan(const int32_t&)
+{
+    return notImplemented<int32_t>("ICrandle::DoSmartRescan");
+}
+
+std::tuple<int32_t, int32_t, int32_t> CCrandleBusObject::GetSmartRescanProperties()
+{
+    return notImplemented<std::tuple<int32_t, int32_t, int32_t>>("ICrandle::GetSmartRescanProperties");
+}
+
+int32_t CCrandleBusObject::StopHTTPSmartRescan()
+{
+    return notImplemented<int32_t>("ICrandle::StopHTTPSmartRescan");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::refresh(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, int32_t>>("ICrandle::refresh");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::UpdateOrphansToIgnore(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::UpdateOrphansToIgnore");
+}
+
+int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string&)
+{
+    return notImplemented<int32_t>("ICrandle::StoreSiteMapAsXml");
+}
+
+int32_t CCrandleBusObject::refresh2(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("ICrandle::refresh2");
+}
+
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::FixLinksToURL(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("ICrandle::FixLinksToURL");
+}
+
+int32_t CCrandleBusObject::StoreSiteMapToDb(const std::string&, const int32_t&)
+{
+    return notImplemented<int32_t>("ICrandle::StoreSiteMapToDb");
+}
+
+int32_t CCrandleBusObject::ChangeLink(const std::string&, const std::string&, const std::string&)
+{
+    return notImplemented<int32_t>("ICrandle::ChangeLink");
+}
+
+int32_t CCrandleBusObject::VerifyExternals()
+{
+    return notImplemented<int32_t>("ICrandle::VerifyExternals");
+}
+
+
+// ---- ICrandleDisp ----
+
+int32_t CCrandleBusObject::SetScanBasics(const int32_t&, const std::string&, const std::string&, const std::string&, const std::string&, const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::SetScanBasics");
+}
+
+int32_t CCrandleBusObject::StartScan()
+{
+    caller();
+    return m_engine->StartScan();
+}
+
+int32_t CCrandleBusObject::put_ExcludeList(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::put_ExcludeList");
+}
+
+int32_t CCrandleBusObject::put_ServerList(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::put_ServerList");
+}
+
+int32_t CCrandleBusObject::put_HTMLExtentions(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::put_HTMLExtentions");
+}
+
+int32_t CCrandleBusObject::put_Realms(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::put_Realms");
+}
+
+int32_t CCrandleBusObject::put_Proxy(const std::string&, const std::string&, const std::string&, const std::string&)
+{
+    return notImplemented<int32_t>("ICrandleDisp::put_Proxy");
+}
+
+int32_t CCrandleBusObject::put_FtpSettings(const sdbus::Variant&, const sdbus::Variant&, const sdbus::Variant&)
+{
+    caller();
+    return S_OK;
+}
+
+int32_t CCrandleBusObject::SetScanOptionRecord(const int32_t& option1, const int32_t& option2, const int32_t& option3, const int32_t& option4, const int32_t& option5, const int32_t& option6, const int32_t& option7, const int32_t& option8, const int32_t& option9)
+{
+    caller();
+    return m_engine->SetScanOptionRecord({option1, option2, option3, option4, option5, option6, option7, option8, option9});
+}
+
+std::tuple<int32_t, int32_t, std::string, std::string, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> CCrandleBusObject::GetScanBasics()
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::string, std::string, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>("ICrandleDisp::GetScanBasics");
+}
+
+int32_t CCrandleBusObject::StopScanInitialization()
+{
+    caller();
+    return m_engine->StopScanInitialization();
+}
+
+
+// ---- ISite1Manager ----
+
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::GetElementOf(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::GetElementOf");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::has_outbound_links(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::has_outbound_links");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::has_inbound_links(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::has_inbound_links");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::InboundNodesOf(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::InboundNodesOf");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::NodesOf(const int32_t&, const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::NodesOf");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteProp(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteProp");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetSitePropInt(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetSitePropInt");
+}
+
+int32_t CCrandleBusObject::SiteActions(const int32_t&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SiteActions");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_numberlinks(const int32_t&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_numberlinks");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetPageProperties(const int32_t&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetPageProperties");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::elementProperty(const int32_t&, const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::elementProperty");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_total_size(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_total_size");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_marked_for_deployment(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_marked_for_deployment");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsValid(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsValid");
+}
+
+std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::node_of(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::vector<uint8_t>>>("ISite1Manager::node_of");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_same_link(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_same_link");
+}
+
+int32_t CCrandleBusObject::remove_node(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::remove_node");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_netdata_ref(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_netdata_ref");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::parse_for_links(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::parse_for_links");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::insert_element(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::insert_element");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetFileAttribs(const int32_t&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetFileAttribs");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetAssertions(const int32_t&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetAssertions");
+}
+
+int32_t CCrandleBusObject::copy_node(const std::vector<uint8_t>&, const std::vector<uint8_t>&)
+{
+    return notImplemented<int32_t>("ISite1Manager::copy_node");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::has_broken_links(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, int32_t>>("ISite1Manager::has_broken_links");
+}
+
+std::tuple<int32_t, int32_t, int32_t> CCrandleBusObject::get_number_outbound_links(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t, int32_t>>("ISite1Manager::get_number_outbound_links");
+}
+
+std::tuple<int32_t, double> CCrandleBusObject::get_average_read_time()
+{
+    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_average_read_time");
+}
+
+std::tuple<int32_t, double> CCrandleBusObject::get_average_request_time()
+{
+    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_average_request_time");
+}
+
+int32_t CCrandleBusObject::set_active_content_file(const std::string&, const int32_t&)
+{
+    return notImplemented<int32_t>("ISite1Manager::set_active_content_file");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::CheckLinkStatus(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::CheckLinkStatus");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::required_action_of(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::required_action_of");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteRoot()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteRoot");
+}
+
+std::tuple<int32_t, double> CCrandleBusObject::GetTotalSiteSize()
+{
+    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::GetTotalSiteSize");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetStartTime(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetStartTime");
+}
+
+std::tuple<int32_t, int32_t, uint32_t, uint32_t> CCrandleBusObject::GetScanInfo()
+{
+    return notImplemented<std::tuple<int32_t, int32_t, uint32_t, uint32_t>>("ISite1Manager::GetScanInfo");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteString()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteString");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetHomeDirectory()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetHomeDirectory");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetHomePage()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetHomePage");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::ServerTypeString()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::ServerTypeString");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetUserAgent()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetUserAgent");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::fetch_site_properties()
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::fetch_site_properties");
+}
+
+int32_t CCrandleBusObject::SaveSiteMap(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SaveSiteMap");
+}
+
+int32_t CCrandleBusObject::LoadSiteMap(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::LoadSiteMap");
+}
+
+std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> CCrandleBusObject::GetOutBoundInternalLinks(const std::string&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>>>("ISite1Manager::GetOutBoundInternalLinks");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::get_redirected_location(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::get_redirected_location");
+}
+
+int32_t CCrandleBusObject::mark_for_deployment(const std::string&, const int32_t&, const int32_t&)
+{
+    return notImplemented<int32_t>("ISite1Manager::mark_for_deployment");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::CountLinks(const int32_t&, const std::string&, const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::CountLinks");
+}
+
+int32_t CCrandleBusObject::rename_node(const std::string&, const std::vector<uint8_t>&, const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::rename_node");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::RemoveWithNoFixPolicy(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::RemoveWithNoFixPolicy");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::CopyWithNoFixPolicy(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::CopyWithNoFixPolicy");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_files_marked_for_deployment(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::get_files_marked_for_deployment");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::set_deploy_status(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::set_deploy_status");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_connect_failed()
+{
+    caller();
+    int failed = 0;
+    const HRESULT hr = m_engine->get_connect_failed(failed);
+    return {hr, failed};
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GenerateReports(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GenerateReports");
+}
+
+int32_t CCrandleBusObject::SetStartupParams(const std::vector<uint8_t>&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SetStartupParams");
+}
+
+std::tuple<int32_t, int32_t, std::string> CCrandleBusObject::GetRobotsText()
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::string>>("ISite1Manager::GetRobotsText");
+}
+
+int32_t CCrandleBusObject::load_assertions_into_empty_site(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::load_assertions_into_empty_site");
+}
+
+int32_t CCrandleBusObject::SetSiteInfoBaseDr(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SetSiteInfoBaseDr");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::SiteHasActiveContent()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::SiteHasActiveContent");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::exclude_this_link(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::exclude_this_link");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::get_place_holders(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::get_place_holders");
+}
+
+std::tuple<int32_t, uint32_t> CCrandleBusObject::get_return_code(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, uint32_t>>("ISite1Manager::get_return_code");
+}
+
+std::tuple<int32_t, uint32_t> CCrandleBusObject::get_unable_to_connect_reason(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, uint32_t>>("ISite1Manager::get_unable_to_connect_reason");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_external(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_external");
+}
+
+std::tuple<int32_t, double> CCrandleBusObject::get_actual_download_time(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_actual_download_time");
+}
+
+std::tuple<int32_t, std::string, int32_t> CCrandleBusObject::PageHasVirus(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string, int32_t>>("ISite1Manager::PageHasVirus");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_num_robots_txt_excludes()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_num_robots_txt_excludes");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::change_link(const std::string&, const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::change_link");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_image_data(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::get_image_data");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::mark_for_deployment_by_status(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::mark_for_deployment_by_status");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetStartupParams()
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetStartupParams");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetScanDuration()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetScanDuration");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetEndTime(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetEndTime");
+}
+
+std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::FindNodeOfandParse(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::vector<uint8_t>>>("ISite1Manager::FindNodeOfandParse");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnOrphan(const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsAnOrphan");
+}
+
+std::tuple<int32_t, std::string, std::vector<uint8_t>> CCrandleBusObject::ConvertToSiteRelative(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string, std::vector<uint8_t>>>("ISite1Manager::ConvertToSiteRelative");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::LookUpExtensionType(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::LookUpExtensionType");
+}
+
+int32_t CCrandleBusObject::ProcessExternalLinkListForWebVP()
+{
+    return notImplemented<int32_t>("ISite1Manager::ProcessExternalLinkListForWebVP");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnExtensionType(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsAnExtensionType");
+}
+
+int32_t CCrandleBusObject::Remove_Extension(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::Remove_Extension");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::check_if_reverse_aliased(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::check_if_reverse_aliased");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::DoSiteComparison(const sdbus::ObjectPath&, const sdbus::ObjectPath&, const std::vector<uint8_t>&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::DoSiteComparison");
+}
+
+std::tuple<int32_t, uint64_t> CCrandleBusObject::GetSiteManager()
+{
+    return notImplemented<std::tuple<int32_t, uint64_t>>("ISite1Manager::GetSiteManager");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetKnownServers()
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetKnownServers");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetSiteMapVersion()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetSiteMapVersion");
+}
+
+int32_t CCrandleBusObject::ContinueScan()
+{
+    return notImplemented<int32_t>("ISite1Manager::ContinueScan");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::NumUnknownLinksLeft()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::NumUnknownLinksLeft");
+}
+
+int32_t CCrandleBusObject::SetCrashRecovery(const int32_t&, const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SetCrashRecovery");
+}
+
+int32_t CCrandleBusObject::InitializeGlobalVettics(const std::vector<uint8_t>&)
+{
+    return notImplemented<int32_t>("ISite1Manager::InitializeGlobalVettics");
+}
+
+int32_t CCrandleBusObject::InitializeVettics(const std::string&, const std::vector<uint8_t>&)
+{
+    return notImplemented<int32_t>("ISite1Manager::InitializeVettics");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetValuesForField(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetValuesForField");
+}
+
+int32_t CCrandleBusObject::SetPellorinTaskId(const int32_t&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SetPellorinTaskId");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsHomePageBroken()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsHomePageBroken");
+}
+
+int32_t CCrandleBusObject::SetXScanSettings(const std::string&)
+{
+    return notImplemented<int32_t>("ISite1Manager::SetXScanSettings");
+}
+
+
+// ---- IScannerTools ----
+
+std::tuple<int32_t, std::string> CCrandleBusObject::GetStartupFromSiteMapFile(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::GetStartupFromSiteMapFile");
+}
+
+int32_t CCrandleBusObject::DumpStateOfThreads()
+{
+    return notImplemented<int32_t>("IScannerTools::DumpStateOfThreads");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::WebServiceQuery(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::WebServiceQuery");
+}
+
+std::tuple<int32_t, std::string> CCrandleBusObject::EnumWebServices()
+{
+    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::EnumWebServices");
+}
+
+
+// ---- IWebSiteModified ----
+
+int32_t CCrandleBusObject::AddFile1(const std::string&)
+{
+    return notImplemented<int32_t>("IWebSiteModified::AddFile1");
+}
+
+int32_t CCrandleBusObject::DeleteFile1(const std::string&)
+{
+    return notImplemented<int32_t>("IWebSiteModified::DeleteFile1");
+}
+
+int32_t CCrandleBusObject::NewFolder1(const std::string&)
+{
+    return notImplemented<int32_t>("IWebSiteModified::NewFolder1");
+}
+
+std::tuple<int32_t, int32_t, std::string, std::string> CCrandleBusObject::setMoveRenameDelete(const std::string&, const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t, std::string, std::string>>("IWebSiteModified::setMoveRenameDelete");
+}
+
+int32_t CCrandleBusObject::commitAbortMoveRenameDelete(const int32_t&, const int32_t&, const int32_t&)
+{
+    return notImplemented<int32_t>("IWebSiteModified::commitAbortMoveRenameDelete");
+}
+
+
+// ---- IFields ----
+
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::Fields()
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant>>("IFields::Fields");
+}
+
+int32_t CCrandleBusObject::SelectReport(const int32_t&)
+{
+    return notImplemented<int32_t>("IFields::SelectReport");
+}
+
+int32_t CCrandleBusObject::EnumReset(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("IFields::EnumReset");
+}
+
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> CCrandleBusObject::EnumNext(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>>>("IFields::EnumNext");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::NumberOfItemsReported()
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::NumberOfItemsReported");
+}
+
+int32_t CCrandleBusObject::UpdateCustomFields(const sdbus::Variant&)
+{
+    return notImplemented<int32_t>("IFields::UpdateCustomFields");
+}
+
+std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::RetrieveCustomFields()
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant>>("IFields::RetrieveCustomFields");
+}
+
+int32_t CCrandleBusObject::SortAndFilter(const int32_t&, const int32_t&, const std::string&, const int32_t&)
+{
+    return notImplemented<int32_t>("IFields::SortAndFilter");
+}
+
+int32_t CCrandleBusObject::SelectReport2(const int32_t&, const int32_t&, const int32_t&, const std::string&, const int32_t&)
+{
+    return notImplemented<int32_t>("IFields::SelectReport2");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::GetIDFromFieldTitle");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::AddCustomField");
+}
+
+int32_t CCrandleBusObject::EnumResetList()
+{
+    return notImplemented<int32_t>("IFields::EnumResetList");
+}
+
+std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::GetListFromNextNode(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant>>("IFields::GetListFromNextNode");
+}
+
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetAnchoredListFromNextNode(const int32_t&)
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant>>("IFields::GetAnchoredListFromNextNode");
+}
+
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetMetaDataListFromNextNode()
+{
+    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("IFields::GetMetaDataListFromNextNode");
+}
+
+int32_t CCrandleBusObject::EnumResetTo(const sdbus::Variant&, const int32_t&)
+{
+    return notImplemented<int32_t>("IFields::EnumResetTo");
+}
+
+std::tuple<int32_t, int32_t> CCrandleBusObject::SearchSortedNodesCollection(const std::string&)
+{
+    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::SearchSortedNodesCollection");
+}
+
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetSiteCounts()
+{
+    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("IFields::GetSiteCounts");
+}
+
+int32_t CCrandleBusObject::UpdateCustomFields2(const std::string&)
+{
+    return notImplemented<int32_t>("IFields::UpdateCustomFields2");
+}
+
+
+// ---- IConnectionPoint ----
+
+std::tuple<int32_t, uint32_t> CCrandleBusObject::Advise(const std::string& sinkBus, const sdbus::ObjectPath& sinkPath)
+{
+    const std::string owner = caller();
+    return advise(sinkBus.empty() ? owner : sinkBus, sinkPath);
+}
+
+int32_t CCrandleBusObject::Unadvise(const uint32_t& cookie)
+{
+    caller();
+    return unadvise(cookie);
+}

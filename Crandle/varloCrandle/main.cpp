@@ -1,0 +1,74 @@
+// varlo-crandle: the engine server. Started by the session bus on a client's first call
+// (or by hand), it serves every engine object of its user's clients and ends when none has
+// been held for the idle time. "-RegServer" registers it (the bus service file and the
+// class keys), "-UnregServer" removes that.
+
+#include "CrashHandler.h"
+#include "EngineRegistration.h"
+#include "EngineServer.h"
+
+#include "VarloRunTime.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+std::string ProgramPath()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+int Serve()
+{
+    auto connection = sdbus::createSessionBusConnection();
+    CEngineServer server(*connection, CEngineServer::ConfiguredIdleTime());
+    // The name is taken once the class object is there, so a call that started the server
+    // finds it.
+    connection->requestName(CEngineServer::kBusName);
+    server.run();
+    connection->releaseName(CEngineServer::kBusName);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InstallCrashHandler();
+    StartRuntime("Software\\Varlo Software Inc.\\Crandle", "desktop", nullptr);
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    int exitCode = 0;
+    try {
+        std::string message;
+        switch (ParseServerSwitch(commandLine)) {
+        case ServerSwitch::RegServer:
+            if (!RegisterServer(ProgramPath(), message)) {
+                std::cerr << "varlo-crandle: " << message << "\n";
+                exitCode = 1;
+            }
+            break;
+        case ServerSwitch::UnregServer:
+            if (!UnregisterServer(message)) {
+                std::cerr << "varlo-crandle: " << message << "\n";
+                exitCode = 1;
+            }
+            break;
+        default:
+            exitCode = Serve();
+            break;
+        }
+    } catch (const sdbus::Error& e) {
+        RuntimeError("varlo-crandle: the bus failed: %s", e.what());
+        std::cerr << "varlo-crandle: the bus failed: " << e.what() << "\n";
+        exitCode = 1;
+    }
+    StopRuntime();
+    return exitCode;
+}

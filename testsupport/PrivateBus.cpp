@@ -1,0 +1,156 @@
+#include "PrivateBus.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+constexpr const char* kDaemon = "/usr/bin/dbus-daemon";
+
+std::string serviceFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (!data || !*data)
+        throw std::runtime_error("PrivateBus: XDG_DATA_HOME is not set (use an IsolatedEnvironment)");
+    return (std::filesystem::path(data) / "dbus-1" / "services").string();
+}
+
+std::string configText(const std::filesystem::path& socket, const std::string& services, bool otherUsers)
+{
+    std::string text =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n"
+        "  <type>session</type>\n"
+        "  <listen>unix:path=" + socket.string() + "</listen>\n"
+        "  <auth>EXTERNAL</auth>\n"
+        "  <servicedir>" + services + "</servicedir>\n"
+        "  <policy context=\"default\">\n"
+        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+        "    <allow eavesdrop=\"true\"/>\n"
+        "    <allow own=\"*\"/>\n";
+    if (otherUsers)
+        text += "    <allow user=\"*\"/>\n";
+    text +=
+        "  </policy>\n"
+        // The limits of a session bus: a client that stops reading may fall far behind.
+        "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
+        "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
+        "  <limit name=\"max_message_size\">1000000000</limit>\n"
+        "  <limit name=\"max_replies_per_connection\">50000</limit>\n"
+        "  <limit name=\"service_start_timeout\">60000</limit>\n"
+        "</busconfig>\n";
+    return text;
+}
+
+}  // namespace
+
+PrivateBus::PrivateBus() : PrivateBus(Options{}) {}
+
+PrivateBus::PrivateBus(Options options)
+{
+    const std::string services = serviceFolder();
+    std::filesystem::create_directories(services);
+    // A socket others may reach lives in a folder of its own below /tmp: the private
+    // temporary folders of a test are closed to other users.
+    std::filesystem::path socketDir = m_dir.path();
+    if (options.otherUsers) {
+        char pattern[] = "/tmp/varlo-bus-XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("PrivateBus: cannot make a socket folder in /tmp");
+        m_openDir = pattern;
+        std::filesystem::permissions(m_openDir, std::filesystem::perms(0755));
+        socketDir = m_openDir;
+    }
+    const auto socket = socketDir / "bus";
+    const auto config = m_dir / "bus.conf";
+    writeFile(config, configText(socket, services, options.otherUsers));
+    m_address = "unix:path=" + socket.string();
+    // Named before the start, so that the services the bus starts inherit it too.
+    m_env = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", m_address);
+
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        throw std::runtime_error("PrivateBus: pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    // The daemon's own messages (activations, limits) go to a log beside its configuration.
+    const std::string log = (m_dir / "bus.log").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::string configArg = "--config-file=" + config.string();
+    std::vector<std::string> words{kDaemon, configArg, "--nofork", "--nopidfile", "--print-address=3"};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&m_pid, kDaemon, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (spawned != 0) {
+        close(ready[0]);
+        throw std::runtime_error("PrivateBus: cannot start " + std::string(kDaemon));
+    }
+    // The daemon prints its address once it listens.
+    std::string printed;
+    pollfd wait{ready[0], POLLIN, 0};
+    while (printed.find('\n') == std::string::npos) {
+        if (poll(&wait, 1, 10000) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = read(ready[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        printed.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ready[0]);
+    if (printed.find('\n') == std::string::npos) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        std::string messages;
+        try {
+            messages = readFile(m_dir / "bus.log");
+        } catch (const std::exception&) {
+        }
+        throw std::runtime_error("PrivateBus: dbus-daemon did not come up: " + messages);
+    }
+    if (options.otherUsers)
+        std::filesystem::permissions(socket, std::filesystem::perms(0777));
+}
+
+std::string PrivateBus::log() const
+{
+    try {
+        return readFile(m_dir / "bus.log");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+PrivateBus::~PrivateBus()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!m_openDir.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_openDir, error);
+    }
+}
+
+}  // namespace testsupport
