@@ -2,6 +2,21 @@
 
 #include "VarloRunTime.h"
 
+namespace {
+
+#ifdef VARLO_LOCK_ORDER_CHECK
+constexpr bool kLockOrderChecks = true;
+#else
+constexpr bool kLockOrderChecks = false;
+#endif
+
+}  // namespace
+
+bool CGraphLockOrder::enabled()
+{
+    return kLockOrderChecks;
+}
+
 void CGraphLockOrder::check(const CGraphDoor& taking)
 {
     std::vector<std::string> held;
@@ -28,8 +43,10 @@ CGraphDoor::CGraphDoor(const char* name, CGraphLockOrder& order, bool outer)
 
 void CGraphDoor::LockAt(const char* sourceFile, int line)
 {
-    if (!IsHeldByCurrentThread())
-        m_order.check(*this);
+    if constexpr (kLockOrderChecks) {
+        if (!IsHeldByCurrentThread())
+            m_order.check(*this);
+    }
     if (sourceFile)
         m_section.LockAt(sourceFile, line);
     else

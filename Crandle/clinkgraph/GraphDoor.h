@@ -2,7 +2,8 @@
 
 // The named locks of one link graph and the order in which they may nest. Each lock
 // ("door") is a debug critical section; the graph's doors share one CGraphLockOrder, which
-// checks every first acquisition by a thread against the doors that thread already holds:
+// checks every first acquisition by a thread against the doors that thread already holds
+// (in builds with the check, see CGraphLockOrder::enabled):
 // only the outer door ("symbol_table_door") may be held while another is taken, and the
 // outer door is never taken while another is held. A breach is reported as an error and
 // counted before the thread blocks, so that the order is enforced where a deadlock would
@@ -29,6 +30,10 @@ public:
     CGraphLockOrder() = default;
     CGraphLockOrder(const CGraphLockOrder&) = delete;
     CGraphLockOrder& operator=(const CGraphLockOrder&) = delete;
+
+    // Whether this build checks the order (build switch VARLO_LOCK_ORDER_CHECK, on in the
+    // builds that run the tests).
+    static bool enabled();
 
     void set_observer(Observer observer) { m_observer = std::move(observer); }
     // The number of acquisitions that broke the order.

@@ -9,9 +9,9 @@
 #include "GraphNodePointers.h"
 
 #include <cstddef>
-#include <deque>
 #include <iterator>
 #include <unordered_map>
+#include <vector>
 
 class NodeListIndex {
 public:
@@ -31,7 +31,7 @@ public:
             return nullptr;
         CGraphNode* node = list.GetHead();
         const auto found = m_positions.find(node);
-        found->second.pop_front();  // the head is that node's first position
+        found->second.erase(found->second.begin());  // the head is that node's first position
         if (found->second.empty())
             m_positions.erase(found);
         list.RemoveHead();
@@ -78,6 +78,8 @@ private:
         m_nTotal = list.GetCount();
     }
 
-    std::unordered_map<const CGraphNode*, std::deque<GraphNodePointers::iterator>> m_positions;
+    // Each node's positions in list order: nearly always one, so a vector (a deque would take
+    // half a kilobyte for each).
+    std::unordered_map<const CGraphNode*, std::vector<GraphNodePointers::iterator>> m_positions;
     std::size_t m_nTotal = 0;
 };

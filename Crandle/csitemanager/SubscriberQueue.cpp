@@ -26,20 +26,26 @@ CSubscriberQueue::~CSubscriberQueue()
         m_thread.join();
 }
 
+// The delivery thread waits only while the queue is empty: a post to a queue that holds
+// items needs no wake-up (one was sent with the first item, or the thread is delivering).
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
+        wake = m_queue.empty();
         m_queue.emplace_back(std::move(event));
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
     return true;
 }
 
 bool CSubscriberQueue::postProgress(CProgressMessage message)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
@@ -57,9 +63,11 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
             }
             m_supersedable.push_back(m_headSeq + m_queue.size());
         }
+        wake = m_queue.empty();
         m_queue.emplace_back(std::move(message));
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
     return true;
 }
 

@@ -21,15 +21,22 @@ HRESULT CScanEventLog::SentSubscriberEvent(std::uint32_t, std::uint32_t message,
         if (MessageOfEvent(candidate) == message)
             code = candidate;
     }
+    bool awaited = false;
     {
         std::lock_guard lock(m_mutex);
+        std::size_t& first = m_firstAt[static_cast<std::size_t>(code + 1)];
+        if (first == kNever)
+            first = m_events.size();
         m_events.push_back(code);
         if (code == EVENT_SITE_TOTAL_CHANGED && wParam == kBrokenCountedIn)
             ++m_broken;
         else if (code == EVENT_SITE_TOTAL_CHANGED && wParam == kBrokenCountedOut)
             --m_broken;
+        // Only a code that someone waits for wakes the waiters.
+        awaited = m_awaited[static_cast<std::size_t>(code + 1)] != 0;
     }
-    m_changed.notify_all();
+    if (awaited)
+        m_changed.notify_all();
     return S_OK;
 }
 
@@ -60,12 +67,16 @@ int CScanEventLog::brokenCount() const
 
 std::optional<int> CScanEventLog::firstOfLocked(std::initializer_list<int> codes) const
 {
-    const auto hit = std::find_if(m_events.begin(), m_events.end(), [&](int code) {
-        return std::find(codes.begin(), codes.end(), code) != codes.end();
-    });
-    if (hit == m_events.end())
+    // Each code's first position is kept as it is heard: a wait woken by every event costs
+    // a few look-ups, not a pass over the whole log.
+    std::size_t first = kNever;
+    for (const int code : codes) {
+        if (code >= -1 && code < kEventCodeCount)
+            first = std::min(first, m_firstAt[static_cast<std::size_t>(code + 1)]);
+    }
+    if (first == kNever)
         return std::nullopt;
-    return *hit;
+    return m_events[first];
 }
 
 std::optional<int> CScanEventLog::firstOf(std::initializer_list<int> codes) const
@@ -77,10 +88,20 @@ std::optional<int> CScanEventLog::firstOf(std::initializer_list<int> codes) cons
 std::optional<int> CScanEventLog::waitForAny(std::initializer_list<int> codes, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(m_mutex);
-    std::optional<int> found;
+    std::optional<int> found = firstOfLocked(codes);
+    if (found || limit.count() <= 0)
+        return found;
+    const auto await = [&](int step) {
+        for (const int code : codes) {
+            if (code >= -1 && code < kEventCodeCount)
+                m_awaited[static_cast<std::size_t>(code + 1)] += step;
+        }
+    };
+    await(1);
     m_changed.wait_for(lock, limit, [&] {
         found = firstOfLocked(codes);
         return found.has_value();
     });
+    await(-1);
     return found;
 }

@@ -4,8 +4,10 @@
 // and lets the program wait for the events that end a scan. Progress messages are counted
 // only; the program reads its progress from the site manager.
 
+#include "EventCodes.h"
 #include "SubscriberSink.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,9 +36,20 @@ public:
 private:
     std::optional<int> firstOfLocked(std::initializer_list<int> codes) const;
 
+    static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<int> m_events;
+    // Where each code was first heard in m_events (kNever when not yet); entry 0 is for
+    // messages of no known code (-1), entry code + 1 for each code.
+    // How many waits wait for each code, indexed as m_firstAt.
+    mutable std::array<int, kEventCodeCount + 1> m_awaited {};
+    std::array<std::size_t, kEventCodeCount + 1> m_firstAt = [] {
+        std::array<std::size_t, kEventCodeCount + 1> never {};
+        never.fill(kNever);
+        return never;
+    }();
     std::size_t m_progress = 0;
     int m_broken = 0;
 };

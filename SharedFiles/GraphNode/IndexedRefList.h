@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -22,7 +21,9 @@ class IndexedRefList {
         std::int64_t order;  // grows from front to back; entries go in only at the ends
     };
     using Entries = std::list<Entry>;
-    using Positions = std::deque<typename Entries::iterator>;  // one reference's entries, in list order
+    // One reference's entries, in list order: nearly always one, so a vector (a deque would
+    // take half a kilobyte for each).
+    using Positions = std::vector<typename Entries::iterator>;
     using Index = std::unordered_map<const T*, Positions>;
 
 public:
@@ -73,7 +74,10 @@ public:
     {
         m_entries.push_front(Entry {ref, m_entries.empty() ? 0 : m_entries.front().order - 1});
         if (m_index)
-            (*m_index)[ref].push_front(m_entries.begin());
+            {
+            Positions& positions = (*m_index)[ref];
+            positions.insert(positions.begin(), m_entries.begin());
+        }
         else
             index_when_long();
     }
@@ -103,7 +107,7 @@ public:
         if (found == m_index->end())
             return false;
         m_entries.erase(found->second.front());
-        found->second.pop_front();
+        found->second.erase(found->second.begin());
         if (found->second.empty())
             m_index->erase(found);
         return true;
@@ -161,7 +165,7 @@ public:
         if (found == m_index->end())
             return false;
         const auto position = found->second.front();
-        found->second.pop_front();
+        found->second.erase(found->second.begin());
         if (found->second.empty())
             m_index->erase(found);
         position->ref = replacement;

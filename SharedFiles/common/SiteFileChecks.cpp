@@ -6,12 +6,16 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr std::uint64_t kLeastFreeMemory = 2097152;
+constexpr std::int64_t kMemoryCheckIntervalMs = 1000;
 
 }  // namespace
 
@@ -31,12 +35,27 @@ bool IsFileAccessError(const CError& error)
 
 int CheckAvailableMemory()
 {
-    struct sysinfo info {};
-    if (IsWindowsNT() || sysinfo(&info) != 0)
+    if (IsWindowsNT())
         return 1;
-    const std::uint64_t free =
-        (static_cast<std::uint64_t>(info.freeram) + info.freeswap) * static_cast<std::uint64_t>(info.mem_unit);
-    return free < kLeastFreeMemory ? 0 : 1;
+    // Called for every link a crawl files: the kernel is asked at most once a second and
+    // the answer is kept in between (the monotonic clock is read without a system call).
+    static std::atomic<std::int64_t> nextCheck {std::numeric_limits<std::int64_t>::min()};
+    static std::atomic<int> lastAnswer {1};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t due = nextCheck.load(std::memory_order_relaxed);
+    if (now < due || !nextCheck.compare_exchange_strong(due, now + kMemoryCheckIntervalMs, std::memory_order_relaxed))
+        return lastAnswer.load(std::memory_order_relaxed);
+    struct sysinfo info {};
+    int answer = 1;
+    if (sysinfo(&info) == 0) {
+        const std::uint64_t free =
+            (static_cast<std::uint64_t>(info.freeram) + info.freeswap) * static_cast<std::uint64_t>(info.mem_unit);
+        answer = free < kLeastFreeMemory ? 0 : 1;
+    }
+    lastAnswer.store(answer, std::memory_order_relaxed);
+    return answer;
 }
 
 bool IsSiteMapFileName(std::string_view fileName)

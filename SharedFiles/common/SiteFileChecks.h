@@ -12,6 +12,7 @@ bool IsFileAccessError(const CError& error);
 
 // 0 when free memory and free swap space add up to less than 2 MB, else 1. The engine
 // marks itself as of the Windows NT family (DetectWindowsNT), which always has enough.
+// The system is asked at most once a second; calls in between give the last answer.
 int CheckAvailableMemory();
 
 // True when the extension (after the last ".") is "vts" in any case, or "c" followed by

@@ -1,5 +1,6 @@
 #include "Event.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -9,17 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-// The thread sanitizer does not see the ordering an eventfd gives between set and wait.
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#define VARLO_TSAN_ACQUIRE(p) __tsan_acquire(p)
-#define VARLO_TSAN_RELEASE(p) __tsan_release(p)
-#else
-#define VARLO_TSAN_ACQUIRE(p) ((void)(p))
-#define VARLO_TSAN_RELEASE(p) ((void)(p))
-#endif
-
 namespace platform::ipc {
 namespace {
 
@@ -28,12 +18,6 @@ long long monotonicMs()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool isReadable(int fd)
-{
-    pollfd entry {fd, POLLIN, 0};
-    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN);
 }
 
 }  // namespace
@@ -64,37 +48,45 @@ Event::~Event()
     close(m_fd);
 }
 
+// The flag says whether the event is signalled; the descriptor's counter follows it under
+// m_mutex (non-zero exactly while the flag is set), so that poll can wait for it. Only a
+// change of state costs a system call: a test of an unsignalled event, or a set of a
+// signalled one, costs none.
 void Event::set()
 {
-    VARLO_TSAN_RELEASE(this);
+    std::lock_guard lock(m_mutex);
+    if (m_signalled.load(std::memory_order_relaxed))
+        return;
+    m_signalled.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
-    // Only fails when the counter would overflow, which leaves the event signalled anyway.
+    // Only fails when the counter would overflow, which cannot happen at one.
     while (write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
 void Event::reset()
 {
+    if (m_signalled.load(std::memory_order_acquire))
+        takeSignal();
+}
+
+bool Event::takeSignal()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_signalled.load(std::memory_order_relaxed))
+        return false;
+    m_signalled.store(false, std::memory_order_relaxed);
     std::uint64_t value = 0;
     while (read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
     }
+    return true;
 }
 
 bool Event::tryWait()
 {
-    if (m_reset == EventReset::Manual) {
-        if (!isReadable(m_fd))
-            return false;
-    } else {
-        std::uint64_t value = 0;
-        ssize_t got = 0;
-        while ((got = read(m_fd, &value, sizeof value)) < 0 && errno == EINTR) {
-        }
-        if (got != sizeof value)
-            return false;
-    }
-    VARLO_TSAN_ACQUIRE(this);
-    return true;
+    if (!m_signalled.load(std::memory_order_acquire))
+        return false;
+    return m_reset == EventReset::Manual || takeSignal();
 }
 
 bool Event::wait(int timeoutMs)
@@ -105,10 +97,12 @@ bool Event::wait(int timeoutMs)
 
 int waitForAny(std::span<Event* const> events, int timeoutMs)
 {
-    std::vector<pollfd> fds;
-    fds.reserve(events.size());
-    for (Event* event : events)
-        fds.push_back({event->fd(), POLLIN, 0});
+    // Descriptors are gathered only when the wait has to block; most waits of a few events
+    // need no allocation.
+    constexpr std::size_t kInline = 16;
+    std::array<pollfd, kInline> inlineFds {};
+    std::vector<pollfd> heapFds;
+    pollfd* fds = nullptr;
     const WaitDeadline deadline(timeoutMs);
     for (;;) {
         // Check in index order so that the lowest signalled event wins; an auto-reset event
@@ -119,7 +113,17 @@ int waitForAny(std::span<Event* const> events, int timeoutMs)
         const int left = deadline.remaining();
         if (left == 0)
             return kWaitTimeout;
-        const int ready = poll(fds.data(), fds.size(), left);
+        if (!fds) {
+            if (events.size() > kInline) {
+                heapFds.resize(events.size());
+                fds = heapFds.data();
+            } else {
+                fds = inlineFds.data();
+            }
+            for (std::size_t i = 0; i < events.size(); ++i)
+                fds[i] = {events[i]->fd(), POLLIN, 0};
+        }
+        const int ready = poll(fds, events.size(), left);
         if (ready < 0 && errno != EINTR)
             throw std::runtime_error("waiting for events failed");
     }

@@ -4,7 +4,9 @@
 // waiter is released per signal) and manual-reset (stays signalled until reset). Each event
 // is a file descriptor, so a wait can also cover a socket (see DatagramReceiver).
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <span>
 
 namespace platform::ipc {
@@ -34,8 +36,13 @@ public:
     int fd() const { return m_fd; }
 
 private:
+    // Clears a set flag and drains the descriptor; false when it was not set.
+    bool takeSignal();
+
     EventReset m_reset;
     int m_fd;
+    std::mutex m_mutex;  // orders changes of the flag with the descriptor's counter
+    std::atomic<bool> m_signalled {false};
 };
 
 // Waits until one of the events is signalled and returns its index; when several are

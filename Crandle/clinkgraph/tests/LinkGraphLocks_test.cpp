@@ -16,6 +16,8 @@ class LinkGraphLocks : public GraphFixture {
 protected:
     void SetUp() override
     {
+        if (!CGraphLockOrder::enabled())
+            GTEST_SKIP() << "this build leaves the lock-order check out (VARLO_LOCK_ORDER_CHECK)";
         m_graph->m_LockOrder.set_observer([this](const std::string& taken, const std::vector<std::string>& held) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_taken.insert(taken);

@@ -254,7 +254,9 @@ std::uint32_t tickCount()
 
 int currentThreadId()
 {
-    return static_cast<int>(gettid());
+    // Asked on every lock of a critical section: the kernel is asked once per thread.
+    thread_local const int id = static_cast<int>(gettid());
+    return id;
 }
 
 }  // namespace varlo_runtime_detail
