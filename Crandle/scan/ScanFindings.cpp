@@ -3,6 +3,7 @@
 #include "AnchoredLink.h"
 #include "Element.h"
 #include "ElementKinds.h"
+#include "FetchErrorCodes.h"
 #include "Filter.h"
 #include "GraphDoor.h"
 #include "GraphNode.h"
@@ -100,8 +101,9 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
         if (element.m_nLinkState == kLinkBroken) {
             const int status = node.request_data.GetStatusCode();
             std::string reason = failures.reason_of(url);
+            // A loaded site map keeps the status but not the scan's failure record.
             if (reason.empty())
-                reason = status > 0 ? "" : reasonWithoutFetch(element, internetSite);
+                reason = status > 0 ? FailureReasonOfStatus(status) : reasonWithoutFetch(element, internetSite);
             ScanFindings::BrokenLink broken {url, status, reason, {}, {}};
             for (CGraphNode* source : node.inbound_links)
                 broken.sources.push_back(urlOf(*source));

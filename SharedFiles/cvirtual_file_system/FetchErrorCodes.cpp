@@ -127,3 +127,10 @@ std::string FailureReasonOf(const CError& error)
     default: return error.name_of();
     }
 }
+
+std::string FailureReasonOfStatus(int status)
+{
+    CError error;
+    error.set(ErrorOfHttpStatus(status).code, "", "", "");
+    return FailureReasonOf(error);
+}

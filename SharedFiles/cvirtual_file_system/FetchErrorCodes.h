@@ -31,3 +31,5 @@ class CError;
 // A short text for the user saying why a fetch failed ("time-out: no answer from the
 // server", "redirect loop", ...); HTTP failures read "<status text>". Empty without error.
 std::string FailureReasonOf(const CError& error);
+// The same text for an HTTP status that is not success, as a stored site map still knows it.
+std::string FailureReasonOfStatus(int status);

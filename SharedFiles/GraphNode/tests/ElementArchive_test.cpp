@@ -196,17 +196,22 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     EXPECT_EQ(store(loaded), bytes);
 }
 
-TEST_F(ElementArchive, AddressWithTwoHashesLoadsBackAsStored)
+TEST_F(ElementArchive, AddressesWithFragmentsLoadBackAsStored)
 {
-    CElement source("docs/page.htm#a#b", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
-    ASSERT_NE(source.uri(), nullptr);
-    const Bytes bytes = store(source);
-    CElement loaded(&m_site);
-    EXPECT_EQ(load(bytes, loaded), 0u);
-    ASSERT_NE(loaded.uri(), nullptr);
-    EXPECT_EQ(loaded.uri()->original, source.uri()->original);
-    EXPECT_EQ(loaded.uri()->fragment, source.uri()->fragment);
-    EXPECT_EQ(store(loaded), bytes);
+    // Two "#", and an empty fragment ("page.htm#", as href="#" links give).
+    for (const char* link : {"docs/page.htm#a#b", "docs/page.htm#", "#", "docs/page.htm#a"}) {
+        SCOPED_TRACE(link);
+        CElement source(link, "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+        ASSERT_NE(source.uri(), nullptr);
+        const Bytes bytes = store(source);
+        CElement loaded(&m_site);
+        EXPECT_EQ(load(bytes, loaded), 0u);
+        ASSERT_NE(loaded.uri(), nullptr);
+        EXPECT_EQ(loaded.uri()->original, source.uri()->original);
+        EXPECT_EQ(loaded.uri()->fragment, source.uri()->fragment);
+        EXPECT_EQ(loaded.uri()->fullOriginal, source.uri()->fullOriginal);
+        EXPECT_EQ(store(loaded), bytes);
+    }
 }
 
 TEST_F(ElementArchive, PendingUrlIsWrittenAsItsUri)
