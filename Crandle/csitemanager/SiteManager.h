@@ -47,6 +47,7 @@
 #include <vector>
 
 class CDirectory;
+class CElement;
 class CFilter;
 class CGraphNode;
 class CGraphNodePtrList;
@@ -248,6 +249,17 @@ public:
     void all_nodes_of(CGraphNodePtrList& list, const CFilter& filter, bool unparsedOnly);
     void inbound_nodes_of(CGraphNodePtrList& list, std::string_view key, const CFilter& filter);
     void marked_for_deploy_nodes_of(CGraphNodePtrList& list);
+    void orphan_nodes_not_ignored_of(CGraphNodePtrList& list, const CFilter& filter);
+    void virus_nodes_of(CGraphNodePtrList& list, const CFilter& filter);
+    void outbound_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void frame_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void outbound_and_contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error,
+                                         const CFilter& filter);
+    void nodes_with_assertions_of(CGraphNodePtrList& list);
+    // A copy of the element of key, looked up with its path lower-cased first, then as
+    // given; false with error 65 when neither is known.
+    bool element_of(std::string_view key, CElement& element, CError& error);
 
     // ---- ISiteManagerServices ----
 

@@ -15,6 +15,7 @@
 #include "LinkGraph.h"
 #include "SiteStatistics.h"
 #include "Uri.h"
+#include "UrlText.h"
 #include "VFile.h"
 #include "VarloRunTime.h"
 
@@ -246,4 +247,67 @@ void CSiteManager::inbound_nodes_of(CGraphNodePtrList& list, std::string_view ke
 void CSiteManager::marked_for_deploy_nodes_of(CGraphNodePtrList& list)
 {
     m_pLinkGraph->marked_for_deploy_nodes_of(list);
+}
+
+void CSiteManager::orphan_nodes_not_ignored_of(CGraphNodePtrList& list, const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->orphan_nodes_not_ignored_of(list, filter);
+}
+
+void CSiteManager::virus_nodes_of(CGraphNodePtrList& list, const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->virus_nodes_of(list, filter);
+}
+
+void CSiteManager::outbound_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error,
+                                     const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->outbound_nodes_of(key, list, filter, error);
+}
+
+void CSiteManager::contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error,
+                                      const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->contained_nodes_of(key, list, filter, error);
+}
+
+void CSiteManager::frame_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->frame_nodes_of(key, list, filter, error);
+}
+
+void CSiteManager::outbound_and_contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error,
+                                                   const CFilter& filter)
+{
+    list.RemoveAll();
+    m_pLinkGraph->outbound_nodes_of(key, list, filter, error);
+    m_pLinkGraph->contained_nodes_of(key, list, filter, error);
+}
+
+void CSiteManager::nodes_with_assertions_of(CGraphNodePtrList& list)
+{
+    list.RemoveAll();
+    m_pLinkGraph->nodes_with_assertions_of(list);
+}
+
+bool CSiteManager::element_of(std::string_view key, CElement& element, CError& error)
+{
+    std::string lowered(key);
+    LowerUrlPathPart(lowered);
+    int found = 0;
+    CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE_NAME__, __LINE__);
+    const CGraphNode* node = m_pLinkGraph->node_of(lowered, found);
+    if (!node)
+        node = m_pLinkGraph->node_of(key, found);
+    if (!node) {
+        error.set(CError::KEY_NOT_FOUND, "CSiteManager", "element_of", lowered);
+        return false;
+    }
+    element = node->element;
+    return true;
 }

@@ -209,3 +209,75 @@ TEST_F(SiteQueriesTest, CountsSortNodesByPlaceStateAndKind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SiteQueriesTest, TheOrphanTestLeavesOutReachedIgnoredAndInvalidNodes)
+{
+    struct Case {
+        const char* url;
+        void (*change)(CGraphNode&);
+        int orphan;
+    };
+    const Case cases[] = {
+        {"http://site.example/lost.html", [](CGraphNode&) {}, 1},
+        {"http://site.example/ignored.html", [](CGraphNode&) {}, 0},
+        {"http://site.example/reached.html", [](CGraphNode& n) { n.level = 1; }, 0},
+        {"http://site.example/broken.html", [](CGraphNode& n) { n.element.set_link_state(kLinkBroken); }, 0},
+        {"http://site.example/away.html", [](CGraphNode& n) { n.element.set_external(1); }, 0},
+        {"http://site.example/alias.html", [](CGraphNode& n) { n.status = CGraphNode::kAlias; }, 0},
+    };
+    params.orphans_to_ignore = {"http://site.example/ignored.html"};
+    for (const Case& c : cases) {
+        CGraphNode* n = node(c.url, 10);
+        c.change(*n);
+        EXPECT_EQ(manager.IsAnOrphan(*n), c.orphan) << c.url;
+        EXPECT_EQ(manager.is_orphan_url(key(n)), c.orphan) << c.url;
+    }
+    CGraphNodePtrList list;
+    manager.orphan_nodes_not_ignored_of(list, CFilter(CFilter::kAnyState, CFilter::kAnyPlace));
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(key(*list.begin()), key(node("http://site.example/lost.html", 10)));
+}
+
+TEST_F(SiteQueriesTest, ListsAreEmptiedFirstExceptTheDeploymentList)
+{
+    CGraphNode* page = node("http://site.example/page.html", 10);
+    CGraphNode* other = node("http://site.example/other.html", 10);
+    CGraphNode* image = node("http://site.example/a.gif", 10, kElementGif);
+    graph.add_outbound_link(page, other);
+    graph.add_contained_link(page, image, "");
+    page->element.m_nDeployMark = 1;
+    const CFilter any(CFilter::kAnyState, CFilter::kAnyPlace);
+    CError error;
+
+    CGraphNodePtrList list;
+    list.AddTail(other);
+    manager.outbound_and_contained_nodes_of(list, key(page), error, any);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(*list.begin(), other);
+    manager.contained_nodes_of(list, key(page), error, any);
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(*list.begin(), image);
+    manager.marked_for_deploy_nodes_of(list);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_FALSE(error.is_error());
+    manager.outbound_nodes_of(list, "http://site.example/none.html", error, any);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(error.is_error());
+}
+
+TEST_F(SiteQueriesTest, AnElementIsFoundByItsLoweredPathThenAsGiven)
+{
+    CGraphNode* page = node("http://site.example/page.html", 42);
+    CElement element;
+    CError error;
+    std::string upper = key(page);
+    upper.replace(upper.find("page"), 4, "PAGE");
+    ASSERT_TRUE(manager.element_of(upper, element, error));
+    EXPECT_EQ(element.m_lLength, 42);
+    EXPECT_FALSE(manager.element_of("http://site.example/none.html", element, error));
+    EXPECT_EQ(error.code_of(), CError::KEY_NOT_FOUND);
+}
+
+}  // namespace
