@@ -510,6 +510,15 @@ public:
     void replace_link_target(CGraphNode* node, CGraphNode* oldTarget, CGraphNode* newTarget);
     void remove_link_to(CGraphNode* node, CGraphNode* target);
 
+    // Link changes (LinkGraphLinkChanges.cpp), under "symbol_table_door" throughout.
+    // Makes page's link oldLink (a key, or key#anchor) one to newLink in the graph only; a
+    // text not in the graph sets error 65 with that text. A plain link moves every entry of
+    // page's frames, contained and outbound links; an anchored link is renamed on the same
+    // page, moved to another page, or replaced by a plain link.
+    void change_link(CGraphNode* page, std::string_view oldLink, std::string_view newLink, CError& error);
+    // Stores a non-empty deployment-status text on the node of key; error 65 when unknown.
+    void set_deploy_status(std::string_view key, std::string_view status, CError& error);
+
     // Deployment marks.
     // Marks every non-alias node whose deployment status text equals status, case ignored;
     // true when any was marked.
@@ -599,6 +608,9 @@ private:
 
     // Link insertion (LinkGraphInsertion.cpp). Helpers marked "locked" expect the caller to
     // hold "symbol_table_door".
+    // A new anchored link from source into target, not verified, with the address texts of uri.
+    static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                             const std::string& label, const CUri& uri);
     // Whether links found on page are still followed: its level is below the scan's limit.
     bool within_level_limit(const CGraphNode* page) const;                // locked
     // Lowers node's level to the parent's plus one when it is higher.

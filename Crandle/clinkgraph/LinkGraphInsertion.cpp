@@ -50,19 +50,6 @@ std::string anchored_target_address(const std::string& fullOriginal)
     return fullOriginal;
 }
 
-std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source, const std::string& label,
-                                                  const CUri& uri)
-{
-    auto link = std::make_unique<CAnchoredLink>();
-    link->m_pTargetPage = target;
-    link->m_pSourcePage = source;
-    link->m_sLabel = label;
-    link->m_nState = CAnchoredLink::kNotVerified;
-    link->m_sTargetAddress = anchored_target_address(uri.fullOriginal);
-    link->m_sTargetUrl = uri.original;
-    return link;
-}
-
 // Element kinds filed as contained files when they come from a Quintor entry.
 bool is_contained_active_kind(std::int32_t kind)
 {
@@ -83,6 +70,20 @@ bool is_contained_active_kind(std::int32_t kind)
 }
 
 }  // namespace
+
+std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                              const std::string& label,
+                                                              const CUri& uri)
+{
+    auto link = std::make_unique<CAnchoredLink>();
+    link->m_pTargetPage = target;
+    link->m_pSourcePage = source;
+    link->m_sLabel = label;
+    link->m_nState = CAnchoredLink::kNotVerified;
+    link->m_sTargetAddress = anchored_target_address(uri.fullOriginal);
+    link->m_sTargetUrl = uri.original;
+    return link;
+}
 
 bool CLinkGraph::within_level_limit(const CGraphNode* page) const
 {

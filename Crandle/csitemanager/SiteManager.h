@@ -47,7 +47,12 @@
 #include <vector>
 
 class CDirectory;
+class CElement;
+class CFilter;
 class CGraphNode;
+class CGraphNodePtrList;
+class CSiteStatistics;
+struct TSiteCounts;
 class CLinkGraph;
 class CMasterExpander;
 class CParse;
@@ -216,6 +221,45 @@ public:
     // Compound and web-service page rules, evaluated at the end of the scan.
     void evaluate_compound_rules();
     void evaluate_web_service_rules();
+
+    // ---- Site totals, node tests and node lists (SiteManagerCounts.cpp) ----
+
+    // Fills the site's totals; false (record untouched) while a scan or a load runs. A
+    // manager that never scanned gives a zeroed record.
+    bool site_counts(TSiteCounts& counts);
+    // Gives the totals to the statistics unless a scan runs.
+    void fetch_site_properties(CSiteStatistics& statistics);
+    // 1 when the node is a valid page of the site the last orphan pass did not reach and
+    // the parameters do not list it as an orphan to ignore.
+    int IsAnOrphan(const CGraphNode& node) const;
+    int is_orphan_url(std::string_view key);
+    // The link state of a URL; with a fragment that of the page's anchored link of that
+    // name. 2 (not verified) when the graph holds neither.
+    int CheckLinkStatus(std::string_view url);
+    // The seconds the page with its objects takes on a slow line; true above threshold.
+    bool is_slow_page(std::string_view key, double threshold, double& seconds);
+    int internal_link_count_of(std::string_view key);
+    int external_link_count_of(std::string_view key);
+    // Each empties the list first (marked_for_deploy_nodes_of appends), then fills it.
+    // Frames, then outbound, then contained nodes of the key.
+    void child_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void orphan_nodes_of(CGraphNodePtrList& list, const CFilter& filter);
+    void moved_nodes_of(CGraphNodePtrList& list, const CFilter& filter);
+    void possible_slow_nodes_of(CGraphNodePtrList& list, const CFilter& filter);
+    void all_nodes_of(CGraphNodePtrList& list, const CFilter& filter, bool unparsedOnly);
+    void inbound_nodes_of(CGraphNodePtrList& list, std::string_view key, const CFilter& filter);
+    void marked_for_deploy_nodes_of(CGraphNodePtrList& list);
+    void orphan_nodes_not_ignored_of(CGraphNodePtrList& list, const CFilter& filter);
+    void virus_nodes_of(CGraphNodePtrList& list, const CFilter& filter);
+    void outbound_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void frame_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error, const CFilter& filter);
+    void outbound_and_contained_nodes_of(CGraphNodePtrList& list, std::string_view key, CError& error,
+                                         const CFilter& filter);
+    void nodes_with_assertions_of(CGraphNodePtrList& list);
+    // A copy of the element of key, looked up with its path lower-cased first, then as
+    // given; false with error 65 when neither is known.
+    bool element_of(std::string_view key, CElement& element, CError& error);
 
     // ---- ISiteManagerServices ----
 

@@ -27,6 +27,8 @@ protected:
     CGraphNode* insert(const std::string& url, bool replace = false);
     // An outbound link from source to target, with the inbound entry at the other end.
     void link(CGraphNode* source, CGraphNode* target);
+    // An anchored link from page to target asking for label, hung on both.
+    CAnchoredLink* hangAnchor(CGraphNode* page, CGraphNode* target, const std::string& label);
     // The node filed under the key of url, no alias followed; null when none.
     CGraphNode* filed(const std::string& url);
 

@@ -1,5 +1,6 @@
 #include "GraphFixture.h"
 
+#include "AnchoredLink.h"
 #include "Error.h"
 #include "Uri.h"
 
@@ -71,4 +72,16 @@ void GraphFixture::buildSite(const std::vector<SiteLink>& links)
             break;
         }
     }
+}
+
+CAnchoredLink* GraphFixture::hangAnchor(CGraphNode* page, CGraphNode* target, const std::string& label)
+{
+    auto link = std::make_unique<CAnchoredLink>();
+    link->m_pSourcePage = page;
+    link->m_pTargetPage = target;
+    link->set_label(label);
+    CAnchoredLink* raw = link.get();
+    m_graph->add_inbound_anchor(target, raw);
+    m_graph->add_anchored_link(page, std::move(link));
+    return raw;
 }

@@ -23,13 +23,7 @@ protected:
     // An anchored link from page to target asking for label, hung on both.
     CAnchoredLink* anchor(CGraphNode* page, CGraphNode* target, const std::string& label)
     {
-        auto link = std::make_unique<CAnchoredLink>();
-        link->m_pSourcePage = page;
-        link->m_pTargetPage = target;
-        link->set_label(label);
-        CAnchoredLink* raw = link.get();
-        m_graph->add_inbound_anchor(target, raw);
-        m_graph->add_anchored_link(page, std::move(link));
+        CAnchoredLink* raw = hangAnchor(page, target, label);
         m_graph->add_unverified(page);
         return raw;
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Element.h"
+#include "Filter.h"
+#include "GraphNodePtrList.h"
+#include "SiteStatistics.h"
 #include "GraphNode.h"
 #include "HelperSwitches.h"
 #include "LinkGraph.h"
@@ -116,6 +119,165 @@ TEST_F(SiteQueriesTest, SiteTextsAreNormalised)
     EXPECT_EQ(manager.site_root_of(), "c:/site/root");
     manager.set_site_string("http://Site.Example/");
     EXPECT_EQ(manager.site_string_of(), "http://site.example");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SiteQueriesTest, SlowPagesAreJudgedByTheWholePageSize)
+{
+    CGraphNode* page = node("http://site.example/page.html", 2000);
+    CGraphNode* image = node("http://site.example/a.gif", 304, kElementGif);
+    graph.add_contained_link(page, image, "");
+    double seconds = 0;
+    EXPECT_FALSE(manager.is_slow_page(key(page), 1.0, seconds));
+    EXPECT_DOUBLE_EQ(seconds, 1.0);  // 2304 bytes
+    EXPECT_TRUE(manager.is_slow_page(key(page), 0.5, seconds));
+    EXPECT_FALSE(manager.is_slow_page("http://site.example/none.html", 0.0, seconds));
+    EXPECT_LT(seconds, 0);
+}
+
+TEST_F(SiteQueriesTest, AnEmptyOrBusySiteAnswersEmptyQueries)
+{
+    TSiteCounts counts {};
+    counts.m_all_files = 99;
+    // Never scanned: a zeroed record.
+    EXPECT_TRUE(manager.site_counts(counts));
+    EXPECT_EQ(counts.m_all_files, 0u);
+    // A loaded map without nodes: zero counts, no failure.
+    manager.set_state(CSiteManager::kMapLoaded);
+    EXPECT_TRUE(manager.site_counts(counts));
+    EXPECT_EQ(counts.m_internal + counts.m_external + counts.m_broken_links, 0u);
+    EXPECT_EQ(counts.m_size_of_site, 0);
+    // While a scan runs the record is left as it is.
+    manager.set_state(CSiteManager::kScanning);
+    counts.m_all_files = 7;
+    EXPECT_FALSE(manager.site_counts(counts));
+    EXPECT_EQ(counts.m_all_files, 7u);
+    manager.set_state(CSiteManager::kComplete);
+
+    EXPECT_EQ(manager.CheckLinkStatus("http://site.example/page.html"), kLinkNotVerified);
+    EXPECT_EQ(manager.CheckLinkStatus("http://site.example/page.html#top"), kLinkNotVerified);
+    EXPECT_EQ(manager.is_orphan_url("http://site.example/page.html"), 0);
+    EXPECT_EQ(manager.internal_link_count_of("http://site.example/page.html"), 0);
+    CGraphNodePtrList list;
+    list.AddTail(nullptr);
+    manager.orphan_nodes_of(list, CFilter(CFilter::kAnyState, CFilter::kAnyPlace));
+    EXPECT_TRUE(list.IsEmpty());
+    manager.all_nodes_of(list, CFilter(CFilter::kAnyState, CFilter::kAnyPlace), false);
+    EXPECT_TRUE(list.IsEmpty());
+    manager.compute_average_times();
+    EXPECT_EQ(manager.get_average_read_time(), 0);
+}
+
+TEST_F(SiteQueriesTest, CountsSortNodesByPlaceStateAndKind)
+{
+    CGraphNode* page = node("http://site.example/page.html", 100);
+    page->element.m_nFlags = 0x01 | 0x08;  // a form and a script
+    CGraphNode* image = node("http://site.example/a.gif", 10, kElementGif);
+    CGraphNode* missing = node("http://site.example/missing.html", 0);
+    missing->element.set_link_state(kLinkBroken);
+    CGraphNode* away = node("http://other.example/", 0);
+    away->element.set_external(1);
+    away->element.set_link_state(kLinkBroken);
+    CGraphNode* pending = node("http://site.example/later.html", 0);
+    pending->element.set_link_state(kLinkNotVerified);
+    graph.add_contained_link(page, image, "");
+    graph.add_outbound_link(page, missing);
+    graph.add_outbound_link(page, away);
+    manager.set_state(CSiteManager::kComplete);
+
+    TSiteCounts counts {};
+    ASSERT_TRUE(manager.site_counts(counts));
+    EXPECT_EQ(counts.m_internal, 4u);
+    EXPECT_EQ(counts.m_external, 1u);
+    EXPECT_EQ(counts.m_all_files, 2u);
+    EXPECT_EQ(counts.m_broken_links, 2u);
+    EXPECT_EQ(counts.m_broken_internal, 1u);
+    EXPECT_EQ(counts.m_broken_external, 1u);
+    EXPECT_EQ(counts.m_pages_with_broken_links, 1u);
+    EXPECT_EQ(counts.m_not_verified, 1u);
+    EXPECT_EQ(counts.m_kinds[kElementHtml], 1u);
+    EXPECT_EQ(counts.m_kinds[kElementGif], 1u);
+    EXPECT_EQ(counts.m_pages_with_forms, 1u);
+    EXPECT_EQ(counts.m_pages_with_java_script, 1u);
+    EXPECT_EQ(counts.m_pages_with_activecontent, 1u);
+    EXPECT_EQ(counts.m_pages_with_frames, 0u);
+    EXPECT_EQ(manager.internal_link_count_of(key(page)), 2);
+    EXPECT_EQ(manager.external_link_count_of(key(page)), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SiteQueriesTest, TheOrphanTestLeavesOutReachedIgnoredAndInvalidNodes)
+{
+    struct Case {
+        const char* url;
+        void (*change)(CGraphNode&);
+        int orphan;
+    };
+    const Case cases[] = {
+        {"http://site.example/lost.html", [](CGraphNode&) {}, 1},
+        {"http://site.example/ignored.html", [](CGraphNode&) {}, 0},
+        {"http://site.example/reached.html", [](CGraphNode& n) { n.level = 1; }, 0},
+        {"http://site.example/broken.html", [](CGraphNode& n) { n.element.set_link_state(kLinkBroken); }, 0},
+        {"http://site.example/away.html", [](CGraphNode& n) { n.element.set_external(1); }, 0},
+        {"http://site.example/alias.html", [](CGraphNode& n) { n.status = CGraphNode::kAlias; }, 0},
+    };
+    params.orphans_to_ignore = {"http://site.example/ignored.html"};
+    for (const Case& c : cases) {
+        CGraphNode* n = node(c.url, 10);
+        c.change(*n);
+        EXPECT_EQ(manager.IsAnOrphan(*n), c.orphan) << c.url;
+        EXPECT_EQ(manager.is_orphan_url(key(n)), c.orphan) << c.url;
+    }
+    CGraphNodePtrList list;
+    manager.orphan_nodes_not_ignored_of(list, CFilter(CFilter::kAnyState, CFilter::kAnyPlace));
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(key(*list.begin()), key(node("http://site.example/lost.html", 10)));
+}
+
+TEST_F(SiteQueriesTest, ListsAreEmptiedFirstExceptTheDeploymentList)
+{
+    CGraphNode* page = node("http://site.example/page.html", 10);
+    CGraphNode* other = node("http://site.example/other.html", 10);
+    CGraphNode* image = node("http://site.example/a.gif", 10, kElementGif);
+    graph.add_outbound_link(page, other);
+    graph.add_contained_link(page, image, "");
+    page->element.m_nDeployMark = 1;
+    const CFilter any(CFilter::kAnyState, CFilter::kAnyPlace);
+    CError error;
+
+    CGraphNodePtrList list;
+    list.AddTail(other);
+    manager.outbound_and_contained_nodes_of(list, key(page), error, any);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(*list.begin(), other);
+    manager.contained_nodes_of(list, key(page), error, any);
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(*list.begin(), image);
+    manager.marked_for_deploy_nodes_of(list);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_FALSE(error.is_error());
+    manager.outbound_nodes_of(list, "http://site.example/none.html", error, any);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(error.is_error());
+}
+
+TEST_F(SiteQueriesTest, AnElementIsFoundByItsLoweredPathThenAsGiven)
+{
+    CGraphNode* page = node("http://site.example/page.html", 42);
+    CElement element;
+    CError error;
+    std::string upper = key(page);
+    upper.replace(upper.find("page"), 4, "PAGE");
+    ASSERT_TRUE(manager.element_of(upper, element, error));
+    EXPECT_EQ(element.m_lLength, 42);
+    EXPECT_FALSE(manager.element_of("http://site.example/none.html", element, error));
+    EXPECT_EQ(error.code_of(), CError::KEY_NOT_FOUND);
 }
 
 }  // namespace
