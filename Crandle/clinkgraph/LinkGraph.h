@@ -311,6 +311,9 @@ public:
     // failed there.
     void evaluate_compound_expressions();
     const CCompoundExpressionArray& compound_expressions() const { return m_CompoundRules; }
+    // Keeps a rule whose page could not be named, so that compound rules that use it stay
+    // sound; no page ever checks it, so it counts as failed there.
+    void keep_unplaced_rule(std::unique_ptr<CAssertionNode> rule) { m_UnplacedRules.AddTail(std::move(rule)); }
 
     // ---- The graph's section of the site-map file (LinkGraphArchive.cpp) ----
 
@@ -572,6 +575,7 @@ public:
     std::map<std::string, std::unique_ptr<CAssertionNodeList>, std::less<>> m_UnassignedRules;
     CGraphDoor UnassignedAssertionsDoor {"UnassignedAssertionsDoor", m_LockOrder};
     CCompoundExpressionArray m_CompoundRules;
+    CAssertionNodeList m_UnplacedRules {true};
     ISiteManagerServices* m_pSiteManager = nullptr;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;

@@ -185,13 +185,30 @@ bool CSiteManager::GenerateAssertionKey(std::string& path, std::string& key) con
     return !key.empty();
 }
 
-bool CSiteManager::add_page_rule(std::string path, std::unique_ptr<CAssertionNode> rule)
+std::unique_ptr<CAssertionNode> CSiteManager::add_page_rule(std::string path, std::unique_ptr<CAssertionNode> rule)
 {
     std::string key;
     if (!GenerateAssertionKey(path, key))
-        return false;
+        return rule;
     m_pLinkGraph->add_single_page_assertion(key, std::move(rule));
-    return true;
+    return nullptr;
+}
+
+void CSiteManager::prepare_page_rules(CParsedPageRules parsed)
+{
+    CAssertionNodeList siteWide(false);
+    for (std::unique_ptr<CAssertionNode>& rule : parsed.m_Rules) {
+        if ((rule->m_nFlags & CAssertionNode::kSiteWide) != 0) {
+            siteWide.AddTail(rule.release());
+            continue;
+        }
+        const std::string page = rule->m_sPage;
+        if (std::unique_ptr<CAssertionNode> unfiled = add_page_rule(page, std::move(rule)))
+            m_pLinkGraph->keep_unplaced_rule(std::move(unfiled));
+    }
+    m_pLinkGraph->set_global_assertions(siteWide);
+    for (CCompoundExpression& compound : parsed.m_Compounds)
+        add_compound_page_rule(std::move(compound));
 }
 
 void CSiteManager::add_compound_page_rule(CCompoundExpression rule) { m_pLinkGraph->insert_compound_expression(rule); }

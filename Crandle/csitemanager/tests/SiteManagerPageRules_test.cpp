@@ -27,6 +27,15 @@ std::string keyOf(CSiteManager& manager, std::string path)
     return key;
 }
 
+// Each compound rule's status by its name.
+std::map<std::string, std::int32_t> compoundStatusesOf(CSiteManager& manager)
+{
+    std::map<std::string, std::int32_t> statuses;
+    for (const CCompoundExpression& rule : manager.link_graph().compound_expressions())
+        statuses[rule.m_sName] = rule.m_nStatus;
+    return statuses;
+}
+
 }  // namespace
 
 TEST(SiteManagerPageRules, RulePathsBecomeKeysUnderTheStartAddress)
@@ -61,7 +70,7 @@ TEST(SiteManagerPageRules, RulePathsBecomeKeysUnderTheStartAddress)
     params.start_URI = "";
     path = "page.htm";
     EXPECT_FALSE(manager.GenerateAssertionKey(path, key));
-    EXPECT_FALSE(manager.add_page_rule("page.htm", std::make_unique<CAssertionNode>()));
+    EXPECT_NE(manager.add_page_rule("page.htm", std::make_unique<CAssertionNode>()), nullptr);
 }
 
 namespace {
@@ -87,7 +96,7 @@ protected:
         made->m_sTarget = target;
         made->m_sPage = path;
         CAssertionNode& kept = *made;
-        EXPECT_TRUE(manager->add_page_rule(path, std::move(made))) << path;
+        EXPECT_EQ(manager->add_page_rule(path, std::move(made)), nullptr) << path;
         return kept;
     }
 
@@ -102,12 +111,13 @@ protected:
         manager->add_compound_page_rule(made);
     }
 
-    std::map<std::string, std::int32_t> compoundStatuses()
+    std::map<std::string, std::int32_t> compoundStatuses() { return compoundStatusesOf(*manager); }
+
+    void scanToTheEnd()
     {
-        std::map<std::string, std::int32_t> statuses;
-        for (const CCompoundExpression& rule : manager->link_graph().compound_expressions())
-            statuses[rule.m_sName] = rule.m_nStatus;
-        return statuses;
+        const CError error = startScan();
+        ASSERT_FALSE(error.is_error()) << error.name_of() << " " << error.text4_of();
+        ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
     }
 
 };
@@ -137,10 +147,7 @@ TEST_F(PageRuleScanTest, CompoundRulesTakeTheVerdictsOfThePagesAtTheEndOfTheScan
     compound("missing or hello", {nowhere, hello}, Op::kOr);
     EXPECT_EQ(compoundStatuses().at("both"), CAssertionNode::kNotEvaluated);
 
-    const CError error = startScan();
-    ASSERT_FALSE(error.is_error()) << error.name_of() << " " << error.text4_of();
-    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
-
+    ASSERT_NO_FATAL_FAILURE(scanToTheEnd());
     const std::map<std::string, std::int32_t> expected = {
         {"both", CAssertionNode::kFailed},
         {"either", CAssertionNode::kPassed},
@@ -155,4 +162,43 @@ TEST_F(PageRuleScanTest, CompoundRulesTakeTheVerdictsOfThePagesAtTheEndOfTheScan
     EXPECT_EQ(nowhere->m_nStatus, CAssertionNode::kNotEvaluated);
     EXPECT_EQ(hello->m_nStatus, CAssertionNode::kPassed);
     EXPECT_EQ(docs->m_nStatus, CAssertionNode::kFailed);
+}
+
+TEST_F(PageRuleScanTest, RuleTextsOfTheParametersAreCheckedOnTheirPagesAndJoinedAtTheEnd)
+{
+    page("index.html", "<a href=\"a.html\">a</a> <a href=\"b.html\">b</a>");
+    page("a.html", "Hello world");
+    page("b.html", "Hello again");
+    // Every page holds "html"; only a.html holds "world".
+    const std::string single = "\r\fworld\f17\fWorld\f/a.html\r\fworld on b\f17\fworld\fb.html"
+                               "\r\feverywhere\f16401\fhello";
+    const std::string compound = "\r\fboth\fworld\f17\fworld\f/a.html\fAND\fworld on b\f17\fworld\fb.html"
+                                 "\r\feither\fworld on b\f17\fworld\fb.html\for\fworld\f17\fworld\f/a.html"
+                                 "\r\fsite\feverywhere\f16401\fhello\fand\fworld\f17\fworld\f/a.html";
+    manager->prepare_page_rules(ParsePageRuleTexts(single, compound));
+    ASSERT_NO_FATAL_FAILURE(scanToTheEnd());
+    const std::map<std::string, std::int32_t> expected = {
+        {"both", CAssertionNode::kFailed},
+        {"either", CAssertionNode::kPassed},
+        {"site", CAssertionNode::kFailed},  // index.html fails the site-wide rule
+    };
+    EXPECT_EQ(compoundStatuses(), expected);
+}
+
+TEST(SiteManagerPageRules, ACompoundRuleOverARuleWithoutAPageFails)
+{
+    testsupport::IsolatedEnvironment environment;
+    CStartupParms legacy;
+    TStartupParameters params;  // no start address: no rule path gives a key
+    CSiteManager manager {nullptr, &legacy, &params};
+    manager.prepare_page_rules(ParsePageRuleTexts(
+        "", "\r\fpage or all\fpage\f17\fx\f/a.htm\for\fall\f16401\fx\r\fpage\fpage\f17\fx\f/a.htm"
+            "\r\fall\fall\f16401\fx"));
+    manager.evaluate_compound_rules();
+    const std::map<std::string, std::int32_t> expected = {
+        {"page or all", CAssertionNode::kPassed},  // no page failed the site-wide rule
+        {"page", CAssertionNode::kFailed},
+        {"all", CAssertionNode::kPassed},
+    };
+    EXPECT_EQ(compoundStatusesOf(manager), expected);
 }
