@@ -298,6 +298,23 @@ public:
     // out of list) by their flags: content rules, checker-module rules, the others.
     void set_global_assertions(CAssertionNodeList& rules);
 
+    // ---- Rules of pages named by path patterns, compound rules (LinkGraphCompoundRules.cpp) ----
+
+    // Files rule under the key pattern; every node queued later whose key matches the
+    // pattern gets a copy of it.
+    void add_single_page_assertion(const std::string& pattern, std::unique_ptr<CAssertionNode> rule);
+    // Appends a copy of rule (the same rule references) to the compound rules.
+    void insert_compound_expression(const CCompoundExpression& rule);
+    // Gives each pattern rule the verdict of its copies on the pages (failed when one page
+    // failed it, passed when pages passed it and none failed, not evaluated when no page
+    // checked it), then evaluates every compound rule; a rule no page checked counts as
+    // failed there.
+    void evaluate_compound_expressions();
+    const CCompoundExpressionArray& compound_expressions() const { return m_CompoundRules; }
+    // Keeps a rule whose page could not be named, so that compound rules that use it stay
+    // sound; no page ever checks it, so it counts as failed there.
+    void keep_unplaced_rule(std::unique_ptr<CAssertionNode> rule) { m_UnplacedRules.AddTail(std::move(rule)); }
+
     // ---- The graph's section of the site-map file (LinkGraphArchive.cpp) ----
 
     // Storing writes the "linkgraph4" section: compound rules, exclude and robots.txt
@@ -567,6 +584,7 @@ public:
     std::map<std::string, std::unique_ptr<CAssertionNodeList>, std::less<>> m_UnassignedRules;
     CGraphDoor UnassignedAssertionsDoor {"UnassignedAssertionsDoor", m_LockOrder};
     CCompoundExpressionArray m_CompoundRules;
+    CAssertionNodeList m_UnplacedRules {true};
     ISiteManagerServices* m_pSiteManager = nullptr;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;

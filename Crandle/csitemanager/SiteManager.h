@@ -19,6 +19,8 @@
 // themselves.
 
 #include "AliasArray.h"
+#include "CompoundExpression.h"
+#include "PageRuleTexts.h"
 #include "RealmArray.h"
 #include "DateText.h"
 #include "Error.h"
@@ -218,6 +220,19 @@ public:
     double GetTotalSiteSize();
     // Anchored links of the crawled pages, validated at the end of the scan.
     void ValidateAnchorLinks();
+    // The key a page rule's path is filed under: the path (a leading "/" or "\\" dropped, "*"
+    // added when it names a folder, normalised in place) resolved against the start address
+    // and keyed as node keys are. False when the path does not resolve to an address.
+    bool GenerateAssertionKey(std::string& path, std::string& key) const;
+    // Files rule under the key of path, so that the pages it names get a copy when they are
+    // queued. When the path gives no key the rule is not filed and comes back.
+    std::unique_ptr<CAssertionNode> add_page_rule(std::string path, std::unique_ptr<CAssertionNode> rule);
+    // Hands the rules of a scan's parameters to the graph: site-wide rules become its global
+    // rules, page rules are filed by their page, compound rules follow. A page rule whose
+    // page gives no key stays with the graph unfiled, failing the compound rules using it.
+    void prepare_page_rules(CParsedPageRules parsed);
+    // Hands a copy of rule (the same rule references) to the graph's compound rules.
+    void add_compound_page_rule(CCompoundExpression rule);
     // Compound and web-service page rules, evaluated at the end of the scan.
     void evaluate_compound_rules();
     void evaluate_web_service_rules();

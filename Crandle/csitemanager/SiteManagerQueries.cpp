@@ -12,7 +12,11 @@
 #include "MasterExpander.h"
 #include "NodeHierarchyUri.h"
 #include "Parse.h"
+#include "StartupParameters.h"
+#include "StartupParms.h"
 #include "Uri.h"
+#include "UriFactory.h"
+#include "UriUtils.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
@@ -162,6 +166,53 @@ double CSiteManager::GetTotalSiteSize() { return m_pLinkGraph->totals().size; }
 
 void CSiteManager::ValidateAnchorLinks() { m_pLinkGraph->ValidateAnchorLinks(static_cast<std::uint32_t>(m_nLevelLimit)); }
 
-void CSiteManager::evaluate_compound_rules() {}
+bool CSiteManager::GenerateAssertionKey(std::string& path, std::string& key) const
+{
+    // A folder site's start address stays a "file:" address, so that the key is made as the
+    // keys of its nodes are.
+    const std::string base =
+        m_pParamsXml ? m_pParamsXml->start_URI : (m_pParams ? m_pParams->m_sStartURI : std::string());
+    if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
+        path.erase(0, 1);
+    if (path.empty() || path.back() == '/' || path.back() == '\\')
+        path += '*';
+    std::string resolved;
+    if ((uriUtils::resolveRelativePath(base, path, resolved, {}) & (kResolveFailed | kResolveNoScheme)) != 0) {
+        RuntimeError("CSiteManager::GenerateAssertionKey() - Unable to create assertion key");
+        return false;
+    }
+    key = normalizeUriText(resolved, !case_sensitive());
+    return !key.empty();
+}
+
+std::unique_ptr<CAssertionNode> CSiteManager::add_page_rule(std::string path, std::unique_ptr<CAssertionNode> rule)
+{
+    std::string key;
+    if (!GenerateAssertionKey(path, key))
+        return rule;
+    m_pLinkGraph->add_single_page_assertion(key, std::move(rule));
+    return nullptr;
+}
+
+void CSiteManager::prepare_page_rules(CParsedPageRules parsed)
+{
+    CAssertionNodeList siteWide(false);
+    for (std::unique_ptr<CAssertionNode>& rule : parsed.m_Rules) {
+        if ((rule->m_nFlags & CAssertionNode::kSiteWide) != 0) {
+            siteWide.AddTail(rule.release());
+            continue;
+        }
+        const std::string page = rule->m_sPage;
+        if (std::unique_ptr<CAssertionNode> unfiled = add_page_rule(page, std::move(rule)))
+            m_pLinkGraph->keep_unplaced_rule(std::move(unfiled));
+    }
+    m_pLinkGraph->set_global_assertions(siteWide);
+    for (CCompoundExpression& compound : parsed.m_Compounds)
+        add_compound_page_rule(std::move(compound));
+}
+
+void CSiteManager::add_compound_page_rule(CCompoundExpression rule) { m_pLinkGraph->insert_compound_expression(rule); }
+
+void CSiteManager::evaluate_compound_rules() { m_pLinkGraph->evaluate_compound_expressions(); }
 
 void CSiteManager::evaluate_web_service_rules() {}

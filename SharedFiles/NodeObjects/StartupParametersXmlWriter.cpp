@@ -2,6 +2,7 @@
 // apart into elements, passwords encrypted.
 
 #include "ParameterPassword.h"
+#include "RuleTextRecords.h"
 #include "StartupParameters.h"
 #include "StartupParametersFields.h"
 #include "VarloRunTime.h"
@@ -15,30 +16,7 @@
 namespace {
 
 using Kind = StartupParameterField::Kind;
-constexpr std::string_view kRecordSeparator = "\r\f";
 constexpr const char* kRoot = "startup_parameters";
-
-// The records of a joined text: each runs from behind its CR FF to the next CR FF or the end.
-std::vector<std::string_view> splitRecords(std::string_view text)
-{
-    std::vector<std::string_view> records;
-    auto at = text.find(kRecordSeparator);
-    while (at != std::string_view::npos) {
-        const auto start = at + kRecordSeparator.size();
-        at = text.find(kRecordSeparator, start);
-        records.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    }
-    return records;
-}
-
-// The next field of a record, up to its FF or the end; the rest loses the field and its FF.
-std::string nextField(std::string_view& rest)
-{
-    const auto end = rest.find(TStartupParameters::kFF);
-    std::string field(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    return field;
-}
 
 struct SessionIdEntry {
     std::string name;
@@ -164,10 +142,10 @@ private:
     // A rule of four fields (name, type, value, apply-to) under the named parent.
     void writeRule(const char* parent, std::string_view& rest)
     {
-        const std::string ruleName = nextField(rest);
-        const std::string type = nextField(rest);
-        const std::string value = nextField(rest);
-        const std::string applyTo = nextField(rest);
+        const std::string ruleName = NextRuleField(rest);
+        const std::string type = NextRuleField(rest);
+        const std::string value = NextRuleField(rest);
+        const std::string applyTo = NextRuleField(rest);
         m_tree.insertElementAt("rule", "", parent, true, {{"name", ruleName}});
         m_tree.insertElementAt("type", type, "rule", true);
         m_tree.insertElementAt("value", value, "rule", true);
@@ -177,7 +155,7 @@ private:
     void writePageRules(const char* name)
     {
         add(name, "");
-        for (std::string_view rest : splitRecords(m_p.page_rules))
+        for (std::string_view rest : SplitRuleRecords(m_p.page_rules))
             writeRule(name, rest);
     }
 
@@ -186,13 +164,13 @@ private:
     void writeCompoundRules(const char* name)
     {
         add(name, "");
-        for (std::string_view rest : splitRecords(m_p.compound_page_rules)) {
-            m_tree.insertElementAt("expression", "", name, true, {{"name", nextField(rest)}});
+        for (std::string_view rest : SplitRuleRecords(m_p.compound_page_rules)) {
+            m_tree.insertElementAt("expression", "", name, true, {{"name", NextRuleField(rest)}});
             for (;;) {
                 writeRule("expression", rest);
                 if (rest.empty())
                     break;
-                m_tree.insertElementAt("operator", nextField(rest), "expression", true);
+                m_tree.insertElementAt("operator", NextRuleField(rest), "expression", true);
             }
         }
     }
@@ -200,10 +178,10 @@ private:
     void writeWebServices(const char* name)
     {
         add(name, "");
-        for (std::string_view rest : splitRecords(m_p.DotNetWebServices)) {
-            m_tree.insertElementAt("DotNetService", "", name, true, {{"Name", nextField(rest)}});
+        for (std::string_view rest : SplitRuleRecords(m_p.DotNetWebServices)) {
+            m_tree.insertElementAt("DotNetService", "", name, true, {{"Name", NextRuleField(rest)}});
             for (const char* child : {"Service", "Method", "Query", "Target"})
-                m_tree.insertElementAt(child, nextField(rest), "DotNetService", true);
+                m_tree.insertElementAt(child, NextRuleField(rest), "DotNetService", true);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "../../MasterExpander/tests/CrawlTestSupport.h"
 
 #include "Element.h"
+#include "FolderSiteScan.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "SiteManager.h"
@@ -21,20 +22,9 @@ using namespace crawltest;
 namespace {
 
 // A scan of a folder of local files by the engine's own crawl workers.
-class LocalScanTest : public ::testing::Test {
+class LocalScanTest : public FolderScanTest {
 protected:
-    void SetUp() override
-    {
-        root = "file://" + dir.path().string();
-        params.start_URI = root + "/index.html";
-        params.site_root = root;
-        params.home_page_type = 2;
-        params.honor_robots = 0;
-        params.level_limit = -1;
-        params.case_sensitive = 1;
-        params.num_scanning_threads = 3;
-    }
-    void TearDown() override { manager.reset(); }
+    LocalScanTest() : FolderScanTest(3) {}
 
     void page(const std::string& name, const std::vector<std::string>& links)
     {
@@ -46,16 +36,9 @@ protected:
 
     CError start(bool cancelled = false)
     {
-        // As the engine does when it starts a scan.
-        legacy.ImportFromStartupParameters(params);
-        manager = std::make_unique<CSiteManager>(&engine, &legacy, &params);
-        engine.subscribe(*manager);
-        manager->build_extension_table(&params.HTML_extensions);
-        manager->apply_thread_count();
+        makeManager();
         manager->m_bCancelled = cancelled ? 1 : 0;
-        CError error;
-        manager->initialize(&engine, CSiteManager::kLocalSite, FetchProxySettings {}, error);
-        return error;
+        return startScan();
     }
 
     int linkStateOf(const std::string& name)
@@ -67,13 +50,6 @@ protected:
         return node ? node->element.m_nLinkState : -1;
     }
 
-    testsupport::IsolatedEnvironment environment;
-    testsupport::TempDir dir;
-    std::string root;
-    TestEngine engine;
-    CStartupParms legacy;
-    TStartupParameters params;
-    std::unique_ptr<CSiteManager> manager;
 };
 
 TEST_F(LocalScanTest, AFolderSiteIsScannedToTheEndWithItsEventsInOrder)

@@ -1,0 +1,157 @@
+// Parsing the joined page-rule texts of the scan parameters into rule objects.
+
+#include "PageRuleTexts.h"
+
+#include "RuleTextRecords.h"
+#include "UriText.h"
+#include "VarloRunTime.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Every flag bit some rule kind or qualifier defines.
+constexpr std::uint32_t kKnownFlags = CAssertionNode::kMustBePresent | CAssertionNode::kCaseSensitive |
+                                      CAssertionNode::kSearchFrames | CAssertionNode::kContentRule |
+                                      CAssertionNode::kHasFrames | CAssertionNode::kHasForm |
+                                      CAssertionNode::kHasApplet | CAssertionNode::kHasJavaScript |
+                                      CAssertionNode::kHasActiveX | CAssertionNode::kHasVBScript |
+                                      CAssertionNode::kLinkRule | CAssertionNode::kCustomRule |
+                                      CAssertionNode::kSiteWide | CAssertionNode::kPatternRule;
+
+// The fields of a record one by one; running out of fields is a malformed record.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view record) : m_rest(record), m_more(true) {}
+
+    bool more() const { return m_more; }
+
+    std::optional<std::string> next()
+    {
+        if (!m_more)
+            return std::nullopt;
+        m_more = m_rest.find('\f') != std::string_view::npos;
+        return NextRuleField(m_rest);
+    }
+
+private:
+    std::string_view m_rest;
+    bool m_more;
+};
+
+std::optional<std::uint32_t> flagsOf(const std::string& field)
+{
+    std::uint32_t flags = 0;
+    const char* end = field.data() + field.size();
+    const auto [at, error] = std::from_chars(field.data(), end, flags);
+    if (field.empty() || error != std::errc() || at != end || (flags & ~kKnownFlags) != 0)
+        return std::nullopt;
+    return flags;
+}
+
+// One rule from the next fields: name, flags, value and, unless site-wide, the page. The
+// value is lowered unless the rule is case-sensitive.
+std::unique_ptr<CAssertionNode> readRule(FieldReader& fields)
+{
+    const auto name = fields.next();
+    const auto flagsText = fields.next();
+    const auto value = fields.next();
+    if (!value)
+        return nullptr;
+    const auto flags = flagsOf(*flagsText);
+    if (!flags)
+        return nullptr;
+    auto rule = std::make_unique<CAssertionNode>();
+    rule->m_sName = *name;
+    rule->m_nFlags = *flags;
+    rule->m_sTarget = *value;
+    if ((rule->m_nFlags & CAssertionNode::kCaseSensitive) == 0)
+        uri_text::lowerAsciiInPlace(rule->m_sTarget);
+    if ((rule->m_nFlags & CAssertionNode::kSiteWide) == 0) {
+        const auto page = fields.next();
+        if (!page)
+            return nullptr;
+        rule->m_sPage = *page;
+    }
+    return rule;
+}
+
+// The rule result already holds equal to rule, or rule itself, now held by result.
+CAssertionNode& keep(std::unique_ptr<CAssertionNode> rule, CParsedPageRules& result)
+{
+    for (const auto& known : result.m_Rules)
+        if (known->IsEqual(*rule))
+            return *known;
+    result.m_Rules.push_back(std::move(rule));
+    return *result.m_Rules.back();
+}
+
+void skip(CParsedPageRules& result, const char* kind, std::string_view record)
+{
+    ++result.m_nSkipped;
+    RuntimeTrace(crGeneral2, "Malformed %s page rule left out: %.*s", kind, static_cast<int>(record.size()),
+                 record.data());
+}
+
+}  // namespace
+
+void ParseSinglePageRules(std::string_view text, CParsedPageRules& result)
+{
+    for (std::string_view record : SplitRuleRecords(text)) {
+        FieldReader fields(record);
+        auto rule = readRule(fields);
+        if (!rule) {
+            skip(result, "single", record);
+            continue;
+        }
+        keep(std::move(rule), result);
+    }
+}
+
+void ParseCompoundPageRules(std::string_view text, CParsedPageRules& result)
+{
+    for (std::string_view record : SplitRuleRecords(text)) {
+        // The whole record is read before any of its rules is kept, so a malformed record
+        // leaves no member behind.
+        FieldReader fields(record);
+        const auto name = fields.next();
+        std::vector<std::unique_ptr<CAssertionNode>> members;
+        std::vector<std::int32_t> operators;
+        bool whole = true;
+        for (;;) {
+            auto member = readRule(fields);
+            if (!member) {
+                whole = false;
+                break;
+            }
+            members.push_back(std::move(member));
+            if (!fields.more())
+                break;
+            const auto op = fields.next();
+            operators.push_back(uri_text::equalsNoCase(*op, "AND") ? CExpressionOperator::kAnd
+                                                                     : CExpressionOperator::kOr);
+        }
+        if (!whole) {
+            skip(result, "compound", record);
+            continue;
+        }
+        CCompoundExpression compound(*name);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0)
+                compound.AddOperator(operators[i - 1]);
+            compound.AddOperand(keep(std::move(members[i]), result));
+        }
+        result.m_Compounds.push_back(std::move(compound));
+    }
+}
+
+CParsedPageRules ParsePageRuleTexts(std::string_view singleRules, std::string_view compoundRules)
+{
+    CParsedPageRules result;
+    ParseCompoundPageRules(compoundRules, result);
+    ParseSinglePageRules(singleRules, result);
+    return result;
+}
