@@ -109,8 +109,11 @@ void CEngineServer::run()
     // The connection's own event loop would sleep while messages that other threads queued
     // wait for the socket; this one also wakes on wake() and then writes them out.
     while (!m_leaving.load()) {
-        while (!m_leaving.load() && m_connection.processPendingRequest()) {
-        }
+        // Objects released by a call or by a lost client end here, outside the bus's
+        // callbacks: their event threads send on this connection, whose lock a callback holds.
+        while (!m_leaving.load() && m_connection.processPendingRequest())
+            buryPending();
+        buryPending();
         if (m_leaving.load())
             break;
         const auto poll = m_connection.getEventLoopPollData();
@@ -166,7 +169,6 @@ void CEngineServer::monitorIdle()
 
 std::string CEngineServer::createObject(const std::string& owner)
 {
-    buryPending();
     std::string path;
     {
         std::lock_guard lock(m_mutex);
@@ -187,17 +189,14 @@ std::string CEngineServer::createObject(const std::string& owner)
 
 bool CEngineServer::releaseObject(const std::string& owner, const std::string& path)
 {
-    buryPending();
-    std::unique_ptr<IEngineObject> object;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_objects.find(path);
         if (it == m_objects.end() || (!it->second.owner.empty() && it->second.owner != owner))
             return false;
-        object = std::move(it->second.object);
+        m_released.push_back(std::move(it->second.object));
         m_objects.erase(it);
     }
-    object.reset();
     RuntimeTrace(kServerTrace, "Engine server: %s released", path.c_str());
     noteActivity();
     return true;
@@ -258,13 +257,17 @@ std::size_t CEngineServer::objectCount() const
 
 void CEngineServer::clientLost(const std::string& uniqueName)
 {
-    buryPending();
     std::vector<std::unique_ptr<IEngineObject>> lost = takeObjectsOf(uniqueName, true);
     if (lost.empty())
         return;
     RuntimeTrace(kServerTrace, "Engine server: client %s is gone, releasing its %zu engine object(s)",
                  uniqueName.c_str(), lost.size());
-    // Each object stops its scans and ends its threads as it goes.
-    lost.clear();
+    // Each object stops its scans and ends its threads as it goes, once the loop has left
+    // this callback.
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& object : lost)
+            m_released.push_back(std::move(object));
+    }
     noteActivity();
 }
