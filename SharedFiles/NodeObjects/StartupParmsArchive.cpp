@@ -140,24 +140,6 @@ std::string loadPassword(CArchive& ar)
     return password;
 }
 
-void storeList(CArchive& ar, const std::vector<std::string>& list)
-{
-    ar.WriteCount(list.size());
-    for (const std::string& text : list)
-        ar << text;
-}
-
-// ReadCount bounds the count by the bytes left, so a corrupt count allocates nothing.
-std::vector<std::string> loadList(CArchive& ar)
-{
-    const std::uint32_t count = ar.ReadCount();
-    std::vector<std::string> list;
-    list.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        list.push_back(ar.ReadText());
-    return list;
-}
-
 void storeQuintor(CArchive& ar, const std::map<std::string, TQuintorEntry>& entries)
 {
     WriteItemCount(ar, entries.size());
@@ -224,13 +206,13 @@ void storeRecord(CArchive& ar, CStartupParms& p)
     storeQuintor(ar, p.QuintorEntries());
     storeInt(ar, p.m_nProblemsPerPage);
 
-    storeList(ar, p.m_saExcludePaths);
-    storeList(ar, p.m_saServerNames);
-    storeList(ar, p.m_saHtmlExtensions);
+    WriteStringArray(ar, p.m_saExcludePaths);
+    WriteStringArray(ar, p.m_saServerNames);
+    WriteStringArray(ar, p.m_saHtmlExtensions);
     p.m_realms.Serialize(ar);
     p.m_aliases.Serialize(ar);
-    storeList(ar, p.m_saSpareList1);
-    storeList(ar, p.m_saSpareList2);
+    WriteStringArray(ar, p.m_saSpareList1);
+    WriteStringArray(ar, p.m_saSpareList2);
 }
 
 void loadRecord(CArchive& ar, CStartupParms& p)
@@ -274,13 +256,13 @@ void loadRecord(CArchive& ar, CStartupParms& p)
     if (layout >= kProblemsPerPageLayout)
         p.m_nProblemsPerPage = loadInt(ar);
 
-    p.m_saExcludePaths = loadList(ar);
-    p.m_saServerNames = loadList(ar);
-    p.m_saHtmlExtensions = loadList(ar);
+    p.m_saExcludePaths = ReadStringArray(ar);
+    p.m_saServerNames = ReadStringArray(ar);
+    p.m_saHtmlExtensions = ReadStringArray(ar);
     p.m_realms.Serialize(ar);
     p.m_aliases.Serialize(ar);
-    p.m_saSpareList1 = loadList(ar);
-    p.m_saSpareList2 = loadList(ar);
+    p.m_saSpareList1 = ReadStringArray(ar);
+    p.m_saSpareList2 = ReadStringArray(ar);
 }
 
 }  // namespace
