@@ -25,10 +25,11 @@ using namespace std::chrono_literals;
 constexpr const char* kFtpServerScript = R"(
 import logging, sys
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 logging.basicConfig(level=logging.ERROR)
 root, user, password = sys.argv[1:4]
+bytes_per_second = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 # Every user's password is checked, the anonymous user's too; the anonymous user only reads.
 class Authorizer(DummyAuthorizer):
     def validate_authentication(self, username, password, handler):
@@ -40,6 +41,11 @@ class Handler(FTPHandler):
     pass
 Handler.authorizer = authorizer
 Handler.auth_failed_timeout = 0
+if bytes_per_second > 0:
+    class Throttled(ThrottledDTPHandler):
+        read_limit = bytes_per_second
+        write_limit = bytes_per_second
+    Handler.dtp_handler = Throttled
 server = FTPServer(('127.0.0.1', 0), Handler)
 sys.stdout.write('%d\n' % server.address[1])
 sys.stdout.flush()
@@ -377,13 +383,14 @@ std::size_t ProxyPeer::forwardedCount() const
     return m_forwarded;
 }
 
-FtpPeer::FtpPeer(std::string user, std::string password)
+FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
     // The system interpreter, where the pyftpdlib package is installed.
-    std::vector<std::string> args{"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user, password};
+    std::vector<std::string> args{"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user, password,
+                                  std::to_string(bytesPerSecond)};
     std::vector<char*> argv = argvOf(args);
     m_pid = fork();
     if (m_pid == 0) {
@@ -418,6 +425,15 @@ FtpPeer::~FtpPeer()
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void FtpPeer::killNow()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 }
 

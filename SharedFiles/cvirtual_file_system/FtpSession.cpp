@@ -32,15 +32,17 @@ void splitFolderAndFile(const std::string& path, std::string& folder, std::strin
 
 }  // namespace
 
-void CFtpSession::list_directory(const std::string& folder, std::vector<CFtpFileEntry>& entries)
+platform::inet::Status CFtpSession::list_directory(const std::string& folder, std::vector<CFtpFileEntry>& entries)
 {
     entries.clear();
     const std::string remembered = m_connection.currentFolder();
     std::vector<platform::inet::FtpEntry> listing;
-    if (m_connection.changeFolder(folder) != platform::inet::Status::Ok ||
-        m_connection.list({}, listing) != platform::inet::Status::Ok) {
+    platform::inet::Status status = m_connection.changeFolder(folder);
+    if (status == platform::inet::Status::Ok)
+        status = m_connection.list({}, listing);
+    if (status != platform::inet::Status::Ok) {
         m_connection.changeFolder(remembered);
-        return;
+        return status;
     }
     const std::string listed = m_connection.currentFolder();
     std::vector<CFtpFileEntry> files;
@@ -68,6 +70,7 @@ void CFtpSession::list_directory(const std::string& folder, std::vector<CFtpFile
     }
     entries.insert(entries.end(), files.begin(), files.end());
     m_connection.changeFolder(remembered);
+    return platform::inet::Status::Ok;
 }
 
 bool CFtpSession::can_enter_directory(const std::string& folder)

@@ -6,6 +6,7 @@
 
 #include "Error.h"
 #include "FtpFileEntry.h"
+#include "inet/InetStatus.h"
 
 #include <cstdint>
 #include <string>
@@ -21,9 +22,9 @@ public:
 
     // The entries of the folder without "." and "..": folders first (links that lead to a
     // folder among them, named "name -> folder"), then files and other links ("name -> "),
-    // each group in listing order. A failed listing leaves the list empty. The current
-    // folder is the same afterwards.
-    void list_directory(const std::string& folder, std::vector<CFtpFileEntry>& entries);
+    // each group in listing order. A failed listing leaves the list empty and answers why.
+    // The current folder is the same afterwards.
+    platform::inet::Status list_directory(const std::string& folder, std::vector<CFtpFileEntry>& entries);
     bool can_enter_directory(const std::string& folder);
     // The listed size of the file (a URL or a path), 0 when it is not listed; the size is
     // taken as 32 bits. The current folder is the same afterwards.

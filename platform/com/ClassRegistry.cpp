@@ -1,0 +1,226 @@
+#include "ClassRegistry.h"
+
+#include "ComPtr.h"
+#include "registry/Registry.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::com {
+
+namespace {
+
+using registry::Access;
+using registry::Key;
+using registry::Root;
+using registry::Status;
+using registry::ValueType;
+
+constexpr const char* kClasses = "Software\\Classes\\";
+
+// The libraries this process loaded for their classes, by path; each stays loaded until
+// CoFreeUnusedLibraries finds it unused.
+struct LoadedLibraries {
+    std::mutex lock;
+    std::map<std::string, void*> handles;
+};
+
+LoadedLibraries& Libraries()
+{
+    static LoadedLibraries libraries;
+    return libraries;
+}
+
+bool ReadDefault(const std::string& path, std::string& value)
+{
+    for (const Root root : {Root::CurrentUser, Root::LocalMachine}) {
+        std::unique_ptr<Key> key;
+        if (Key::open(root, kClasses + path, Access::Read, key) == Status::Ok && key->readString("", value) == Status::Ok &&
+            !value.empty())
+            return true;
+    }
+    return false;
+}
+
+bool SetString(const std::string& path, const std::string& name, const std::string& value)
+{
+    std::unique_ptr<Key> key;
+    if (Key::create(Root::LocalMachine, kClasses + path, Access::ReadWrite, key) != Status::Ok)
+        return false;
+    return key->setValue(name, ValueType::String, value.c_str(), value.size() + 1) == Status::Ok;
+}
+
+bool IsClassId(const std::string& text)
+{
+    return text.size() == 38 && text.front() == '{' && text.back() == '}';
+}
+
+// Loads the library once per process; nullptr when it cannot be loaded.
+void* LoadLibrary(const std::string& path)
+{
+    LoadedLibraries& libraries = Libraries();
+    std::lock_guard guard(libraries.lock);
+    if (auto found = libraries.handles.find(path); found != libraries.handles.end())
+        return found->second;
+    // RTLD_LOCAL keeps the library's symbols to itself, so each module keeps its own state.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle)
+        libraries.handles.emplace(path, handle);
+    return handle;
+}
+
+template <class Function>
+HRESULT CallRegistration(const std::string& libraryPath, const char* entryPoint)
+{
+    void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return CO_E_DLLNOTFOUND;
+    const auto function = reinterpret_cast<Function>(dlsym(handle, entryPoint));
+    const HRESULT result = function ? function() : CO_E_ERRORINDLL;
+    dlclose(handle);
+    return result;
+}
+
+}  // namespace
+
+bool SameIdentifier(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::toupper(x) == std::toupper(y);
+           });
+}
+
+HRESULT RegisterInprocServer(const std::string& libraryPath)
+{
+    return CallRegistration<DllRegisterServerFunction>(libraryPath, "DllRegisterServer");
+}
+
+HRESULT UnregisterInprocServer(const std::string& libraryPath)
+{
+    return CallRegistration<DllUnregisterServerFunction>(libraryPath, "DllUnregisterServer");
+}
+
+HRESULT CLSIDFromProgID(const std::string& progId, std::string& clsid)
+{
+    if (progId.empty() || progId.find('\\') != std::string::npos)
+        return CO_E_CLASSSTRING;
+    std::string value;
+    if (!ReadDefault(progId + "\\CLSID", value) || !IsClassId(value))
+        return CO_E_CLASSSTRING;
+    clsid = value;
+    return S_OK;
+}
+
+HRESULT InprocServerOf(const std::string& clsid, std::string& libraryPath)
+{
+    if (!IsClassId(clsid))
+        return CO_E_CLASSSTRING;
+    // Key names compare without regard to case, so any spelling of the id finds the key.
+    return ReadDefault("CLSID\\" + clsid + "\\InprocServer32", libraryPath) ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT CoGetClassObject(const std::string& classIdOrProgId, IClassFactory** factory)
+{
+    if (!factory)
+        return E_POINTER;
+    *factory = nullptr;
+    std::string clsid = classIdOrProgId;
+    if (!IsClassId(clsid)) {
+        if (const HRESULT found = CLSIDFromProgID(classIdOrProgId, clsid); FAILED(found))
+            return found;
+    }
+    std::string libraryPath;
+    if (const HRESULT found = InprocServerOf(clsid, libraryPath); FAILED(found))
+        return found;
+    void* handle = LoadLibrary(libraryPath);
+    if (!handle)
+        return CO_E_DLLNOTFOUND;
+    const auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
+    if (!getClassObject)
+        return CO_E_ERRORINDLL;
+    return getClassObject(clsid.c_str(), factory);
+}
+
+HRESULT CoCreateInstance(const std::string& classIdOrProgId, const char* iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ComPtr<IClassFactory> factory;
+    if (const HRESULT got = CoGetClassObject(classIdOrProgId, factory.ReleaseAndGetAddressOf()); FAILED(got))
+        return got;
+    return factory->CreateInstance(iid, object);
+}
+
+void CoFreeUnusedLibraries()
+{
+    LoadedLibraries& libraries = Libraries();
+    std::lock_guard guard(libraries.lock);
+    for (auto it = libraries.handles.begin(); it != libraries.handles.end();) {
+        const auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(it->second, "DllCanUnloadNow"));
+        if (canUnload && canUnload() == S_OK) {
+            dlclose(it->second);
+            it = libraries.handles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+HRESULT WriteInprocClassKeys(const InprocClassKeys& keys, const std::string& libraryPath)
+{
+    const std::string clsidKey = "CLSID\\" + keys.clsid;
+    const Status removed = Key::deleteTree(Root::LocalMachine, kClasses + clsidKey);
+    if (removed != Status::Ok && removed != Status::NotFound)
+        return SELFREG_E_CLASS;
+    std::vector<std::array<std::string, 3>> values = {
+        {keys.progId, "", keys.description},
+        {keys.progId + "\\CLSID", "", keys.clsid},
+        {keys.versionIndependentProgId, "", keys.description},
+        {keys.versionIndependentProgId + "\\CLSID", "", keys.clsid},
+        {keys.versionIndependentProgId + "\\CurVer", "", keys.progId},
+        {clsidKey, "", keys.description},
+        {clsidKey + "\\ProgID", "", keys.progId},
+        {clsidKey + "\\VersionIndependentProgID", "", keys.versionIndependentProgId},
+        {clsidKey + "\\InprocServer32", "", libraryPath},
+        {clsidKey + "\\InprocServer32", "ThreadingModel", keys.threadingModel},
+    };
+    if (keys.programmable)
+        values.push_back({clsidKey + "\\Programmable", "", ""});
+    if (!keys.typeLibrary.empty())
+        values.push_back({clsidKey + "\\TypeLib", "", keys.typeLibrary});
+    for (const auto& [path, name, value] : values)
+        if (!SetString(path, name, value))
+            return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT RemoveInprocClassKeys(const InprocClassKeys& keys)
+{
+    HRESULT result = S_OK;
+    for (const std::string& path : {"CLSID\\" + keys.clsid, keys.progId, keys.versionIndependentProgId}) {
+        const Status status = Key::deleteTree(Root::LocalMachine, kClasses + path);
+        if (status != Status::Ok && status != Status::NotFound)
+            result = SELFREG_E_CLASS;
+    }
+    return result;
+}
+
+std::string ModulePathOf(const void* addressInModule)
+{
+    Dl_info info{};
+    if (dladdr(addressInModule, &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::string(info.dli_fname) : full.string();
+}
+
+}  // namespace platform::com
