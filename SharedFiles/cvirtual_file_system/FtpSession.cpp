@@ -41,6 +41,7 @@ platform::inet::Status CFtpSession::list_directory(const std::string& folder, st
     if (status == platform::inet::Status::Ok)
         status = m_connection.list({}, listing);
     if (status != platform::inet::Status::Ok) {
+        m_sFailureReply = m_connection.lastResponseText();
         m_connection.changeFolder(remembered);
         return status;
     }

@@ -25,6 +25,8 @@ public:
     // each group in listing order. A failed listing leaves the list empty and answers why.
     // The current folder is the same afterwards.
     platform::inet::Status list_directory(const std::string& folder, std::vector<CFtpFileEntry>& entries);
+    // The server's reply to the command that made the last listing fail.
+    const std::string& failure_reply() const { return m_sFailureReply; }
     bool can_enter_directory(const std::string& folder);
     // The listed size of the file (a URL or a path), 0 when it is not listed; the size is
     // taken as 32 bits. The current folder is the same afterwards.
@@ -34,4 +36,5 @@ public:
 
 private:
     platform::inet::FtpClient& m_connection;
+    std::string m_sFailureReply;
 };
