@@ -30,6 +30,7 @@ from pyftpdlib.servers import FTPServer
 logging.basicConfig(level=logging.ERROR)
 root, user, password = sys.argv[1:4]
 bytes_per_second = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 # Every user's password is checked, the anonymous user's too; the anonymous user only reads.
 class Authorizer(DummyAuthorizer):
     def validate_authentication(self, username, password, handler):
@@ -46,7 +47,7 @@ if bytes_per_second > 0:
         read_limit = bytes_per_second
         write_limit = bytes_per_second
     Handler.dtp_handler = Throttled
-server = FTPServer(('127.0.0.1', 0), Handler)
+server = FTPServer(('127.0.0.1', port), Handler)
 sys.stdout.write('%d\n' % server.address[1])
 sys.stdout.flush()
 server.serve_forever()
@@ -383,14 +384,14 @@ std::size_t ProxyPeer::forwardedCount() const
     return m_forwarded;
 }
 
-FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond)
+FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond, std::uint16_t port)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
     // The system interpreter, where the pyftpdlib package is installed.
     std::vector<std::string> args{"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user, password,
-                                  std::to_string(bytesPerSecond)};
+                                  std::to_string(bytesPerSecond), std::to_string(port)};
     std::vector<char*> argv = argvOf(args);
     m_pid = fork();
     if (m_pid == 0) {

@@ -148,9 +148,10 @@ private:
 // pyftpdlib serving a temporary root folder to one user, whose password is checked even for
 // the user "anonymous" (who may only read). With bytesPerSecond the data connections send
 // and receive at most that many bytes a second, so a test can act while a transfer runs.
+// A port other than 0 is taken instead of a free one (the constructor throws when it is busy).
 class FtpPeer {
 public:
-    FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond = 0);
+    FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond = 0, std::uint16_t port = 0);
     ~FtpPeer();
     // Kills the server at once (SIGKILL), as a crashed or lost server: every connection drops.
     void killNow();

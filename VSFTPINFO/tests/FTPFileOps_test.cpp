@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -219,6 +221,42 @@ TEST_F(FTPFileOpsTest, AnUnknownServerFailsEveryOperation)
     EXPECT_EQ(ops->GetFile(nowhere, kUser, kPassword, 0, "", "/a", &block, &size), E_FAIL);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(ops->PutBufferToFile(nowhere, kUser, kPassword, 0, "", "x", "/a"), E_FAIL);
+}
+
+TEST_F(FTPFileOpsTest, AnEmptyUserNameLogsInAnonymouslyWithTheLocalUsersName)
+{
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    ASSERT_EQ(getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    loopback::FtpPeer anonymous("anonymous", std::string(found->pw_name) + "@");
+    writeFile(anonymous.root() / "pub.txt", "public");
+    std::uint8_t* block = nullptr;
+    std::int32_t size = 0;
+    const std::string where = "127.0.0.1:" + std::to_string(anonymous.port());
+    ASSERT_EQ(ops->GetFile(where, "", "ignored", 0, "", "/pub.txt", &block, &size), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), static_cast<std::size_t>(size)), "public");
+    CoTaskMemFree(block);
+}
+
+// Through an FTP proxy the connection goes to the proxy's port 1555 and the login name
+// carries the server's host; the server text's own port plays no part.
+TEST_F(FTPFileOpsTest, AProxyIsReachedOnItsPortWithTheServerInTheLoginName)
+{
+    std::unique_ptr<loopback::FtpPeer> proxy;
+    try {
+        proxy = std::make_unique<loopback::FtpPeer>(std::string(kUser) + "@ftp.example.com", kPassword, 0, 1555);
+    } catch (const std::exception&) {
+        GTEST_SKIP() << "port 1555 is taken on this machine";
+    }
+    writeFile(proxy->root() / "via-proxy.txt", "proxied");
+    std::uint8_t* block = nullptr;
+    std::int32_t size = 0;
+    ASSERT_EQ(ops->GetFile("ftp.example.com:2121", kUser, kPassword, 0, "127.0.0.1", "/via-proxy.txt", &block, &size),
+              S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), static_cast<std::size_t>(size)), "proxied");
+    CoTaskMemFree(block);
 }
 
 // The server dies while a transfer runs (the data connections are slowed down so that the
