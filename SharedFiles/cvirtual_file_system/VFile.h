@@ -143,6 +143,9 @@ public:
     // Where the last internet document was cut because it passed the read bound (its
     // first cut_at bytes are the document); -1 when it was read whole.
     std::int32_t cut_at() const { return m_nCutAt; }
+    // The most bytes this reader loads of an internet document (0: only the process-wide
+    // bounds); a longer document is cut there like one past the read bound.
+    void set_read_bound(std::uint32_t bytes) { m_nReadBound = bytes; }
 
     // Process-wide: the largest body read without a Content-Length ("MaxInternetReadSize",
     // default 1000000); a longer one is cut there.
@@ -319,6 +322,7 @@ private:
     std::int32_t m_nBytesRead = 0;
     std::int32_t m_nDocumentLength = 0;
     std::int32_t m_nCutAt = -1;
+    std::uint32_t m_nReadBound = 0;
     std::int32_t m_nLastModified = -1;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
