@@ -1,7 +1,6 @@
 #include "WebServiceRequest.h"
 
 #include "FetchErrorCodes.h"
-#include "InternetState.h"
 #include "RuntimeScope.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -11,14 +10,6 @@
 #include <memory>
 
 namespace {
-
-bool isOwnServer(const CUri& uri)
-{
-    std::string server = uri.port.empty() ? uri.host : uri.host + ":" + uri.port;
-    std::uint16_t port = 0;
-    CVFile::split_server_port(uri.scheme, server, port);
-    return vfile_detail::InternetState::instance().isOwnHost(server, port, uri.isSecure());
-}
 
 WebServiceAnswer refused(std::string reason)
 {
@@ -35,21 +26,24 @@ WebServiceAnswer CallWebService(const std::string& url)
     const std::unique_ptr<CUri> uri = createURIObject(TextOrResource(url));
     if (!uri || uri->kind != kUriKindHttp || uri->host.empty())
         return refused("not an HTTP address");
-    if (!isOwnServer(*uri))
+    if (!CVFile::is_own_server(*uri))
         return refused("the server " + uri->host + (uri->port.empty() ? "" : ":" + uri->port) +
                        " is not one of the site's servers");
 
     CVFile file;
     file.set_read_bound(static_cast<std::uint32_t>(kWebServiceAnswerBound));
+    // Redirects to other servers are not followed either.
+    file.set_own_servers_only(true);
     file.prepare_request();
     CError error;
     const std::unique_ptr<CUri> moved =
         file.connect_and_make_HTTP_request(*uri, error, CVFile::kGet, CVFile::kRootRealm, false, false);
     WebServiceAnswer answer;
-    if (error.is_error()) {
+    if (error.is_error() && moved && !CVFile::is_own_server(*moved)) {
+        answer.m_sReason = "redirected to " + moved->host + (moved->port.empty() ? "" : ":" + moved->port) +
+                           ", which is not one of the site's servers";
+    } else if (error.is_error()) {
         answer.m_sReason = FailureReasonOf(error);
-    } else if (moved && !isOwnServer(*moved)) {
-        answer.m_sReason = "redirected to " + moved->host + ", which is not one of the site's servers";
     } else if (file.document_length() > 0 && static_cast<std::size_t>(file.document_length()) > kWebServiceAnswerBound) {
         answer.m_sReason = "the answer is larger than " + std::to_string(kWebServiceAnswerBound) + " bytes";
     } else {

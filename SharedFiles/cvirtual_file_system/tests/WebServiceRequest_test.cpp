@@ -55,6 +55,8 @@ TEST(WebServiceRequest, OnlyTheSitesOwnServersAreCalledAndTheirCertificatesAreCh
         {"own server", urlOf(site, "/page.html"), false, true},
         {"foreign server", urlOf(foreign, "/page.html"), false, false},
         {"not HTTP", "ftp://" + hostOf(site) + "/page.html", false, false},
+        {"redirected to a foreign server", urlOf(site, "/to-foreign?port=" + std::to_string(foreign.port())), false,
+         false},
         {"error status", urlOf(site, "/gone"), false, false},
         {"own server, certificate not trusted", urlOf(secure, "/page.html", true), false, false},
         {"own server, the site accepts its certificate", urlOf(secure, "/page.html", true), true, true},
@@ -71,6 +73,9 @@ TEST(WebServiceRequest, OnlyTheSitesOwnServersAreCalledAndTheirCertificatesAreCh
         const WebServiceAnswer answer = CallWebService(c.url);
         EXPECT_EQ(answer.m_bOk, c.ok) << answer.m_sReason;
         EXPECT_EQ(answer.m_sReason.empty(), c.ok) << answer.m_sReason;
+        if (std::string(c.name).find("foreign") != std::string::npos) {
+            EXPECT_NE(answer.m_sReason.find("not one of the site's servers"), std::string::npos) << answer.m_sReason;
+        }
         if (!c.ok) {
             EXPECT_TRUE(answer.m_sBody.empty());
         }
