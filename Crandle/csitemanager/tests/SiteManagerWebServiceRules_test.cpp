@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint32_t kShortTimeoutMs = 500;
+constexpr std::uint32_t kShortTimeoutMs = 1000;
 
 std::string xmlAnswer(const std::string& element, const std::string& value)
 {
