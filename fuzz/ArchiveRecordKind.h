@@ -33,6 +33,7 @@ enum class ArchiveRecordKind : std::uint8_t {
     CompoundExpressionArray,
     RemoteDirectoryNode,
     RemoteDirectory,
+    WebServiceAssertion,
     Count  // the number of records
 };
 

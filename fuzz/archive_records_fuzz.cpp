@@ -32,6 +32,7 @@
 #include "StartupParms.h"
 #include "StringSet.h"
 #include "VarloRunTime.h"
+#include "WebServiceAssertion.h"
 #include "framework/Archive.h"
 #include "framework/Exception.h"
 #include "framework/MemFile.h"
@@ -159,6 +160,7 @@ void readRecord(ArchiveRecordKind kind, const Bytes& data, int version)
     case ArchiveRecordKind::RemoteDirectoryNode:
         return roundTrip<CRemoteDirectoryNode>(data, version, Reload::NotStored);
     case ArchiveRecordKind::RemoteDirectory: return roundTrip<CRemoteDirectory>(data, version, Reload::NotStored);
+    case ArchiveRecordKind::WebServiceAssertion: return roundTrip<CWebServiceAssertion>(data, version);
     case ArchiveRecordKind::Count: break;
     }
 }

@@ -24,6 +24,7 @@
 #include "StartupParms.h"
 #include "StringSet.h"
 #include "UriFactory.h"
+#include "WebServiceAssertion.h"
 #include "XTag.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
@@ -135,6 +136,15 @@ void writeRecords()
     writeRecord("page-rule", ArchiveRecordKind::AssertionNode, rule);
     CAssertionNodeList rules(true);
     writeRecord("page-rules", ArchiveRecordKind::AssertionNodeList, rules);
+    CWebServiceAssertion service;
+    service.m_sName = "quote";
+    service.m_sService = "svc/stock.asmx";
+    service.m_sMethod = "GetQuote";
+    service.m_sQuery = "symbol=VRL";
+    service.m_nOutcome = CWebServiceAssertion::kPassed;
+    service.m_sResponse = "42";
+    service.m_sExpected = "42";
+    writeRecord("web-service-rule", ArchiveRecordKind::WebServiceAssertion, service);
 }
 
 void writeCookies()

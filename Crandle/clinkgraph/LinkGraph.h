@@ -19,7 +19,7 @@
 // anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
 // levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
 // LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
-// LinkGraphPageRules.cpp (the page rules of a parsed page).
+// LinkGraphPageRules.cpp (the page rules of a parsed page), LinkGraphWebServiceRules.cpp.
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -33,6 +33,7 @@
 #include "RobotsTxt.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
+#include "WebServiceAssertion.h"
 #include "framework/Object.h"
 
 #include <atomic>
@@ -315,6 +316,16 @@ public:
     // sound; no page ever checks it, so it counts as failed there.
     void keep_unplaced_rule(std::unique_ptr<CAssertionNode> rule) { m_UnplacedRules.AddTail(std::move(rule)); }
 
+    // ---- Web-service rules (LinkGraphWebServiceRules.cpp) ----
+
+    // Replaces the web-service rules with copies of rules (their responses left empty).
+    void set_web_service_assertions(const WebServiceAssertionList& rules);
+    WebServiceAssertionList& web_service_assertions() { return m_WebServiceRules; }
+    // Calls each rule's service once, in order, and records its outcome and response. A
+    // rule whose service cannot be called, or whose answer holds no value, fails with the
+    // response "n/a". Runs after the crawl has ended; takes no lock.
+    void evaluate_web_service_assertions();
+
     // ---- The graph's section of the site-map file (LinkGraphArchive.cpp) ----
 
     // Storing writes the "linkgraph4" section: compound rules, exclude and robots.txt
@@ -585,6 +596,7 @@ public:
     CGraphDoor UnassignedAssertionsDoor {"UnassignedAssertionsDoor", m_LockOrder};
     CCompoundExpressionArray m_CompoundRules;
     CAssertionNodeList m_UnplacedRules {true};
+    WebServiceAssertionList m_WebServiceRules;
     ISiteManagerServices* m_pSiteManager = nullptr;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;

@@ -236,6 +236,9 @@ public:
     // Compound and web-service page rules, evaluated at the end of the scan.
     void evaluate_compound_rules();
     void evaluate_web_service_rules();
+    // Replaces the graph's web-service rules with those of a parameter text
+    // ("DotNetWebServices"); malformed records are left out.
+    void prepare_web_service_rules(std::string_view text);
 
     // ---- Site totals, node tests and node lists (SiteManagerCounts.cpp) ----
 

@@ -73,6 +73,20 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
             const CGraphNode& node = *owned;
             const CElement& element = node.element;
             bool pageWithFailure = false;
+            // Web-service rules belong to the page whose address text is their service path.
+            WebServiceAssertionList& services = graph.web_service_assertions();
+            std::string address;
+            if (!services.empty())
+                owned->element.URL_of(address);
+            if (services.begin_for_page(address)) {
+                pageWithFailure = true;
+                CWebServiceAssertion* service = nullptr;
+                while (services.next_for_page(service)) {
+                    counts.m_assertions += 1;
+                    if (service->m_nOutcome == CWebServiceAssertion::kFailed)
+                        counts.m_failed_assertions += 1;
+                }
+            }
             for (const CExpressionElement* item : node.page_rules) {
                 const CAssertionNode* rule = CAssertionNodeList::RuleOf(item);
                 if (!rule)

@@ -18,6 +18,7 @@
 #include "UriFactory.h"
 #include "UriUtils.h"
 #include "VarloRunTime.h"
+#include "WebServiceRuleTexts.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -215,4 +216,9 @@ void CSiteManager::add_compound_page_rule(CCompoundExpression rule) { m_pLinkGra
 
 void CSiteManager::evaluate_compound_rules() { m_pLinkGraph->evaluate_compound_expressions(); }
 
-void CSiteManager::evaluate_web_service_rules() {}
+void CSiteManager::evaluate_web_service_rules() { m_pLinkGraph->evaluate_web_service_assertions(); }
+
+void CSiteManager::prepare_web_service_rules(std::string_view text)
+{
+    m_pLinkGraph->set_web_service_assertions(ParseWebServiceRuleText(text).m_Rules);
+}

@@ -395,8 +395,10 @@ void CVFile::loadInternetDocument(int readPiece)
     if (m_bHttpOpen)
         get_web_element_length(scratch);
     const std::uint64_t announced = m_bHttpOpen && m_nDocumentLength > 0 ? static_cast<std::uint64_t>(m_nDocumentLength) : 0;
-    const std::uint64_t limit = announced > 0 ? std::min<std::uint64_t>(announced, kMemorySafetyBound)
-                                              : std::min<std::uint64_t>(max_internet_read_size(), kMemorySafetyBound);
+    const std::uint64_t bound = m_nReadBound > 0 ? std::min<std::uint64_t>(m_nReadBound, kMemorySafetyBound)
+                                                 : kMemorySafetyBound;
+    const std::uint64_t limit = announced > 0 ? std::min<std::uint64_t>(announced, bound)
+                                              : std::min<std::uint64_t>(max_internet_read_size(), bound);
     const auto started = std::chrono::steady_clock::now();
     auto readSome = [this](char* buffer, std::size_t capacity, std::size_t& received) {
         if (m_bHttpOpen)

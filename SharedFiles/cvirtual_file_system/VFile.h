@@ -143,6 +143,14 @@ public:
     // Where the last internet document was cut because it passed the read bound (its
     // first cut_at bytes are the document); -1 when it was read whole.
     std::int32_t cut_at() const { return m_nCutAt; }
+    // The most bytes this reader loads of an internet document (0: only the process-wide
+    // bounds); a longer document is cut there like one past the read bound.
+    void set_read_bound(std::uint32_t bytes) { m_nReadBound = bytes; }
+    // With on, this reader connects only to the scan's own servers (those that get realm
+    // credentials); a request or redirect elsewhere fails with INVALID_DESTINATION.
+    void set_own_servers_only(bool on) { m_bOwnServersOnly = on; }
+    // True when the server of an HTTP or HTTPS address is one of the scan's own servers.
+    static bool is_own_server(const CUri& uri);
 
     // Process-wide: the largest body read without a Content-Length ("MaxInternetReadSize",
     // default 1000000); a longer one is cut there.
@@ -319,6 +327,8 @@ private:
     std::int32_t m_nBytesRead = 0;
     std::int32_t m_nDocumentLength = 0;
     std::int32_t m_nCutAt = -1;
+    std::uint32_t m_nReadBound = 0;
+    bool m_bOwnServersOnly = false;
     std::int32_t m_nLastModified = -1;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;

@@ -70,6 +70,14 @@ std::string serverTextOf(const CUri& uri)
 
 // ---- process-wide settings ----
 
+bool CVFile::is_own_server(const CUri& uri)
+{
+    std::string server = serverTextOf(uri);
+    std::uint16_t port = 0;
+    split_server_port(uri.scheme, server, port);
+    return InternetState::instance().isOwnHost(server, port, uri.isSecure());
+}
+
 bool CVFile::open_internet_session()
 {
     return InternetState::instance().openSession();
@@ -453,6 +461,11 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         return nullptr;
     }
 
+    if (m_bOwnServersOnly && !is_own_server(uri)) {
+        RuntimeWarning(crGeneral2, "CVFile: %s is not on one of the site's servers; not requested", uri.fullOriginal.c_str());
+        error.set(CError::INVALID_DESTINATION, "CVFile", "not one of the site's servers", uri.fullOriginal);
+        return nullptr;
+    }
     m_pConnection = connectionFor(uri, realm, error);
     if (!m_pConnection || m_nStopState.load() == 1) {
         setInternetError(Status::CannotConnect, "open.InternetConnect", error);
