@@ -31,6 +31,7 @@
 #include "FetchSettings.h"
 #include "FileDownloadThread.h"
 #include "ParseOwner.h"
+#include "PendingSiteEdits.h"
 #include "SiteManagerServices.h"
 #include "framework/Object.h"
 
@@ -53,6 +54,7 @@ class CElement;
 class CFilter;
 class CGraphNode;
 class CGraphNodePtrList;
+class CSiteEditFiles;
 class CSiteStatistics;
 struct TSiteCounts;
 class CLinkGraph;
@@ -276,6 +278,33 @@ public:
     // given; false with error 65 when neither is known.
     bool element_of(std::string_view key, CElement& element, CError& error);
 
+    // ---- Site edits (SiteManagerEdits.cpp) ----
+    //
+    // Run while no crawl runs. On a local site the files change with the graph: every path
+    // must lie inside the site's root, and a commit that fails part-way is undone whole.
+
+    // Adds the node of a local file of the site (not yet in the graph); false otherwise.
+    bool add_local_file(const std::string& path);
+    // Removes the node of key from the folder hierarchy and the graph; false when unknown.
+    bool remove_node(std::string_view key, bool leaveRedirect);
+    // Records the move or rename of source to destination (empty: its deletion) and appends
+    // the pages linking to the affected files to fileListXml (a string list) and details;
+    // false when the source is not in the folder hierarchy.
+    bool setMoveRename(const std::string& source, const std::string& destination, int& affectedLinks,
+                       std::string& fileListXml, std::string& details);
+    // Operation 0 commits as copies, 1 as renames in place (pages linking to a moved file
+    // then link to its new place), 2 aborts; any other value does nothing. False, with
+    // nothing changed, when a commit is refused or fails: a path outside the site's root, a
+    // destination that exists, a file that cannot be moved or written.
+    bool commitAbortMoveRenameDelete(int operation, bool leaveRedirect, bool moveLinks);
+    // Counts the links into target and appends each referring page once to files and the
+    // lines of details.
+    void collect_referrers(const CGraphNode& target, int& affectedLinks, std::vector<std::string>& files,
+                           std::string& details);
+    // Queues every external node for verification and starts the crawl when any was queued.
+    int VerifyExternals();
+    const CPendingSiteEdits& pending_edits() const { return m_pendingEdits; }
+
     // ---- ISiteManagerServices ----
 
     const CUri* site_root_uri() const override { return m_pSiteUri.get(); }
@@ -443,4 +472,12 @@ private:
     ParseScanSettings m_parseSettings;
     std::shared_ptr<const PageRuleFileIndex> m_pageRules;
     std::unique_ptr<CStartupParms> m_pOwnParams;  // when there is no engine record
+
+    // Site edits (SiteManagerEdits.cpp).
+    CPendingSiteEdits m_pendingEdits;  // no lock: edits run on one thread while no crawl runs
+    std::unique_ptr<CUri> uri_of_edit_path(const std::string& text) const;
+    bool check_edit_destinations(std::string& why);
+    bool apply_file_edits(int operation, bool leaveRedirect, bool moveLinks, CSiteEditFiles& files,
+                          std::string& why);
+    void apply_graph_edits(int operation, bool leaveRedirect, bool moveLinks);
 };
