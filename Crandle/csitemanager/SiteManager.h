@@ -10,7 +10,9 @@
 // site texts and the services), SiteManagerLifecycle.cpp (initialize, start, stop, cancel,
 // pause, resume, hara_kiri), SiteManagerRefresh.cpp (refresh, ProcessActiveEntries),
 // SiteManagerEvents.cpp (events and progress), SiteManagerQueries.cpp (the crawl's
-// accessors, document statistics, total sizes and averages).
+// accessors, document statistics, total sizes and averages), SiteManagerCounts.cpp and
+// SiteManagerNodeQueries.cpp (totals, node lists, node values and the graph's queries),
+// SiteManagerEdits.cpp (site edits).
 //
 // Threads: initialize runs on the engine's start thread; the crawl master and its workers
 // read the scan values and call the accessors; the engine's other threads stop, pause and

@@ -410,7 +410,7 @@ bool CSiteManager::commitAbortMoveRenameDelete(int operation, bool leaveRedirect
     if (operation < 0 || operation > 2)
         return true;
     bool done = true;
-    if (operation != 2) {
+    if (operation != 2 && !m_pendingEdits.edits.empty()) {
         std::string why;
         CSiteEditFiles files(site_root_of());
         const bool localSite = home_page_type() == 2 && (m_pParams != nullptr || m_pParamsXml != nullptr);

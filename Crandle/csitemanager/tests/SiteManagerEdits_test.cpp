@@ -269,6 +269,37 @@ TEST_F(SiteEditsTest, AMoveWithoutRewritingLeavesTheOldLinksBroken)
               "state 0");
 }
 
+TEST_F(SiteEditsTest, ARenameCanLeaveAPageAtTheOldAddress)
+{
+    scanned();
+    ASSERT_TRUE(move("about.html", "team.html", 1, true));
+    // The old address is a page that leads to the new one, in the files and in the graph.
+    EXPECT_NE(read("about.html").find("href=\"team.html\""), std::string::npos);
+    CLinkGraph& graph = scanned().link_graph();
+    CGraphNode* placeholder = nullptr;
+    CGraphNode* renamed = nullptr;
+    ASSERT_TRUE(graph.find_node(path("about.html"), placeholder));
+    ASSERT_TRUE(graph.find_node(path("team.html"), renamed));
+    EXPECT_EQ(placeholder->element.m_nKind, kElementBookmark);
+    EXPECT_EQ(keysOf(placeholder->outbound_links), " " + path("team.html"));
+    EXPECT_NE(read("index.html").find("href=\"team.html\""), std::string::npos);
+}
+
+TEST_F(SiteEditsTest, EditsOfASiteNeverScannedChangeNothing)
+{
+    CStartupParms legacy;
+    TStartupParameters params;
+    CSiteManager manager {nullptr, &legacy, &params};
+    int links = 0;
+    std::string files;
+    std::string details;
+    EXPECT_FALSE(manager.setMoveRename(path("about.html"), path("x.html"), links, files, details));
+    EXPECT_TRUE(manager.commitAbortMoveRenameDelete(1, false, true));  // nothing pending
+    EXPECT_FALSE(manager.remove_node(path("about.html"), false));
+    EXPECT_FALSE(manager.add_local_file(path("about.html")));
+    EXPECT_TRUE(fs::exists(site / "about.html"));
+}
+
 TEST_F(SiteEditsTest, AFailingMoveLeavesFilesAndGraphAsTheyWere)
 {
     write("index.html", page({"about.html", "docs/guide.html", "locked/ref.html"}));
