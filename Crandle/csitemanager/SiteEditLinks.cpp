@@ -1,6 +1,5 @@
 #include "SiteEditLinks.h"
 
-#include "LinkTextCoding.h"
 #include "UriUtils.h"
 
 #include <algorithm>
@@ -82,11 +81,12 @@ public:
     // The new text of a link value, or none when it stays.
     std::optional<std::string> rewrite(std::string_view raw) const
     {
-        std::string link(raw);
-        UnescapeLinkText(link);
-        const std::size_t cut = link.find_first_of("?#");
-        const std::string suffix = cut == std::string::npos ? std::string() : link.substr(cut);
-        std::string path = link.substr(0, std::min(cut, link.size()));
+        // The query and fragment stay exactly as written.
+        const std::size_t cut = std::min(raw.find_first_of("?#"), raw.size());
+        const std::string_view suffix = raw.substr(cut);
+        std::string path(raw.substr(0, cut));
+        for (std::size_t at = path.find("&amp;"); at != std::string::npos; at = path.find("&amp;", at + 1))
+            path.replace(at, 5, "&");
         if (path.empty() || path.rfind("//", 0) == 0)
             return std::nullopt;
         bool fileAddress = false;
@@ -115,7 +115,7 @@ public:
         } else {
             text = wanted.lexically_relative(m_newFolder).string();
         }
-        return linkTextOf(text) + suffix;
+        return linkTextOf(text) + std::string(suffix);
     }
 
 private:

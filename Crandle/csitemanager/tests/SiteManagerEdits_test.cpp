@@ -12,6 +12,7 @@
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "SiteEditFiles.h"
+#include "SiteEditLinks.h"
 #include "SiteManager.h"
 #include "StartupParameters.h"
 #include "StartupParms.h"
@@ -449,6 +450,50 @@ TEST(SiteEditFiles, WritesReplaceWholeFilesAndRollBack)
     EXPECT_FALSE(fs::exists(root / "sub"));
     EXPECT_EQ(testsupport::readFile(outside), "outside");
     fs::remove(outside);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SiteEditLinks, LinksNamingMovedFilesFollowThemAndEverythingElseStays)
+{
+    const fs::path root = "/site";
+    // /site/docs moved to /site/manual/v1, /site/a.html to /site/b.html.
+    const MovedPathLookup moved = [](const fs::path& path) -> std::optional<fs::path> {
+        if (path == "/site/a.html")
+            return fs::path("/site/b.html");
+        const fs::path below = path.lexically_relative("/site/docs");
+        if (!below.empty() && *below.begin() != "..")
+            return "/site/manual/v1" / below;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* page;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<a href=\"a.html#top\">", "<a href=\"b.html#top\">"},
+        {"<a href='docs/x.html?q=1&amp;r=2'>", "<a href='manual/v1/x.html?q=1&amp;r=2'>"},
+        {"<IMG SRC=docs/p%20q.gif alt=\"a.html\">", "<IMG SRC=manual/v1/p%20q.gif alt=\"a.html\">"},
+        {"<a href=\"/a.html\">", "<a href=\"/b.html\">"},
+        {"<a href=\"file:///site/a.html\">", "<a href=\"file:///site/b.html\">"},
+        {"<a href=\"http://example.com/a.html\"><a href=\"mailto:a.html\">",
+         "<a href=\"http://example.com/a.html\"><a href=\"mailto:a.html\">"},
+        {"<!-- <a href=\"a.html\"> --><p>a.html</p><a href=\"#a\">", "<!-- <a href=\"a.html\"> --><p>a.html</p><a href=\"#a\">"},
+        {"<a href=\"c.html\">", "<a href=\"c.html\">"},
+    };
+    for (const Case& c : cases) {
+        std::string page = c.page;
+        EXPECT_EQ(RewriteMovedLinks(page, "/site/index.html", "/site/index.html", moved, root),
+                  std::string(c.page) != c.expected)
+            << c.page;
+        EXPECT_EQ(page, c.expected);
+    }
+    // A page that moves one level deeper keeps naming the files it named.
+    std::string page = "<a href=\"../index.html\"><a href=\"x.html\"><a href=\"../a.html\">";
+    EXPECT_TRUE(RewriteMovedLinks(page, "/site/docs/p.html", "/site/manual/v1/p.html", moved, root));
+    EXPECT_EQ(page, "<a href=\"../../index.html\"><a href=\"x.html\"><a href=\"../../b.html\">");
 }
 
 }  // namespace
