@@ -168,11 +168,10 @@ bool CSiteManager::setMoveRename(const std::string& source, const std::string& d
         if (item.url.empty() && item.hasChildren)
             graph.m_VirtualHierarchy.collectUrls(source, keys, true);
     }
-    m_pendingEdits.files.push_back({source, destination});
-
     if (!item.url.empty()) {
         CGraphNode* node = nullptr;
         if (graph.find_node(item.url, node) && node->element.uri()) {
+            m_pendingEdits.files.push_back({source, destination});
             TPendingEdit edit;
             edit.m_pOldUri = node->element.uri()->clone();
             if (deleting)
@@ -186,6 +185,7 @@ bool CSiteManager::setMoveRename(const std::string& source, const std::string& d
         return true;
     }
 
+    m_pendingEdits.files.push_back({source, destination});
     if (item.hasChildren) {
         // The folder's texts in the form of the addresses below it.
         const bool localPaths = source.front() == '/';
