@@ -17,7 +17,13 @@
 
 std::string expander::local_path_of(const CGraphNode* node)
 {
-    std::string text = url_of(node);
+    const CUri* uri = node == nullptr ? nullptr : node->element.uri();
+    return uri == nullptr ? std::string() : local_path_of(*uri);
+}
+
+std::string expander::local_path_of(const CUri& uri)
+{
+    std::string text = uri.fullOriginal;
     const std::size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
         const std::size_t path = text.find('/', scheme + 3);

@@ -37,5 +37,7 @@ inline bool is_probed_image_kind(std::int32_t kind)
 // The file-system path of a local file's address: scheme and authority taken off and the
 // percent escapes decoded.
 std::string local_path_of(const CGraphNode* node);
+// The same for the address of a URI (its full text).
+std::string local_path_of(const CUri& uri);
 
 }  // namespace expander

@@ -299,6 +299,16 @@ public:
     // out of list) by their flags: content rules, checker-module rules, the others.
     void set_global_assertions(CAssertionNodeList& rules);
 
+    // ---- Page-rule state (LinkGraphRuleStatus.cpp) ----
+
+    // The state of a page's rules: none, one failed, all passed, none failed but some not
+    // evaluated. An alias is followed once; an unknown key has no rules.
+    enum RuleState : int { kNoRules = 0, kRuleFailed = 1, kRulesPassed = 2, kRulesUnevaluated = 3 };
+    int assertion_status_of(std::string_view key);
+    // Empties list (deleting its rules), then puts a copy of every global rule at its front:
+    // the plain rules, then the content rules, then the checker-module rules.
+    void global_assertions_of(CAssertionNodeList& list);
+
     // ---- Rules of pages named by path patterns, compound rules (LinkGraphCompoundRules.cpp) ----
 
     // Files rule under the key pattern; every node queued later whose key matches the

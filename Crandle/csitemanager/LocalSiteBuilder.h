@@ -45,6 +45,8 @@ public:
     // Stores the entry's size, creation and write times and attributes on the node's element
     // and adds the file to the graph's totals (CSiteManager::record_local_file_stats).
     static void record_local_file_stats(CLinkGraph& graph, const CDirectory& entry, CGraphNode& node);
+    // The file address of an absolute local path, as the walk files the path under it.
+    static std::string file_url_of(const std::string& path);
 
     // The files counted towards the next event 7; the count is shared by every walk of the
     // process. Tests start from 0.

@@ -10,7 +10,9 @@
 // site texts and the services), SiteManagerLifecycle.cpp (initialize, start, stop, cancel,
 // pause, resume, hara_kiri), SiteManagerRefresh.cpp (refresh, ProcessActiveEntries),
 // SiteManagerEvents.cpp (events and progress), SiteManagerQueries.cpp (the crawl's
-// accessors, document statistics, total sizes and averages).
+// accessors, document statistics, total sizes and averages), SiteManagerCounts.cpp and
+// SiteManagerNodeQueries.cpp (totals, node lists, node values and the graph's queries),
+// SiteManagerEdits.cpp (site edits).
 //
 // Threads: initialize runs on the engine's start thread; the crawl master and its workers
 // read the scan values and call the accessors; the engine's other threads stop, pause and
@@ -31,6 +33,7 @@
 #include "FetchSettings.h"
 #include "FileDownloadThread.h"
 #include "ParseOwner.h"
+#include "PendingSiteEdits.h"
 #include "SiteManagerServices.h"
 #include "framework/Object.h"
 
@@ -53,6 +56,9 @@ class CElement;
 class CFilter;
 class CGraphNode;
 class CGraphNodePtrList;
+class CImageData;
+class CAssertionNodeList;
+class CSiteEditFiles;
 class CSiteStatistics;
 struct TSiteCounts;
 class CLinkGraph;
@@ -64,6 +70,9 @@ class CUri;
 class ISiteEngine;
 class PageRuleFileIndex;
 class TStartupParameters;
+
+// The server type the fetch layer took from the scan's first answer; "Unknown" before.
+std::string GetServerTypeString();
 
 class CSiteManager : public CObject, public ISiteManagerServices, public IParseOwner {
     FW_DECLARE_SERIAL(CSiteManager)
@@ -279,6 +288,87 @@ public:
     // given; false with error 65 when neither is known.
     bool element_of(std::string_view key, CElement& element, CError& error);
 
+    // ---- Node values, rule states, forwards to the graph (SiteManagerNodeQueries.cpp) ----
+
+    // Seconds to fetch the page with its objects: the last request's time, the average
+    // request time per object and the average read time per kilobyte of its total size.
+    float actual_download_time_of(std::string_view key);
+    // The page-rule state of key (CLinkGraph::RuleState).
+    int has_failed_assertions(std::string_view key);
+    // Empties the list, then appends the nodes whose page rules failed.
+    void nodes_with_failed_assertions_of(CGraphNodePtrList& list);
+    // Parses the node's document again and files its links in the graph without queuing them.
+    void parse_for_links(CGraphNode* node, CError& error);
+    // The number of children of a folder-hierarchy item; -1 when unknown.
+    int num_tree_branch_children(std::string_view path, const CUri* uri);
+    // Not built: answers 0 after reporting so.
+    int is_same_link(std::string_view sourceUrl, std::string_view url);
+    // The external-link list of the web-service rules: nothing to process, 0.
+    int ProcessExternalLinkListForWebVP() { return 0; }
+    // The files marked for deployment as the engine asks for them: nothing is filled.
+    void get_files_marked_for_deployment() {}
+    // The integer site property read from the site manager: always 1.
+    int site_prop_int() const { return 1; }
+
+    std::int32_t length_of(std::string_view key) const;
+    std::int32_t request_time_of(std::string_view key) const;
+    std::int32_t read_time_of(std::string_view key) const;
+    std::int32_t date_created(std::string_view key) const;
+    std::int32_t last_modified(std::string_view key) const;
+    std::int64_t dir_size_of(std::string_view folder, std::int32_t& folders, std::int32_t& files) const;
+    std::int32_t attributes_of(std::string_view key) const;
+    bool is_virtual_folder(std::string_view path) const;
+    bool has_inbound_links(std::string_view key, CError& error, const CFilter& filter);
+    bool has_outbound_links(std::string_view key, CError& error, const CFilter& filter);
+    bool is_outbound_of(std::string_view keyA, std::string_view keyB);
+    bool is_outbound_of_uri(std::string_view keyA, std::string_view keyB);
+    int link_count_of(std::string_view key);
+    void count_outbound_links(CGraphNode* node, int& internalCount, int& externalCount);
+    bool is_broken(std::string_view key);
+    bool has_broken_links(std::string_view key);
+    bool has_moved(std::string_view key);
+    int get_return_code(std::string_view key);
+    int get_unable_to_connect_reason(std::string_view key);
+    void get_image_data(std::string_view key, CImageData& data);
+    int element_property_of(std::string_view key);
+    void get_redirected_location(std::string_view key, std::string& location, CError& error);
+    void get_place_holders(std::string_view key, std::vector<std::string>& keys, CError& error);
+    int required_action_of(std::string_view key);
+    void initialize_page_rules(std::string_view key, CAssertionNodeList& rules);
+    bool mark_for_deployment_by_status(std::string_view status);
+    bool mark_for_deployment(std::string_view path, int mark, bool filesOnly);
+    int is_marked_for_deployment(std::string_view path);
+    void global_assertions_of(CAssertionNodeList& rules);
+    bool set_local_calls_with_params(std::string_view key, const std::vector<CGraphNode*>& nodes, CError& error);
+    int locals_calls_with_params_of(CGraphNodePtrList& list, std::string_view key, CError& error);
+
+    // ---- Site edits (SiteManagerEdits.cpp) ----
+    //
+    // Run while no crawl runs. On a local site the files change with the graph: every path
+    // must lie inside the site's root, and a commit that fails part-way is undone whole.
+
+    // Adds the node of a local file of the site (not yet in the graph); false otherwise.
+    bool add_local_file(const std::string& path);
+    // Removes the node of key from the folder hierarchy and the graph; false when unknown.
+    bool remove_node(std::string_view key, bool leaveRedirect);
+    // Records the move or rename of source to destination (empty: its deletion) and appends
+    // the pages linking to the affected files to fileListXml (a string list) and details;
+    // false when the source is not in the folder hierarchy.
+    bool setMoveRename(const std::string& source, const std::string& destination, int& affectedLinks,
+                       std::string& fileListXml, std::string& details);
+    // Operation 0 commits as copies, 1 as renames in place (pages linking to a moved file
+    // then link to its new place), 2 aborts; any other value does nothing. False, with
+    // nothing changed, when a commit is refused or fails: a path outside the site's root, a
+    // destination that exists, a file that cannot be moved or written.
+    bool commitAbortMoveRenameDelete(int operation, bool leaveRedirect, bool moveLinks);
+    // Counts the links into target and appends each referring page once to files and the
+    // lines of details.
+    void collect_referrers(const CGraphNode& target, int& affectedLinks, std::vector<std::string>& files,
+                           std::string& details);
+    // Queues every external node for verification and starts the crawl when any was queued.
+    int VerifyExternals();
+    const CPendingSiteEdits& pending_edits() const { return m_pendingEdits; }
+
     // ---- ISiteManagerServices ----
 
     const CUri* site_root_uri() const override { return m_pSiteUri.get(); }
@@ -446,4 +536,12 @@ private:
     ParseScanSettings m_parseSettings;
     std::shared_ptr<const PageRuleFileIndex> m_pageRules;
     std::unique_ptr<CStartupParms> m_pOwnParams;  // when there is no engine record
+
+    // Site edits (SiteManagerEdits.cpp).
+    CPendingSiteEdits m_pendingEdits;  // no lock: edits run on one thread while no crawl runs
+    std::unique_ptr<CUri> uri_of_edit_path(const std::string& text) const;
+    bool check_edit_destinations(std::string& why);
+    bool apply_file_edits(int operation, bool leaveRedirect, bool moveLinks, CSiteEditFiles& files,
+                          std::string& why);
+    void apply_graph_edits(int operation, bool leaveRedirect, bool moveLinks);
 };

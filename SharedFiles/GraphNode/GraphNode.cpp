@@ -188,8 +188,10 @@ bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
             delete_out_anchors();
             anchor_targets->clear();
         } else {
-            for (const auto& link : out_anchors)
-                link->m_sTargetAddress = uri.fullOriginal + "#" + link->anchor_of();
+            // The anchored links into this page now name its new address, as link insertion
+            // writes it; the page's own anchored links still lead to their targets.
+            for (CAnchoredLink* link : in_anchors)
+                link->m_sTargetAddress = uri.fullOriginal;
         }
         return true;
     } catch (...) {

@@ -59,6 +59,8 @@ public:
     void resetServerType();
 
     std::atomic<std::int32_t> firstConnectionTime{0};
+    // The milliseconds of the last request answered, by any reader.
+    std::atomic<std::int32_t> lastRequestTime{0};
     // 0 until read from the settings store.
     std::atomic<std::uint32_t> maxInternetReadSize{0};
 

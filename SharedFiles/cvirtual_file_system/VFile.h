@@ -207,6 +207,8 @@ public:
     static void reset_server_type();
     // The milliseconds of the first request made while the connection table was empty.
     static std::int32_t first_connection_time();
+    // The milliseconds of the last request any reader had answered.
+    static std::int32_t last_request_time();
 
     // Forgets the reader's connection, removes its key from the table and closes the
     // reader's idle sockets, so the next request starts on a new connection.

@@ -209,6 +209,11 @@ std::int32_t CVFile::first_connection_time()
     return InternetState::instance().firstConnectionTime.load();
 }
 
+std::int32_t CVFile::last_request_time()
+{
+    return InternetState::instance().lastRequestTime.load();
+}
+
 void CVFile::split_server_port(const std::string& scheme, std::string& server, std::uint16_t& port)
 {
     const std::size_t colon = server.rfind(':');
@@ -527,6 +532,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     m_nRequestTime = static_cast<std::int32_t>(std::min<std::int64_t>(millisecondsSince(sent), INT32_MAX));
     if (m_bFirstConnection)
         state.firstConnectionTime = m_nRequestTime;
+    state.lastRequestTime = m_nRequestTime;
 
     if (m_nStopState.load() == 1) {
         setInternetError(Status::Stopped, "open.HttpQueryInfo", error);

@@ -131,6 +131,12 @@ TEST_F(LinkGraphCopy, RenameInPlaceRefilesTheNodeDeletesItsAliasesAndMayLeaveARe
         anchored->set_label("part");
         m_graph->add_inbound_anchor(target, anchored.get());
         m_graph->add_anchored_link(page, std::move(anchored));
+        auto into = std::make_unique<CAnchoredLink>();
+        into->m_pSourcePage = source;
+        into->m_pTargetPage = page;
+        into->set_label("intro");
+        m_graph->add_inbound_anchor(page, into.get());
+        m_graph->add_anchored_link(source, std::move(into));
         // An earlier redirection left an alias that stands for the page.
         CGraphNode* alias = insert(kNew);
         alias->status = CGraphNode::kAlias;
@@ -144,7 +150,9 @@ TEST_F(LinkGraphCopy, RenameInPlaceRefilesTheNodeDeletesItsAliasesAndMayLeaveARe
         EXPECT_EQ(page->key_text(), keyOf(kMoved));
         EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {page});
         EXPECT_EQ(nodes(page->outbound_links), std::vector<CGraphNode*> {target});
-        EXPECT_EQ(page->out_anchors.front()->m_sTargetAddress, uriOf(kMoved).fullOriginal + "#part");
+        // Anchored links into the page name its new address; its own still name their target.
+        EXPECT_EQ(source->out_anchors.front()->m_sTargetAddress, uriOf(kMoved).fullOriginal);
+        EXPECT_EQ(page->out_anchors.front()->m_sTargetAddress, "");
         CGraphNode* redirect = filed(kPage);
         if (leaveRedirect) {
             ASSERT_NE(redirect, nullptr);

@@ -15,18 +15,24 @@
 #include <memory>
 #include <string>
 
+// The parameters of such a scan of the folder at the file address root.
+inline void setFolderScanParameters(TStartupParameters& params, const std::string& root, int threads)
+{
+    params.start_URI = root + "/index.html";
+    params.site_root = root;
+    params.home_page_type = 2;
+    params.honor_robots = 0;
+    params.level_limit = -1;
+    params.case_sensitive = 1;
+    params.num_scanning_threads = threads;
+}
+
 class FolderScanTest : public ::testing::Test {
 protected:
     explicit FolderScanTest(int threads)
     {
         root = "file://" + dir.path().string();
-        params.start_URI = root + "/index.html";
-        params.site_root = root;
-        params.home_page_type = 2;
-        params.honor_robots = 0;
-        params.level_limit = -1;
-        params.case_sensitive = 1;
-        params.num_scanning_threads = threads;
+        setFolderScanParameters(params, root, threads);
     }
     void TearDown() override { manager.reset(); }
 

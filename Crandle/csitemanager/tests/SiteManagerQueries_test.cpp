@@ -12,6 +12,8 @@
 #include "StartupParms.h"
 #include "TestEnvironment.h"
 #include "UriFactory.h"
+#include "VFile.h"
+#include "AssertionNode.h"
 
 #include <memory>
 #include <string>
@@ -281,3 +283,84 @@ TEST_F(SiteQueriesTest, AnElementIsFoundByItsLoweredPathThenAsGiven)
 }
 
 }  // namespace
+
+TEST_F(SiteQueriesTest, DownloadTimeAddsTheLastRequestEachObjectAndEachKilobyte)
+{
+    CGraphNode* page = node("http://site.example/timed.html", 2048);
+    graph.add_contained_link(page, node("http://site.example/timed.gif", 1024, kElementGif), "");
+    graph.add_totals(4096, 3, 8000, 6000, 3);  // 2 s per kilobyte, 2 s per request
+    manager.compute_average_times();
+    const double last = CVFile::last_request_time() * 0.001;
+    // Two requests (the page and its image), three kilobytes.
+    EXPECT_FLOAT_EQ(manager.actual_download_time_of(key(page)), static_cast<float>(last + 0.5 * 2 * 2 + 0.5 * 2 * 3));
+    // A key without node counts one request and the size -1.
+    EXPECT_FLOAT_EQ(manager.actual_download_time_of("http://site.example/none.html"),
+                    static_cast<float>(last + 0.5 * 2 * 1 - 0.5 * 2 / 1024.0));
+    EXPECT_EQ(GetServerTypeString(), CVFile::server_type());
+}
+
+TEST_F(SiteQueriesTest, RuleStatesAndTheNodesWithFailedRules)
+{
+    const auto withRules = [&](const std::string& url, std::vector<std::int32_t> states) {
+        CGraphNode* n = node(url, 1);
+        for (const std::int32_t state : states) {
+            auto rule = std::make_unique<CAssertionNode>();
+            rule->m_nStatus = state;
+            n->page_rules.AddTail(std::move(rule));
+        }
+        return n;
+    };
+    CGraphNode* none = withRules("http://site.example/none.html", {});
+    CGraphNode* failed = withRules("http://site.example/failed.html",
+                                   {CAssertionNode::kPassed, CAssertionNode::kFailed, CAssertionNode::kNotEvaluated});
+    CGraphNode* passed = withRules("http://site.example/passed.html", {CAssertionNode::kPassed});
+    CGraphNode* open = withRules("http://site.example/open.html", {CAssertionNode::kPassed, CAssertionNode::kNotEvaluated});
+    CGraphNode* alias = node("http://site.example/alias.html", 1);
+    alias->status = CGraphNode::kAlias;
+    alias->alias_target = key(failed);
+
+    EXPECT_EQ(manager.has_failed_assertions(key(none)), CLinkGraph::kNoRules);
+    EXPECT_EQ(manager.has_failed_assertions(key(failed)), CLinkGraph::kRuleFailed);
+    EXPECT_EQ(manager.has_failed_assertions(key(passed)), CLinkGraph::kRulesPassed);
+    EXPECT_EQ(manager.has_failed_assertions(key(open)), CLinkGraph::kRulesUnevaluated);
+    EXPECT_EQ(manager.has_failed_assertions(key(alias)), CLinkGraph::kRuleFailed);
+    EXPECT_EQ(manager.has_failed_assertions("http://site.example/unknown.html"), CLinkGraph::kNoRules);
+
+    CGraphNodePtrList list;
+    list.AddTail(passed);  // emptied first
+    manager.nodes_with_failed_assertions_of(list);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetHead(), failed);
+}
+
+TEST_F(SiteQueriesTest, TreeBranchesCountTheirChildren)
+{
+    for (const char* url : {"http://site.example/docs/a.html", "http://site.example/docs/b.html",
+                            "http://site.example/docs/sub/c.html"}) {
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        manager.insertVHElement(nullptr, uri.get());
+    }
+    EXPECT_EQ(manager.num_tree_branch_children("/site.example/docs", nullptr), 3);  // a, b and sub
+    EXPECT_EQ(manager.num_tree_branch_children("/site.example/docs/sub", nullptr), 1);
+    EXPECT_EQ(manager.num_tree_branch_children("/site.example/nothing", nullptr), -1);
+    const std::unique_ptr<CUri> page = createURIObject("http://site.example/docs/a.html");
+    EXPECT_EQ(manager.num_tree_branch_children({}, page.get()), 0);
+}
+
+TEST_F(SiteQueriesTest, ALocalPageParsedAgainFilesItsLinksWithoutQueuingThem)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path() / "page.html",
+                           "<html><body><a href=\"next.html\">n</a><img src=\"pic.gif\"></body></html>");
+    CGraphNode* page = node("file://" + (dir.path() / "page.html").string(), 80);
+    page->status = CGraphNode::kParsePage;
+    CError error;
+    manager.parse_for_links(page, error);
+    EXPECT_TRUE(error.is_ok()) << error.name_of();
+    int found = 0;
+    EXPECT_NE(graph.node_of(normalizeUriText("file://" + (dir.path() / "next.html").string(), false), found), nullptr);
+    EXPECT_NE(graph.node_of(normalizeUriText("file://" + (dir.path() / "pic.gif").string(), false), found), nullptr);
+    EXPECT_EQ(graph.unknown_link_count(), 0u);
+    EXPECT_EQ(graph.m_bQueueLinks.load(), 1);
+    EXPECT_EQ(manager.is_same_link("a", "a"), 0);
+}

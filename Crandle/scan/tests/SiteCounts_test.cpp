@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,8 +55,16 @@ TEST_F(SiteCountsTest, TheCountsOfAScannedSiteMatchItsKnownFacts)
     for (const auto& link : facts.brokenAnchors)
         pagesWithBrokenAnchors.insert(link.from);
 
-    EXPECT_EQ(counts.m_kinds[kElementHtml], facts.pages.size());
-    EXPECT_EQ(counts.m_kinds[kElementGif], facts.images.size());
+    // The pages and images reached, and no other kind of file.
+    for (int kind = 0; kind < 47; ++kind) {
+        const std::size_t expected = kind == kElementHtml ? facts.pages.size()
+                                     : kind == kElementGif ? facts.images.size()
+                                                           : 0;
+        EXPECT_EQ(counts.m_kinds[kind], expected) << "kind " << kind;
+    }
+    EXPECT_EQ(counts.m_all_files, facts.pages.size() + facts.images.size());
+    // The page robots.txt keeps out and the address moved away are never verified themselves.
+    EXPECT_EQ(counts.m_not_verified, facts.excluded.size() + facts.redirects.size());
     EXPECT_EQ(counts.m_broken_links, facts.brokenTargets().size());
     EXPECT_EQ(counts.m_broken_internal, facts.brokenTargets().size());
     EXPECT_EQ(counts.m_broken_external, 0u);
@@ -123,6 +133,33 @@ TEST_F(SiteCountsTest, TheFolderSiteNamesItsOrphans)
     const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
     EXPECT_EQ(counts.m_all_files, facts.files.size());
     EXPECT_EQ(counts.m_broken_internal, facts.brokenTargets().size() + 1);  // and /old-page.html
+    // Every file of the folder by its kind, all others none.
+    std::array<std::uint32_t, 47> kinds {};
+    for (const std::string& file : facts.files)
+        kinds[file.ends_with(".html") ? kElementHtml : file.ends_with(".gif") ? kElementGif : kElementText] += 1;
+    for (int kind = 0; kind < 47; ++kind)
+        EXPECT_EQ(counts.m_kinds[kind], kinds[kind]) << "kind " << kind;
+    EXPECT_EQ(counts.m_external, 0u);
+    EXPECT_EQ(counts.m_not_verified, 0u);
+
+    // Only files no page links to are orphans: the orphan page, the unused image and
+    // robots.txt, which nothing links to in a folder.
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+              (std::set<std::string> {"/img/unused.gif", "/orphan.html", "/robots.txt"}));
+
+    // Slow pages: frames.html with its two frames and their banner (302 + 202 + 35 + 267
+    // bytes, 0.35 s) and index.html with its logo (654 + 35 bytes, 0.30 s) need more than a
+    // quarter of a second on the slow line; every other page with its objects stays below
+    // 576 bytes. Missing pages have no size.
+    CGraphNodePtrList candidates;
+    manager.possible_slow_nodes_of(candidates, CFilter(CFilter::kAnyState, CFilter::kInternalOnly));
+    std::set<std::string> slow;
+    for (const CGraphNode* node : candidates) {
+        double seconds = 0;
+        if (manager.is_slow_page(node->key_text(), 0.25, seconds))
+            slow.insert(node->key_text().substr(folder.size()));
+    }
+    EXPECT_EQ(slow, (std::set<std::string> {"/frames.html", "/index.html"}));
 }
 
 }  // namespace
