@@ -19,7 +19,8 @@
 // anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
 // levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
 // LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
-// LinkGraphPageRules.cpp (the page rules of a parsed page).
+// LinkGraphPageRules.cpp (the page rules of a parsed page), LinkGraphRuleQueries.cpp and
+// LinkGraphPageRuleFolder.cpp (rule copies and states, the site's page-rule folder).
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -314,6 +315,47 @@ public:
     // Keeps a rule whose page could not be named, so that compound rules that use it stay
     // sound; no page ever checks it, so it counts as failed there.
     void keep_unplaced_rule(std::unique_ptr<CAssertionNode> rule) { m_UnplacedRules.AddTail(std::move(rule)); }
+    // The compound rules as the site map stores them: an operand the map does not store
+    // (a rule of a path pattern, or one without a page) is replaced by a page's copy of it
+    // when a page has one. The caller holds "symbol_table_door" until the nodes are stored.
+    CCompoundExpressionArray compound_rules_for_archive();
+
+    // ---- Rule copies, a page's rule state, compound report rows (LinkGraphRuleQueries.cpp) ----
+
+    // A page's rule state (assertion_status_of).
+    enum RuleState : int {
+        kNoRules = 0,
+        kRuleFailed = 1,
+        kRulesPassed = 2,
+        kRuleNotEvaluated = 3,  // none failed, one is not evaluated yet
+    };
+    // Loads the checker module of every site-wide custom rule that is not loaded yet.
+    void load_rule_libraries();
+    // Deletes the list's page rules, then puts a copy of every site-wide rule at its front.
+    void global_assertions_of(CAssertionNodeList& rules);
+    // Deletes the list's page rules, then puts a copy of every rule of the page of key (an
+    // alias: of the page it stands for) at its front; an unknown key leaves it empty.
+    void assertions_of(std::string_view key, CAssertionNodeList& rules);
+    // The RuleState of the page of key (an alias followed once); kNoRules for an unknown key.
+    int assertion_status_of(std::string_view key);
+    // Appends the report row of every compound rule, in their order.
+    void compound_summaries(std::vector<CCompoundResult>& rows) const;
+
+    // ---- The site's page-rule folder (LinkGraphPageRuleFolder.cpp) ----
+
+    // Rewrites the open site's page-rule folder: every page's rules are first reset (failure
+    // records withdrawn, own rules back to not evaluated), then each page with rules gets a
+    // file under its key, and the site-wide rules one under their caption. False when a
+    // file could not be written (reported).
+    bool save_page_rules();
+    // Makes the site of siteText the open site and reads each file of its page-rule folder:
+    // the site-wide rules file replaces the site-wide rules, any other file becomes a bare
+    // node with that page's rules (refused when its page is in the graph already). Returns
+    // the number of pages added. Meant for a graph that has not been scanned.
+    std::size_t load_assertions_into_empty_site(std::string_view siteText);
+    // Moves the rules of one page-rule file of the open site to the first free file of
+    // pageText, closing the gap the file leaves. False when the file cannot be read or moved.
+    bool move_page_rule_file(const std::string& fileName, const std::string& pageText);
 
     // ---- The graph's section of the site-map file (LinkGraphArchive.cpp) ----
 
@@ -606,6 +648,11 @@ private:
     std::optional<bool> custom_rule_accepts(const CAssertionNode& rule, CGraphNode* node, const std::string* pageText);
     // Dispatches one rule by its flags to the checkers (global: the _global forms).
     void dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText, bool global);
+    // Loads the checker module of that name unless it was tried already.
+    void load_checker_module(const std::string& name);
+    // The node whose rules the page of key has: the node, or the one an alias stands for.
+    // The caller holds "symbol_table_door".
+    CGraphNode* rule_holder_of(std::string_view key);
     // The compiled expressions of pattern rules, each made once.
     std::unique_ptr<CPatternRuleCache> m_pPatterns;
 
