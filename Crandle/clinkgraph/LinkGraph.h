@@ -55,6 +55,7 @@ class CFilter;
 class CRemoteDirectory;
 class CParse;
 class CUri;
+class CVFile;
 class ISiteManagerServices;
 
 class CLinkGraph : public CObject {
@@ -340,6 +341,20 @@ public:
     int assertion_status_of(std::string_view key);
     // Appends the report row of every compound rule, in their order.
     void compound_summaries(std::vector<CCompoundResult>& rows) const;
+
+    // ---- Rules of a verified page (LinkGraphFetchedContent.cpp) ----
+
+    // Judges the page's own rules against the document file's open request answered:
+    // content rules by find_rule_text (those with kSearchFrames in the page's frame
+    // documents when it has frames, fetched with GET), custom rules by their checker
+    // module. A document that cannot be read sets error and no rule is judged.
+    void check_fetched_content(CVFile& file, CGraphNode* node, CError& error);
+    // Whether target starts at a position of text outside tags (outsideTags) or inside them;
+    // "<" and ">" are never a match position.
+    static bool find_rule_text(bool outsideTags, bool caseSensitive, std::string_view text, std::string_view target);
+    // The first value of every frame token of a page text, and its BASE value as found
+    // (left alone when the page has none); true when any frame was found.
+    static bool collect_frame_sources(const std::string& text, std::vector<std::string>& sources, std::string& base);
 
     // ---- The site's page-rule folder (LinkGraphPageRuleFolder.cpp) ----
 
@@ -650,6 +665,10 @@ private:
     void dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText, bool global);
     // Loads the checker module of that name unless it was tried already.
     void load_checker_module(const std::string& name);
+    static bool has_own_page_rules(const CGraphNode& node);
+    // The texts of the frames of a page whose text is given; false with error when one
+    // could not be fetched or read.
+    bool fetch_frame_texts(CGraphNode* node, const std::string& text, std::vector<std::string>& frames, CError& error);
     // The node whose rules the page of key has: the node, or the one an alias stands for.
     // The caller holds "symbol_table_door".
     CGraphNode* rule_holder_of(std::string_view key);
