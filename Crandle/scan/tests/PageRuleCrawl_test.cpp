@@ -9,6 +9,7 @@
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "NginxPeer.h"
+#include "PageRuleTexts.h"
 #include "SiteMapFile.h"
 #include "registry/Registry.h"
 
@@ -31,20 +32,15 @@ std::string page(const std::string& title, const std::string& body)
     return "<html><head><title>" + title + "</title></head><body>\n" + body + "\n</body></html>\n";
 }
 
-// One rule as the parameter texts hold it: name, type, value and, unless site-wide, page.
+// One rule as the parameter XML gives it to the texts: name, type, value and page (empty
+// for a site-wide rule).
 struct RuleText {
     std::string name;
     std::uint32_t flags;
     std::string value;
     std::string page;
 
-    std::string fields() const
-    {
-        std::string text = name + "\f" + std::to_string(flags) + "\f" + value;
-        if ((flags & CAssertionNode::kSiteWide) == 0)
-            text += "\f" + page;
-        return text;
-    }
+    std::string fields() const { return name + "\f" + std::to_string(flags) + "\f" + value + "\f" + page; }
 };
 
 // name → status of the rules a page holds; a failure record of a site-wide rule is listed
@@ -104,6 +100,18 @@ std::string describe(const SiteVerdicts& site)
     for (const auto& [name, result] : site.compounds)
         text += "compound " + name + " = " + result + "\n";
     return text;
+}
+
+// The rules and compound rules parsed from rule texts, and the records left out.
+std::string describe(const CParsedPageRules& parsed)
+{
+    std::string text;
+    for (const auto& rule : parsed.m_Rules)
+        text += rule->m_sName + " | " + std::to_string(rule->m_nFlags) + " | " + rule->m_sTarget + " | " +
+                rule->m_sPage + "\n";
+    for (const CCompoundExpression& compound : parsed.m_Compounds)
+        text += compound.m_sName + ": " + compound.GetText() + "\n";
+    return text + "skipped " + std::to_string(parsed.m_nSkipped);
 }
 
 class PageRuleCrawl : public ::testing::Test {
@@ -242,6 +250,11 @@ TEST_F(PageRuleCrawl, EveryRuleKindGetsItsVerdictAndTheSiteMapKeepsThem)
     SiteMapContents loaded;
     ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
     EXPECT_EQ(describe(verdictsOf(*loaded.manager, base)), describe(expected));
+    // The rule texts, form feeds and all, travel in the map's parameters and give the same
+    // rules again.
+    ASSERT_TRUE(loaded.paramsXml);
+    EXPECT_EQ(describe(ParsePageRuleTexts(loaded.paramsXml->page_rules, loaded.paramsXml->compound_page_rules)),
+              describe(ParsePageRuleTexts(single, compound)));
     std::vector<std::uint8_t> again;
     ASSERT_EQ(StoreSiteMapBytes(*loaded.manager, again, error), S_OK) << error;
     SiteMapContents reloaded;
