@@ -63,7 +63,7 @@ Verdicts verdictsOf(const CGraphNode& node)
 struct SiteVerdicts {
     std::map<std::string, Verdicts> pages;
     std::map<std::string, std::int32_t> failingPages;
-    std::map<std::string, std::string> compounds;  // name → "status: text"
+    std::map<std::string, std::string> compounds;  // name → "pass: text" or "fail: text"
 
     bool operator==(const SiteVerdicts&) const = default;
 };
@@ -82,8 +82,10 @@ SiteVerdicts verdictsOf(CSiteManager& manager, const std::string& base)
         const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         site.failingPages[rule->m_sName] = rule->m_nFailures;
     }
-    for (const CCompoundExpression& compound : graph.compound_expressions())
-        site.compounds[compound.m_sName] = std::to_string(compound.m_nStatus) + ": " + compound.GetText();
+    std::vector<CCompoundResult> rows;
+    graph.compound_summaries(rows);
+    for (const CCompoundResult& row : rows)
+        site.compounds[row.m_sName] = row.m_sResult + ": " + row.m_sText;
     return site;
 }
 
@@ -232,12 +234,12 @@ TEST_F(PageRuleCrawl, EveryRuleKindGetsItsVerdictAndTheSiteMapKeepsThem)
     };
     expected.failingPages = {{"hello everywhere", 2}, {"no frames anywhere", 0}, {"custom everywhere", 3}};
     expected.compounds = {
-        {"a is sound", "2: world on a AND custom on a AND no error on a "},
-        {"b either", "1: world on b OR no hello on b "},
-        {"b or a", "2: world on b OR world on a "},
-        {"hello site-wide", "1: hello everywhere "},
-        {"frames or hello, then form", "1: no frames anywhere OR hello everywhere AND form on b "},
-        {"release and links", "2: release in docs AND links to a "},
+        {"a is sound", "pass: world on a AND custom on a AND no error on a "},
+        {"b either", "fail: world on b OR no hello on b "},
+        {"b or a", "pass: world on b OR world on a "},
+        {"hello site-wide", "fail: hello everywhere "},
+        {"frames or hello, then form", "fail: no frames anywhere OR hello everywhere AND form on b "},
+        {"release and links", "pass: release in docs AND links to a "},
     };
     const SiteVerdicts scanned = verdictsOf(manager, base);
     EXPECT_EQ(describe(scanned), describe(expected));
