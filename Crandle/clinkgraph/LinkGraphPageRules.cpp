@@ -228,9 +228,11 @@ bool CLinkGraph::content_rule_fails(const CAssertionNode& rule, CGraphNode* node
 
 void CLinkGraph::check_for_content(CAssertionNode* rule, CGraphNode* node, bool present, int listMask)
 {
-    rule->m_nStatus = CAssertionNode::kPassed;
+    // A failure record of a site-wide rule is a verdict, not a rule of the page: it stays
+    // failed while its rule counts the page.
     if (rule->m_nFailures != 0)
         return;
+    rule->m_nStatus = CAssertionNode::kPassed;
     if (content_rule_fails(*rule, node, present, listMask, "CLinkGraph::check_for_content()")) {
         rule->m_nStatus = CAssertionNode::kFailed;
         fire_statistics(kRuleFailedCode);

@@ -260,3 +260,22 @@ TEST_F(PageRuleFolder, RuleCopiesAndStatesOfAPage)
     EXPECT_EQ(describe(copies),
               (std::vector<std::string> {"8193 module.so 3 0", "16401 text 3 0", "4097 link 3 0"}));
 }
+
+TEST_F(PageRuleFolder, AFailureRecordStaysFailedWhenItsPageIsCheckedAgain)
+{
+    CGraphNode* page = insert(kPlain);
+    CAssertionNodeList globals(true);
+    globals.AddTail(rule(CAssertionNode::kLinkRule | CAssertionNode::kSiteWide, ""));
+    m_graph->set_global_assertions(globals);
+    CAssertionNode* global = CAssertionNodeList::RuleOf(*m_graph->m_GlobalRules.begin());
+    // A negative link rule without target fails on every page.
+    m_graph->check_for_content_global(global, page, true, 7);
+    ASSERT_EQ(global->m_nFailures, 1);
+    CAssertionNode* record = CAssertionNodeList::RuleOf(*page->page_rules.begin());
+    ASSERT_EQ(record->m_nFailures, 1);
+
+    m_graph->check_for_content(record, page, true, 7);
+    EXPECT_EQ(record->m_nStatus, CAssertionNode::kFailed);
+    EXPECT_EQ(m_graph->assertion_status_of(keyOf(kPlain)), CLinkGraph::kRuleFailed);
+    EXPECT_EQ(global->m_nFailures, 1);
+}
