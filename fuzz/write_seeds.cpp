@@ -19,19 +19,25 @@
 #include "ImageData.h"
 #include "MetaData.h"
 #include "RealmArray.h"
+#include "SiteInfoFolders.h"
 #include "SiteManagerDouble.h"
 #include "StartupParameters.h"
 #include "StartupParms.h"
 #include "StringSet.h"
 #include "UriFactory.h"
 #include "WebServiceAssertion.h"
+#include "VetticFiles.h"
 #include "XTag.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,6 +174,43 @@ void writeCookies()
     writeSeed("xtag", "cookies.xml", text);
 }
 
+// Page-rule files as the page-rule folder's writer writes them: a page with rules of several
+// kinds (quotes, a comma and UTF-8 text in targets), and the site-wide rules.
+void writePageRuleFiles()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "varlo-seeds-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        throw std::runtime_error("cannot make a folder under " + folder);
+    SetSiteInfoBaseFolder(folder);
+    SelectSiteFolderKey("http://www.example.com/shop/");
+    LoadGlobalVetticsCaption();
+    const auto write = [](const std::string& name, const std::string& page,
+                          const std::vector<std::pair<std::uint32_t, std::string>>& list) {
+        CAssertionNodeList rules(true);
+        for (const auto& [flags, target] : list) {
+            auto rule = std::make_unique<CAssertionNode>();
+            rule->m_nFlags = flags;
+            rule->m_sTarget = target;
+            rules.AddTail(std::move(rule));
+        }
+        std::string file;
+        FindFreeVetticFile(page, file);
+        if (SaveVetticFile(file, page, rules) != 1)
+            throw std::runtime_error("cannot write the page-rule file " + file);
+        std::ifstream in(file, std::ios::binary);
+        writeSeed("page_rule_file", name, std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    write("page", "http://www.example.com/shop/index.htm",
+          {{0x11, "Welcome"},
+           {0x13, "Gr\xC3\xBC\xC3\x9F" "e \"quoted\"?a=\"1\", caf\xC3\xA9"},
+           {0x8001, "release [0-9]+\\.[0-9]+"},
+           {0x2001, "checker.so"},
+           {0x1001, "../about.htm"},
+           {0x81, ""}});
+    write("site-wide", GetGlobalVetticsCaption(), {{0x4011, "copyright"}, {0x4040, ""}});
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,5 +224,6 @@ int main(int argc, char** argv)
     writeParameters();
     writeRecords();
     writeCookies();
+    writePageRuleFiles();
     return 0;
 }

@@ -19,7 +19,9 @@
 // anchored links), LinkGraphInsertion.cpp (links found on pages entering the graph, node
 // levels), LinkGraphStatistics.cpp, LinkGraphRules.cpp, LinkGraphExclusion.cpp,
 // LinkGraphExtraction.cpp (links of fetched pages, image maps and Word documents) and
-// LinkGraphPageRules.cpp (the page rules of a parsed page), LinkGraphWebServiceRules.cpp.
+// LinkGraphPageRules.cpp (the page rules of a parsed page), LinkGraphRuleQueries.cpp and
+// LinkGraphPageRuleFolder.cpp (rule copies and states, the site's page-rule folder),
+// LinkGraphWebServiceRules.cpp.
 
 #include "AssertionNodeList.h"
 #include "CheckerModule.h"
@@ -55,6 +57,7 @@ class CFilter;
 class CRemoteDirectory;
 class CParse;
 class CUri;
+class CVFile;
 class ISiteManagerServices;
 
 class CLinkGraph : public CObject {
@@ -299,16 +302,6 @@ public:
     // out of list) by their flags: content rules, checker-module rules, the others.
     void set_global_assertions(CAssertionNodeList& rules);
 
-    // ---- Page-rule state (LinkGraphRuleStatus.cpp) ----
-
-    // The state of a page's rules: none, one failed, all passed, none failed but some not
-    // evaluated. An alias is followed once; an unknown key has no rules.
-    enum RuleState : int { kNoRules = 0, kRuleFailed = 1, kRulesPassed = 2, kRulesUnevaluated = 3 };
-    int assertion_status_of(std::string_view key);
-    // Empties list (deleting its rules), then puts a copy of every global rule at its front:
-    // the plain rules, then the content rules, then the checker-module rules.
-    void global_assertions_of(CAssertionNodeList& list);
-
     // ---- Rules of pages named by path patterns, compound rules (LinkGraphCompoundRules.cpp) ----
 
     // Files rule under the key pattern; every node queued later whose key matches the
@@ -325,6 +318,61 @@ public:
     // Keeps a rule whose page could not be named, so that compound rules that use it stay
     // sound; no page ever checks it, so it counts as failed there.
     void keep_unplaced_rule(std::unique_ptr<CAssertionNode> rule) { m_UnplacedRules.AddTail(std::move(rule)); }
+    // The compound rules as the site map stores them: an operand the map does not store
+    // (a rule of a path pattern, or one without a page) is replaced by a page's copy of it
+    // when a page has one. The caller holds "symbol_table_door" until the nodes are stored.
+    CCompoundExpressionArray compound_rules_for_archive();
+
+    // ---- Rule copies, a page's rule state, compound report rows (LinkGraphRuleQueries.cpp) ----
+
+    // A page's rule state (assertion_status_of).
+    enum RuleState : int {
+        kNoRules = 0,
+        kRuleFailed = 1,
+        kRulesPassed = 2,
+        kRuleNotEvaluated = 3,  // none failed, one is not evaluated yet
+    };
+    // Loads the checker module of every site-wide custom rule that is not loaded yet.
+    void load_rule_libraries();
+    // Deletes the list's page rules, then puts a copy of every site-wide rule at its front.
+    void global_assertions_of(CAssertionNodeList& rules);
+    // Deletes the list's page rules, then puts a copy of every rule of the page of key (an
+    // alias: of the page it stands for) at its front; an unknown key leaves it empty.
+    void assertions_of(std::string_view key, CAssertionNodeList& rules);
+    // The RuleState of the page of key (an alias followed once); kNoRules for an unknown key.
+    int assertion_status_of(std::string_view key);
+    // Appends the report row of every compound rule, in their order.
+    void compound_summaries(std::vector<CCompoundResult>& rows) const;
+
+    // ---- Rules of a verified page (LinkGraphFetchedContent.cpp) ----
+
+    // Judges the page's own rules against the document file's open request answered:
+    // content rules by find_rule_text (those with kSearchFrames in the page's frame
+    // documents when it has frames, fetched with GET), custom rules by their checker
+    // module. A document that cannot be read sets error and no rule is judged.
+    void check_fetched_content(CVFile& file, CGraphNode* node, CError& error);
+    // Whether target starts at a position of text outside tags (outsideTags) or inside them;
+    // "<" and ">" are never a match position.
+    static bool find_rule_text(bool outsideTags, bool caseSensitive, std::string_view text, std::string_view target);
+    // The first value of every frame token of a page text, and its BASE value as found
+    // (left alone when the page has none); true when any frame was found.
+    static bool collect_frame_sources(const std::string& text, std::vector<std::string>& sources, std::string& base);
+
+    // ---- The site's page-rule folder (LinkGraphPageRuleFolder.cpp) ----
+
+    // Rewrites the open site's page-rule folder: every page's rules are first reset (failure
+    // records withdrawn, own rules back to not evaluated), then each page with rules gets a
+    // file under its key, and the site-wide rules one under their caption. False when a
+    // file could not be written (reported).
+    bool save_page_rules();
+    // Makes the site of siteText the open site and reads each file of its page-rule folder:
+    // the site-wide rules file replaces the site-wide rules, any other file becomes a bare
+    // node with that page's rules (refused when its page is in the graph already). Returns
+    // the number of pages added. Meant for a graph that has not been scanned.
+    std::size_t load_assertions_into_empty_site(std::string_view siteText);
+    // Moves the rules of one page-rule file of the open site to the first free file of
+    // pageText, closing the gap the file leaves. False when the file cannot be read or moved.
+    bool move_page_rule_file(const std::string& fileName, const std::string& pageText);
 
     // ---- Web-service rules (LinkGraphWebServiceRules.cpp) ----
 
@@ -628,6 +676,15 @@ private:
     std::optional<bool> custom_rule_accepts(const CAssertionNode& rule, CGraphNode* node, const std::string* pageText);
     // Dispatches one rule by its flags to the checkers (global: the _global forms).
     void dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText, bool global);
+    // Loads the checker module of that name unless it was tried already.
+    void load_checker_module(const std::string& name);
+    static bool has_own_page_rules(const CGraphNode& node);
+    // The texts of the frames of a page whose text is given; false with error when one
+    // could not be fetched or read.
+    bool fetch_frame_texts(CGraphNode* node, const std::string& text, std::vector<std::string>& frames, CError& error);
+    // The node whose rules the page of key has: the node, or the one an alias stands for.
+    // The caller holds "symbol_table_door".
+    CGraphNode* rule_holder_of(std::string_view key);
     // The compiled expressions of pattern rules, each made once.
     std::unique_ptr<CPatternRuleCache> m_pPatterns;
 

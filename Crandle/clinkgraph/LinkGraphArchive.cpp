@@ -58,7 +58,9 @@ void CLinkGraph::Serialize(CArchive& ar)
 void CLinkGraph::store(CArchive& ar)
 {
     WriteSchemaKeyBlock(ar, kLinkGraphKeys[0], kSiteModelKeyWidth);
-    m_CompoundRules.Serialize(ar);
+    // Held until the nodes are written: the compound rules may name pages' rules by identity.
+    CDoorLock nodes(symbol_table_door, __FILE_NAME__, __LINE__);
+    compound_rules_for_archive().Serialize(ar);
     WriteStringArray(ar, exclude_paths);
     WriteStringArray(ar, robots_txt_paths);
     {
@@ -91,6 +93,7 @@ void CLinkGraph::store(CArchive& ar)
             send_archive_progress(kArchiveProgress, 0, percentOf(done, count));
         }
     }
+    nodes.unlock();
 
     const Totals sums = totals();
     ar << sums.size << sums.files << sums.readTimeSum << sums.requestTimeSum << sums.timedDocuments;

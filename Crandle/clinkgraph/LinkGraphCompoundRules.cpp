@@ -61,3 +61,56 @@ void CLinkGraph::evaluate_compound_expressions()
                      compound.GetText().c_str(), compound.m_nStatus);
     }
 }
+
+CCompoundExpressionArray CLinkGraph::compound_rules_for_archive()
+{
+    // Rules filed under a path pattern (and rules no page could be named for) are not part
+    // of the site map; the pages' copies of them are.
+    std::unordered_set<const CAssertionNode*> unstored;
+    {
+        CDoorLock patterns(UnassignedAssertionsDoor, __FILE_NAME__, __LINE__);
+        for (const auto& [pattern, rules] : m_UnassignedRules) {
+            if (!rules)
+                continue;
+            for (const CExpressionElement* element : *rules) {
+                if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
+                    unstored.insert(rule);
+            }
+        }
+    }
+    for (const CExpressionElement* element : m_UnplacedRules) {
+        if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
+            unstored.insert(rule);
+    }
+
+    // A page's copy of such a rule stands in for it, one with the rule's verdict first, so
+    // that the loaded compound rule names its rules and evaluates as before.
+    const auto standInFor = [this](const CAssertionNode& rule) -> CAssertionNode* {
+        CAssertionNode* any = nullptr;
+        for (const auto& [key, node] : m_SymbolTable) {
+            for (CExpressionElement* element : node->page_rules) {
+                CAssertionNode* copy = CAssertionNodeList::RuleOf(element);
+                if (!copy || copy->m_nFailures != 0 || !copy->IsEqual(rule))
+                    continue;
+                if (copy->m_nStatus == rule.m_nStatus)
+                    return copy;
+                any = any ? any : copy;
+            }
+        }
+        return any;
+    };
+
+    CCompoundExpressionArray archived;
+    for (const CCompoundExpression& compound : m_CompoundRules) {
+        CCompoundExpression copy = compound;
+        for (CCompoundExpression::Element& element : copy.m_Elements) {
+            const CAssertionNode* rule = element.GetRule();
+            if (!rule || unstored.count(rule) == 0)
+                continue;
+            if (CAssertionNode* standIn = standInFor(*rule))
+                element = CCompoundExpression::Element::Operand(*standIn);
+        }
+        archived.Add(std::move(copy));
+    }
+    return archived;
+}

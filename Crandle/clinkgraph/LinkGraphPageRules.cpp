@@ -7,7 +7,6 @@
 
 #include "LinkGraph.h"
 
-#include "CheckerModuleLoader.h"
 #include "Parse.h"
 #include "PatternRuleCache.h"
 #include "RuntimeScope.h"
@@ -76,19 +75,8 @@ std::unique_ptr<std::string> CLinkGraph::prepare_page_rules(CAssertionNodeList& 
             continue;
         if ((rule->m_nFlags & (CAssertionNode::kCustomRule | CAssertionNode::kPatternRule)) != 0)
             needsText = true;
-        if ((rule->m_nFlags & CAssertionNode::kCustomRule) == 0)
-            continue;
-        bool known = false;
-        {
-            CDoorLock lock(global_assertions_door, __FILE_NAME__, __LINE__);
-            known = m_CustomCheckers.count(rule->m_sTarget) != 0;
-        }
-        if (known)
-            continue;
-        // Loaded outside the lock; a module that cannot be loaded is filed as absent.
-        std::unique_ptr<CCheckerModule> module = CCheckerModuleLoader().Load(rule->m_sTarget);
-        CDoorLock lock(global_assertions_door, __FILE_NAME__, __LINE__);
-        m_CustomCheckers.try_emplace(rule->m_sTarget, std::move(module));
+        if ((rule->m_nFlags & CAssertionNode::kCustomRule) != 0)
+            load_checker_module(rule->m_sTarget);
     }
     const std::size_t length = parser.document_text().size();
     if (!needsText || length == 0)
@@ -240,9 +228,11 @@ bool CLinkGraph::content_rule_fails(const CAssertionNode& rule, CGraphNode* node
 
 void CLinkGraph::check_for_content(CAssertionNode* rule, CGraphNode* node, bool present, int listMask)
 {
-    rule->m_nStatus = CAssertionNode::kPassed;
+    // A failure record of a site-wide rule is a verdict, not a rule of the page: it stays
+    // failed while its rule counts the page.
     if (rule->m_nFailures != 0)
         return;
+    rule->m_nStatus = CAssertionNode::kPassed;
     if (content_rule_fails(*rule, node, present, listMask, "CLinkGraph::check_for_content()")) {
         rule->m_nStatus = CAssertionNode::kFailed;
         fire_statistics(kRuleFailedCode);

@@ -73,15 +73,18 @@ CAssertionNodeList& CLinkGraph::global_list_for(std::uint32_t flags)
 
 void CLinkGraph::set_global_assertions(CAssertionNodeList& rules)
 {
-    CDoorLock lock(global_assertions_door, __FILE_NAME__, __LINE__);
-    m_ContentRules.DeleteAll();
-    m_CheckerRules.DeleteAll();
-    m_GlobalRules.DeleteAll();
-    for (CExpressionElement* element : rules) {
-        const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
-        global_list_for(rule ? rule->m_nFlags : 0).AddHead(element);
+    {
+        CDoorLock lock(global_assertions_door, __FILE_NAME__, __LINE__);
+        m_ContentRules.DeleteAll();
+        m_CheckerRules.DeleteAll();
+        m_GlobalRules.DeleteAll();
+        for (CExpressionElement* element : rules) {
+            const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
+            global_list_for(rule ? rule->m_nFlags : 0).AddHead(element);
+        }
+        rules.RemoveAll();
     }
-    rules.RemoveAll();
+    load_rule_libraries();
 }
 
 void CLinkGraph::set_page_rules_of(std::string_view key, CAssertionNodeList& rules)

@@ -201,7 +201,8 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
 
     CVFile file;
     if (own && own->kind == kUriKindHttp) {
-        int kind = node->post_request ? 2 : 0;
+        // A page with rules of its own is asked with GET: its rules are judged on the body.
+        int kind = node->post_request ? 2 : has_own_page_rules(*node) ? 1 : 0;
         CUri* current = own;
         std::unique_ptr<CUri> redirect;  // the current URI once a redirect led away
         int redirects = 0;
@@ -213,8 +214,12 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                 if (error.is_ok()) {
                     if (element.is_image_kind() && m_pSiteManager && m_pSiteManager->reads_image_data())
                         element.set_document_attributes(0, file.document_length(), 0, 0);
-                    // The page rules of the node are evaluated against the response here
-                    // once the graph evaluates fetched content.
+                    // A body that cannot be read leaves the rules unjudged, not the link broken.
+                    CError content;
+                    check_fetched_content(file, node, content);
+                    if (content.is_error())
+                        RuntimeWarning(kGROUP_ALL, "The page rules of %s could not be judged: %s", requestText.c_str(),
+                                       content.message_of().c_str());
                 } else {
                     switch (error.code_of()) {
                     case CError::SERVER_UNAUTHORIZED_ERROR:

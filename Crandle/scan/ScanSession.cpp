@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "EventCodes.h"
 #include "MasterExpander.h"
+#include "PageRuleTexts.h"
 #include "SiteManager.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ bool CScanSession::start(std::string& message)
     m_engine.subscribe(*m_manager);
     m_manager->apply_thread_count();
     m_manager->SetCrashRecovery(m_params.num_links_save_map, m_params.crash_file);
+    // The page rules of the parameters are filed before the crawl starts.
+    m_manager->prepare_page_rules(ParsePageRuleTexts(m_params.page_rules, m_params.compound_page_rules));
     CError error;
     m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
     if (error.is_error()) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,9 +53,10 @@ std::optional<std::uint32_t> flagsOf(const std::string& field)
     return flags;
 }
 
-// One rule from the next fields: name, flags, value and, unless site-wide, the page. The
-// value is lowered unless the rule is case-sensitive.
-std::unique_ptr<CAssertionNode> readRule(FieldReader& fields)
+// One rule from the next fields: name, flags, value and, unless site-wide, the page (with
+// pageAlways, a site-wide rule's page field is there too and ignored). The value is lowered
+// unless the rule is case-sensitive.
+std::unique_ptr<CAssertionNode> readRule(FieldReader& fields, bool pageAlways = false)
 {
     const auto name = fields.next();
     const auto flagsText = fields.next();
@@ -70,13 +72,38 @@ std::unique_ptr<CAssertionNode> readRule(FieldReader& fields)
     rule->m_sTarget = *value;
     if ((rule->m_nFlags & CAssertionNode::kCaseSensitive) == 0)
         uri_text::lowerAsciiInPlace(rule->m_sTarget);
-    if ((rule->m_nFlags & CAssertionNode::kSiteWide) == 0) {
+    if ((rule->m_nFlags & CAssertionNode::kSiteWide) == 0 || pageAlways) {
         const auto page = fields.next();
         if (!page)
             return nullptr;
-        rule->m_sPage = *page;
+        if ((rule->m_nFlags & CAssertionNode::kSiteWide) == 0)
+            rule->m_sPage = *page;
     }
     return rule;
+}
+
+// The members and operators of one compound record, read whole; false when it is malformed.
+// A field separator that ends the record (the parameter XML writes one after every field)
+// is no further field.
+bool readCompound(std::string_view record, bool pageAlways, std::string& name,
+                  std::vector<std::unique_ptr<CAssertionNode>>& members, std::vector<std::int32_t>& operators)
+{
+    members.clear();
+    operators.clear();
+    FieldReader fields(record);
+    name = *fields.next();
+    for (;;) {
+        auto member = readRule(fields, pageAlways);
+        if (!member)
+            return false;
+        members.push_back(std::move(member));
+        if (!fields.more())
+            return true;
+        const auto op = fields.next();
+        if (op->empty() && !fields.more())
+            return true;
+        operators.push_back(uri_text::equalsNoCase(*op, "AND") ? CExpressionOperator::kAnd : CExpressionOperator::kOr);
+    }
 }
 
 // The rule result already holds equal to rule, or rule itself, now held by result.
@@ -115,30 +142,18 @@ void ParseCompoundPageRules(std::string_view text, CParsedPageRules& result)
 {
     for (std::string_view record : SplitRuleRecords(text)) {
         // The whole record is read before any of its rules is kept, so a malformed record
-        // leaves no member behind.
-        FieldReader fields(record);
-        const auto name = fields.next();
+        // leaves no member behind. Site-wide members have no page field; the parameter XML
+        // gives every member one, so a record that does not read the first way is read
+        // that way.
+        std::string name;
         std::vector<std::unique_ptr<CAssertionNode>> members;
         std::vector<std::int32_t> operators;
-        bool whole = true;
-        for (;;) {
-            auto member = readRule(fields);
-            if (!member) {
-                whole = false;
-                break;
-            }
-            members.push_back(std::move(member));
-            if (!fields.more())
-                break;
-            const auto op = fields.next();
-            operators.push_back(uri_text::equalsNoCase(*op, "AND") ? CExpressionOperator::kAnd
-                                                                     : CExpressionOperator::kOr);
-        }
-        if (!whole) {
+        if (!readCompound(record, false, name, members, operators) &&
+            !readCompound(record, true, name, members, operators)) {
             skip(result, "compound", record);
             continue;
         }
-        CCompoundExpression compound(*name);
+        CCompoundExpression compound(name);
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0)
                 compound.AddOperator(operators[i - 1]);

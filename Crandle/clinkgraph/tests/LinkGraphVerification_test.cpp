@@ -1,4 +1,4 @@
-#include "GraphFixture.h"
+#include "PeerGraphFixture.h"
 
 #include "Error.h"
 #include "LoopbackPeers.h"
@@ -193,10 +193,10 @@ TEST_F(LinkGraphQueue, RefreshedExternalsAreForgotten)
 }
 
 // External links verified against a loopback peer.
-class LinkGraphExternal : public GraphFixture {
+class LinkGraphExternal : public PeerGraphFixture {
 protected:
     LinkGraphExternal()
-        : m_peer([](httplib::Server& server, loopback::HttpPeer& peer) {
+        : PeerGraphFixture([](httplib::Server& server, loopback::HttpPeer& peer) {
               // GET only: a HEAD is refused with 405.
               server.Get("/nohead", [&peer](const httplib::Request& request, httplib::Response& response) {
                   peer.record(request);
@@ -231,25 +231,8 @@ protected:
               });
           })
     {
-        CVFile::shut_down();
-    }
-    ~LinkGraphExternal() override { CVFile::shut_down(); }
-
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_peer.port()) + path;
     }
 
-    std::vector<std::string> methodsOf(const std::string& path) const
-    {
-        std::vector<std::string> methods;
-        for (const auto& r : m_peer.requests())
-            if (r.target == path)
-                methods.push_back(r.method);
-        return methods;
-    }
-
-    loopback::HttpPeer m_peer;
     CError m_error;
 };
 

@@ -322,7 +322,7 @@ TEST_F(SiteQueriesTest, RuleStatesAndTheNodesWithFailedRules)
     EXPECT_EQ(manager.has_failed_assertions(key(none)), CLinkGraph::kNoRules);
     EXPECT_EQ(manager.has_failed_assertions(key(failed)), CLinkGraph::kRuleFailed);
     EXPECT_EQ(manager.has_failed_assertions(key(passed)), CLinkGraph::kRulesPassed);
-    EXPECT_EQ(manager.has_failed_assertions(key(open)), CLinkGraph::kRulesUnevaluated);
+    EXPECT_EQ(manager.has_failed_assertions(key(open)), CLinkGraph::kRuleNotEvaluated);
     EXPECT_EQ(manager.has_failed_assertions(key(alias)), CLinkGraph::kRuleFailed);
     EXPECT_EQ(manager.has_failed_assertions("http://site.example/unknown.html"), CLinkGraph::kNoRules);
 

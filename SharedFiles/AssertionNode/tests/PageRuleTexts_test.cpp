@@ -113,6 +113,10 @@ TEST(PageRuleTexts, ParsesCompoundRuleTexts)
          {"r3|0|z|/c.htm"}, {"Ok: #0"}, 1},
         {"compound rules come before single rules", "\r\fC\fr2\f0\fy\f/b.htm", "\r\fr1\f0\fx\f/a.htm",
          {"r2|0|y|/b.htm", "r1|0|x|/a.htm"}, {"C: #0"}, 0},
+        {"the parameter XML's form: a separator after every field, a page field in site-wide members",
+         "\r\fBoth\fr1\f0\fx\f/a.htm\fand\fr2\f16384\fy\f\f\r\fS\fr3\f16384\fz\f*\fOR\fr1\f0\fx\f/a.htm\f"
+         "\r\fT\fr1\f0\fx\f/a.htm\f",
+         "", {"r1|0|x|/a.htm", "r2|16384|y|", "r3|16384|z|"}, {"Both: #0 AND #1", "S: #2 OR #0", "T: #0"}, 0},
         {"empty", "", "", {}, {}, 0},
     };
     for (const Case& c : cases) {
