@@ -26,8 +26,9 @@ CSubscriberQueue::~CSubscriberQueue()
         m_thread.join();
 }
 
-// The delivery thread waits only while the queue is empty: a post to a queue that holds
-// items needs no wake-up (one was sent with the first item, or the thread is delivering).
+// A post wakes the delivery thread only when it waits: an event always (it ends a hold),
+// a progress message only when it is the first one queued (the thread then holds it for
+// kProgressHold). A thread that is delivering finds the new item when it looks again.
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
     bool wake = false;
@@ -35,8 +36,9 @@ bool CSubscriberQueue::postEvent(SubscriberEvent event)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
-        wake = m_queue.empty();
+        wake = m_waiting;
         m_queue.emplace_back(std::move(event));
+        ++m_nEventsQueued;
     }
     if (wake)
         m_wake.notify_one();
@@ -50,6 +52,9 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
+        // A message that replaces an older one takes its place in the count, and the hold
+        // that began with the oldest queued message goes on.
+        bool replaced = false;
         if (message.canBeSuperseded()) {
             // At most one queued message of the same state exists: replace it by an empty
             // item and queue the newer one at the end, so that what is delivered keeps the
@@ -60,10 +65,14 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
             if (older != m_supersedable.end()) {
                 m_queue[*older - m_headSeq] = std::monostate{};
                 m_supersedable.erase(older);
+                replaced = true;
             }
             m_supersedable.push_back(m_headSeq + m_queue.size());
         }
-        wake = m_queue.empty();
+        if (!replaced && m_nProgressQueued++ == 0) {
+            m_progressDue = std::chrono::steady_clock::now() + kProgressHold;
+            wake = m_waiting && m_nEventsQueued == 0;
+        }
         m_queue.emplace_back(std::move(message));
     }
     if (wake)
@@ -98,14 +107,32 @@ void CSubscriberQueue::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        // Waits for work; progress messages alone wait until their hold ends.
+        while (!m_stopping) {
+            if (m_queue.empty()) {
+                m_waiting = true;
+                m_wake.wait(lock);
+            } else if (m_nEventsQueued == 0 && m_nProgressQueued > 0 &&
+                       std::chrono::steady_clock::now() < m_progressDue) {
+                m_waiting = true;
+                m_wake.wait_until(lock, m_progressDue);
+            } else {
+                break;
+            }
+            m_waiting = false;
+        }
+        m_waiting = false;
         if (m_stopping && (!m_deliverPending || m_queue.empty()))
             break;
         Item item = std::move(m_queue.front());
         m_queue.pop_front();
         const std::uint64_t seq = m_headSeq++;
-        if (std::holds_alternative<CProgressMessage>(item))
+        if (std::holds_alternative<CProgressMessage>(item)) {
             std::erase(m_supersedable, seq);
+            --m_nProgressQueued;
+        } else if (std::holds_alternative<SubscriberEvent>(item)) {
+            --m_nEventsQueued;
+        }
         if (!std::holds_alternative<std::monostate>(item)) {
             m_busy = true;
             lock.unlock();
@@ -118,6 +145,8 @@ void CSubscriberQueue::run()
     }
     m_queue.clear();
     m_supersedable.clear();
+    m_nEventsQueued = 0;
+    m_nProgressQueued = 0;
     m_ended.store(true, std::memory_order_release);
     m_idle.notify_all();
 }

@@ -4,7 +4,10 @@
 // append to the queue and never wait for the sink; the delivery thread calls the sink
 // without holding any lock, so a sink may call back into the engine. Progress messages
 // that report a state are superseded by newer ones of the same state while they wait
-// (CProgressMessage::supersedes); events are delivered one by one, every one.
+// (CProgressMessage::supersedes); events are delivered one by one, every one. Progress
+// messages are delivered in batches: the first one queued waits up to kProgressHold for
+// more, so that a busy scan wakes the delivery thread a few times a second instead of for
+// every message; an event ends the wait at once, and everything keeps its order.
 
 #include "ProgressMessage.h"
 #include "SubscriberSink.h"
@@ -55,6 +58,9 @@ public:
     // false when the deadline came first.
     bool waitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
+    // How long a queued progress message may wait for others before it is delivered.
+    static constexpr std::chrono::milliseconds kProgressHold{50};
+
 private:
     using Item = std::variant<std::monostate, SubscriberEvent, CProgressMessage>;
 
@@ -77,6 +83,10 @@ private:
     bool m_stopping = false;
     bool m_deliverPending = true;
     bool m_busy = false;
+    bool m_waiting = false;             // the delivery thread waits (for work or for the hold)
+    std::size_t m_nEventsQueued = 0;    // queued events: they are delivered without a hold
+    std::size_t m_nProgressQueued = 0;  // queued progress messages (not the emptied items)
+    std::chrono::steady_clock::time_point m_progressDue;  // end of the hold of the oldest
     std::atomic<bool> m_ended{false};
 
     std::thread m_thread;  // last, so that it starts on a complete object
