@@ -26,9 +26,11 @@ CSubscriberQueue::~CSubscriberQueue()
         m_thread.join();
 }
 
-// A post wakes the delivery thread only when it waits: an event always (it ends a hold),
-// a progress message only when it is the first one queued (the thread then holds it for
-// kProgressHold). A thread that is delivering finds the new item when it looks again.
+// Items are delivered in batches: the first item queued to an idle queue starts a hold
+// (kEventHold for an event, kProgressHold for a progress message; an event shortens a
+// progress hold), and the thread delivers the batch when the hold ends. A post wakes the
+// delivery thread only when it starts a batch or shortens a hold; a thread that is
+// delivering finds the new item when it looks again.
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
     bool wake = false;
@@ -36,9 +38,19 @@ bool CSubscriberQueue::postEvent(SubscriberEvent event)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
-        wake = m_waiting;
+        if (m_nPending++ == 0) {
+            m_due = std::chrono::steady_clock::now() + kEventHold;
+            m_bEventInBatch = true;
+            wake = m_bIdleWait;
+        } else if (!m_bEventInBatch) {
+            m_bEventInBatch = true;
+            const auto due = std::chrono::steady_clock::now() + kEventHold;
+            if (due < m_due) {
+                m_due = due;
+                wake = m_bHoldWait;
+            }
+        }
         m_queue.emplace_back(std::move(event));
-        ++m_nEventsQueued;
     }
     if (wake)
         m_wake.notify_one();
@@ -52,8 +64,7 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
-        // A message that replaces an older one takes its place in the count, and the hold
-        // that began with the oldest queued message goes on.
+        // A message that replaces an older one takes its place in the count.
         bool replaced = false;
         if (message.canBeSuperseded()) {
             // At most one queued message of the same state exists: replace it by an empty
@@ -69,9 +80,10 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
             }
             m_supersedable.push_back(m_headSeq + m_queue.size());
         }
-        if (!replaced && m_nProgressQueued++ == 0) {
-            m_progressDue = std::chrono::steady_clock::now() + kProgressHold;
-            wake = m_waiting && m_nEventsQueued == 0;
+        if (!replaced && m_nPending++ == 0) {
+            m_due = std::chrono::steady_clock::now() + kProgressHold;
+            m_bEventInBatch = false;
+            wake = m_bIdleWait;
         }
         m_queue.emplace_back(std::move(message));
     }
@@ -107,33 +119,29 @@ void CSubscriberQueue::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        // Waits for work; progress messages alone wait until their hold ends.
+        // Waits for work, then for the end of the batch's hold.
         while (!m_stopping) {
             if (m_queue.empty()) {
-                m_waiting = true;
+                m_bIdleWait = true;
                 m_wake.wait(lock);
-            } else if (m_nEventsQueued == 0 && m_nProgressQueued > 0 &&
-                       std::chrono::steady_clock::now() < m_progressDue) {
-                m_waiting = true;
-                m_wake.wait_until(lock, m_progressDue);
+                m_bIdleWait = false;
+            } else if (std::chrono::steady_clock::now() < m_due) {
+                m_bHoldWait = true;
+                m_wake.wait_until(lock, m_due);
+                m_bHoldWait = false;
             } else {
                 break;
             }
-            m_waiting = false;
         }
-        m_waiting = false;
         if (m_stopping && (!m_deliverPending || m_queue.empty()))
             break;
         Item item = std::move(m_queue.front());
         m_queue.pop_front();
         const std::uint64_t seq = m_headSeq++;
-        if (std::holds_alternative<CProgressMessage>(item)) {
+        if (std::holds_alternative<CProgressMessage>(item))
             std::erase(m_supersedable, seq);
-            --m_nProgressQueued;
-        } else if (std::holds_alternative<SubscriberEvent>(item)) {
-            --m_nEventsQueued;
-        }
         if (!std::holds_alternative<std::monostate>(item)) {
+            --m_nPending;
             m_busy = true;
             lock.unlock();
             deliver(item);
@@ -145,8 +153,7 @@ void CSubscriberQueue::run()
     }
     m_queue.clear();
     m_supersedable.clear();
-    m_nEventsQueued = 0;
-    m_nProgressQueued = 0;
+    m_nPending = 0;
     m_ended.store(true, std::memory_order_release);
     m_idle.notify_all();
 }
