@@ -719,6 +719,13 @@ private:
     std::unique_ptr<CGraphNode> new_node();
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
+    // Files a link to a node the table already holds below page (its list by token kind);
+    // null, with nothing done, when the key is not in the table. queue as for
+    // insert_child_locked.
+    CGraphNode* file_link_to_known_node(const CElement& element, const TLinkToken& token, CGraphNode* page,
+                                        bool& queue);  // locked
+    // Adds node to page's list for the token's kind: outbound, frame or contained.
+    void add_link_of_token(CGraphNode* page, CGraphNode* node, const TLinkToken& token);
     CGraphNode* file_form_action(CElement& element, CGraphNode* page);
     CGraphNode* file_applet_class(CElement& element, CGraphNode* page);
     // The page rules stored for a node about to be made of element (read from files, no

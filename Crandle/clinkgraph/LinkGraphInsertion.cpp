@@ -224,6 +224,8 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
         return;
 
     bool samePage = false;
+    CGraphNode* known = nullptr;
+    bool queue = false;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         samePage = element.same_URI_as(page->element);
@@ -233,9 +235,15 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
                 add_frame_link(page, page);
             else
                 add_outbound_link(page, page);
+        } else if (token.type != TLinkToken::kFormAction && token.type != TLinkToken::kApplet) {
+            // Most links lead to a node the graph already holds: such a link needs no page
+            // rules and is filed in this one hold of the table.
+            known = file_link_to_known_node(element, token, page, queue);
         }
     }
-    if (samePage)
+    if (queue)
+        push_unknown_link(known, false);
+    if (samePage || known)
         return;
 
     CGraphNode* node = nullptr;
@@ -257,8 +265,12 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
         break;
     }
     node = insert_unknown_child_node(element, page, 0);
-    if (!node)
-        return;
+    if (node)
+        add_link_of_token(page, node, token);
+}
+
+void CLinkGraph::add_link_of_token(CGraphNode* page, CGraphNode* node, const TLinkToken& token)
+{
     switch (token.type) {
     case TLinkToken::kLink:
         add_outbound_link(page, node);
@@ -273,6 +285,22 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
         add_contained_link(page, node, std::string());
         break;
     }
+}
+
+CGraphNode* CLinkGraph::file_link_to_known_node(const CElement& element, const TLinkToken& token, CGraphNode* page,
+                                                bool& queue)
+{
+    queue = false;
+    CGraphNode* known = nullptr;
+    if (!element.m_pURI || !find_node(element.m_pURI->normalized, known))
+        return nullptr;
+    // The node exists, so no rules are handed on and none are read.
+    std::unique_ptr<CAssertionNodeList> noRules;
+    CGraphNode* node = insert_child_locked(element, page, 0, noRules, queue);
+    if (node)
+        add_link_of_token(page, node, token);
+    // Filed (or refused) here either way: the caller does not insert the link again.
+    return node ? node : known;
 }
 
 CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)

@@ -26,8 +26,11 @@ CSubscriberQueue::~CSubscriberQueue()
         m_thread.join();
 }
 
-// The delivery thread waits only while the queue is empty: a post to a queue that holds
-// items needs no wake-up (one was sent with the first item, or the thread is delivering).
+// Items are delivered in batches: the first item queued to an idle queue starts a hold
+// (kEventHold for an event, kProgressHold for a progress message; an event shortens a
+// progress hold), and the thread delivers the batch when the hold ends. A post wakes the
+// delivery thread only when it starts a batch or shortens a hold; a thread that is
+// delivering finds the new item when it looks again.
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
     bool wake = false;
@@ -35,7 +38,18 @@ bool CSubscriberQueue::postEvent(SubscriberEvent event)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
-        wake = m_queue.empty();
+        if (m_nPending++ == 0) {
+            m_due = std::chrono::steady_clock::now() + kEventHold;
+            m_bEventInBatch = true;
+            wake = m_bIdleWait;
+        } else if (!m_bEventInBatch) {
+            m_bEventInBatch = true;
+            const auto due = std::chrono::steady_clock::now() + kEventHold;
+            if (due < m_due) {
+                m_due = due;
+                wake = m_bHoldWait;
+            }
+        }
         m_queue.emplace_back(std::move(event));
     }
     if (wake)
@@ -50,6 +64,8 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
+        // A message that replaces an older one takes its place in the count.
+        bool replaced = false;
         if (message.canBeSuperseded()) {
             // At most one queued message of the same state exists: replace it by an empty
             // item and queue the newer one at the end, so that what is delivered keeps the
@@ -60,10 +76,15 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
             if (older != m_supersedable.end()) {
                 m_queue[*older - m_headSeq] = std::monostate{};
                 m_supersedable.erase(older);
+                replaced = true;
             }
             m_supersedable.push_back(m_headSeq + m_queue.size());
         }
-        wake = m_queue.empty();
+        if (!replaced && m_nPending++ == 0) {
+            m_due = std::chrono::steady_clock::now() + kProgressHold;
+            m_bEventInBatch = false;
+            wake = m_bIdleWait;
+        }
         m_queue.emplace_back(std::move(message));
     }
     if (wake)
@@ -98,7 +119,20 @@ void CSubscriberQueue::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        // Waits for work, then for the end of the batch's hold.
+        while (!m_stopping) {
+            if (m_queue.empty()) {
+                m_bIdleWait = true;
+                m_wake.wait(lock);
+                m_bIdleWait = false;
+            } else if (std::chrono::steady_clock::now() < m_due) {
+                m_bHoldWait = true;
+                m_wake.wait_until(lock, m_due);
+                m_bHoldWait = false;
+            } else {
+                break;
+            }
+        }
         if (m_stopping && (!m_deliverPending || m_queue.empty()))
             break;
         Item item = std::move(m_queue.front());
@@ -107,6 +141,7 @@ void CSubscriberQueue::run()
         if (std::holds_alternative<CProgressMessage>(item))
             std::erase(m_supersedable, seq);
         if (!std::holds_alternative<std::monostate>(item)) {
+            --m_nPending;
             m_busy = true;
             lock.unlock();
             deliver(item);
@@ -118,6 +153,7 @@ void CSubscriberQueue::run()
     }
     m_queue.clear();
     m_supersedable.clear();
+    m_nPending = 0;
     m_ended.store(true, std::memory_order_release);
     m_idle.notify_all();
 }

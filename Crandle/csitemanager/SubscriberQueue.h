@@ -4,7 +4,11 @@
 // append to the queue and never wait for the sink; the delivery thread calls the sink
 // without holding any lock, so a sink may call back into the engine. Progress messages
 // that report a state are superseded by newer ones of the same state while they wait
-// (CProgressMessage::supersedes); events are delivered one by one, every one.
+// (CProgressMessage::supersedes); events are delivered one by one, every one. Delivery
+// goes in batches: the first item queued to an idle queue waits a little for others
+// (kEventHold, or kProgressHold while the batch holds only progress messages), so that a
+// busy scan wakes the delivery thread a few hundred times a second at most instead of for
+// every message; everything keeps its order.
 
 #include "ProgressMessage.h"
 #include "SubscriberSink.h"
@@ -55,6 +59,10 @@ public:
     // false when the deadline came first.
     bool waitUntilIdle(std::chrono::steady_clock::time_point deadline);
 
+    // How long the first item of a batch waits for others before the batch is delivered.
+    static constexpr std::chrono::milliseconds kEventHold{5};
+    static constexpr std::chrono::milliseconds kProgressHold{50};
+
 private:
     using Item = std::variant<std::monostate, SubscriberEvent, CProgressMessage>;
 
@@ -77,6 +85,11 @@ private:
     bool m_stopping = false;
     bool m_deliverPending = true;
     bool m_busy = false;
+    bool m_bIdleWait = false;       // the delivery thread waits for a first item
+    bool m_bHoldWait = false;       // the delivery thread waits for the end of a hold
+    bool m_bEventInBatch = false;   // the batch holds an event (its hold is the short one)
+    std::size_t m_nPending = 0;     // queued events and progress messages (not emptied items)
+    std::chrono::steady_clock::time_point m_due;  // end of the current batch's hold
     std::atomic<bool> m_ended{false};
 
     std::thread m_thread;  // last, so that it starts on a complete object

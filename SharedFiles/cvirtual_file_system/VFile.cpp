@@ -37,6 +37,8 @@ constexpr const char* kMaxReadSizeValue = "MaxInternetReadSize";
 constexpr std::uint32_t kDefaultMaxReadSize = 1000000;
 // No document is held in memory beyond this, whatever its server announces.
 constexpr std::uint64_t kMemorySafetyBound = 256ull * 1024 * 1024;
+// Room reserved at once for a body of announced length; a longer body grows as it arrives.
+constexpr std::uint64_t kAnnouncedReserveBound = 8ull * 1024 * 1024;
 constexpr int kDefaultChunk = 8192;
 constexpr std::size_t kWritePiece = 4096;
 
@@ -422,8 +424,16 @@ void CVFile::loadInternetDocument(int readPiece)
         return;
     }
 
-    std::string piece(std::max<std::size_t>(static_cast<std::size_t>(std::max(readPiece, 1)), announced > 0 ? 65536 : 1),
-                      '\0');
+    // The read buffer stays with the reader: a crawl worker reads thousands of documents and
+    // would otherwise allocate and clear it for each. A body of announced length gets its
+    // room at once, up to a bound, so that it is not copied as it grows.
+    const std::size_t pieceSize =
+        std::max<std::size_t>(static_cast<std::size_t>(std::max(readPiece, 1)), announced > 0 ? 65536 : 1);
+    if (m_sReadPiece.size() != pieceSize)
+        m_sReadPiece.assign(pieceSize, '\0');
+    std::string& piece = m_sReadPiece;
+    if (announced > 0)
+        body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(announced, kAnnouncedReserveBound)));
     for (;;) {
         if (announced > 0 && body.size() >= announced) {
             // Lets the transfer see its end, so the connection stays usable.

@@ -297,3 +297,39 @@ TEST(SubscriberConnections, FailingSinksKeepReceivingAndDoNotDisturbOthers)
         EXPECT_EQ(healthy->deliveries(), expected);
     }
 }
+
+// A scan fires state messages far faster than a client reads them: a free sink still gets
+// them in batches, the newest of each state, never after an event fired later, and the
+// event itself is not held back behind them.
+TEST(SubscriberConnections, ProgressBurstsReachAFreeSinkInBatchesInFiringOrder)
+{
+    using M = CProgressMessage;
+    CSubscriberConnections connections;
+    auto sink = std::make_shared<CaptureSink>();
+    connections.Advise(sink);
+
+    constexpr int kRounds = 500;
+    constexpr int kThreads = 4;
+    for (int i = 1; i <= kRounds; ++i) {
+        for (int t = 0; t < kThreads; ++t)
+            connections.SentProgressDetailsToAll(M::ThreadStatus(i % 3, "http://h/p" + std::to_string(i), t));
+        connections.SentProgressDetailsToAll(M::ScanProgress(i, kRounds - i, 1));
+    }
+    connections.SentSubscriberEventToAll(1, 1133, 0, 5);
+    ASSERT_TRUE(sink->waitUntil([](const std::vector<Delivery>& d) { return !d.empty() && !d.back().progress; }));
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+
+    const std::vector<Delivery> got = sink->deliveries();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), EventDelivery(1, 1133, 0, 5)) << "the event came before a message fired earlier";
+    const std::size_t progress = static_cast<std::size_t>(
+        std::count_if(got.begin(), got.end(), [](const Delivery& d) { return d.progress; }));
+    EXPECT_LT(progress, static_cast<std::size_t>(kRounds * (kThreads + 1) / 2)) << "state messages were not batched";
+    // The last state of each thread and the last counters are among the deliveries, before
+    // the event.
+    for (int t = 0; t < kThreads; ++t) {
+        const Delivery last = ProgressDelivery(BuildThreadStatusXml(kRounds % 3, "http://h/p" + std::to_string(kRounds), t));
+        EXPECT_NE(std::find(got.begin(), got.end(), last), got.end()) << "thread " << t;
+    }
+    EXPECT_NE(std::find(got.begin(), got.end(), ProgressDelivery(BuildScanProgressXml(kRounds, 0, 1))), got.end());
+}
