@@ -3,6 +3,7 @@
 // equal a full fresh scan of the changed site, node by node, and a site that did not change
 // must be answered from the servers' dates alone (HEAD requests, no page fetched again).
 
+#include "ProgramRun.h"
 #include "RescanSession.h"
 #include "ScanTestSupport.h"
 #include "SiteMapDescription.h"
@@ -87,15 +88,15 @@ protected:
         return bytes;
     }
 
-    // The access-log lines from `from` on, once they hold `heads` HEAD requests and, when
-    // asked, a GET (nginx writes a line after its response, so it may lag behind).
-    std::vector<std::string> logFrom(std::size_t from, std::size_t heads, bool get)
+    // The access-log lines from `from` on, once they hold `heads` HEAD requests and `gets`
+    // GET requests (nginx writes a line after its response, so it may lag behind).
+    std::vector<std::string> logFrom(std::size_t from, std::size_t heads, std::size_t gets)
     {
         std::vector<std::string> lines;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::vector<std::string> all = peer.accessLog();
             lines.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-            if (countMethod(lines, "HEAD") >= heads && (!get || countMethod(lines, "GET") > 0))
+            if (countMethod(lines, "HEAD") >= heads && countMethod(lines, "GET") >= gets)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -197,7 +198,7 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
         rescan.engine().flushEvents();
         const std::vector<int> events = rescan.engine().log().events();
         const bool unchanged = std::string(step.name) == "nothing changed";
-        const std::vector<std::string> requests = logFrom(logStart, asked, !unchanged);
+        const std::vector<std::string> requests = logFrom(logStart, asked, unchanged ? 0 : 1);
         EXPECT_EQ(countMethod(requests, "HEAD"), asked) << joined(requests);
 
         if (unchanged) {
@@ -218,6 +219,30 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
         EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan.manager())), "");
         map = store(rescan.manager());
     }
+}
+
+TEST_F(SmartRescan, TheProgramRescansAStoredMapAndStoresItAgain)
+{
+    testsupport::TempDir runDir;
+    const std::string map = (runDir.path() / "site.vts").string();
+    {
+        ProgramRun scan(runDir, {peer.url("/index.html"), "--quiet", "--save-map", map});
+        ASSERT_EQ(scan.exitCode(), 0) << scan.err();
+    }
+    change("d.html", page("D", "Now also <a href=\"g.html\">G</a>."));
+    change("g.html", page("G", "Found by the rescan."));
+    const std::size_t logStart = peer.accessLog().size();
+    ProgramRun rescan(runDir, {"--rescan", "--load-map", map, "--save-map", map, "--quiet"});
+    ASSERT_EQ(rescan.exitCode(), 0) << rescan.err();
+    EXPECT_NE(rescan.out().find(peer.url("/g.html")), std::string::npos) << rescan.out();
+    EXPECT_NE(rescan.out().find("rescan of " + map + " completed"), std::string::npos) << rescan.out();
+    const std::vector<std::string> requests = logFrom(logStart, 8, 2);
+    // The two changed pages are the only ones fetched.
+    EXPECT_EQ(countMethod(requests, "GET"), 2U) << joined(requests);
+
+    ProgramRun load(runDir, {"--load-map", map});
+    ASSERT_EQ(load.exitCode(), 0) << load.err();
+    EXPECT_NE(load.out().find(peer.url("/g.html")), std::string::npos) << load.out();
 }
 
 }  // namespace
