@@ -135,8 +135,10 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     node->level = level;
     node->element = element;
     node->element.reset_scan_state();
-    // The size is the new fetch's: a page that is gone now has none.
-    node->element.m_lLength = 0;
+    // The size of a web page is the new fetch's: a page that is gone now has none. A local
+    // file's size comes from the folder walk.
+    if (m_nSiteKind == kInternetSite)
+        node->element.m_lLength = 0;
     node->post_request = postRequest;
     node->alias_keys.insert(node->alias_keys.end(), aliasKeys.begin(), aliasKeys.end());
 

@@ -9,6 +9,7 @@
 #include "Directory.h"
 #include "Element.h"
 #include "EventCodes.h"
+#include "ExpanderSupport.h"
 #include "Filter.h"
 #include "GraphNode.h"
 #include "GraphNodePtrList.h"
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -419,20 +421,35 @@ int CSiteManager::DoLocalSmartRescan()
 
     if (!deleted.empty()) {
         RuntimeTrace(kRescanTrace, "CSiteManager::DoLocalSmartRescan() - Files have been deleted since last scan.");
+        std::vector<std::string> keys;
         for (const std::string& url : deleted) {
-            const std::unique_ptr<CUri> uri = createURIObject(url, {}, !IsUrlCaseSensitive());
-            if (!uri)
-                continue;
-            m_pLinkGraph->remove_node(uri->normalized, false);
+            // A file's URL text is its path, as the folder walk made its address.
+            const std::string full = url.find("://") == std::string::npos ? CLocalSiteBuilder::file_url_of(url) : url;
+            if (const std::unique_ptr<CUri> uri = createURIObject(url, full, !IsUrlCaseSensitive()))
+                keys.push_back(uri->normalized);
+        }
+        std::vector<std::string> stillLinked;
+        sort_out_linked_deleted(keys, stillLinked);
+        for (const std::string& key : keys) {
             int found = 0;
-            // A node that other pages still link to stays (broken); only a gone one leaves
-            // the folder tree.
-            if (!m_pLinkGraph->node_of(uri->normalized, found)) {
-                const HierarchyUri parts = hierarchy_uri_of(*uri);
+            const CGraphNode* node = m_pLinkGraph->node_of(key, found);
+            const CUri* uri = node ? node->element.uri() : nullptr;
+            const std::optional<HierarchyUri> parts = uri ? std::optional(hierarchy_uri_of(*uri)) : std::nullopt;
+            m_pLinkGraph->remove_node(key, false);
+            if (parts) {
                 CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
-                m_pLinkGraph->m_VirtualHierarchy.removeItem({}, &parts);
+                m_pLinkGraph->m_VirtualHierarchy.removeItem({}, &*parts);
             }
         }
+        // Files that other pages still link to are checked again, as broken links; a file
+        // that is gone has no size.
+        for (const std::string& key : stillLinked) {
+            int found = 0;
+            CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
+            if (CGraphNode* node = m_pLinkGraph->node_of(key, found))
+                node->element.m_lLength = 0;
+        }
+        modified.insert(modified.end(), stillLinked.begin(), stillLinked.end());
     }
     if (!added.empty()) {
         RuntimeTrace(kRescanTrace, "CSiteManager::DoLocalSmartRescan() - Files have been added since last scan.");
@@ -475,7 +492,7 @@ void CSiteManager::LocalDetermineDeletedFiles(std::vector<std::string>& deleted)
         std::string url;
         node->element.URL_of(url);
         struct stat status {};
-        if (::stat(node->element.uri()->path.c_str(), &status) != 0) {
+        if (::stat(expander::local_path_of(node).c_str(), &status) != 0) {
             RuntimeTrace(kRescanTrace, "Smart Local Rescan file %s has been deleted\n", url.c_str());
             deleted.push_back(url);
         }
@@ -512,6 +529,11 @@ bool CSiteManager::LocalModifiedandAdded(const std::string& folder, std::vector<
             if (node->element.m_lLastModified < static_cast<std::int32_t>(directory.time_written())) {
                 RuntimeTrace(kRescanTrace, "Smart Local Rescan %s has been modified since last scan.", path.c_str());
                 modified.push_back(uri->normalized);
+                // The file's new size and times, as a walk of the folder records them.
+                node->element.set_document_attributes2(directory.attributes_of(),
+                                                       static_cast<std::int32_t>(directory.time_created()),
+                                                       static_cast<std::int32_t>(directory.time_written()),
+                                                       static_cast<std::int32_t>(directory.size_of()));
             }
         } else {
             RuntimeTrace(kRescanTrace, "Smart Local Rescan: %s is a new file.", path.c_str());

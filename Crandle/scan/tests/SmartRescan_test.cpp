@@ -103,6 +103,27 @@ protected:
         return lines;
     }
 
+    // Runs a rescan of the stored map to its end; the events it fired in events. `loaded`
+    // is called between the load and the start.
+    std::unique_ptr<CRescanSession> rescanOf(const std::vector<std::uint8_t>& map, std::vector<int>& events,
+                                             const std::function<void(CRescanSession&)>& loaded = {})
+    {
+        auto rescan = std::make_unique<CRescanSession>();
+        std::string message;
+        EXPECT_TRUE(rescan->load(map, message)) << message;
+        if (!message.empty())
+            return nullptr;
+        if (loaded)
+            loaded(*rescan);
+        EXPECT_TRUE(rescan->start(message)) << message;
+        CScanSession::WaitOptions options;
+        options.limit = kScanPatience;
+        EXPECT_EQ(rescan->wait(options), CScanSession::Outcome::Completed);
+        rescan->engine().flushEvents();
+        events = rescan->engine().log().events();
+        return rescan;
+    }
+
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir site;
     loopback::NginxPeer peer;
@@ -186,17 +207,14 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
         SCOPED_TRACE(step.name);
         step.change();
 
-        CRescanSession rescan;
-        std::string message;
-        ASSERT_TRUE(rescan.load(map, message)) << message;
-        const std::size_t asked = checkedNodes(rescan.manager());
-        const std::size_t logStart = peer.accessLog().size();
-        ASSERT_TRUE(rescan.start(message)) << message;
-        CScanSession::WaitOptions options;
-        options.limit = kScanPatience;
-        ASSERT_EQ(rescan.wait(options), CScanSession::Outcome::Completed);
-        rescan.engine().flushEvents();
-        const std::vector<int> events = rescan.engine().log().events();
+        std::size_t asked = 0;
+        std::size_t logStart = 0;
+        std::vector<int> events;
+        const auto rescan = rescanOf(map, events, [&](CRescanSession& loaded) {
+            asked = checkedNodes(loaded.manager());
+            logStart = peer.accessLog().size();
+        });
+        ASSERT_TRUE(rescan);
         const bool unchanged = std::string(step.name) == "nothing changed";
         const std::vector<std::string> requests = logFrom(logStart, asked, unchanged ? 0 : 1);
         EXPECT_EQ(countMethod(requests, "HEAD"), asked) << joined(requests);
@@ -211,13 +229,13 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
             EXPECT_NE(std::find(events.begin(), events.end(), EVENT_RESCAN_REFETCH), events.end());
             EXPECT_GT(countMethod(requests, "GET"), 0U);
         }
-        EXPECT_EQ(rescan.manager().state(), CSiteManager::kComplete);
+        EXPECT_EQ(rescan->manager().state(), CSiteManager::kComplete);
 
         FinishedScan fresh = runScan(planFor(start, 4));
         ASSERT_EQ(fresh.outcome, CScanSession::Outcome::Completed);
         step.check(fresh.findings);
-        EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan.manager())), "");
-        map = store(rescan.manager());
+        EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan->manager())), "");
+        map = store(rescan->manager());
     }
 }
 
@@ -243,6 +261,45 @@ TEST_F(SmartRescan, TheProgramRescansAStoredMapAndStoresItAgain)
     ProgramRun load(runDir, {"--load-map", map});
     ASSERT_EQ(load.exitCode(), 0) << load.err();
     EXPECT_NE(load.out().find(peer.url("/g.html")), std::string::npos) << load.out();
+}
+
+// A site of local files: the rescan walks the folders and compares file times; a file
+// written since the scan is refreshed, a new file is added (here an orphan until a page
+// links to it), a deleted one leaves the map or stays as the broken link other pages make.
+TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
+{
+    const std::string start = (site.path() / "index.html").string();
+    FinishedScan first = runScan(planFor(start, 2));
+    ASSERT_EQ(first.outcome, CScanSession::Outcome::Completed);
+    std::vector<std::uint8_t> map = store(first.session->manager());
+    first.session.reset();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"nothing changed", [] {}},
+        {"one page edited and a file added",
+         [&] {
+             change("d.html", page("D again", "Now with <a href=\"e.html\">E</a>."));
+             change("new.html", page("New", "Not linked yet."));
+         }},
+        {"files removed", [&] {
+             fs::remove(site.path() / "c.html");
+             fs::remove(site.path() / "new.html");
+         }},
+    };
+    for (const auto& [name, apply] : steps) {
+        SCOPED_TRACE(name);
+        apply();
+        std::vector<int> events;
+        const auto rescan = rescanOf(map, events);
+        ASSERT_TRUE(rescan);
+        const bool refetched = std::find(events.begin(), events.end(), EVENT_RESCAN_REFETCH) != events.end();
+        EXPECT_EQ(refetched, std::string(name) != "nothing changed");
+
+        FinishedScan fresh = runScan(planFor(start, 2));
+        ASSERT_EQ(fresh.outcome, CScanSession::Outcome::Completed);
+        EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan->manager())), "");
+        map = store(rescan->manager());
+    }
 }
 
 }  // namespace
