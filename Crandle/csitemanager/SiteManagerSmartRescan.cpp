@@ -358,8 +358,9 @@ bool CSiteManager::StopHTTPSmartRescan()
         }
     }
     run->stop = 1;
-    m_nState = kStopped;
     wait_smart_rescan();
+    // Set after the thread has ended, which would otherwise call the rescan complete.
+    m_nState = kStopped;
     RuntimeTrace(kRescanTrace, "Smart Rescan Worker Threads have finished");
     RuntimeTrace(kRescanTrace, "Main Smart Rescan Thread has terminated");
     fire_event(EVENT_RESCAN_ENDED, 0, 0);

@@ -62,20 +62,6 @@ bool CSmartRescanUrlList::isDeleted(const std::string& key) const
     return it != m_entries.end() && it->second.deleted;
 }
 
-void CSmartRescanUrlList::setStatus(const std::string& key, int status)
-{
-    std::lock_guard lock(m_lock);
-    if (const auto it = m_entries.find(key); it != m_entries.end())
-        it->second.status = status;
-}
-
-int CSmartRescanUrlList::getStatus(const std::string& key) const
-{
-    std::lock_guard lock(m_lock);
-    const auto it = m_entries.find(key);
-    return it != m_entries.end() ? it->second.status : 0;
-}
-
 int CSmartRescanUrlList::count() const
 {
     std::lock_guard lock(m_lock);

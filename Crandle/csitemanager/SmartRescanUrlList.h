@@ -23,9 +23,6 @@ public:
     std::int32_t getDate(const std::string& key) const;
     void setDeleted(const std::string& key, bool deleted);
     bool isDeleted(const std::string& key) const;
-    // The HTTP status that answered the recheck (0 until set).
-    void setStatus(const std::string& key, int status);
-    int getStatus(const std::string& key) const;
     int count() const;
 
 private:
@@ -33,7 +30,6 @@ private:
         std::string address;
         std::int32_t rechecked = 0;
         bool deleted = false;
-        int status = 0;
     };
     mutable std::mutex m_lock;
     std::map<std::string, Entry> m_entries;

@@ -9,6 +9,7 @@
 #include "SiteMapDescription.h"
 
 #include "EventCodes.h"
+#include "FixtureSite.h"
 #include "Filter.h"
 #include "GraphNode.h"
 #include "GraphNodePtrList.h"
@@ -300,6 +301,48 @@ TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
         EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan->manager())), "");
         map = store(rescan->manager());
     }
+}
+
+// A stop ends the workers and the rescan's thread (state 5, event 14) before every page
+// was asked; a stop with no rescan running, or after it ended, touches nothing.
+TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    testsupport::FixtureSiteOptions siteOptions;
+    siteOptions.pages = 3000;
+    const testsupport::FixtureSite generated(siteOptions);
+    generated.write(dir.path());
+    loopback::NginxPeer::Options peerOptions;
+    peerOptions.root = dir.path();
+    loopback::NginxPeer peer(peerOptions);
+    FinishedScan first = runScan(planFor(peer.url(generated.facts().startPage), 4));
+    ASSERT_EQ(first.outcome, CScanSession::Outcome::Completed);
+    EXPECT_TRUE(first.session->manager().StopHTTPSmartRescan()) << "nothing runs: nothing to stop";
+    std::vector<std::uint8_t> map;
+    std::string message;
+    ASSERT_EQ(StoreSiteMapBytes(first.session->manager(), map, message), S_OK) << message;
+    const std::size_t nodes = first.session->manager().link_graph().m_SymbolTable.size();
+    first.session.reset();
+
+    CRescanSession rescan;
+    ASSERT_TRUE(rescan.load(map, message)) << message;
+    const std::size_t logStart = peer.accessLog().size();
+    ASSERT_TRUE(rescan.start(message)) << message;
+    EXPECT_FALSE(rescan.manager().DoSmartRescan(0)) << "a second rescan beside a running one";
+    EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
+    EXPECT_EQ(rescan.manager().state(), CSiteManager::kStopped);
+    rescan.engine().flushEvents();
+    const std::vector<int> events = rescan.engine().log().events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_ENDED), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_REFETCH), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(peer.accessLog().size() - logStart, nodes);
+
+    // Stopped once more after the end: no second event.
+    EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
+    rescan.engine().flushEvents();
+    EXPECT_EQ(rescan.engine().log().events(), events);
 }
 
 }  // namespace
