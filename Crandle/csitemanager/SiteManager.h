@@ -153,6 +153,9 @@ public:
     void refresh(const std::vector<std::string>& urls, CError& error);
     // Re-creates the node of a URL for a fresh fetch; null when there is none to re-create.
     CGraphNode* refresh_page(const std::string& url, CError& error);
+    // Takes a valid node's counted size and file (and, for a web page, its times) out of
+    // the site totals: its fetch or walk no longer stands.
+    void withdraw_from_totals(const CElement& element);
     // Re-processes the active-content entries and starts the crawl.
     void ProcessActiveEntries();
     void set_active_content_file(const std::string& path, int flag);
@@ -440,6 +443,8 @@ private:
     // Of the deleted keys, those that other pages still link to are taken out; the ones
     // that were valid go to stillLinked, the ones already broken stay as they are.
     void sort_out_linked_deleted(std::vector<std::string>& deleted, std::vector<std::string>& stillLinked);
+    // Takes a page that is gone and no page links to out of the map and of the totals.
+    void remove_vanished(const std::string& key);
     // One worker: asks for the date of every URL it takes from the list until the list
     // ends or stop is set.
     void SmartRescanFunc(CSmartRescanUrlList& urls, const std::atomic<int>& stop);

@@ -157,7 +157,7 @@ int CSiteManager::DoHttpSmartRescan(SmartRescanRun& run)
             sort_out_linked_deleted(deleted, stillLinked);
         if (!run.stop.load()) {
             for (const std::string& key : deleted)
-                m_pLinkGraph->remove_node(key, false);
+                remove_vanished(key);
             // Pages that went but are still linked are fetched again, so that they stand
             // in the map as broken links exactly as a new scan would find them.
             modified.insert(modified.end(), stillLinked.begin(), stillLinked.end());
@@ -177,6 +177,17 @@ int CSiteManager::DoHttpSmartRescan(SmartRescanRun& run)
         fire_event(EVENT_RESCAN_ENDED, 0, refreshing ? 1 : 0);
     }
     return 0;
+}
+
+void CSiteManager::remove_vanished(const std::string& key)
+{
+    {
+        int found = 0;
+        CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
+        if (const CGraphNode* node = m_pLinkGraph->node_of(key, found))
+            withdraw_from_totals(node->element);
+    }
+    m_pLinkGraph->remove_node(key, false);
 }
 
 void CSiteManager::sort_out_linked_deleted(std::vector<std::string>& deleted, std::vector<std::string>& stillLinked)
@@ -436,7 +447,7 @@ int CSiteManager::DoLocalSmartRescan()
             const CGraphNode* node = m_pLinkGraph->node_of(key, found);
             const CUri* uri = node ? node->element.uri() : nullptr;
             const std::optional<HierarchyUri> parts = uri ? std::optional(hierarchy_uri_of(*uri)) : std::nullopt;
-            m_pLinkGraph->remove_node(key, false);
+            remove_vanished(key);
             if (parts) {
                 CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
                 m_pLinkGraph->m_VirtualHierarchy.removeItem({}, &*parts);
@@ -447,8 +458,10 @@ int CSiteManager::DoLocalSmartRescan()
         for (const std::string& key : stillLinked) {
             int found = 0;
             CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
-            if (CGraphNode* node = m_pLinkGraph->node_of(key, found))
+            if (CGraphNode* node = m_pLinkGraph->node_of(key, found)) {
+                withdraw_from_totals(node->element);
                 node->element.m_lLength = 0;
+            }
         }
         modified.insert(modified.end(), stillLinked.begin(), stillLinked.end());
     }
@@ -531,6 +544,7 @@ bool CSiteManager::LocalModifiedandAdded(const std::string& folder, std::vector<
                 RuntimeTrace(kRescanTrace, "Smart Local Rescan %s has been modified since last scan.", path.c_str());
                 modified.push_back(uri->normalized);
                 // The file's new size and times, as a walk of the folder records them.
+                m_pLinkGraph->add_totals(static_cast<double>(directory.size_of()) - node->element.m_lLength, 0, 0, 0, 0);
                 node->element.set_document_attributes2(directory.attributes_of(),
                                                        static_cast<std::int32_t>(directory.time_created()),
                                                        static_cast<std::int32_t>(directory.time_written()),

@@ -236,6 +236,10 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
         ASSERT_EQ(fresh.outcome, CScanSession::Outcome::Completed);
         step.check(fresh.findings);
         EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan->manager())), "");
+        const CLinkGraph::Totals want = fresh.session->manager().link_graph().totals();
+        const CLinkGraph::Totals got = rescan->manager().link_graph().totals();
+        EXPECT_EQ(got.files, want.files);
+        EXPECT_EQ(got.size, want.size);
         map = store(rescan->manager());
     }
 }
@@ -299,6 +303,8 @@ TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
         FinishedScan fresh = runScan(planFor(start, 2));
         ASSERT_EQ(fresh.outcome, CScanSession::Outcome::Completed);
         EXPECT_EQ(joined(nodeDifferences(fresh.session->manager(), rescan->manager())), "");
+        EXPECT_EQ(rescan->manager().link_graph().totals().files, fresh.session->manager().link_graph().totals().files);
+        EXPECT_EQ(rescan->manager().link_graph().totals().size, fresh.session->manager().link_graph().totals().size);
         map = store(rescan->manager());
     }
 }
