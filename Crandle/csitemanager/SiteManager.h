@@ -186,6 +186,9 @@ public:
     int smart_rescan_files_done() const { return m_nRescanFilesDone.load(); }
     // The home page's key of the last HTTP smart rescan.
     std::string smart_rescan_home_key() const;
+    // At the end of the refresh a smart rescan of a web site started: takes out the nodes
+    // that links no longer reach from the home page, as a new scan would not find them.
+    void drop_unreachable_after_rescan();
 
     // ---- Site texts (SiteManager.cpp) ----
 
@@ -454,6 +457,7 @@ private:
     std::string m_sRescanHomeKey;
     std::atomic<int> m_nRescanFilesLeft {0};
     std::atomic<int> m_nRescanFilesDone {0};
+    std::atomic<bool> m_bPruneAfterRefresh {false};
 
     // The scan parameters this manager reads, from the XML record when there is one.
     struct ScanValues {

@@ -34,6 +34,7 @@
 
 #include <exception>
 #include <optional>
+#include <unordered_set>
 #include <system_error>
 
 namespace {
@@ -165,8 +166,11 @@ int CSiteManager::DoHttpSmartRescan(SmartRescanRun& run)
                 fire_event(EVENT_RESCAN_REFETCH, 0, 0);
                 m_nState = kComplete;
                 refreshing = true;
+                m_bPruneAfterRefresh = true;
                 CError error;
                 refresh(modified, error);
+                if (error.is_error())
+                    m_bPruneAfterRefresh = false;
             } else {
                 m_nState = kComplete;
                 fire_event(EVENT_RESCAN_ENDED, 0, 0);
@@ -556,4 +560,56 @@ bool CSiteManager::LocalModifiedandAdded(const std::string& folder, std::vector<
         }
     }
     return true;
+}
+
+void CSiteManager::drop_unreachable_after_rescan()
+{
+    if (!m_bPruneAfterRefresh.exchange(false) || m_nSiteKind != kInternetSite || !m_pHomeUri)
+        return;
+    // A web site is what links reach from the home page: pages that lost their last link in
+    // the refresh (and what only they linked to) are not part of it any more.
+    std::vector<std::string> unreachable;
+    {
+        CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
+        CElement home(*m_pHomeUri, this);
+        int found = 0;
+        CGraphNode* start = home.key() ? m_pLinkGraph->node_of(home.key(), found) : nullptr;
+        if (!start)
+            return;
+        std::unordered_set<const CGraphNode*> reached {start};
+        std::vector<CGraphNode*> pending {start};
+        const auto reach = [&](CGraphNode* node) {
+            if (node && reached.insert(node).second)
+                pending.push_back(node);
+        };
+        while (!pending.empty()) {
+            CGraphNode* node = pending.back();
+            pending.pop_back();
+            for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->contained_links, &node->frames}) {
+                for (CGraphNode* target : *list)
+                    reach(target);
+            }
+            for (const auto& link : node->out_anchors)
+                reach(link->m_pTargetPage);
+            if (!node->alias_target.empty())
+                reach(m_pLinkGraph->node_of(node->alias_target, found));
+        }
+        for (const auto& [key, node] : m_pLinkGraph->m_SymbolTable) {
+            if (!reached.count(node.get()))
+                unreachable.push_back(key);
+        }
+    }
+    // A node that another unreachable node still links to stays as a placeholder until that
+    // one has gone: repeat while nodes go.
+    for (std::size_t before = 0; !unreachable.empty() && unreachable.size() != before;) {
+        before = unreachable.size();
+        std::vector<std::string> left;
+        for (const std::string& key : unreachable) {
+            remove_vanished(key);
+            int found = 0;
+            if (m_pLinkGraph->node_of(key, found))
+                left.push_back(key);
+        }
+        unreachable = std::move(left);
+    }
 }

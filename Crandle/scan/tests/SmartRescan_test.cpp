@@ -197,6 +197,17 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
          [&](const ScanFindings& f) {
              EXPECT_EQ(broken(f), (std::vector<std::string> {"/c.html", "/nothere.html"}));
          }},
+        {"a page and the only link to it removed",
+         [&] {
+             change("index.html", page("Home", "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> "
+                                               "<a href=\"c.html#sec\">C</a> <a href=\"d.html\">D</a> "
+                                               "<img src=\"logo.gif\">"));
+             fs::remove(site.path() / "old.html");
+         },
+         [&](const ScanFindings& f) {
+             EXPECT_FALSE(contains(f.pages, peer.url("/old.html")));
+             EXPECT_EQ(broken(f), (std::vector<std::string> {"/c.html", "/nothere.html"}));
+         }},
         {"an anchor removed", [&] { change("b.html", page("B", "<h2>Part</h2> <a href=\"e.html\">E</a>")); },
          [&](const ScanFindings& f) {
              ASSERT_EQ(f.brokenAnchors.size(), 1U);
