@@ -387,6 +387,7 @@ void CMasterExpander::complete_scan(int& controlTimeout)
     RuntimeTrace(kMasterTrace, "Scan completing");
     if (!graph.unknown_links_empty())
         RuntimeError("Completing scan with links letf to check!");
+    siteManager->drop_unreachable_after_rescan();
     RuntimeTrace(kMasterTrace, "ValidateAnchorLinks");
     siteManager->ValidateAnchorLinks();
     siteManager->set_scan_end_now();

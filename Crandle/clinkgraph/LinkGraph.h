@@ -749,6 +749,8 @@ private:
     void release_node(CGraphNode* node);
     void unfile_aliases(CGraphNode* node);
     void forget_in_hierarchy(CGraphNode* node);
+    // Takes the node's page digest out of the digest map (under "md5door").
+    void forget_digest(CGraphNode* node);
 
     // The queue (LinkGraphQueue.cpp); the caller holds "unknown_links_door".
     void queue_forget(const CGraphNode* node);

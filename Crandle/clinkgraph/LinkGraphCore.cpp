@@ -401,10 +401,12 @@ void CLinkGraph::remove_node(std::string_view key, bool markOnly)
         node->element.set_kind(kElementBookmark);
     else
         node->element.set_link_state(kLinkBroken);
-    node->outbound_links.clear();
-    node->contained_links.clear();
-    node->frames.clear();
+    // A page that is gone links nowhere, by anchored links neither, and has no content.
+    node->clear_outbound_side();
     node->image_alt_texts.clear();
+    forget_digest(node);
+    node->md5key.clear();
+    node->element.m_lLength = 0;
     node->alias_target.clear();
     node->status = CGraphNode::kParsePage;
     node->request_data = CHTTPRequestData();

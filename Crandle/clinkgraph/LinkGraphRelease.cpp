@@ -94,16 +94,7 @@ void CLinkGraph::release_node(CGraphNode* node)
         queue_forget(node);
     }
     forget_unverified(node);
-    {
-        CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
-        const auto digest = m_DigestOfNode.find(node);
-        if (digest != m_DigestOfNode.end()) {
-            const auto filed = m_DigestTable.find(digest->second);
-            if (filed != m_DigestTable.end() && filed->second == node)
-                m_DigestTable.erase(filed);
-            m_DigestOfNode.erase(digest);
-        }
-    }
+    forget_digest(node);
     forget_in_hierarchy(node);
 
     // A page with a query is listed among the query variants of the page without it.
@@ -146,4 +137,16 @@ void CLinkGraph::forget_in_hierarchy(CGraphNode* node)
     CDoorLock lock(m_vhdoor, __FILE_NAME__, __LINE__);
     if (m_VirtualHierarchy.hasItem({}, &uri))
         m_VirtualHierarchy.removeItem({}, &uri);
+}
+
+void CLinkGraph::forget_digest(CGraphNode* node)
+{
+    CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
+    const auto digest = m_DigestOfNode.find(node);
+    if (digest != m_DigestOfNode.end()) {
+        const auto filed = m_DigestTable.find(digest->second);
+        if (filed != m_DigestTable.end() && filed->second == node)
+            m_DigestTable.erase(filed);
+        m_DigestOfNode.erase(digest);
+    }
 }

@@ -222,6 +222,17 @@ bool CLocalSiteBuilder::add_file(const std::string& path, const CDirectory& entr
     return true;
 }
 
+std::string CLocalSiteBuilder::add_local_file(const std::string& path, const CDirectory& entry, CError& error)
+{
+    if (!add_file(path, entry, error))
+        return {};
+    const std::unique_ptr<CUri> uri = createURIObject(path, fileUrlOf(path), m_parms.m_bCaseSensitive == 0);
+    int found = 0;
+    return uri && m_graph.node_of(uri->normalized, found) ? uri->normalized : std::string();
+}
+
+std::string CLocalSiteBuilder::file_url_of(const std::string& path) { return fileUrlOf(path); }
+
 void CLocalSiteBuilder::add_to_hierarchy_as_folder(const std::string& path)
 {
     // Keyed like the files below it, which are keyed by their address's path.

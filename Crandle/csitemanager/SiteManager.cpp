@@ -66,6 +66,8 @@ CSiteManager::CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupP
 CSiteManager::~CSiteManager()
 {
     CRuntimeScope scope(kManagerTrace, "CSiteManager::~CSiteManager()");
+    // A smart rescan's threads use the graph and the crawl: they end first.
+    end_smart_rescan();
     // The recovery thread saves through this manager: it ends before anything goes.
     end_crash_recovery();
     // The crawl ends first: its workers use the graph, and the master thread asks this

@@ -60,6 +60,7 @@ class CImageData;
 class CAssertionNodeList;
 class CSiteEditFiles;
 class CSiteStatistics;
+class CSmartRescanUrlList;
 struct TSiteCounts;
 class CLinkGraph;
 class CMasterExpander;
@@ -161,9 +162,42 @@ public:
     void refresh(const std::vector<std::string>& urls, CError& error);
     // Re-creates the node of a URL for a fresh fetch; null when there is none to re-create.
     CGraphNode* refresh_page(const std::string& url, CError& error);
+    // Takes a valid node's counted size and file (and, for a web page, its times) out of
+    // the site totals: its fetch or walk no longer stands.
+    void withdraw_from_totals(const CElement& element);
     // Re-processes the active-content entries and starts the crawl.
     void ProcessActiveEntries();
     void set_active_content_file(const std::string& path, int flag);
+
+    // ---- Smart rescan (SiteManagerSmartRescan.cpp) ----
+
+    // Brings a finished or loaded site map up to date on a thread of its own: over HTTP by
+    // asking the server for each page's last-modified date, for local files by walking the
+    // folders; deleted pages leave the map, modified and added ones are refreshed. Ends with
+    // event 14 when nothing changed, else event 15 and the refresh's crawl (event 9).
+    // window is only traced. False when a rescan still runs or its thread cannot start.
+    bool DoSmartRescan(int window);
+    // Asks the servers for the dates of the map's internal pages with 1 or 4 workers and
+    // sorts their keys into modified and deleted; false when a worker could not start.
+    bool FindModifiedAndDeletedUrls(std::vector<std::string>& modified, std::vector<std::string>& deleted);
+    // Stops the workers and the main thread of an HTTP smart rescan and waits for them.
+    bool StopHTTPSmartRescan();
+    // The files of the map that no longer exist (URL texts).
+    void LocalDetermineDeletedFiles(std::vector<std::string>& deleted);
+    // Walks folder depth first: keys of known files written since the scan go to modified,
+    // URL texts of unknown files to added.
+    bool LocalModifiedandAdded(const std::string& folder, std::vector<std::string>& modified,
+                               std::vector<std::string>& added);
+    // Waits until the rescan's own thread has ended (the refresh it started may go on).
+    void wait_smart_rescan();
+    // The counters shown to clients: files left to check and files checked.
+    int smart_rescan_files_left() const { return m_nRescanFilesLeft.load(); }
+    int smart_rescan_files_done() const { return m_nRescanFilesDone.load(); }
+    // The home page's key of the last HTTP smart rescan.
+    std::string smart_rescan_home_key() const;
+    // At the end of the refresh a smart rescan of a web site started: takes out the nodes
+    // that links no longer reach from the home page, as a new scan would not find them.
+    void drop_unreachable_after_rescan();
 
     // ---- Site texts (SiteManager.cpp) ----
 
@@ -497,6 +531,27 @@ private:
     std::atomic<int> m_nCrashSaves {0};
     std::atomic<int> m_nCrashSaveFailures {0};
 
+    // Smart rescan (SiteManagerSmartRescan.cpp): its threads and stop flags. The
+    // destructor stops and joins them before anything else goes.
+    struct SmartRescanRun;
+    int DoHttpSmartRescan(SmartRescanRun& run);
+    int DoLocalSmartRescan();
+    // Of the deleted keys, those that other pages still link to are taken out; the ones
+    // that were valid go to stillLinked, the ones already broken stay as they are.
+    void sort_out_linked_deleted(std::vector<std::string>& deleted, std::vector<std::string>& stillLinked);
+    // Takes a page that is gone and no page links to out of the map and of the totals.
+    void remove_vanished(const std::string& key);
+    // One worker: asks for the date of every URL it takes from the list until the list
+    // ends or stop is set.
+    void SmartRescanFunc(CSmartRescanUrlList& urls, const std::atomic<int>& stop);
+    void end_smart_rescan();
+    mutable std::mutex m_rescanLock;  // guards the run and the home key
+    std::shared_ptr<SmartRescanRun> m_pSmartRescan;
+    std::string m_sRescanHomeKey;
+    std::atomic<int> m_nRescanFilesLeft {0};
+    std::atomic<int> m_nRescanFilesDone {0};
+    std::atomic<bool> m_bPruneAfterRefresh {false};
+
     // The scan parameters this manager reads, from the XML record when there is one.
     struct ScanValues {
         std::string startUri;
@@ -516,6 +571,9 @@ private:
         CRealmArray realms;
     };
     ScanValues scan_values() const;
+    // The fetch layer, URI rules, parse settings and aliases of a scan with values.
+    void configure_scan_services(const ScanValues& values, const FetchProxySettings& proxy, int siteKind,
+                                 CError& error);
 
     // The services and switches of the parameters, with defaults when there are none.
     void take_parse_settings();

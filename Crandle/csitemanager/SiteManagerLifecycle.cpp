@@ -109,20 +109,10 @@ CSiteManager::ScanValues CSiteManager::scan_values() const
     return values;
 }
 
-void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProxySettings& proxy, CError& error)
+// The fetch layer, the URI rules and the parse settings of a scan, a refresh or a rescan.
+void CSiteManager::configure_scan_services(const ScanValues& values, const FetchProxySettings& proxy, int siteKind,
+                                           CError& error)
 {
-    CRuntimeScope scope(kLifecycleTrace, "CSiteManager::initialize");
-    m_pEngine = engine;
-    {
-        const DateTimeValue now = Now();
-        std::lock_guard lock(m_datesLock);
-        m_scanStart = now;
-    }
-    m_nState = kInitializing;
-    m_bStopping = 0;
-    const ScanValues values = scan_values();
-
-    // The fetch layer and the URI rules of this scan.
     setSessionIdRules(values.sessionIds);
     setUriOptions(values.manageCookies);
     SetCookieStore(TCookieManager::sharedInstance());
@@ -143,10 +133,6 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
     load_page_rule_index();
     m_pLinkGraph->set_exclude_paths(&values.excludePaths);
     take_parse_settings();
-
-    m_nSiteKind = siteKind;
-    m_nLevelLimit = values.levelLimit == -1 ? kUnlimitedLevel : values.levelLimit;
-
     m_aliases.RemoveAll();
     for (const auto& [alias, reference] : values.aliases) {
         if (IsUrlCaseSensitive())
@@ -154,6 +140,25 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
         else
             m_aliases.Add(CAlias(Lower(alias), Lower(reference)));
     }
+}
+
+void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProxySettings& proxy, CError& error)
+{
+    CRuntimeScope scope(kLifecycleTrace, "CSiteManager::initialize");
+    m_pEngine = engine;
+    {
+        const DateTimeValue now = Now();
+        std::lock_guard lock(m_datesLock);
+        m_scanStart = now;
+    }
+    m_nState = kInitializing;
+    m_bStopping = 0;
+    const ScanValues values = scan_values();
+
+    configure_scan_services(values, proxy, siteKind, error);
+
+    m_nSiteKind = siteKind;
+    m_nLevelLimit = values.levelLimit == -1 ? kUnlimitedLevel : values.levelLimit;
 
     if (!validate_start(values.startUri, values.siteRoot, values.caseSensitive)) {
         // The engine learns of the failure from the error as well as from event 2, so that

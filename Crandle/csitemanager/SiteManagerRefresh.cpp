@@ -120,6 +120,10 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     const std::vector<std::string> aliasKeys = old->alias_keys;
     const std::int32_t level = old->level;
     const std::int32_t postRequest = old->post_request;
+    // The old fetch of a web page leaves the site totals; the new one counts itself again.
+    // A local file stays counted from the folder walk.
+    if (m_nSiteKind == kInternetSite)
+        withdraw_from_totals(element);
 
     m_pLinkGraph->remove_node(url, false);
 
@@ -135,6 +139,10 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     node->level = level;
     node->element = element;
     node->element.reset_scan_state();
+    // The size of a web page is the new fetch's: a page that is gone now has none. A local
+    // file's size comes from the folder walk.
+    if (m_nSiteKind == kInternetSite)
+        node->element.m_lLength = 0;
     node->post_request = postRequest;
     node->alias_keys.insert(node->alias_keys.end(), aliasKeys.begin(), aliasKeys.end());
 
@@ -161,6 +169,17 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     if (fresh && !m_pLinkGraph->reinsert_node(fresh))
         return nullptr;
     return node;
+}
+
+void CSiteManager::withdraw_from_totals(const CElement& element)
+{
+    if (element.m_nLinkState != kLinkValid)
+        return;
+    if (m_nSiteKind == kInternetSite)
+        m_pLinkGraph->add_totals(-static_cast<double>(element.m_lLength), -1, -element.m_nReadTime,
+                                 -element.m_nRequestTime, -1);
+    else
+        m_pLinkGraph->add_totals(-static_cast<double>(element.m_lLength), -1, 0, 0, 0);
 }
 
 void CSiteManager::ProcessActiveEntries()

@@ -53,6 +53,8 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
                 return false;
             }
             (arg == "--save-map" ? parsed.saveMap : parsed.loadMap) = args[++i];
+        } else if (arg == "--rescan") {
+            parsed.rescan = true;
         } else if (arg == "--no-robots") {
             parsed.noRobots = true;
         } else if (arg == "--externals") {
@@ -68,6 +70,13 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
             message = "more than one target: " + parsed.target + " and " + arg;
             return false;
         }
+    }
+    if (parsed.rescan) {
+        if (parsed.loadMap.empty() || !parsed.target.empty()) {
+            message = "--rescan brings the site map of --load-map up to date and takes no target";
+            return false;
+        }
+        return true;
     }
     if (!parsed.loadMap.empty()) {
         if (!parsed.target.empty() || !parsed.saveMap.empty()) {
@@ -89,6 +98,7 @@ std::string ScanUsageText()
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
            "                  [--save-map FILE.vts]\n"
            "       varlo-scan --load-map FILE.vts\n"
+           "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]\n"
            "       varlo-scan --help\n"
            "Scans one site and reports its problems (broken links with their reasons, broken\n"
            "anchors, orphans, redirects) and totals on stdout, then its pages and files.\n"
@@ -99,6 +109,9 @@ std::string ScanUsageText()
            "  --quiet       no progress line on stderr\n"
            "  --save-map F  store the site map of the scan in F (also when it was stopped)\n"
            "  --load-map F  print the report of the site map stored in F, without scanning\n"
+           "  --rescan      with --load-map: ask the site only what changed since the stored\n"
+           "                scan, fetch just the changed and new pages, drop the vanished ones,\n"
+           "                report the updated map and, with --save-map, store it\n"
            "  -h, --help    show this text\n"
            "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
            "the site could not be reached.\n";

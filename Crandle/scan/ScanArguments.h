@@ -16,6 +16,7 @@ struct ScanArguments {
     bool quiet = false;          // no progress line on stderr
     std::string saveMap;         // site-map file the finished (or stopped) scan is stored in
     std::string loadMap;         // site-map file whose report is printed, without a scan
+    bool rescan = false;         // with loadMap: bring the stored map up to date first
     bool help = false;           // --help or -h: show the usage and scan nothing
 };
 

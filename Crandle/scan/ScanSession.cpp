@@ -59,16 +59,26 @@ CScanSession::Progress CScanSession::progress()
 
 CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
 {
+    return WaitForScanEnd(m_engine, options, [this] { return progress(); }, [this] { stop(); });
+}
+
+CScanSession::Outcome WaitForScanEnd(CScanEngine& engine, const CScanSession::WaitOptions& options,
+                                     const std::function<CScanSession::Progress()>& progress,
+                                     const std::function<void()>& stop)
+{
     using Clock = std::chrono::steady_clock;
+    using Outcome = CScanSession::Outcome;
     const auto deadline = Clock::now() + options.limit;
     auto nextProgress = Clock::now();
     while (true) {
-        if (const auto code = m_engine.log().waitForAny(
-                {EVENT_SCAN_COMPLETE, EVENT_CONNECTION_LOST, EVENT_SCAN_STOPPED}, kPollStep)) {
+        // A rescan that found nothing to fetch ends with event 14 instead of a crawl.
+        if (const auto code = engine.log().waitForAny(
+                {EVENT_SCAN_COMPLETE, EVENT_CONNECTION_LOST, EVENT_SCAN_STOPPED, EVENT_RESCAN_ENDED}, kPollStep)) {
             if (options.progress)
                 options.progress(progress());
             switch (*code) {
-            case EVENT_SCAN_COMPLETE: return Outcome::Completed;
+            case EVENT_SCAN_COMPLETE:
+            case EVENT_RESCAN_ENDED: return Outcome::Completed;
             case EVENT_CONNECTION_LOST: return Outcome::ConnectionLost;
             default: return Outcome::Stopped;
             }

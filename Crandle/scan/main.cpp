@@ -4,12 +4,14 @@
 //              [--workers N] [--level N] [--no-robots] [--externals] [--quiet]
 //              [--save-map FILE.vts]
 //   varlo-scan --load-map FILE.vts
+//   varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]
 //
 // Progress goes to stderr, the report to stdout. Exit code 0 when the scan completed (broken
 // links or not), 1 for bad arguments, a scan that could not start or a site map that could
 // not be stored or loaded, 2 when the scan was stopped (Ctrl-C) or the site could not be
 // reached. --load-map prints the report of a stored site map and exits 0.
 
+#include "RescanSession.h"
 #include "ScanArguments.h"
 #include "ScanFindings.h"
 #include "ScanSession.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +107,65 @@ int printStoredMap(const std::string& path)
     return 0;
 }
 
+// Stores the site map when a file was named; false (with the message shown) when it failed.
+bool storeMap(const ScanArguments& arguments, CSiteManager& manager)
+{
+    if (arguments.saveMap.empty())
+        return true;
+    std::string message;
+    if (FAILED(StoreSiteMapFile(arguments.saveMap, manager, message))) {
+        std::cerr << "varlo-scan: the site map could not be stored in " << arguments.saveMap << ": " << message
+                  << "\n";
+        return false;
+    }
+    if (!arguments.quiet)
+        std::cerr << "varlo-scan: site map stored in " << arguments.saveMap << "\n";
+    return true;
+}
+
+// Starts a scan or a rescan and follows it to its end with the progress line; Ctrl-C stops
+// it. Nothing when it could not start (the message shown).
+template <class Session>
+std::optional<CScanSession::Outcome> startAndFollow(Session& session, bool quiet, const char* stoppedText)
+{
+    std::string message;
+    std::signal(SIGINT, onInterrupt);
+    if (!session.start(message)) {
+        std::cerr << "varlo-scan: " << message << "\n";
+        return std::nullopt;
+    }
+    ProgressLine progress(quiet);
+    CScanSession::WaitOptions options;
+    options.stopRequested = [] { return g_interrupted.load(); };
+    options.progress = [&progress](const CScanSession::Progress& now) { progress.show(now); };
+    const CScanSession::Outcome outcome = session.wait(options);
+    progress.end();
+    if (outcome == CScanSession::Outcome::Stopped && !quiet)
+        std::cerr << "varlo-scan: " << stoppedText << "\n";
+    return outcome;
+}
+
+// Brings a stored site map up to date, prints its report and stores it when asked.
+int rescanStoredMap(const ScanArguments& arguments)
+{
+    CRescanSession session;
+    std::string message;
+    if (!session.load(arguments.loadMap, message)) {
+        std::cerr << "varlo-scan: " << message << "\n";
+        return 1;
+    }
+    const auto outcome = startAndFollow(session, arguments.quiet, "rescan stopped; reporting the site map as it stands");
+    if (!outcome)
+        return 1;
+    const ScanFindings findings = CollectScanFindings(session.manager());
+    PrintScanReport(std::cout, findings, session.manager().home_page_of(),
+                    std::string("rescan of ") + arguments.loadMap + " " + OutcomeText(*outcome));
+    std::cout.flush();
+    if (!storeMap(arguments, session.manager()))
+        return 1;
+    return *outcome == CScanSession::Outcome::Completed ? 0 : 2;
+}
+
 int run(const std::vector<std::string>& args)
 {
     ScanArguments arguments;
@@ -116,6 +178,8 @@ int run(const std::vector<std::string>& args)
         std::cout << ScanUsageText();
         return 0;
     }
+    if (arguments.rescan)
+        return rescanStoredMap(arguments);
     if (!arguments.loadMap.empty())
         return printStoredMap(arguments.loadMap);
     TStartupParameters params;
@@ -126,19 +190,10 @@ int run(const std::vector<std::string>& args)
     }
 
     CScanSession session(params, siteKind);
-    std::signal(SIGINT, onInterrupt);
-    if (!session.start(message)) {
-        std::cerr << "varlo-scan: " << message << "\n";
+    const auto followed = startAndFollow(session, arguments.quiet, "scan stopped; reporting what was found so far");
+    if (!followed)
         return 1;
-    }
-    ProgressLine progress(arguments.quiet);
-    CScanSession::WaitOptions options;
-    options.stopRequested = [] { return g_interrupted.load(); };
-    options.progress = [&progress](const CScanSession::Progress& now) { progress.show(now); };
-    const CScanSession::Outcome outcome = session.wait(options);
-    progress.end();
-    if (outcome == CScanSession::Outcome::Stopped && !arguments.quiet)
-        std::cerr << "varlo-scan: scan stopped; reporting what was found so far\n";
+    const CScanSession::Outcome outcome = *followed;
 
     const ScanFindings findings = CollectScanFindings(session.manager());
     // A site whose start page could not be fetched was not scanned, however the crawl ended
@@ -152,15 +207,8 @@ int run(const std::vector<std::string>& args)
     }
     PrintScanReport(std::cout, findings, params.start_URI, outcomeText);
     std::cout.flush();
-    if (!arguments.saveMap.empty()) {
-        if (FAILED(StoreSiteMapFile(arguments.saveMap, session.manager(), message))) {
-            std::cerr << "varlo-scan: the site map could not be stored in " << arguments.saveMap << ": " << message
-                      << "\n";
-            return 1;
-        }
-        if (!arguments.quiet)
-            std::cerr << "varlo-scan: site map stored in " << arguments.saveMap << "\n";
-    }
+    if (!storeMap(arguments, session.manager()))
+        return 1;
     return outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
 }
 

@@ -34,6 +34,19 @@ TEST(ScanArguments, SwitchesAndTheirValues)
     EXPECT_FALSE(parsed.noRobots);
 }
 
+TEST(ScanArguments, RescanTakesAStoredMapAndMayStoreItAgain)
+{
+    ScanArguments parsed;
+    std::string message;
+    ASSERT_TRUE(ParseScanArguments({"--rescan", "--load-map", "in.vts", "--save-map", "out.vts", "--quiet"}, parsed,
+                                   message))
+        << message;
+    EXPECT_TRUE(parsed.rescan);
+    EXPECT_EQ(parsed.loadMap, "in.vts");
+    EXPECT_EQ(parsed.saveMap, "out.vts");
+    EXPECT_TRUE(parsed.target.empty());
+}
+
 TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -46,6 +59,8 @@ TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
         {"site", "--level", "-2"},
         {"site", "--depth", "2"},
         {"one", "two"},
+        {"--rescan"},
+        {"--rescan", "site", "--load-map", "map.vts"},
     };
     for (const auto& args : bad) {
         ScanArguments parsed;

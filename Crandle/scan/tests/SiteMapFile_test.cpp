@@ -4,6 +4,7 @@
 
 #include "ProgramRun.h"
 #include "ScanTestSupport.h"
+#include "SiteMapDescription.h"
 
 #include "E2eSite.h"
 #include "FixtureSite.h"
@@ -24,74 +25,6 @@
 namespace {
 
 using namespace scantest;
-
-std::string keyOf(const CGraphNode* node)
-{
-    return node ? node->key_text() : std::string("<null>");
-}
-
-// Everything a site map holds that a load must give back, as sorted text lines.
-std::string describe(CSiteManager& manager)
-{
-    std::vector<std::string> lines;
-    CLinkGraph& graph = manager.link_graph();
-    const auto keys = [](const CGraphNode::NodeList& list) {
-        std::vector<std::string> out;
-        for (const CGraphNode* node : list)
-            out.push_back(keyOf(node));
-        std::sort(out.begin(), out.end());
-        std::string text;
-        for (const auto& key : out)
-            text += key + " ";
-        return text;
-    };
-    for (const auto& [key, node] : graph.m_SymbolTable) {
-        std::ostringstream line;
-        const CElement& element = node->element;
-        line << key << " status=" << node->status << " state=" << element.m_nLinkState << " kind=" << element.m_nKind
-             << " level=" << node->level << " md5=" << node->md5key << " http=" << node->request_data.GetStatusCode()
-             << " length=" << element.m_lLength << " title=" << element.m_sTitle << " alias=" << node->alias_target
-             << "\n  out: " << keys(node->outbound_links) << "\n  in: " << keys(node->inbound_links)
-             << "\n  frames: " << keys(node->frames) << "\n  contained: " << keys(node->contained_links);
-        std::vector<std::string> anchors;
-        for (const auto& link : node->out_anchors)
-            anchors.push_back(link->anchor_of() + "->" + keyOf(link->m_pTargetPage) + "/" +
-                              std::to_string(link->state_of()));
-        for (const CAnchoredLink* link : node->in_anchors)
-            anchors.push_back("in " + link->anchor_of() + "<-" + keyOf(link->m_pSourcePage));
-        std::sort(anchors.begin(), anchors.end());
-        for (const auto& anchor : anchors)
-            line << "\n  anchor " << anchor;
-        std::vector<std::string> rules;
-        for (const CExpressionElement* entry : node->page_rules) {
-            if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry))
-                rules.push_back(rule->m_sName + "/" + std::to_string(rule->m_nStatus));
-        }
-        std::sort(rules.begin(), rules.end());
-        for (const auto& rule : rules)
-            line << "\n  rule " << rule;
-        lines.push_back(line.str());
-    }
-    const CLinkGraph::Totals totals = graph.totals();
-    std::ostringstream tail;
-    tail << "totals " << totals.size << " " << totals.files << " " << totals.readTimeSum << " "
-         << totals.requestTimeSum << " " << totals.timedDocuments << "\nfolders " << graph.m_VirtualHierarchy.size()
-         << "\nqueue";
-    std::vector<std::string> queue;
-    for (CGraphNode* node : graph.m_UnknownLinks)
-        queue.push_back(keyOf(node));
-    std::sort(queue.begin(), queue.end());
-    for (const auto& key : queue)
-        tail << " " << key;
-    tail << "\nsite " << manager.site_root_of() << " " << manager.site_string_of() << " " << manager.home_page_of()
-         << " levels " << manager.level_limit() << "/" << manager.current_level_of() << " files "
-         << manager.files_done_of() << " status " << manager.scan_status();
-    lines.push_back(tail.str());
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 std::vector<std::uint8_t> store(CSiteManager& manager)
 {
