@@ -256,11 +256,6 @@ void CLocalSiteBuilder::record_local_file_stats(CLinkGraph& graph, const CDirect
     graph.add_totals(static_cast<double>(entry.size_of()), 1, 0, 0, 0);
 }
 
-std::string CLocalSiteBuilder::file_url_of(const std::string& path)
-{
-    return fileUrlOf(path);
-}
-
 void CLocalSiteBuilder::reset_file_count()
 {
     g_filesSinceEvent = 0;

@@ -51,8 +51,6 @@ public:
     // Adds one file found after the walk as the walk adds it (node, folder tree, file
     // facts); the node's key, or empty when it was left out or could not be added.
     std::string add_local_file(const std::string& path, const CDirectory& entry, CError& error);
-    // The file address of an absolute local path, as the walk makes it.
-    static std::string file_url_of(const std::string& path);
 
     // The files counted towards the next event 7; the count is shared by every walk of the
     // process. Tests start from 0.

@@ -33,8 +33,9 @@ bool CScanSession::start(std::string& message)
     m_engine.subscribe(*m_manager);
     m_manager->apply_thread_count();
     m_manager->SetCrashRecovery(m_params.num_links_save_map, m_params.crash_file);
-    // The page rules of the parameters are filed before the crawl starts.
+    // The page and web-service rules of the parameters are filed before the crawl starts.
     m_manager->prepare_page_rules(ParsePageRuleTexts(m_params.page_rules, m_params.compound_page_rules));
+    m_manager->prepare_web_service_rules(m_params.DotNetWebServices);
     CError error;
     m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
     if (error.is_error()) {
