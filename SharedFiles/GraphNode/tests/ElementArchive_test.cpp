@@ -477,12 +477,14 @@ TEST_F(ElementArchive, UnknownKeyTextIsReadAsData)
 TEST_F(ElementArchive, AddressesGivenWholeKeepTheirOriginalOverStoreAndLoad)
 {
     // Records whose address was stored as one text (original and full alike), keyed and
-    // keyless: malformed ones (one slash, no host), empty fragments, two "#".
+    // keyless: malformed ones (one slash, no host, a file address without path), empty
+    // fragments, two "#".
     const char* const urls[] = {
         "http:/+host.#",         "http:/+host.",          "http:/host/page.htm#", "http://host/page.htm#",
         "http:///page.htm#",     "http://#",              "http:#",               "https:/host/a#b#",
         "http:/host/a##",        "http://host/a#b",       "http:/host/a#b#c",     "http://host/a?q=1#",
-        "ftp:/host/file.txt#",   "file:///tmp/page.htm#",
+        "ftp:/host/file.txt#",   "file:///tmp/page.htm#", "file:///#top",         "file://#",
+        "file:///",
     };
     for (const char* url : urls) {
         for (const int key : {6, 0}) {
