@@ -29,12 +29,15 @@ int keyIndexOfSlot(int slot)
     return slot < 0 ? 0 : kNewestKeyIndex - slot;
 }
 
-// True when the URI was made from one text: its original is that text, and the kept
-// absolute text is the same text up to its last "#".
+// True when the URI is what its original text alone makes: the kept absolute text is that
+// text up to its last "#", the fragment what follows its first "#". An original made
+// absolute without its fragment does not qualify.
 bool givenAsOneText(const CUri& uri)
 {
     const std::string_view original = uri.original;
-    return original.substr(0, original.rfind('#')) == uri.fullOriginal;
+    const std::size_t hash = original.find('#');
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : original.substr(hash + 1);
+    return original.substr(0, original.rfind('#')) == uri.fullOriginal && fragment == uri.fragment;
 }
 
 // Older layouts keep the element's text when the archive holds an empty one.

@@ -484,7 +484,7 @@ TEST_F(ElementArchive, AddressesGivenWholeKeepTheirOriginalOverStoreAndLoad)
         "http:///page.htm#",     "http://#",              "http:#",               "https:/host/a#b#",
         "http:/host/a##",        "http://host/a#b",       "http:/host/a#b#c",     "http://host/a?q=1#",
         "ftp:/host/file.txt#",   "file:///tmp/page.htm#", "file:///#top",         "file://#",
-        "file:///",
+        "file:///",              "file:page.htm#part",
     };
     for (const char* url : urls) {
         for (const int key : {6, 0}) {
@@ -505,4 +505,20 @@ TEST_F(ElementArchive, AddressesGivenWholeKeepTheirOriginalOverStoreAndLoad)
             EXPECT_EQ(store(second), stored);
         }
     }
+}
+
+TEST_F(ElementArchive, LinksMadeAbsoluteKeepTheirFragment)
+{
+    // Classifying makes an external link's original absolute and keeps the fragment apart.
+    CElement source("http://other.example/page.htm#sec", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+    source.classify();
+    ASSERT_NE(source.uri(), nullptr);
+    ASSERT_EQ(source.uri()->original, "http://other.example/page.htm");
+    ASSERT_EQ(source.uri()->fragment, "sec");
+    CElement loaded(&m_site);
+    EXPECT_EQ(load(store(source), loaded), 0u);
+    ASSERT_NE(loaded.uri(), nullptr);
+    EXPECT_EQ(loaded.uri()->fragment, "sec");
+    EXPECT_EQ(loaded.uri()->fullOriginal, source.uri()->fullOriginal);
+    EXPECT_EQ(loaded.uri()->normalized, source.uri()->normalized);
 }
