@@ -21,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(again.ParseXml(written), "the parameter record reads what it wrote", written);
         std::string rewritten;
         again.WriteXml(rewritten);
+        // An expression holding only its name is written with one rule of empty fields (the
+        // layout has no expression without a rule): the compound rules are the same from the
+        // first write on.
+        TStartupParameters third;
+        fuzz::check(third.ParseXml(rewritten), "the parameter record reads what it wrote again", rewritten);
+        fuzz::check(third.compound_page_rules == again.compound_page_rules,
+                    "the compound rules read back equal after one write", again.compound_page_rules,
+                    third.compound_page_rules);
+        again.compound_page_rules = record.compound_page_rules;
         // A joined text of entries of three fields ("a|b|c||") cannot hold an empty middle
         // field: its "||" reads as the end of the entry. The session identifiers (and the
         // older key set's page rules) are left out of the comparison for that reason.

@@ -29,6 +29,17 @@ int keyIndexOfSlot(int slot)
     return slot < 0 ? 0 : kNewestKeyIndex - slot;
 }
 
+// True when the URI is what its original text alone makes: the kept absolute text is that
+// text up to its last "#", the fragment what follows its first "#". An original made
+// absolute without its fragment does not qualify.
+bool givenAsOneText(const CUri& uri)
+{
+    const std::string_view original = uri.original;
+    const std::size_t hash = original.find('#');
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : original.substr(hash + 1);
+    return original.substr(0, original.rfind('#')) == uri.fullOriginal && fragment == uri.fragment;
+}
+
 // Older layouts keep the element's text when the archive holds an empty one.
 void readText(CArchive& ar, std::string& field, bool keepWhenEmpty)
 {
@@ -62,11 +73,18 @@ void CElement::store(CArchive& ar)
         // reader then makes no URI either.
         // The absolute text as given: its fragment begins at the first "#", while the kept
         // absolute text ends at the last one; writing that text and the fragment would grow
-        // an address with two "#" on every store and load.
-        std::string full = m_pURI->fullOriginal.substr(0, m_pURI->fullOriginal.find('#'));
-        if (!m_pURI->fragment.empty()) {
-            full += '#';
-            full += m_pURI->fragment;
+        // an address with two "#" on every store and load. An address given as one text is
+        // written as that text: the reader keeps an original only when it equals the full
+        // text, and the fragment alone loses an empty "#" ("page.htm#").
+        std::string full;
+        if (givenAsOneText(*m_pURI)) {
+            full = m_pURI->original;
+        } else {
+            full = m_pURI->fullOriginal.substr(0, m_pURI->fullOriginal.find('#'));
+            if (!m_pURI->fragment.empty()) {
+                full += '#';
+                full += m_pURI->fragment;
+            }
         }
         const std::uint32_t newState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
         ar << m_pURI->original << full << std::int32_t{m_pURI->lowerCase ? 1 : 0} << m_pURI->cookieState

@@ -473,3 +473,52 @@ TEST_F(ElementArchive, UnknownKeyTextIsReadAsData)
     CElement other;
     EXPECT_THROW(load(unknown, other), CArchiveException);
 }
+
+TEST_F(ElementArchive, AddressesGivenWholeKeepTheirOriginalOverStoreAndLoad)
+{
+    // Records whose address was stored as one text (original and full alike), keyed and
+    // keyless: malformed ones (one slash, no host, a file address without path), empty
+    // fragments, two "#".
+    const char* const urls[] = {
+        "http:/+host.#",         "http:/+host.",          "http:/host/page.htm#", "http://host/page.htm#",
+        "http:///page.htm#",     "http://#",              "http:#",               "https:/host/a#b#",
+        "http:/host/a##",        "http://host/a#b",       "http:/host/a#b#c",     "http://host/a?q=1#",
+        "ftp:/host/file.txt#",   "file:///tmp/page.htm#", "file:///#top",         "file://#",
+        "file:///",              "file:page.htm#part",
+    };
+    for (const char* url : urls) {
+        for (const int key : {6, 0}) {
+            SCOPED_TRACE(std::string(url) + " key " + std::to_string(key));
+            LayoutValues values;
+            values.url = url;
+            CElement first(&m_site);
+            ASSERT_EQ(load(buildRecord(key, 8, values), first), 0u);
+            const Bytes stored = store(first);
+            if (!first.uri())
+                continue;  // no URI for this text: nothing address-like is stored
+            CElement second(&m_site);
+            ASSERT_EQ(load(stored, second), 0u);
+            ASSERT_NE(second.uri(), nullptr);
+            EXPECT_EQ(second.uri()->original, first.uri()->original);
+            EXPECT_EQ(second.uri()->fullOriginal, first.uri()->fullOriginal);
+            EXPECT_EQ(second.uri()->fragment, first.uri()->fragment);
+            EXPECT_EQ(store(second), stored);
+        }
+    }
+}
+
+TEST_F(ElementArchive, LinksMadeAbsoluteKeepTheirFragment)
+{
+    // Classifying makes an external link's original absolute and keeps the fragment apart.
+    CElement source("http://other.example/page.htm#sec", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+    source.classify();
+    ASSERT_NE(source.uri(), nullptr);
+    ASSERT_EQ(source.uri()->original, "http://other.example/page.htm");
+    ASSERT_EQ(source.uri()->fragment, "sec");
+    CElement loaded(&m_site);
+    EXPECT_EQ(load(store(source), loaded), 0u);
+    ASSERT_NE(loaded.uri(), nullptr);
+    EXPECT_EQ(loaded.uri()->fragment, "sec");
+    EXPECT_EQ(loaded.uri()->fullOriginal, source.uri()->fullOriginal);
+    EXPECT_EQ(loaded.uri()->normalized, source.uri()->normalized);
+}

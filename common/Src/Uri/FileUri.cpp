@@ -57,7 +57,9 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
         work.resize(hash);
     }
 
+    // An invalid address keeps its text as well, so that a stored one is made again alike.
     const auto markInvalid = [this, &work] {
+        fullOriginal = work;
         kind = kUriKindNone;
         validity = 0;
         RuntimeWarning(crGeneral2, "Invalid URI or parsing failure: %s", work.c_str());
