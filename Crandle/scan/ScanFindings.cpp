@@ -51,7 +51,8 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
         return "the address holds a space";
     if (uri->kind != kUriKindHttp && uri->kind != kUriKindFile && uri->kind != kUriKindFtp)
         return "unsupported address scheme";
-    return "not found";
+    // A local file that was not there reads as it did in the scan.
+    return uri->kind == kUriKindFile ? "file not found" : "not found";
 }
 
 // "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.

@@ -179,24 +179,36 @@ TEST_F(SiteMapFile, ProgramStoresAMapAndPrintsItsReportAgain)
 {
     loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
     testsupport::TempDir dir;
-    const std::string map = (dir / "maps" / "site.vts").string();
-    std::string scanReport;
-    {
+    const std::string startPage = testsupport::e2eSite::facts().startPage;
+    // Over HTTP and as a folder: the stored map's report gives every broken link the
+    // reason the scan gave it.
+    const std::string folderStart = (testsupport::e2eSite::folder() / startPage.substr(startPage.find_first_not_of('/'))).string();
+    for (const std::string& target : {peer.url(startPage), folderStart}) {
+        SCOPED_TRACE(target);
+        const std::string map = (dir / "maps" / "site.vts").string();
+        std::string scanReport;
+        {
+            testsupport::TempDir runDir;
+            ProgramRun run(runDir, {target, "--quiet", "--save-map", map});
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(run.exitCode(), 0) << run.err();
+            scanReport = run.out();
+        }
+        ASSERT_TRUE(std::filesystem::exists(map));
         testsupport::TempDir runDir;
-        ProgramRun run(runDir, {peer.url(testsupport::e2eSite::facts().startPage), "--quiet", "--save-map", map});
-        ASSERT_TRUE(run.started());
-        ASSERT_EQ(run.exitCode(), 0) << run.err();
-        scanReport = run.out();
+        ProgramRun load(runDir, {"--load-map", map});
+        ASSERT_EQ(load.exitCode(), 0) << load.err();
+        const std::string loadReport = load.out();
+        // A file that was only checked failed to open in the scan; the map keeps that it is
+        // missing, not how the check failed.
+        for (std::size_t at; (at = scanReport.find("  the file cannot be opened\n")) != std::string::npos;)
+            scanReport.replace(at, 28, "  file not found\n");
+        // Everything after the first line (which names the scan or the file) is the same.
+        EXPECT_EQ(loadReport.substr(loadReport.find('\n')), scanReport.substr(scanReport.find('\n')));
+        EXPECT_NE(loadReport.find("site map " + map), std::string::npos) << loadReport;
     }
-    ASSERT_TRUE(std::filesystem::exists(map));
-    testsupport::TempDir runDir;
-    ProgramRun load(runDir, {"--load-map", map});
-    ASSERT_EQ(load.exitCode(), 0) << load.err();
-    const std::string loadReport = load.out();
-    // Everything after the first line (which names the scan or the file) is the same.
-    EXPECT_EQ(loadReport.substr(loadReport.find('\n')), scanReport.substr(scanReport.find('\n')));
-    EXPECT_NE(loadReport.find("site map " + map), std::string::npos) << loadReport;
 
+    testsupport::TempDir runDir;
     testsupport::writeFile(dir / "broken.vts", std::string("VARLO SiteMap version 8.0.01\0XXX", 32));
     ProgramRun broken(runDir, {"--load-map", (dir / "broken.vts").string()});
     EXPECT_EQ(broken.exitCode(), 1);
