@@ -3,11 +3,11 @@
 #include "EngineServer.h"
 
 #include "SiteInfoFolders.h"
+#include "com/ClassRegistry.h"
 #include "registry/Registry.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -27,14 +27,6 @@ constexpr const char* kAppId = "{51881FDB-E589-4F61-AF41-B1D46D60F96A}";
 constexpr const char* kTypeLib = "{060C5463-67DD-4D71-B594-A01C28801338}";
 constexpr const char* kClasses = "Software\\Classes\\";
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-// Single quotes keep a path with blanks or quotes one word of the Exec line.
 std::string QuotedForExec(const std::string& path)
 {
     std::string out = "'";
@@ -45,14 +37,6 @@ std::string QuotedForExec(const std::string& path)
             out += c;
     }
     return out + "'";
-}
-
-bool SetString(const std::string& path, const std::string& name, const std::string& value)
-{
-    std::unique_ptr<Key> key;
-    if (Key::create(Root::LocalMachine, kClasses + path, Access::ReadWrite, key) != Status::Ok)
-        return false;
-    return key->setValue(name, ValueType::String, value.c_str(), value.size() + 1) == Status::Ok;
 }
 
 }  // namespace
@@ -70,7 +54,7 @@ ServerSwitch ParseServerSwitch(const std::string& commandLine)
             continue;
         const std::string_view rest = std::string_view(commandLine).substr(i + 1);
         for (const auto& [name, which] : kSwitches)
-            if (EqualsIgnoringCase(rest, name))
+            if (platform::com::SameIdentifier(rest, name))
                 return which;
     }
     return ServerSwitch::None;
@@ -129,7 +113,7 @@ bool RegisterServer(const std::string& programPath, std::string& message)
         {clsidKey + "\\Version", "", "1.0"},
     };
     for (const auto& [path, name, value] : values) {
-        if (!SetString(path, name, value)) {
+        if (!platform::com::WriteClassesString(path, name, value)) {
             message = "cannot write the class key " + path + " to the settings store";
             return false;
         }

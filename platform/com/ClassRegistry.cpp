@@ -49,14 +49,6 @@ bool ReadDefault(const std::string& path, std::string& value)
     return false;
 }
 
-bool SetString(const std::string& path, const std::string& name, const std::string& value)
-{
-    std::unique_ptr<Key> key;
-    if (Key::create(Root::LocalMachine, kClasses + path, Access::ReadWrite, key) != Status::Ok)
-        return false;
-    return key->setValue(name, ValueType::String, value.c_str(), value.size() + 1) == Status::Ok;
-}
-
 bool IsClassId(const std::string& text)
 {
     return text.size() == 38 && text.front() == '{' && text.back() == '}';
@@ -90,11 +82,19 @@ HRESULT CallRegistration(const std::string& libraryPath, const char* entryPoint)
 
 }  // namespace
 
-bool SameIdentifier(const std::string& a, const std::string& b)
+bool SameIdentifier(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::toupper(x) == std::toupper(y);
            });
+}
+
+bool WriteClassesString(const std::string& path, const std::string& name, const std::string& value)
+{
+    std::unique_ptr<Key> key;
+    if (Key::create(Root::LocalMachine, kClasses + path, Access::ReadWrite, key) != Status::Ok)
+        return false;
+    return key->setValue(name, ValueType::String, value.c_str(), value.size() + 1) == Status::Ok;
 }
 
 HRESULT RegisterInprocServer(const std::string& libraryPath)
@@ -197,7 +197,7 @@ HRESULT WriteInprocClassKeys(const InprocClassKeys& keys, const std::string& lib
     if (!keys.typeLibrary.empty())
         values.push_back({clsidKey + "\\TypeLib", "", keys.typeLibrary});
     for (const auto& [path, name, value] : values)
-        if (!SetString(path, name, value))
+        if (!WriteClassesString(path, name, value))
             return SELFREG_E_CLASS;
     return S_OK;
 }

@@ -14,6 +14,7 @@
 #include "Unknown.h"
 
 #include <string>
+#include <string_view>
 
 // Creates instances of one class.
 struct IClassFactory : IUnknown {
@@ -42,7 +43,10 @@ namespace platform::com {
 
 // Identifiers compare without regard to case ("{8B637BE0-4617-4a51-...}" names the same
 // class as "{8B637BE0-4617-4A51-...}").
-bool SameIdentifier(const std::string& a, const std::string& b);
+bool SameIdentifier(std::string_view a, std::string_view b);
+
+// Sets a string value of a key below the machine's Software\Classes, creating the key.
+bool WriteClassesString(const std::string& path, const std::string& name, const std::string& value);
 
 // Loads the library and calls DllRegisterServer (or DllUnregisterServer).
 HRESULT RegisterInprocServer(const std::string& libraryPath);
