@@ -69,6 +69,12 @@ public:
     HRESULT get_connect_failed(int& failed) const;
     HRESULT SetScanOptionRecord(const std::array<int, 9>& values);
 
+    // ---- scan parameters, continuing a scan, smart rescan ----
+
+    // ---- site-map files and the operations thread ----
+
+    // ---- site-map queries ----
+
     // Stops the start in preparation and the scan, and waits for the object's threads: what
     // the server does before it releases an object whose client is gone.
     void StopEverything();
@@ -125,4 +131,10 @@ private:
     std::thread m_scanThread;
     std::thread m_operationsThread;
     std::atomic<bool> m_operationBusy {false};
+
+    // State of the scan parameters, continuing and smart rescan.
+
+    // State of the site-map files and the operations thread.
+
+    // State of the site-map queries.
 };
