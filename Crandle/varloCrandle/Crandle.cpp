@@ -187,24 +187,31 @@ HRESULT CCrandle::StartScan()
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::StartScan()");
     joinScanThread();
     joinOperationsThread();
-    if (siteManager()) {
+    // A continued scan (DoContinueScan, ContinueScan) keeps its manager and graph.
+    std::shared_ptr<CSiteManager> manager = siteManager();
+    const bool continuing = manager && manager->m_bContinueScan.load() != 0;
+    if (manager && !continuing) {
         RuntimeTrace(kEngineTrace, "Deleting site manager in StartScan()");
+        manager.reset();
         replaceSiteManager(nullptr);
         SetSiteMapFileVersion(8);
         RuntimeTrace(kEngineTrace, "Done deleting site manager in StartScan()");
     }
-    RuntimeTrace(kEngineTrace, "Newing site manager in StartScan()");
-    std::shared_ptr<CSiteManager> manager;
-    try {
-        manager = std::make_shared<CSiteManager>(this, &m_params, &m_paramsXml);
-    } catch (const std::exception&) {
-        return E_OUTOFMEMORY;
+    if (!manager) {
+        RuntimeTrace(kEngineTrace, "Newing site manager in StartScan()");
+        try {
+            manager = std::make_shared<CSiteManager>(this, &m_params, &m_paramsXml);
+        } catch (const std::exception&) {
+            return E_OUTOFMEMORY;
+        }
+        RuntimeTrace(kEngineTrace, "Done newing site manager in StartScan()");
     }
-    RuntimeTrace(kEngineTrace, "Done newing site manager in StartScan()");
 
     RuntimeTrace(kEngineTrace, "Setting up threads in StartScan()");
     if (m_params.m_nThreads < 1 || m_params.m_nThreads > 9)
-        m_params.m_nThreads = 4;
+        m_params.m_nThreads = kDefaultThreads;
+    // The site manager reads the XML record: it takes what was set piece by piece as well.
+    m_params.ExportToStartupParameters(m_paramsXml);
     manager->apply_thread_count();
 
     RuntimeTrace(kEngineTrace, "Subscribing to events in StartScan()");
@@ -228,16 +235,21 @@ HRESULT CCrandle::StartScan()
                 result = E_ACCESSDENIED;
             }
             m_connectFailed = 1;
+            if (continuing)
+                replaceSiteManager(nullptr);
             return result;
         }
     }
 
     RuntimeTrace(kEngineTrace, "Initializing extensions in StartScan()");
     manager->build_extension_table(&m_params.m_saHtmlExtensions);
+    prepare_scan_start(*manager);
 
     const int siteKind = m_params.m_nHomePageType == TStartupParameters::kLocalSite ? CSiteManager::kLocalSite
                                                                                     : CSiteManager::kInternetSite;
     m_connectFailed = 0;
+    // The start is under way from here on, before the scan thread runs.
+    manager->set_state(CSiteManager::kInitializing);
     replaceSiteManager(manager);
     m_scanThread = std::thread(&CCrandle::runScanThread, this, manager, siteKind, proxy_settings());
     return S_OK;
@@ -331,15 +343,7 @@ HRESULT CCrandle::GetScanPlans(std::string& scanPlans)
 
 // ---- ISiteEngine ----
 
-FetchProxySettings CCrandle::proxy_settings() const
-{
-    FetchProxySettings proxy;
-    proxy.m_sProxyAddress = m_params.m_sProxyAddress;
-    proxy.m_sProxyExceptions = m_params.m_sProxyExceptions;
-    proxy.m_sProxyUserName = m_params.m_sProxyUserName;
-    proxy.m_sProxyPassword = m_params.m_sProxyPassword;
-    return proxy;
-}
+FetchProxySettings CCrandle::proxy_settings() const { return m_proxy; }
 
 void CCrandle::SerializeSiteMap(CArchive&)
 {

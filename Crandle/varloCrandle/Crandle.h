@@ -71,6 +71,68 @@ public:
 
     // ---- scan parameters, continuing a scan, smart rescan ----
 
+    // The eleven values of SetScanBasics, in its argument order.
+    struct ScanBasics {
+        int homePageType = 0;
+        std::string siteString;
+        std::string defaultPage;
+        std::string siteRoot;
+        std::string internetRoot;
+        int agent = 0;
+        int caseSensitive = 0;
+        int slashSensitive = 0;
+        int scanLevel = 0;
+        int taskId = 0;
+        int threads = 0;
+    };
+    // "Number of Threads" outside 1 to 9 starts a scan with this many.
+    static constexpr int kDefaultThreads = 4;
+
+    // Parses parameter XML over the current records (nothing reset first) and re-processes
+    // the active-content entries of the current site manager. E_FAIL for an empty text or
+    // without a site manager.
+    HRESULT ProcessActiveEntries(const std::string& scanPlans);
+    // Parses parameter XML over the current records; E_FAIL for an empty text.
+    HRESULT SetXScanSettings(const std::string& scanSettings);
+    // The parameter record as its archive; E_FAIL when the bytes do not load (the record
+    // then holds the defaults).
+    HRESULT SetStartupParams(const std::vector<std::uint8_t>& archived);
+    HRESULT GetStartupParams(std::vector<std::uint8_t>& archived);
+    HRESULT SetScanBasics(const ScanBasics& basics);
+    HRESULT GetScanBasics(ScanBasics& basics) const;
+    // Append to the parameters' lists. Null stands for a value that was not an array of
+    // texts: E_INVALIDARG, the list unchanged. A realm text is "realm,user,password"; the
+    // password keeps any further commas.
+    HRESULT put_ExcludeList(const std::vector<std::string>* texts);
+    HRESULT put_ServerList(const std::vector<std::string>* texts);
+    HRESULT put_HTMLExtentions(const std::vector<std::string>* texts);
+    HRESULT put_Realms(const std::vector<std::string>* texts);
+    HRESULT put_Proxy(const std::string& address, const std::string& exceptions, const std::string& userName,
+                      const std::string& password);
+
+    // Continues a stopped scan with its graph: every node still to verify is queued again.
+    // S_FALSE when there is none; E_FAIL without a site manager or while a scan is being
+    // started, runs or stops.
+    HRESULT DoContinueScan();
+    // The number of nodes still to verify.
+    HRESULT CanContinueScan(int& linksLeft);
+    // Continues with the links still queued; S_FALSE when the queue is empty, E_FAIL as
+    // DoContinueScan.
+    HRESULT ContinueScan();
+    // The number of links in the queue of links to verify.
+    HRESULT NumUnknownLinksLeft(int& linksLeft);
+    // The time from the scan's start to its end (to now while it scans) as "H:MM:SS" with
+    // at least two digits of hours and every hour shown.
+    HRESULT GetScanDuration(std::string& duration);
+
+    // Brings the current site map up to date on the site manager's rescan thread; E_ABORT
+    // for the window -1 or without a site manager, E_FAIL when a rescan still runs.
+    HRESULT DoSmartRescan(int window);
+    HRESULT GetSmartRescanProperties(int& filesDone, int& filesLeft);
+    HRESULT StopHTTPSmartRescan();
+    // Set once DoSmartRescan has started a rescan.
+    bool smart_rescan_started() const { return m_bSmartRescanStarted.load(); }
+
     // ---- site-map files and the operations thread ----
 
     // ---- site-map queries ----
@@ -133,6 +195,17 @@ private:
     std::atomic<bool> m_operationBusy {false};
 
     // State of the scan parameters, continuing and smart rescan.
+    // The proxy the scan uses: taken from the parameters at a start, by put_Proxy and by
+    // ProcessActiveEntries.
+    FetchProxySettings m_proxy;
+    std::atomic<bool> m_bSmartRescanStarted {false};
+    // What a start takes from the parameters besides the site: the link-extraction
+    // switches' record, the proxy copy, crash recovery and the page rules.
+    void prepare_scan_start(CSiteManager& manager);
+    // Queues what continues a scan (false: nothing) and starts it with the same manager.
+    HRESULT continue_scan(const std::function<bool(CSiteManager&)>& queue);
+    HRESULT append_texts(const char* method, const std::vector<std::string>* texts,
+                         std::vector<std::string>& list);
 
     // State of the site-map files and the operations thread.
 

@@ -6,6 +6,7 @@
 #include "EngineObject.h"
 
 #include "BusSubscriberSink.h"
+#include "BusVariantTexts.h"
 #include "Crandle.h"
 #include "EngineServer.h"
 
@@ -398,12 +399,16 @@ int32_t CCrandleBusObject::StoreSiteMap(const std::string&)
 
 int32_t CCrandleBusObject::DoContinueScan()
 {
-    return notImplemented<int32_t>("ICrandle::DoContinueScan");
+    caller();
+    return m_engine->DoContinueScan();
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::CanContinueScan()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::CanContinueScan");
+    caller();
+    int linksLeft = 0;
+    const HRESULT hr = m_engine->CanContinueScan(linksLeft);
+    return {hr, linksLeft};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string&, const int32_t&)
@@ -456,24 +461,31 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::IsOutboundOf(const std::string&,
     return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::IsOutboundOf");
 }
 
-int32_t CCrandleBusObject::ProcessActiveEntries(const std::string&)
+int32_t CCrandleBusObject::ProcessActiveEntries(const std::string& bstrScanPlans)
 {
-    return notImplemented<int32_t>("ICrandle::ProcessActiveEntries");
+    caller();
+    return m_engine->ProcessActiveEntries(bstrScanPlans);
 }
 
-int32_t CCrandleBusObject::DoSmartRescan(const int32_t&)
+int32_t CCrandleBusObject::DoSmartRescan(const int32_t& Window)
 {
-    return notImplemented<int32_t>("ICrandle::DoSmartRescan");
+    caller();
+    return m_engine->DoSmartRescan(Window);
 }
 
 std::tuple<int32_t, int32_t, int32_t> CCrandleBusObject::GetSmartRescanProperties()
 {
-    return notImplemented<std::tuple<int32_t, int32_t, int32_t>>("ICrandle::GetSmartRescanProperties");
+    caller();
+    int filesDone = 0;
+    int filesLeft = 0;
+    const HRESULT hr = m_engine->GetSmartRescanProperties(filesDone, filesLeft);
+    return {hr, filesDone, filesLeft};
 }
 
 int32_t CCrandleBusObject::StopHTTPSmartRescan()
 {
-    return notImplemented<int32_t>("ICrandle::StopHTTPSmartRescan");
+    caller();
+    return m_engine->StopHTTPSmartRescan();
 }
 
 std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::refresh(const std::vector<uint8_t>&)
@@ -519,9 +531,11 @@ int32_t CCrandleBusObject::VerifyExternals()
 
 // ---- ICrandleDisp ----
 
-int32_t CCrandleBusObject::SetScanBasics(const int32_t&, const std::string&, const std::string&, const std::string&, const std::string&, const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&)
+int32_t CCrandleBusObject::SetScanBasics(const int32_t& homePageType, const std::string& siteString, const std::string& defaultPage, const std::string& siteRoot, const std::string& internetRoot, const int32_t& userAgent, const int32_t& caseSensitive, const int32_t& slashSensitive, const int32_t& scanLevel, const int32_t& taskId, const int32_t& numberOfThreads)
 {
-    return notImplemented<int32_t>("ICrandleDisp::SetScanBasics");
+    caller();
+    return m_engine->SetScanBasics({homePageType, siteString, defaultPage, siteRoot, internetRoot, userAgent,
+                                    caseSensitive, slashSensitive, scanLevel, taskId, numberOfThreads});
 }
 
 int32_t CCrandleBusObject::StartScan()
@@ -530,29 +544,38 @@ int32_t CCrandleBusObject::StartScan()
     return m_engine->StartScan();
 }
 
-int32_t CCrandleBusObject::put_ExcludeList(const sdbus::Variant&)
+int32_t CCrandleBusObject::put_ExcludeList(const sdbus::Variant& list)
 {
-    return notImplemented<int32_t>("ICrandleDisp::put_ExcludeList");
+    caller();
+    const auto texts = TextsOfVariant(list);
+    return m_engine->put_ExcludeList(texts ? &*texts : nullptr);
 }
 
-int32_t CCrandleBusObject::put_ServerList(const sdbus::Variant&)
+int32_t CCrandleBusObject::put_ServerList(const sdbus::Variant& list)
 {
-    return notImplemented<int32_t>("ICrandleDisp::put_ServerList");
+    caller();
+    const auto texts = TextsOfVariant(list);
+    return m_engine->put_ServerList(texts ? &*texts : nullptr);
 }
 
-int32_t CCrandleBusObject::put_HTMLExtentions(const sdbus::Variant&)
+int32_t CCrandleBusObject::put_HTMLExtentions(const sdbus::Variant& list)
 {
-    return notImplemented<int32_t>("ICrandleDisp::put_HTMLExtentions");
+    caller();
+    const auto texts = TextsOfVariant(list);
+    return m_engine->put_HTMLExtentions(texts ? &*texts : nullptr);
 }
 
-int32_t CCrandleBusObject::put_Realms(const sdbus::Variant&)
+int32_t CCrandleBusObject::put_Realms(const sdbus::Variant& list)
 {
-    return notImplemented<int32_t>("ICrandleDisp::put_Realms");
+    caller();
+    const auto texts = TextsOfVariant(list);
+    return m_engine->put_Realms(texts ? &*texts : nullptr);
 }
 
-int32_t CCrandleBusObject::put_Proxy(const std::string&, const std::string&, const std::string&, const std::string&)
+int32_t CCrandleBusObject::put_Proxy(const std::string& address, const std::string& exceptions, const std::string& userName, const std::string& password)
 {
-    return notImplemented<int32_t>("ICrandleDisp::put_Proxy");
+    caller();
+    return m_engine->put_Proxy(address, exceptions, userName, password);
 }
 
 int32_t CCrandleBusObject::put_FtpSettings(const sdbus::Variant&, const sdbus::Variant&, const sdbus::Variant&)
@@ -569,7 +592,11 @@ int32_t CCrandleBusObject::SetScanOptionRecord(const int32_t& option1, const int
 
 std::tuple<int32_t, int32_t, std::string, std::string, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> CCrandleBusObject::GetScanBasics()
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::string, std::string, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>("ICrandleDisp::GetScanBasics");
+    caller();
+    CCrandle::ScanBasics b;
+    const HRESULT hr = m_engine->GetScanBasics(b);
+    return {hr, b.homePageType, b.siteString, b.defaultPage, b.siteRoot, b.internetRoot, b.agent, b.caseSensitive,
+            b.slashSensitive, b.scanLevel, b.taskId, b.threads};
 }
 
 int32_t CCrandleBusObject::StopScanInitialization()
@@ -849,9 +876,10 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::GenerateReports(const std::strin
     return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GenerateReports");
 }
 
-int32_t CCrandleBusObject::SetStartupParams(const std::vector<uint8_t>&)
+int32_t CCrandleBusObject::SetStartupParams(const std::vector<uint8_t>& pStartupParams)
 {
-    return notImplemented<int32_t>("ISite1Manager::SetStartupParams");
+    caller();
+    return m_engine->SetStartupParams(pStartupParams);
 }
 
 std::tuple<int32_t, int32_t, std::string> CCrandleBusObject::GetRobotsText()
@@ -931,12 +959,18 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::mark_for_deployment
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetStartupParams()
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetStartupParams");
+    caller();
+    std::vector<uint8_t> archived;
+    const HRESULT hr = m_engine->GetStartupParams(archived);
+    return {hr, archived};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetScanDuration()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetScanDuration");
+    caller();
+    std::string duration;
+    const HRESULT hr = m_engine->GetScanDuration(duration);
+    return {hr, duration};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetEndTime(const int32_t&)
@@ -991,7 +1025,8 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::DoSiteComparison(co
 
 std::tuple<int32_t, uint64_t> CCrandleBusObject::GetSiteManager()
 {
-    return notImplemented<std::tuple<int32_t, uint64_t>>("ISite1Manager::GetSiteManager");
+    // An address inside the server means nothing to a client in another process.
+    return notImplemented<std::tuple<int32_t, uint64_t>>("ISite1Manager::GetSiteManager (an address inside the engine process)");
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetKnownServers()
@@ -1006,12 +1041,16 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::GetSiteMapVersion()
 
 int32_t CCrandleBusObject::ContinueScan()
 {
-    return notImplemented<int32_t>("ISite1Manager::ContinueScan");
+    caller();
+    return m_engine->ContinueScan();
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::NumUnknownLinksLeft()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::NumUnknownLinksLeft");
+    caller();
+    int linksLeft = 0;
+    const HRESULT hr = m_engine->NumUnknownLinksLeft(linksLeft);
+    return {hr, linksLeft};
 }
 
 int32_t CCrandleBusObject::SetCrashRecovery(const int32_t&, const std::string&)
@@ -1044,9 +1083,10 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::IsHomePageBroken()
     return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsHomePageBroken");
 }
 
-int32_t CCrandleBusObject::SetXScanSettings(const std::string&)
+int32_t CCrandleBusObject::SetXScanSettings(const std::string& bstrScanSettings)
 {
-    return notImplemented<int32_t>("ISite1Manager::SetXScanSettings");
+    caller();
+    return m_engine->SetXScanSettings(bstrScanSettings);
 }
 
 
