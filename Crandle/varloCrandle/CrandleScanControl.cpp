@@ -212,10 +212,11 @@ HRESULT CCrandle::continue_scan(const std::function<bool(CSiteManager&)>& queue)
     auto manager = siteManager();
     if (!manager)
         return E_FAIL;
-    // Continuing re-prepares the fetch layer: never under a crawl that still runs.
+    // Continuing re-prepares the fetch layer: never under a crawl that still runs. A stop
+    // that has stopped the crawl (state 5) and is just ending is waited for by the start.
     const int state = manager->state();
     if (state == CSiteManager::kInitializing || state == CSiteManager::kScanning ||
-        state == CSiteManager::kStopping || state == CSiteManager::kMapLoading || m_operationBusy.load()) {
+        state == CSiteManager::kStopping || state == CSiteManager::kMapLoading) {
         RuntimeTrace(kEngineTrace, "A scan in state %d cannot be continued", state);
         return E_FAIL;
     }
