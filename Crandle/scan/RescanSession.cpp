@@ -63,7 +63,7 @@ CScanSession::Progress CRescanSession::progress()
 CScanSession::Outcome CRescanSession::wait(const CScanSession::WaitOptions& options)
 {
     const CScanSession::Outcome outcome =
-        WaitForScanEnd(m_engine, options, [this] { return progress(); }, [this] { stop(); });
+        WaitForScanEnd(m_engine.log(), options, [this] { return progress(); }, [this] { stop(); });
     // The rescan's own thread ends right after it handed over to the refresh or fired 14.
     m_contents.manager->wait_smart_rescan();
     return outcome;

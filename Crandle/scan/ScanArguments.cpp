@@ -53,6 +53,15 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
                 return false;
             }
             (arg == "--save-map" ? parsed.saveMap : parsed.loadMap) = args[++i];
+        } else if (arg == "--engine" || arg.starts_with("--engine=")) {
+            std::string engine = arg.size() > 8 ? arg.substr(9) : std::string();
+            if (arg == "--engine" && i + 1 < args.size())
+                engine = args[++i];
+            if (engine != "server" && engine != "in-process") {
+                message = "--engine takes \"server\" or \"in-process\", not \"" + engine + "\"";
+                return false;
+            }
+            parsed.serverEngine = engine == "server";
         } else if (arg == "--rescan") {
             parsed.rescan = true;
         } else if (arg == "--no-robots") {
@@ -70,6 +79,10 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
             message = "more than one target: " + parsed.target + " and " + arg;
             return false;
         }
+    }
+    if (parsed.serverEngine && (parsed.rescan || !parsed.loadMap.empty() || !parsed.saveMap.empty())) {
+        message = "--engine=server scans only: site-map files are stored, loaded and rescanned in-process";
+        return false;
     }
     if (parsed.rescan) {
         if (parsed.loadMap.empty() || !parsed.target.empty()) {
@@ -96,7 +109,7 @@ std::string ScanUsageText()
 {
     return "usage: varlo-scan <start URL | ftp:// address | local folder or page | parameters.spln>\n"
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
-           "                  [--save-map FILE.vts]\n"
+           "                  [--save-map FILE.vts] [--engine server]\n"
            "       varlo-scan --load-map FILE.vts\n"
            "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]\n"
            "       varlo-scan --help\n"
@@ -112,6 +125,10 @@ std::string ScanUsageText()
            "  --rescan      with --load-map: ask the site only what changed since the stored\n"
            "                scan, fetch just the changed and new pages, drop the vanished ones,\n"
            "                report the updated map and, with --save-map, store it\n"
+           "  --engine E    who scans: in-process (default), or server: the engine server on\n"
+           "                the session bus (started by the bus once registered), whose report\n"
+           "                gives what the server tells: state, duration, files done, broken\n"
+           "                links, links left\n"
            "  -h, --help    show this text\n"
            "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
            "the site could not be reached.\n";

@@ -18,6 +18,7 @@ struct ScanArguments {
     std::string loadMap;         // site-map file whose report is printed, without a scan
     bool rescan = false;         // with loadMap: bring the stored map up to date first
     bool help = false;           // --help or -h: show the usage and scan nothing
+    bool serverEngine = false;   // --engine=server: the engine server on the session bus scans
 };
 
 // Reads the arguments after the program name; false with a message for a missing target

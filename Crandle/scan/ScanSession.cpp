@@ -60,10 +60,10 @@ CScanSession::Progress CScanSession::progress()
 
 CScanSession::Outcome CScanSession::wait(const WaitOptions& options)
 {
-    return WaitForScanEnd(m_engine, options, [this] { return progress(); }, [this] { stop(); });
+    return WaitForScanEnd(m_engine.log(), options, [this] { return progress(); }, [this] { stop(); });
 }
 
-CScanSession::Outcome WaitForScanEnd(CScanEngine& engine, const CScanSession::WaitOptions& options,
+CScanSession::Outcome WaitForScanEnd(CScanEventLog& log, const CScanSession::WaitOptions& options,
                                      const std::function<CScanSession::Progress()>& progress,
                                      const std::function<void()>& stop)
 {
@@ -73,7 +73,7 @@ CScanSession::Outcome WaitForScanEnd(CScanEngine& engine, const CScanSession::Wa
     auto nextProgress = Clock::now();
     while (true) {
         // A rescan that found nothing to fetch ends with event 14 instead of a crawl.
-        if (const auto code = engine.log().waitForAny(
+        if (const auto code = log.waitForAny(
                 {EVENT_SCAN_COMPLETE, EVENT_CONNECTION_LOST, EVENT_SCAN_STOPPED, EVENT_RESCAN_ENDED}, kPollStep)) {
             if (options.progress)
                 options.progress(progress());

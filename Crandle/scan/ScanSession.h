@@ -67,9 +67,9 @@ private:
 
 const char* OutcomeText(CScanSession::Outcome outcome);
 
-// Follows a scan, a refresh or a smart rescan of engine's manager until it completes
+// Follows a scan, a refresh or a smart rescan whose events log hears until it completes
 // (event 9, or event 14 from a rescan that found nothing to fetch), is stopped or loses its
 // connection; progress() tells where it stands and stop() stops it when asked.
-CScanSession::Outcome WaitForScanEnd(CScanEngine& engine, const CScanSession::WaitOptions& options,
+CScanSession::Outcome WaitForScanEnd(CScanEventLog& log, const CScanSession::WaitOptions& options,
                                      const std::function<CScanSession::Progress()>& progress,
                                      const std::function<void()>& stop);

@@ -2,7 +2,7 @@
 //
 //   varlo-scan <start URL | local folder or page | parameters.spln>
 //              [--workers N] [--level N] [--no-robots] [--externals] [--quiet]
-//              [--save-map FILE.vts]
+//              [--save-map FILE.vts] [--engine=server|in-process]
 //   varlo-scan --load-map FILE.vts
 //   varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]
 //
@@ -16,6 +16,7 @@
 #include "ScanFindings.h"
 #include "ScanSession.h"
 #include "ScanTarget.h"
+#include "ServerScanSession.h"
 #include "SiteManager.h"
 #include "SiteMapFile.h"
 
@@ -166,6 +167,30 @@ int rescanStoredMap(const ScanArguments& arguments)
     return *outcome == CScanSession::Outcome::Completed ? 0 : 2;
 }
 
+// Lets the engine server scan and prints what it tells of the scan through its methods.
+int scanThroughServer(const ScanArguments& arguments, const TStartupParameters& params)
+{
+    CServerScanSession session(params);
+    const auto outcome = startAndFollow(session, arguments.quiet, "scan stopped; reporting what the server holds");
+    if (!outcome)
+        return 1;
+    if (session.lost()) {
+        std::cerr << "varlo-scan: the engine server went away during the scan\n";
+        return 2;
+    }
+    const CServerScanSession::Summary summary = session.summary();
+    const bool unreachable = summary.connectFailed == 1;
+    std::cout << "Scan of " << params.start_URI << " through the engine server (process " << summary.serverPid
+              << "): " << (unreachable ? "could not be reached" : OutcomeText(*outcome)) << "\n"
+              << "\nState " << summary.status << ", duration " << summary.duration << "\n"
+              << "Files done " << summary.filesDone << "\n"
+              << "Broken links " << summary.broken << "\n"
+              << "Links still queued " << summary.linksQueued << ", addresses not yet verified "
+              << summary.unverified << "\n";
+    std::cout.flush();
+    return *outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
+}
+
 int run(const std::vector<std::string>& args)
 {
     ScanArguments arguments;
@@ -189,6 +214,8 @@ int run(const std::vector<std::string>& args)
         return 1;
     }
 
+    if (arguments.serverEngine)
+        return scanThroughServer(arguments, params);
     CScanSession session(params, siteKind);
     const auto followed = startAndFollow(session, arguments.quiet, "scan stopped; reporting what was found so far");
     if (!followed)
