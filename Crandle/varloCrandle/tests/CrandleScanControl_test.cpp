@@ -283,6 +283,50 @@ TEST_F(EngineScanControl, SmartRescanOfAFinishedScanCountsItsFilesAndTheWindowMi
     EXPECT_EQ(engine.ProcessActiveEntries("<scan_parameters/>"), E_FAIL);
 }
 
+TEST_F(EngineScanControl, ProxyAndRealmPasswordsNeverReachTheTrace)
+{
+    const auto log = environment.root() / "trace.log";
+    {
+        std::unique_ptr<platform::registry::Key> key;
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::LocalMachine,
+                                                  "software\\varlo software inc.\\scansecrettest\\runtime",
+                                                  platform::registry::Access::ReadWrite, key),
+                  platform::registry::Status::Ok);
+        key->writeString("RunTimeReportType", "trace");
+        key->writeDword("RunTimeReportCategories", 0xFFFFFFFFu);
+        key->writeString("RunTimeOutput", "logfile");
+        key->writeString("RunTimeLogFile", log.string());
+    }
+    enginetest::WriteSite(siteDir.path(), 5);
+    const std::string proxySecret = "Pq9-proxy-secret";
+    const std::string realmSecret = "Rz4,realm,secret";
+    ASSERT_TRUE(StartRuntime("Software\\Varlo Software Inc.\\ScanSecretTest", "server", nullptr));
+    {
+        CCrandle engine;
+        ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(siteDir.path(), 2)), S_OK);
+        ASSERT_EQ(WaitForStatus(engine, {3}), 3);
+        const std::vector<std::string> realms{"Members,ann," + realmSecret};
+        EXPECT_EQ(engine.put_Realms(&realms), S_OK);
+        EXPECT_EQ(engine.put_Proxy("127.0.0.1:9", "", "pat", proxySecret), S_OK);
+        std::string plans;
+        engine.GetScanPlans(plans);
+        std::vector<std::uint8_t> archived;
+        engine.GetStartupParams(archived);
+        EXPECT_EQ(engine.SetStartupParams(archived), S_OK);
+        // The start with both: the scan of a local folder goes on without the proxy.
+        EXPECT_EQ(engine.StartScan(), S_OK);
+        EXPECT_EQ(WaitForStatus(engine, {3}), 3);
+        EXPECT_EQ(engine.ProcessActiveEntries(plans), S_OK);
+        EXPECT_EQ(WaitForStatus(engine, {3}), 3);
+    }
+    StopRuntime();
+    const std::string trace = testsupport::readFile(log);
+    EXPECT_NE(trace.find("CCrandle::put_Proxy"), std::string::npos) << "the trace was not written";
+    EXPECT_EQ(trace.find(proxySecret), std::string::npos);
+    EXPECT_EQ(trace.find(realmSecret), std::string::npos);
+    EXPECT_EQ(trace.find("Rz4"), std::string::npos);
+}
+
 TEST(ScanDuration, EveryHourIsShown)
 {
     const auto at = [](double seconds) { return DateTimeValue{45000.0 + seconds / 86400.0, true}; };
