@@ -7,7 +7,8 @@
 // nothing of the bus: CCrandleBusObject carries its calls.
 //
 // Threads: the server calls it from the bus thread; its scan thread prepares a start, its
-// operations thread carries out a stop. Both belong to the object and end before it does.
+// operations thread carries out stops, site-map loads and stores and the hara kiri, one at
+// a time. Both belong to the object and end before it does.
 // The current site manager is reached under a lock, and methods that need one answer
 // E_FAIL while there is none.
 
@@ -161,8 +162,12 @@ private:
     // State of the scan parameters, continuing and smart rescan.
 
     // State of the site-map files and the operations thread.
-    // Hands an operation to the operations thread; E_FAIL while one runs.
-    HRESULT DoAsynchOp(int operation, const std::string& path);
+    // Hands an operation to the operations thread; E_FAIL while one runs. beforeStart runs
+    // on the calling thread once the request is accepted, before the thread starts.
+    HRESULT DoAsynchOp(int operation, const std::string& path, const std::function<void()>& beforeStart = {});
+    // Cancels a start in preparation and waits for the start thread: what a load does
+    // before the parameter records change (on the thread that owns the start thread).
+    void endStartInPreparation();
     void OperationsThread(int operation, std::string path);
     // A load or store of the operations thread; true on success.
     bool runFileOperation(int operation, const std::string& path);

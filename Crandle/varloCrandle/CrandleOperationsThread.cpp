@@ -17,7 +17,7 @@ constexpr std::uint32_t kOperationsTrace = 0x10000000;
 
 }  // namespace
 
-HRESULT CCrandle::DoAsynchOp(int operation, const std::string& path)
+HRESULT CCrandle::DoAsynchOp(int operation, const std::string& path, const std::function<void()>& beforeStart)
 {
     CRuntimeScope scope(kOperationsTrace, "CCrandle::DoAsynchOp");
     if (m_operationBusy.exchange(true)) {
@@ -26,6 +26,8 @@ HRESULT CCrandle::DoAsynchOp(int operation, const std::string& path)
     }
     // The thread of the last operation has ended (it clears the flag last): it is joined here.
     joinOperationsThread();
+    if (beforeStart)
+        beforeStart();
     try {
         m_operationsThread = std::thread(&CCrandle::OperationsThread, this, operation, path);
     } catch (const std::system_error& e) {

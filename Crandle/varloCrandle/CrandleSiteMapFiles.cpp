@@ -51,10 +51,8 @@ HRESULT CCrandle::loadIntoNewManager(const std::string& path, std::string& error
     if (FAILED(result))
         return result;
 
-    // The old manager and its start thread end before the parameter records it reads change.
-    if (auto old = siteManager(); old && old->state() == CSiteManager::kInitializing)
-        old->cancel_scan();
-    joinScanThread();
+    // The old manager ends (its crawl with it) before the parameter records it reads change;
+    // a start in preparation was ended by the caller.
     replaceSiteManager(nullptr);
 
     m_params = *contents.params;
@@ -105,10 +103,17 @@ bool CCrandle::runFileOperation(int operation, const std::string& path)
     return true;
 }
 
+void CCrandle::endStartInPreparation()
+{
+    if (auto manager = siteManager(); manager && manager->state() == CSiteManager::kInitializing)
+        manager->cancel_scan();
+    joinScanThread();
+}
+
 HRESULT CCrandle::OpenSiteMap(const std::string& path)
 {
     CRuntimeScope scope(kOperationsTrace, "STDMETHODIMP CCrandle::OpenSiteMap()");
-    return DoAsynchOp(kLoadMap, path);
+    return DoAsynchOp(kLoadMap, path, [this] { endStartInPreparation(); });
 }
 
 HRESULT CCrandle::StoreSiteMap(const std::string& path)
@@ -136,6 +141,7 @@ HRESULT CCrandle::SaveSiteMap(const std::string& path)
 HRESULT CCrandle::LoadSiteMap(const std::string& path)
 {
     CRuntimeScope scope(kOperationsTrace, "STDMETHODIMP CCrandle::LoadSiteMap()");
+    endStartInPreparation();
     std::string error;
     if (FAILED(loadIntoNewManager(path, error))) {
         ReportFailure("LoadSiteMap()", error);

@@ -395,3 +395,29 @@ TEST_F(SiteMapFiles, SitePropertiesAnswerTheirCodesAndLeaveUnknownOnesUntouched)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SiteMapFiles, ALoadDuringAStartOrAScanEndsThemAndTheLoadedMapStands)
+{
+    scanToTheEnd();
+    const fs::path map = work / "small.vts";
+    ASSERT_EQ(engine->SaveSiteMap(map.string()), S_OK);
+    const TSiteCounts small = counts(*engine);
+    enginetest::WriteSite(siteDir.path(), 3000);
+    // Synchronously right after a start, asynchronously while the next one runs.
+    for (const bool synchronous : {true, false}) {
+        SCOPED_TRACE(synchronous ? "LoadSiteMap" : "OpenSiteMap");
+        ASSERT_EQ(engine->StartScan(enginetest::LocalScanPlans(siteDir.path(), 1)), S_OK);
+        if (synchronous)
+            ASSERT_EQ(engine->LoadSiteMap(map.string()), S_OK);
+        else
+            ASSERT_EQ(asynchronously([&] { return engine->OpenSiteMap(map.string()); }), EVENT_ASYNC_OPERATION_DONE);
+        int state = 0;
+        ASSERT_EQ(engine->GetSitePropInt(65, state), S_OK);
+        EXPECT_EQ(state, CSiteManager::kMapLoaded);
+        EXPECT_EQ(EncodeSiteCounts(counts(*engine)), EncodeSiteCounts(small));
+    }
+}
+
+}  // namespace
