@@ -28,9 +28,9 @@ constexpr std::uint32_t kEngineTrace = 0x2;
 // Every trace category: a thread dump is shown whatever a user chose to see.
 constexpr std::uint32_t kEveryCategory = 0xFFFFFFFF;
 
-void ReportFailure(const char* operation, const std::string& error)
+void ReportFailure(const char* operation, int line, const std::string& error)
 {
-    RuntimeError("%s Exception\n\tFile: %s\n\tLine:%d\n\t%s", operation, __FILE_NAME__, __LINE__, error.c_str());
+    RuntimeError("%s Exception\n\tFile: %s\n\tLine:%d\n\t%s", operation, __FILE_NAME__, line, error.c_str());
 }
 
 // A scan in preparation or under way sets the manager's state itself; a file operation
@@ -87,15 +87,15 @@ bool CCrandle::runFileOperation(int operation, const std::string& path)
         const HRESULT result = manager ? StoreSiteMapFile(path, *manager, error) : E_FAIL;
         restoreState();
         if (FAILED(result))
-            ReportFailure("StoreSiteMap()", manager ? error : "no site map");
+            ReportFailure("StoreSiteMap()", __LINE__, manager ? error : "no site map");
         return SUCCEEDED(result);
     }
 
     const HRESULT result = loadIntoNewManager(path, error);
     if (FAILED(result)) {
-        // The map the engine had stays, with its subscriptions.
+        // The map the engine had stays, with its subscriptions; the reader has reported why
+        // as a warning ("Corrupt site map - ...").
         restoreState();
-        ReportFailure("LoadSiteMap()", error);
         return false;
     }
     if (auto loaded = siteManager())
@@ -132,7 +132,7 @@ HRESULT CCrandle::SaveSiteMap(const std::string& path)
         return E_FAIL;
     std::string error;
     if (FAILED(StoreSiteMapFile(path, *manager, error))) {
-        ReportFailure("SaveSiteMap()", error);
+        ReportFailure("SaveSiteMap()", __LINE__, error);
         return E_FAIL;
     }
     return S_OK;
@@ -144,7 +144,7 @@ HRESULT CCrandle::LoadSiteMap(const std::string& path)
     endStartInPreparation();
     std::string error;
     if (FAILED(loadIntoNewManager(path, error))) {
-        ReportFailure("LoadSiteMap()", error);
+        ReportFailure("LoadSiteMap()", __LINE__, error);
         return E_FAIL;
     }
     return S_OK;
@@ -171,7 +171,7 @@ HRESULT CCrandle::StoreSiteMapAsXml(const std::string& path)
     const HRESULT result = StoreNamedFileSafely(
         path, [&](const std::string& temporary) { return manager->SerializeToXml(temporary, false); }, error);
     if (FAILED(result))
-        ReportFailure("StoreSiteMapAsXml()", error);
+        ReportFailure("StoreSiteMapAsXml()", __LINE__, error);
     return result;
 }
 
@@ -190,7 +190,7 @@ HRESULT CCrandle::GetStartupFromSiteMapFile(const std::string& path, std::string
     std::string error;
     const HRESULT result = LoadSiteMapParameters(path, xml, error);
     if (FAILED(result)) {
-        ReportFailure("GetStartupFromSiteMapFile()", error);
+        ReportFailure("GetStartupFromSiteMapFile()", __LINE__, error);
         return E_FAIL;
     }
     return S_OK;
