@@ -94,8 +94,16 @@ bool CCrandle::runFileOperation(int operation, const std::string& path)
     const HRESULT result = loadIntoNewManager(path, error);
     if (FAILED(result)) {
         // The map the engine had stays, with its subscriptions; the reader has reported why
-        // as a warning ("Corrupt site map - ...").
+        // as a warning ("Corrupt site map - ..."). An engine that had none gets an empty one,
+        // through which the failure is announced.
         restoreState();
+        if (!manager) {
+            auto empty = std::make_shared<CSiteManager>(this, nullptr, nullptr);
+            replaySubscriptions(*empty);
+            std::lock_guard lock(m_siteLock);
+            if (!m_pSiteManager)
+                m_pSiteManager = std::move(empty);
+        }
         return false;
     }
     if (auto loaded = siteManager())

@@ -420,4 +420,28 @@ TEST_F(SiteMapFiles, ALoadDuringAStartOrAScanEndsThemAndTheLoadedMapStands)
     }
 }
 
+TEST_F(SiteMapFiles, AnEngineWithoutSiteManagerLoadsAMapOrHearsWhyNot)
+{
+    scanToTheEnd();
+    const fs::path map = work / "site.vts";
+    ASSERT_EQ(engine->SaveSiteMap(map.string()), S_OK);
+    const TSiteCounts scanned = counts(*engine);
+    for (const bool good : {false, true}) {
+        SCOPED_TRACE(good ? "a good map" : "a missing map");
+        // A local start of a missing folder leaves the engine without a site manager.
+        ASSERT_EQ(engine->StartScan(enginetest::LocalScanPlans(siteDir.path() / "missing")), E_FAIL);
+        int status = 0;
+        ASSERT_EQ(engine->GetScanStatus(status), E_FAIL);
+        EXPECT_EQ(engine->StoreSiteMap((work / "none.vts").string()), E_FAIL);
+        const fs::path path = good ? map : work / "missing.vts";
+        EXPECT_EQ(asynchronously([&] { return engine->OpenSiteMap(path.string()); }),
+                  good ? EVENT_ASYNC_OPERATION_DONE : EVENT_ASYNC_OPERATION_FAILED);
+        ASSERT_EQ(engine->GetScanStatus(status), S_OK);
+        EXPECT_EQ(status, good ? CSiteManager::kMapLoaded : CSiteManager::kReady);
+        if (good) {
+            EXPECT_EQ(EncodeSiteCounts(counts(*engine)), EncodeSiteCounts(scanned));
+        }
+    }
+}
+
 }  // namespace
