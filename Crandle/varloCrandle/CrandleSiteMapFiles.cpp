@@ -21,6 +21,10 @@
 #include "VarloRunTime.h"
 #include "framework/ArchiveException.h"
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 namespace {
 
 constexpr std::uint32_t kOperationsTrace = 0x10000000;
@@ -52,8 +56,15 @@ HRESULT CCrandle::loadIntoNewManager(const std::string& path, std::string& error
         return result;
 
     // The old manager ends (its crawl with it) before the parameter records it reads change;
-    // a start in preparation was ended by the caller.
-    replaceSiteManager(nullptr);
+    // a start in preparation was ended by the caller. A query in flight holds it briefly.
+    std::shared_ptr<CSiteManager> old;
+    {
+        std::lock_guard lock(m_siteLock);
+        old = std::exchange(m_pSiteManager, nullptr);
+    }
+    while (old && old.use_count() > 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    old.reset();
 
     m_params = *contents.params;
     if (contents.paramsXml)
@@ -76,28 +87,31 @@ bool CCrandle::runFileOperation(int operation, const std::string& path)
     if (markState)
         manager->set_state(CSiteManager::kMapLoading);
     // Back to the remembered state unless something else set one meanwhile.
-    const auto restoreState = [&] {
+    const auto restoreState = [&](CSiteManager* current) {
         int loading = CSiteManager::kMapLoading;
-        if (markState)
-            manager->m_nState.compare_exchange_strong(loading, remembered);
+        if (markState && current)
+            current->m_nState.compare_exchange_strong(loading, remembered);
     };
 
     std::string error;
     if (operation == kStoreMap) {
         const HRESULT result = manager ? StoreSiteMapFile(path, *manager, error) : E_FAIL;
-        restoreState();
+        restoreState(manager.get());
         if (FAILED(result))
             ReportFailure("StoreSiteMap()", __LINE__, manager ? error : "no site map");
         return SUCCEEDED(result);
     }
 
+    // The load replaces the manager: this thread keeps no hold on the old one.
+    const bool hadManager = manager != nullptr;
+    manager.reset();
     const HRESULT result = loadIntoNewManager(path, error);
     if (FAILED(result)) {
         // The map the engine had stays, with its subscriptions; the reader has reported why
         // as a warning ("Corrupt site map - ..."). An engine that had none gets an empty one,
         // through which the failure is announced.
-        restoreState();
-        if (!manager) {
+        restoreState(siteManager().get());
+        if (!hadManager) {
             auto empty = std::make_shared<CSiteManager>(this, nullptr, nullptr);
             replaySubscriptions(*empty);
             std::lock_guard lock(m_siteLock);

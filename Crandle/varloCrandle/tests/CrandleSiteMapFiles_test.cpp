@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -334,8 +335,14 @@ TEST_F(SiteMapFiles, HaraKiriAnnouncesTheEndAndEndsTheProcessAfterSavingWhenAske
     // Without saving: event 11, then the end with exit code 1.
     ASSERT_EQ(engine->HaraKiri(false), S_OK);
     ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_ENGINE_ENDS), 30s));
-    for (int i = 0; i < 500 && ends.empty(); ++i)
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(endsLock);
+            if (!ends.empty())
+                break;
+        }
         std::this_thread::sleep_for(10ms);
+    }
     {
         std::lock_guard lock(endsLock);
         EXPECT_EQ(ends, std::vector<int>{1});
@@ -347,7 +354,7 @@ TEST_F(SiteMapFiles, HaraKiriAnnouncesTheEndAndEndsTheProcessAfterSavingWhenAske
     fs::remove(recovery, ignored);
     CCrandle saving;
     ASSERT_EQ(saving.LoadSiteMap((work / "scan.vts").string()), S_OK);
-    bool ended = false;
+    std::atomic<bool> ended {false};
     saving.SetProcessEnd([&](int) { ended = true; });
     ASSERT_EQ(saving.HaraKiri(true), S_OK);
     for (int i = 0; i < 500 && !ended; ++i)
