@@ -138,49 +138,104 @@ void ReadSiteMapBody(CArchive& ar, ISiteEngine* engine, SiteMapContents& content
     SetSiteMapFileVersion(kCurrentSiteMapVersion);
 }
 
+namespace {
+
+// Makes a temporary file beside path (its folder made when missing) with the mode of the
+// file it will replace, lets write fill it, then renames it over path. Raises the
+// framework's exceptions; the temporary file never stays behind.
+void replaceFileSafely(const std::string& path, const std::function<void(const std::string&)>& write)
+{
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::absolute(path, ec);
+    if (ec || path.empty() || target.filename().empty())
+        throw CFileException(CFileException::badPath, -1, path);
+    const std::filesystem::path folder = target.parent_path();
+    if (!CreateFolderPathEx(folder.string(), false))
+        throw CFileException(CFileException::badPath, ENOENT, folder.string());
+
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        CFileException::ThrowOsError(errno, temporary);
+    ::fchmod(fd, modeFor(target.string()));
+    ::close(fd);
+    try {
+        write(temporary);
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            CFileException::ThrowOsError(errno, target.string());
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+}  // namespace
+
+std::string ReadSiteMapParameters(CArchive& ar)
+{
+    std::string block;
+    const int match = ReadSchemaKeyBlock(ar, kSignatures, kSiteMapSignatureWidth, &block);
+    RuntimeTrace(crSerialization, "SiteMap signature: %s", block.c_str());
+    const int version = match < 0 ? kUnsignedVersion : kVersionOfSignature[match];
+    // The version stays until the next full read (a site-map version query reports it).
+    SetSiteMapFileVersion(version);
+    SiteMapVersionScope scope(version);
+    if (match == 0)
+        return ar.ReadText();
+    CStartupParms params;
+    params.Serialize(ar);
+    TStartupParameters converted;
+    params.ExportToStartupParameters(converted);
+    std::string xml;
+    converted.WriteXml(xml);
+    return xml;
+}
+
 HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody, std::string& error)
 {
-    std::filesystem::path target;
-    std::string temporary;
-    const HRESULT result = guarded(
+    return guarded(
         "StoreSiteMap()",
         [&] {
-            std::error_code ec;
-            target = std::filesystem::absolute(path, ec);
-            if (ec || path.empty() || target.filename().empty())
-                throw CFileException(CFileException::badPath, -1, path);
-            const std::filesystem::path folder = target.parent_path();
-            if (!CreateFolderPathEx(folder.string(), false))
-                throw CFileException(CFileException::badPath, ENOENT, folder.string());
-
-            std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-            const int fd = ::mkstemp(pattern.data());
-            if (fd < 0)
-                CFileException::ThrowOsError(errno, pattern);
-            temporary = pattern;
-            ::fchmod(fd, modeFor(target.string()));
-            ::close(fd);
-
-            CFile file;
-            CFileException openError;
-            if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &openError))
-                throw openError;
-            {
-                CArchive ar(&file, CArchive::store, kArchiveBuffer);
-                writeBody(ar);
-                ar.Close();
-            }
-            file.Flush();
-            file.Close();
-            if (::rename(temporary.c_str(), target.c_str()) != 0)
-                CFileException::ThrowOsError(errno, target.string());
-            temporary.clear();
-            syncFolder(folder);
+            replaceFileSafely(path, [&](const std::string& temporary) {
+                CFile file;
+                CFileException openError;
+                if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
+                               &openError))
+                    throw openError;
+                {
+                    CArchive ar(&file, CArchive::store, kArchiveBuffer);
+                    writeBody(ar);
+                    ar.Close();
+                }
+                file.Flush();
+                file.Close();
+            });
         },
         error);
-    if (!temporary.empty())
-        ::unlink(temporary.c_str());
-    return result;
+}
+
+HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(const std::string&)>& writeFile,
+                             std::string& error)
+{
+    return guarded(
+        "StoreSiteMap()",
+        [&] {
+            replaceFileSafely(path, [&](const std::string& temporary) {
+                if (!writeFile(temporary))
+                    throw CFileException(CFileException::generic, -1, temporary);
+                // What the writer left in the page cache reaches the disk before the rename.
+                const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::fsync(fd) != 0) {
+                    const int cause = errno;
+                    if (fd >= 0)
+                        ::close(fd);
+                    CFileException::ThrowOsError(cause, temporary);
+                }
+                ::close(fd);
+            });
+        },
+        error);
 }
 
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error)
@@ -203,6 +258,26 @@ HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapCon
             ReadSiteMapBody(ar, engine, contents);
         },
         error);
+}
+
+HRESULT LoadSiteMapParameters(const std::string& path, std::string& xml, std::string& error)
+{
+    bool empty = false;
+    const HRESULT result = guarded(
+        "GetStartupFromSiteMapFile()",
+        [&] {
+            CFile file;
+            CFileException openError;
+            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError))
+                throw openError;
+            empty = file.GetLength() == 0;
+            if (empty)
+                return;
+            CArchive ar(&file, CArchive::load, kArchiveBuffer);
+            xml = ReadSiteMapParameters(ar);
+        },
+        error);
+    return SUCCEEDED(result) && empty ? S_FALSE : result;
 }
 
 HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error)

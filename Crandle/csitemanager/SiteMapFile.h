@@ -54,6 +54,13 @@ void WriteSiteMapBody(CArchive& ar, CSiteManager& manager);
 // null). Raises the framework's exceptions; contents is changed only on success.
 void ReadSiteMapBody(CArchive& ar, ISiteEngine* engine, SiteMapContents& contents);
 
+// Reads only the scan parameters of a site map as XML text: the stored text unchanged
+// for the current signature, the parameter record converted to XML for the older ones.
+// The site manager's archive is not read. The process-wide file version is left at the
+// version of the file read (a full read sets it back to 8). Raises the framework's
+// exceptions.
+std::string ReadSiteMapParameters(CArchive& ar);
+
 // The file version a signature block stands for: 8, 7, or 6 for anything else.
 int SiteMapVersionOfSignature(std::string_view block);
 
@@ -63,6 +70,8 @@ int SiteMapVersionOfSignature(std::string_view block);
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error);
 HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapContents& contents, std::string& error);
 HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error);
+// ReadSiteMapParameters on a file; an empty file gives S_FALSE and leaves xml untouched.
+HRESULT LoadSiteMapParameters(const std::string& path, std::string& xml, std::string& error);
 HRESULT LoadSiteMapBytes(std::span<const std::uint8_t> bytes, ISiteEngine* engine, SiteMapContents& contents,
                          std::string& error);
 
@@ -71,3 +80,7 @@ HRESULT LoadSiteMapBytes(std::span<const std::uint8_t> bytes, ISiteEngine* engin
 // with the cause in error and the target untouched.
 HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody,
                         std::string& error);
+// The same for a writer that writes a file by its name: writeFile gets the temporary
+// file's name and answers false when it could not write it.
+HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(const std::string&)>& writeFile,
+                             std::string& error);

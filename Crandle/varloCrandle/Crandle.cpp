@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kEngineTrace = 0x2;
-// Category of the stop and the operations thread.
-constexpr std::uint32_t kOperationsTrace = 0x10000000;
 // The detail of the error the site manager sets when the start fails its validation.
 constexpr const char* kInvalidStartDetail = "Invalid start";
 
@@ -289,33 +287,6 @@ void CCrandle::joinOperationsThread()
         m_operationsThread.join();
 }
 
-HRESULT CCrandle::StopScan()
-{
-    CRuntimeScope scope(kOperationsTrace, "STDMETHODIMP CCrandle::StopScan()");
-    auto manager = siteManager();
-    if (!manager) {
-        RuntimeTrace(kOperationsTrace, "CCrandle::StopScan : no site manager");
-        return E_FAIL;
-    }
-    const int status = manager->state();
-    RuntimeTrace(kOperationsTrace, "CCrandle::StopScan : scanStatus = %d ", status);
-    if (status == CSiteManager::kInitializing) {
-        manager->cancel_scan();
-    } else if (status == CSiteManager::kScanning) {
-        // The stop waits for the crawl threads: it runs on the operations thread, one
-        // request at a time.
-        if (m_operationBusy.exchange(true))
-            return E_FAIL;
-        joinOperationsThread();
-        m_operationsThread = std::thread([this, manager] {
-            CRuntimeScope operation(kOperationsTrace, "CCrandle::OperationsThread(stop)");
-            manager->stop_scan();
-            m_operationBusy = false;
-        });
-    }
-    return S_OK;
-}
-
 HRESULT CCrandle::StopScanInitialization()
 {
     auto manager = siteManager();
@@ -345,19 +316,8 @@ HRESULT CCrandle::GetScanPlans(std::string& scanPlans)
 
 FetchProxySettings CCrandle::proxy_settings() const { return m_proxy; }
 
-void CCrandle::SerializeSiteMap(CArchive&)
-{
-    RuntimeWarning(kEngineTrace, "CCrandle::SerializeSiteMap: site-map files are not written by this engine yet");
-}
-
 void CCrandle::add_web_service_file(const std::string& url)
 {
     std::lock_guard lock(m_webServiceLock);
     m_webServiceFiles.push_back(url);
-}
-
-void CCrandle::end_process(int exitCode)
-{
-    // The process serves other clients too: only this object's scan has ended.
-    RuntimeTrace(kEngineTrace, "CCrandle::end_process(%d): the scan of this engine object has ended", exitCode);
 }

@@ -7,7 +7,8 @@
 // nothing of the bus: CCrandleBusObject carries its calls.
 //
 // Threads: the server calls it from the bus thread; its scan thread prepares a start, its
-// operations thread carries out a stop. Both belong to the object and end before it does.
+// operations thread carries out stops, site-map loads and stores and the hara kiri, one at
+// a time. Both belong to the object and end before it does.
 // The current site manager is reached under a lock, and methods that need one answer
 // E_FAIL while there is none.
 
@@ -134,6 +135,32 @@ public:
     bool smart_rescan_started() const { return m_bSmartRescanStarted.load(); }
 
     // ---- site-map files and the operations thread ----
+    // Codes of the operations thread.
+    enum AsyncOperation : int { kStoreMap = 0, kLoadMap = 1, kStopScan = 2, kEndEngine = 3, kSaveAndEndEngine = 4 };
+    // Asynchronous: S_OK when the operation was handed to the operations thread, E_FAIL
+    // while it still runs one. Loads and stores end with event 16 (done) or 17 (failed).
+    HRESULT OpenSiteMap(const std::string& path);
+    HRESULT StoreSiteMap(const std::string& path);
+    // Ends the engine process (after saving the map to the recovery file with saveMap).
+    HRESULT HaraKiri(bool saveMap);
+    // Synchronous; a failed load keeps the site manager the engine had.
+    HRESULT SaveSiteMap(const std::string& path);
+    HRESULT LoadSiteMap(const std::string& path);
+    HRESULT StoreSiteMapAsXml(const std::string& path);
+    HRESULT StoreSiteMapToDb(const std::string& connection, int outputOptions);
+    // The parameters stored in a site-map file as XML, without loading the map; S_OK with
+    // xml untouched for an empty file.
+    HRESULT GetStartupFromSiteMapFile(const std::string& path, std::string& xml);
+    HRESULT DumpStateOfThreads();
+    HRESULT GetSiteMapVersion(int& version) const;
+    // The site's statistics as the archive of a CSiteStatistics.
+    HRESULT fetch_site_properties(std::vector<std::uint8_t>& statistics);
+    // Site properties by code; an unknown code leaves value untouched.
+    HRESULT GetSiteProp(int prop, std::string& value);
+    HRESULT GetSitePropInt(int prop, int& value);
+    // What ending the engine does in this process (the server ends itself); without one a
+    // hara kiri only ends this object's scan.
+    void SetProcessEnd(std::function<void(int exitCode)> endProcess);
 
     // ---- site-map queries ----
 
@@ -208,6 +235,20 @@ private:
                          std::vector<std::string>& list);
 
     // State of the site-map files and the operations thread.
+    // Hands an operation to the operations thread; E_FAIL while one runs. beforeStart runs
+    // on the calling thread once the request is accepted, before the thread starts.
+    HRESULT DoAsynchOp(int operation, const std::string& path, const std::function<void()>& beforeStart = {});
+    // Cancels a start in preparation and waits for the start thread: what a load does
+    // before the parameter records change (on the thread that owns the start thread).
+    void endStartInPreparation();
+    void OperationsThread(int operation, std::string path);
+    // A load or store of the operations thread; true on success.
+    bool runFileOperation(int operation, const std::string& path);
+    // Reads a site map into a new site manager and puts it in place of the current one only
+    // when the whole file was read. S_OK, or E_FAIL with the reason in error.
+    HRESULT loadIntoNewManager(const std::string& path, std::string& error);
+    std::function<void(int)> m_endProcess;
+    std::atomic<bool> m_endRequested {false};
 
     // State of the site-map queries.
 };

@@ -50,6 +50,8 @@ public:
           m_path(path),
           m_engine(std::make_unique<CCrandle>())
     {
+        // A hara kiri ends the whole server, as the engine process it stands for.
+        m_engine->SetProcessEnd([&server](int exitCode) { server.endProcess(exitCode); });
         registerAdaptor();
     }
 
@@ -365,10 +367,8 @@ int32_t CCrandleBusObject::StopScan()
 
 int32_t CCrandleBusObject::HaraKiri(const int32_t& bSaveMap)
 {
-    const std::string owner = caller();
-    RuntimeTrace(kBusTrace, "HaraKiri(%d): the caller's engine objects end; the server ends by its idle rule", bSaveMap);
-    m_server.releaseObjectsOf(owner);
-    return S_OK;
+    caller();
+    return m_engine->HaraKiri(bSaveMap != 0);
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetScanStatus()
@@ -387,14 +387,16 @@ std::tuple<int32_t, std::string> CCrandleBusObject::GetScanPlans()
     return {hr, plans};
 }
 
-int32_t CCrandleBusObject::OpenSiteMap(const std::string&)
+int32_t CCrandleBusObject::OpenSiteMap(const std::string& bstrMapName)
 {
-    return notImplemented<int32_t>("ICrandle::OpenSiteMap");
+    caller();
+    return m_engine->OpenSiteMap(bstrMapName);
 }
 
-int32_t CCrandleBusObject::StoreSiteMap(const std::string&)
+int32_t CCrandleBusObject::StoreSiteMap(const std::string& bstrFileName)
 {
-    return notImplemented<int32_t>("ICrandle::StoreSiteMap");
+    caller();
+    return m_engine->StoreSiteMap(bstrFileName);
 }
 
 int32_t CCrandleBusObject::DoContinueScan()
@@ -498,9 +500,10 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::UpdateOrphansToIgnore(const std:
     return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::UpdateOrphansToIgnore");
 }
 
-int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string&)
+int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string& bstrFileName)
 {
-    return notImplemented<int32_t>("ICrandle::StoreSiteMapAsXml");
+    caller();
+    return m_engine->StoreSiteMapAsXml(bstrFileName);
 }
 
 int32_t CCrandleBusObject::refresh2(const sdbus::Variant&)
@@ -513,9 +516,10 @@ std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::FixLinksT
     return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("ICrandle::FixLinksToURL");
 }
 
-int32_t CCrandleBusObject::StoreSiteMapToDb(const std::string&, const int32_t&)
+int32_t CCrandleBusObject::StoreSiteMapToDb(const std::string& bstrConnectionString, const int32_t& nOutputOptions)
 {
-    return notImplemented<int32_t>("ICrandle::StoreSiteMapToDb");
+    caller();
+    return m_engine->StoreSiteMapToDb(bstrConnectionString, nOutputOptions);
 }
 
 int32_t CCrandleBusObject::ChangeLink(const std::string&, const std::string&, const std::string&)
@@ -633,14 +637,20 @@ std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObjec
     return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::NodesOf");
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteProp(const int32_t&)
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteProp(const int32_t& Prop)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteProp");
+    caller();
+    std::string value;
+    const HRESULT hr = m_engine->GetSiteProp(Prop, value);
+    return {hr, value};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetSitePropInt(const int32_t&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetSitePropInt(const int32_t& Prop)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetSitePropInt");
+    caller();
+    int value = 0;
+    const HRESULT hr = m_engine->GetSitePropInt(Prop, value);
+    return {hr, value};
 }
 
 int32_t CCrandleBusObject::SiteActions(const int32_t&)
@@ -805,17 +815,22 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::GetUserAgent()
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::fetch_site_properties()
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::fetch_site_properties");
+    caller();
+    std::vector<uint8_t> statistics;
+    const HRESULT hr = m_engine->fetch_site_properties(statistics);
+    return {hr, statistics};
 }
 
-int32_t CCrandleBusObject::SaveSiteMap(const std::string&)
+int32_t CCrandleBusObject::SaveSiteMap(const std::string& bstrFileName)
 {
-    return notImplemented<int32_t>("ISite1Manager::SaveSiteMap");
+    caller();
+    return m_engine->SaveSiteMap(bstrFileName);
 }
 
-int32_t CCrandleBusObject::LoadSiteMap(const std::string&)
+int32_t CCrandleBusObject::LoadSiteMap(const std::string& bstrFileName)
 {
-    return notImplemented<int32_t>("ISite1Manager::LoadSiteMap");
+    caller();
+    return m_engine->LoadSiteMap(bstrFileName);
 }
 
 std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> CCrandleBusObject::GetOutBoundInternalLinks(const std::string&, const int32_t&)
@@ -1036,7 +1051,10 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetKnownServers()
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetSiteMapVersion()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetSiteMapVersion");
+    caller();
+    int version = 0;
+    const HRESULT hr = m_engine->GetSiteMapVersion(version);
+    return {hr, version};
 }
 
 int32_t CCrandleBusObject::ContinueScan()
@@ -1092,14 +1110,18 @@ int32_t CCrandleBusObject::SetXScanSettings(const std::string& bstrScanSettings)
 
 // ---- IScannerTools ----
 
-std::tuple<int32_t, std::string> CCrandleBusObject::GetStartupFromSiteMapFile(const std::string&)
+std::tuple<int32_t, std::string> CCrandleBusObject::GetStartupFromSiteMapFile(const std::string& bstrFile)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::GetStartupFromSiteMapFile");
+    caller();
+    std::string params;
+    const HRESULT hr = m_engine->GetStartupFromSiteMapFile(bstrFile, params);
+    return {hr, params};
 }
 
 int32_t CCrandleBusObject::DumpStateOfThreads()
 {
-    return notImplemented<int32_t>("IScannerTools::DumpStateOfThreads");
+    caller();
+    return m_engine->DumpStateOfThreads();
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::WebServiceQuery(const std::string&)

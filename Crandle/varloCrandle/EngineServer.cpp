@@ -140,6 +140,13 @@ void CEngineServer::leave()
     wake();
 }
 
+void CEngineServer::endProcess(int exitCode)
+{
+    RuntimeTrace(kServerTrace, "Engine server: ending on an engine object's request (exit code %d)", exitCode);
+    m_exitCode = exitCode;
+    leave();
+}
+
 void CEngineServer::noteActivity()
 {
     {

@@ -52,8 +52,12 @@ public:
     CEngineServer(const CEngineServer&) = delete;
     CEngineServer& operator=(const CEngineServer&) = delete;
 
-    // Serves on this thread until the idle rule ends the event loop.
+    // Serves on this thread until the idle rule or endProcess ends the event loop.
     void run();
+    // Ends the event loop from any thread (an engine object's hara kiri); the process then
+    // ends with exitCode, every engine object stopped on the way out.
+    void endProcess(int exitCode);
+    int exitCode() const { return m_exitCode.load(); }
 
     sdbus::IConnection& connection() { return m_connection; }
     // Wakes the bus thread, so that what another thread has queued on the connection (an
@@ -101,6 +105,7 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_stopping = false;
     std::atomic<bool> m_leaving {false};
+    std::atomic<int> m_exitCode {0};
     int m_wakeFd = -1;
     std::condition_variable m_wake;
     std::thread m_monitor;

@@ -32,7 +32,7 @@ int Serve()
     connection->requestName(CEngineServer::kBusName);
     server.run();
     connection->releaseName(CEngineServer::kBusName);
-    return 0;
+    return server.exitCode();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // events per client, lost clients, the idle end, a vanished server, callers of another
 // user, and a storm of events at a client that does not read.
 
+#include "BusTestSupport.h"
 #include "EngineRegistration.h"
 #include "EngineServer.h"
 #include "EngineTestSupport.h"
@@ -39,57 +40,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kIdleMilliseconds = 300;
 
-void SetIdleTime(std::uint32_t milliseconds)
-{
-    std::unique_ptr<platform::registry::Key> key;
-    ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::LocalMachine, CEngineServer::kSettingsKey,
-                                              platform::registry::Access::ReadWrite, key),
-              platform::registry::Status::Ok);
-    key->setValue(CEngineServer::kIdleValue, platform::registry::ValueType::Dword, &milliseconds, 4);
-}
-
-// The server's errors go to its standard error, which the bus keeps in its log.
-void SendServerErrorsToTheBusLog()
-{
-    std::unique_ptr<platform::registry::Key> key;
-    ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::LocalMachine,
-                                              "software\\varlo software inc.\\crandle\\runtime",
-                                              platform::registry::Access::ReadWrite, key),
-              platform::registry::Status::Ok);
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"RunTimeOutput", "debugger"},
-                                      {"RunTimeReportType", "error"}})
-        key->setValue(name, platform::registry::ValueType::String, value.c_str(), value.size() + 1);
-}
-
-bool ProcessIsGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    // A child the bus has not reaped yet counts as gone.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-bool WaitUntilGone(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!ProcessIsGone(pid)) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-std::unique_ptr<sdbus::IConnection> RunningConnection()
-{
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    return connection;
-}
+using bustest::ProcessIsGone;
+using bustest::RunningConnection;
+using bustest::SendServerErrorsToTheBusLog;
+using bustest::SetIdleTime;
+using bustest::WaitUntilGone;
 
 // Polls the scan status until it is 3 (complete); the time from the start.
 std::chrono::milliseconds ScanUntilComplete(CCrandleClient& engine, const std::string& plans)
@@ -336,7 +291,7 @@ TEST_F(EngineServerOnBus, MethodsOfLaterWorkAnswerNotImplementedAndTheFrameAnswe
     CCrandleClient engine(*connection);
     ASSERT_EQ(engine.status(), S_OK);
     EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.Startup(0, "", 0, 0, "", "", "", ""); }), S_FALSE);
-    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.OpenSiteMap("x.vts"); }), E_NOTIMPL);
+    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.ChangeLink("a.htm", "b.htm", "c.htm"); }), E_NOTIMPL);
     std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string,
                               int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>
         rows;

@@ -2,6 +2,7 @@
 // programs read.
 
 #include "ComparisonInOut.h"
+#include "ObjectBytes.h"
 #include "SiteStatistics.h"
 #include "XTag.h"
 #include "framework/Archive.h"
@@ -13,14 +14,9 @@
 
 namespace {
 
-template <class Object>
-std::vector<std::uint8_t> archived(Object& object)
+std::vector<std::uint8_t> archived(CObject& object)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-    ar.Close();
-    return file.Detach();
+    return UTL::ObjectToBytes(object);
 }
 
 template <class Object>
