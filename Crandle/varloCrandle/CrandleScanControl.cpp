@@ -5,10 +5,9 @@
 #include "Crandle.h"
 
 #include "ScanDuration.h"
-#include "StreamBytes.h"
+#include "ObjectBytes.h"
 
 #include "LinkGraph.h"
-#include "ObjectStream.h"
 #include "PageRuleTexts.h"
 #include "SiteManager.h"
 
@@ -98,19 +97,13 @@ HRESULT CCrandle::SetXScanSettings(const std::string& scanSettings)
 HRESULT CCrandle::SetStartupParams(const std::vector<std::uint8_t>& archived)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::SetStartupParams()");
-    const ComPtr<IStream> stream = StreamOfBytes(archived);
-    if (!stream || !UTL::ArchiveFromStream(m_params, stream.get(), false))
-        return E_FAIL;
-    return S_OK;
+    return UTL::ObjectFromBytes(m_params, archived) ? S_OK : E_FAIL;
 }
 
 HRESULT CCrandle::GetStartupParams(std::vector<std::uint8_t>& archived)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::GetStartupParams()");
-    const ComPtr<IStream> stream = UTL::CreateStream(m_params);
-    if (!stream)
-        return E_FAIL;
-    archived = BytesOfStream(stream.get());
+    archived = UTL::ObjectToBytes(m_params);
     return S_OK;
 }
 

@@ -278,7 +278,7 @@ HRESULT CCrandle::GetSitePropInt(int prop, int& value)
     case 57: value = manager->files_done_of(); break;
     case 58: value = manager->links_left_of(); break;
     case 62: value = manager->link_graph().all_links_checked() ? 1 : 0; break;
-    case 63: value = 0; break;  // no smart rescan is started through this engine object
+    case 63: value = smart_rescan_started() ? 1 : 0; break;
     case 64: value = m_params.m_nHomePageType; break;
     case 65: value = manager->state(); break;
     default: break;  // 53, 59, 60 and unknown codes: nothing
