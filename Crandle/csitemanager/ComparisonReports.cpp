@@ -131,10 +131,18 @@ std::string CSiteComparison::MakeLink(std::string_view address, std::string_view
     if (side == nullptr || side->manager == nullptr || HasKnownScheme(address) || StartsWith(address, "file:") ||
         IsDriveOrUncPath(address))
         return CTemplateReport::MakeLink(address, linkText);
-    // A relative address is taken below the scan's site root.
+    // A relative address is taken below the scan's site root. An absolute path is a file of
+    // a local site, or on a web site a path from the server's root.
     const std::string root = side->manager->site_root_of();
     std::string target(address);
-    if (!root.empty() && !StartsWith(address, root)) {
+    const bool localSite = side->manager->site_kind() == CSiteManager::kLocalSite || StartsWithNoCase(root, "file:");
+    if (StartsWith(address, "/") && localSite) {
+        target = "file://" + target;
+    } else if (StartsWith(address, "/") && HasKnownScheme(root)) {
+        const std::size_t hostEnd = root.find('/', root.find("//") + 2);
+        target = root.substr(0, hostEnd) + target;
+        PercentEncodeChar(target, ' ', 1);
+    } else if (!root.empty() && !StartsWith(address, root)) {
         AppendPathPart(root, address, target);
         if (HasKnownScheme(target))
             PercentEncodeChar(target, ' ', 1);

@@ -4,6 +4,7 @@
 // Chromium without errors, and show hostile addresses only as text. Also: a site map of an
 // older file version compared with a new one, and comparisons that cannot run.
 
+#include "ProgramRun.h"
 #include "ScanTestSupport.h"
 
 #include "ComparisonInOut.h"
@@ -543,6 +544,61 @@ TEST(SiteComparisonOfStoredMaps, AnOlderFileVersionComparesWithANewOne)
             EXPECT_NE(report.find("http://site.example/a.html"), std::string::npos);
         }
     }
+}
+
+// What a user runs: two scans of a folder stored by varlo-scan, then --compare with the
+// templates the build put beside the program.
+TEST(SiteComparisonProgram, ComparesTwoStoredScansFromTheCommandLine)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path site = dir.path() / "site";
+    fs::copy(VARLO_SAMPLE_SITE_DIR, site, fs::copy_options::recursive);
+    auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+        fs::last_write_time(entry.path(), stamp);
+    const std::string a = (dir.path() / "a.vts").string();
+    const std::string b = (dir.path() / "b.vts").string();
+    {
+        ProgramRun run(dir, {site.string(), "--quiet", "--save-map", a});
+        ASSERT_EQ(run.exitCode(), 0) << run.err();
+    }
+    std::string index = testsupport::readFile(site / "index.html");
+    index.replace(index.rfind("</body>"), 7, "<a href=\"new&amp;page.html\">new</a></body>");
+    testsupport::writeFile(site / "index.html", index);
+    testsupport::writeFile(site / "new&page.html", page("<script>alert(1)</script>", "new"));
+    fs::remove(site / "team.html");
+    for (const char* name : {"index.html", "new&page.html"})
+        fs::last_write_time(site / name, stamp + std::chrono::minutes(10));
+    {
+        ProgramRun run(dir, {site.string(), "--quiet", "--save-map", b});
+        ASSERT_EQ(run.exitCode(), 0) << run.err();
+    }
+
+    const fs::path reports = dir.path() / "reports";
+    ProgramRun run(dir, {"--compare", a, b, "--report-dir", reports.string()});
+    ASSERT_EQ(run.exitCode(), 0) << run.err();
+    const std::string out = run.out();
+    const std::string folder = "file://" + site.string();
+    EXPECT_NE(out.find("added 1, deleted 1, modified 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("page      " + folder + "/new&page.html"), std::string::npos) << out;
+    EXPECT_NE(out.find("page      " + folder + "/team.html"), std::string::npos) << out;
+    EXPECT_NE(out.find("page      " + folder + "/index.html"), std::string::npos) << out;
+    EXPECT_NE(out.find("Reports: " + reports.string() + "/comparison.htm"), std::string::npos) << out;
+    // The links of the reports open the site's files.
+    const std::string added = testsupport::readFile(reports / "comparison_a.htm");
+    EXPECT_NE(added.find("href = \"" + folder + "/new&amp;page.html\""), std::string::npos) << added;
+    EXPECT_EQ(added.find("<script"), std::string::npos);
+    EXPECT_TRUE(fs::exists(reports / "images" / "VARLOHeader.jpg"));
+
+    // A map that cannot be read, and templates that are not there: exit code 1 and why.
+    ProgramRun missing(dir, {"--compare", a, (dir.path() / "none.vts").string()});
+    EXPECT_EQ(missing.exitCode(), 1);
+    EXPECT_NE(missing.err().find("none.vts could not be loaded"), std::string::npos) << missing.err();
+    ProgramRun noTemplates(dir, {"--compare", a, b, "--template-dir", (dir.path() / "none").string()});
+    EXPECT_EQ(noTemplates.exitCode(), 1);
+    EXPECT_NE(noTemplates.err().find("the comparison could not run: the report template"), std::string::npos)
+        << noTemplates.err();
 }
 
 }  // namespace
