@@ -68,11 +68,15 @@ CSiteComparison::CSiteComparison() { ReadComparePath(); }
 
 CSiteComparison::~CSiteComparison()
 {
-    for (Side* side : {&m_baseline, &m_compared}) {
-        for (CGraphNode* node : side->nodes)
-            delete node;
-        side->nodes.RemoveAll();
-    }
+    for (Side* side : {&m_baseline, &m_compared})
+        DeleteNodes(*side);
+}
+
+void CSiteComparison::DeleteNodes(Side& side)
+{
+    for (CGraphNode* node : side.nodes)
+        delete node;
+    side.nodes.RemoveAll();
 }
 
 void CSiteComparison::ReadSide(Side& side)
@@ -157,6 +161,7 @@ void CSiteComparison::LoadNodes(Side& side)
     // comparison never holds on to the live graph. They are written and read in the current
     // layout, whatever file the map came from; the version is this thread's alone.
     SiteMapVersionScope version(kCurrentSiteMapVersion);
+    DeleteNodes(side);
     CGraphNodePtrList live;
     side.manager->all_nodes_of(live, CFilter(CFilter::kAnyState, CFilter::kAnyPlace), false);
     ComPtr<IStream> stream = UTL::CreateStream(live);

@@ -104,6 +104,7 @@ private:
     };
     static void ReadSide(Side& side);
     static void LoadNodes(Side& side);
+    static void DeleteNodes(Side& side);
     // Derives the added, deleted and modified names from the main report path and splits
     // off the report folder.
     void DeriveReportNames();

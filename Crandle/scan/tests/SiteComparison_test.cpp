@@ -316,6 +316,14 @@ TEST_F(SiteComparisonTest, TwoScansOfAnUnchangedSiteDifferInNothing)
     const std::string main = testsupport::readFile(out.path() / "comparison.htm");
     EXPECT_NE(main.find("<td><strong>0</strong></td><td><strong>0</strong></td><td><strong>0</strong></td>"),
               std::string::npos);
+
+    // Compared again by the same comparison: the copies of the first run are replaced.
+    CSiteComparison comparison(&first.session->manager(), &second.session->manager(), out.path().string());
+    for (int run = 0; run < 2; ++run) {
+        CError error;
+        EXPECT_EQ(comparison.Compare(kTemplates, error), "comparison.htm");
+        EXPECT_EQ(comparison.SitesDiffer(), 0);
+    }
 }
 
 // A site whose titles carry markup and whose addresses carry ampersands and apostrophes:
