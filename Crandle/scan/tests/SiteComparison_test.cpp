@@ -432,7 +432,11 @@ TEST_F(SiteComparisonTest, AComparisonThatCannotRunFailsWithItsReasonAndWritesNo
          "tplcompmodified.htm could not be read"},
         {"folder not writable", &a, &b,
          [&](CComparisonInOut& r) { r.m_sReportFile = (locked / "sub" / "r.htm").string(); }, "cannot be"},
+        {"folder cannot be made", &a, &b,
+         [&](CComparisonInOut& r) { r.m_sReportFile = (out.path() / "plain-file" / "sub" / "r.htm").string(); },
+         "plain-file/sub/ cannot be created"},
     };
+    testsupport::writeFile(out.path() / "plain-file", "a file where a folder would go");
     chmod(locked.c_str(), 0500);
     const bool rootIgnoresModes = access(locked.c_str(), W_OK) == 0;
     for (const Case& c : cases) {
