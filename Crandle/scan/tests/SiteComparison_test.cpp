@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -552,6 +553,10 @@ TEST(SiteComparisonOfStoredMaps, AnOlderFileVersionComparesWithANewOne)
             ASSERT_EQ(comparison.modified().total(), 1u);
             ASSERT_EQ(comparison.modified().external.size(), 1u);
             EXPECT_EQ(comparison.modified().external[0].first->key_text(), changedKey);
+            // Web addresses are no local paths.
+            std::set<std::string> paths;
+            CSiteComparison::CollectLocalPaths(paths, comparison.modified().external);
+            EXPECT_TRUE(paths.empty());
             const std::string report = testsupport::readFile(out.path() / "comparison_m.htm");
             EXPECT_NE(report.find("http://site.example/a.html"), std::string::npos);
         }
