@@ -62,6 +62,19 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
                 return false;
             }
             parsed.serverEngine = engine == "server";
+        } else if (arg == "--compare") {
+            if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+                message = "--compare needs two site-map files: the baseline and the compared scan";
+                return false;
+            }
+            parsed.compare = {args[i + 1], args[i + 2]};
+            i += 2;
+        } else if (arg == "--report-dir" || arg == "--template-dir") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                message = arg + " needs a folder";
+                return false;
+            }
+            (arg == "--report-dir" ? parsed.reportDir : parsed.templateDir) = args[++i];
         } else if (arg == "--rescan") {
             parsed.rescan = true;
         } else if (arg == "--no-robots") {
@@ -79,6 +92,17 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
             message = "more than one target: " + parsed.target + " and " + arg;
             return false;
         }
+    }
+    if (!parsed.compare.empty()) {
+        if (!parsed.target.empty() || !parsed.loadMap.empty() || !parsed.saveMap.empty() || parsed.rescan) {
+            message = "--compare compares two stored site maps and takes no target, --load-map, --save-map or --rescan";
+            return false;
+        }
+        return true;
+    }
+    if (!parsed.reportDir.empty() || !parsed.templateDir.empty()) {
+        message = "--report-dir and --template-dir go with --compare";
+        return false;
     }
     if (parsed.serverEngine && (parsed.rescan || !parsed.loadMap.empty() || !parsed.saveMap.empty())) {
         message = "--engine=server scans only: site-map files are stored, loaded and rescanned in-process";
@@ -112,6 +136,7 @@ std::string ScanUsageText()
            "                  [--save-map FILE.vts] [--engine server]\n"
            "       varlo-scan --load-map FILE.vts\n"
            "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]\n"
+           "       varlo-scan --compare BASELINE.vts COMPARED.vts [--report-dir DIR] [--template-dir DIR]\n"
            "       varlo-scan --help\n"
            "Scans one site and reports its problems (broken links with their reasons, broken\n"
            "anchors, orphans, redirects) and totals on stdout, then its pages and files.\n"
@@ -129,7 +154,14 @@ std::string ScanUsageText()
            "                the session bus (started by the bus once registered), whose report\n"
            "                gives what the server tells: state, duration, files done, broken\n"
            "                links, links left\n"
+           "  --compare B C list the files added, deleted and modified between two stored\n"
+           "                scans of a site (B the earlier) and write the comparison reports\n"
+           "  --report-dir D   the folder of the comparison reports (default: the setting\n"
+           "                   ComparePath, else the private folder varlo/Compare in the\n"
+           "                   user's data folder)\n"
+           "  --template-dir D the folder of the report templates (default: the template\n"
+           "                   folder beside the program)\n"
            "  -h, --help    show this text\n"
-           "Exit codes: 0 scan completed, 1 bad arguments or start failed, 2 scan stopped or\n"
-           "the site could not be reached.\n";
+           "Exit codes: 0 scan completed (or comparison written), 1 bad arguments, start or\n"
+           "comparison failed, 2 scan stopped or the site could not be reached.\n";
 }

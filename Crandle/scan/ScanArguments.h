@@ -17,6 +17,9 @@ struct ScanArguments {
     std::string saveMap;         // site-map file the finished (or stopped) scan is stored in
     std::string loadMap;         // site-map file whose report is printed, without a scan
     bool rescan = false;         // with loadMap: bring the stored map up to date first
+    std::vector<std::string> compare;  // baseline and compared site-map files
+    std::string reportDir;       // with compare: the folder of the comparison reports
+    std::string templateDir;     // with compare: the folder of the report templates
     bool help = false;           // --help or -h: show the usage and scan nothing
     bool serverEngine = false;   // --engine=server: the engine server on the session bus scans
 };

@@ -5,12 +5,14 @@
 //              [--save-map FILE.vts] [--engine=server|in-process]
 //   varlo-scan --load-map FILE.vts
 //   varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]
+//   varlo-scan --compare BASELINE.vts COMPARED.vts [--report-dir DIR] [--template-dir DIR]
 //
 // Progress goes to stderr, the report to stdout. Exit code 0 when the scan completed (broken
 // links or not), 1 for bad arguments, a scan that could not start or a site map that could
 // not be stored or loaded, 2 when the scan was stopped (Ctrl-C) or the site could not be
 // reached. --load-map prints the report of a stored site map and exits 0.
 
+#include "CompareMaps.h"
 #include "RescanSession.h"
 #include "ScanArguments.h"
 #include "ScanFindings.h"
@@ -203,6 +205,8 @@ int run(const std::vector<std::string>& args)
         std::cout << ScanUsageText();
         return 0;
     }
+    if (!arguments.compare.empty())
+        return CompareStoredMaps(arguments, std::cout, std::cerr);
     if (arguments.rescan)
         return rescanStoredMap(arguments);
     if (!arguments.loadMap.empty())

@@ -164,6 +164,13 @@ public:
 
     // ---- site-map queries ----
 
+    // ISite1Manager::DoSiteComparison (CrandleComparison.cpp): compares the site maps of two
+    // engine objects of this process (baseline, compared; either may be null) as the archived
+    // CComparisonInOut request asks, and archives the answer. E_FAIL (completed 0) when the
+    // comparison could not run; then this object's site manager reads state 11 all the same.
+    HRESULT DoSiteComparison(CCrandle* baseline, CCrandle* compared, const std::vector<std::uint8_t>& request,
+                             std::vector<std::uint8_t>& answer);
+
     // Stops the start in preparation and the scan, and waits for the object's threads: what
     // the server does before it releases an object whose client is gone.
     void StopEverything();

@@ -1033,9 +1033,14 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::check_if_reverse_aliased(const s
     return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::check_if_reverse_aliased");
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::DoSiteComparison(const sdbus::ObjectPath&, const sdbus::ObjectPath&, const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::DoSiteComparison(const sdbus::ObjectPath& pSiteOne, const sdbus::ObjectPath& pSiteTwo, const std::vector<uint8_t>& pInOut)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::DoSiteComparison");
+    caller();
+    // The server serves one user, so both objects are the caller's; they stay alive for the
+    // call, since released objects go only between calls.
+    std::vector<uint8_t> answer;
+    const HRESULT hr = m_engine->DoSiteComparison(m_server.objectAt(pSiteOne), m_server.objectAt(pSiteTwo), pInOut, answer);
+    return {hr, answer};
 }
 
 std::tuple<int32_t, uint64_t> CCrandleBusObject::GetSiteManager()

@@ -47,6 +47,19 @@ TEST(ScanArguments, RescanTakesAStoredMapAndMayStoreItAgain)
     EXPECT_TRUE(parsed.target.empty());
 }
 
+TEST(ScanArguments, CompareTakesTwoStoredMapsAndItsFolders)
+{
+    ScanArguments parsed;
+    std::string message;
+    ASSERT_TRUE(ParseScanArguments({"--compare", "a.vts", "b.vts", "--report-dir", "out", "--template-dir", "tpl"},
+                                   parsed, message))
+        << message;
+    EXPECT_EQ(parsed.compare, (std::vector<std::string> {"a.vts", "b.vts"}));
+    EXPECT_EQ(parsed.reportDir, "out");
+    EXPECT_EQ(parsed.templateDir, "tpl");
+    EXPECT_TRUE(parsed.target.empty());
+}
+
 TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -61,6 +74,11 @@ TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
         {"one", "two"},
         {"--rescan"},
         {"--rescan", "site", "--load-map", "map.vts"},
+        {"--compare", "a.vts"},
+        {"--compare", "a.vts", "b.vts", "site"},
+        {"--compare", "a.vts", "b.vts", "--save-map", "c.vts"},
+        {"--compare", "a.vts", "b.vts", "--report-dir"},
+        {"site", "--report-dir", "out"},
     };
     for (const auto& args : bad) {
         ScanArguments parsed;
