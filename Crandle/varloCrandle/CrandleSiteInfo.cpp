@@ -332,13 +332,14 @@ HRESULT CCrandle::IsHomePageBroken(int& broken)
         broken = 0;
         CGraphNodePtrList nodes;
         manager.all_nodes_of(nodes, CFilter(CFilter::kBrokenOnly, CFilter::kAnyPlace), false);
-        // The first broken node in key order (the list holds them in reverse key order) is the
-        // home page when it lies at level 1.
-        const CGraphNode* first = nullptr;
-        for (const CGraphNode* node : nodes)
-            first = node;
-        if (first && first->level == 1)
-            broken = 1;
+        // The home page is the one node at level 1: it is broken when a broken node lies
+        // there, wherever the other broken nodes sort.
+        for (const CGraphNode* node : nodes) {
+            if (manager.link_graph().level_of(node) == 1) {
+                broken = 1;
+                break;
+            }
+        }
     });
 }
 

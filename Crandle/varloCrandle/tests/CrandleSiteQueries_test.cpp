@@ -210,8 +210,6 @@ TEST_F(SiteQueries, IntegerAnswersByCodeAndUnknownCodesLeaveTheOutputUntouched)
              return hr;
          },
          S_OK, 1},
-        {"broken links below the home page do not make it broken",
-         [](CCrandle& e, const SiteQueries&, int& v) { return e.IsHomePageBroken(v); }, S_OK, 0},
         {"htm is a page extension",
          [](CCrandle& e, const SiteQueries&, int& v) { return e.LookUpExtensionType("htm", v); }, S_OK, 1},
         {"an unknown extension: S_FALSE, kind untouched",
@@ -397,6 +395,30 @@ ComPtr<IStream> OneRule(const std::string& name, const std::string& page)
     rule->m_sPage = page;
     rules.AddTail(std::move(rule));
     return UTL::CreateStream(rules);
+}
+
+TEST_F(SiteQueries, TheHomePageIsBrokenWhenItsNodeIsWhereverTheOtherBrokenNodesSort)
+{
+    int broken = kUntouched;
+    ASSERT_EQ(engine.IsHomePageBroken(broken), S_OK);
+    EXPECT_EQ(broken, 0) << "broken links below the home page do not make it broken";
+    // A broken element copied under the home page's key keeps the home page's level 1;
+    // gone.gif sorts before index.html and missing.html after it, both broken too.
+    ComPtr<IStream> element;
+    ComPtr<IStream> status;
+    CElement page;
+    CElement home;
+    ASSERT_EQ(engine.GetElementOf(key("page.html"), element, status), S_OK);
+    ASSERT_TRUE(ReadStream(page, element));
+    ASSERT_EQ(engine.GetElementOf(key("index.html"), element, status), S_OK);
+    ASSERT_TRUE(ReadStream(home, element));
+    home.m_nLinkState = 0;
+    ASSERT_EQ(engine.copy_node(UTL::CreateStream(page).get(), UTL::CreateStream(home).get()), S_OK);
+    int valid = kUntouched;
+    ASSERT_EQ(engine.IsValid(key("index.html"), valid), S_OK);
+    ASSERT_EQ(valid, 0);
+    ASSERT_EQ(engine.IsHomePageBroken(broken), S_OK);
+    EXPECT_EQ(broken, 1);
 }
 
 TEST_F(SiteQueries, PageRulesGoInAsStreamsAndComeBackByType)
