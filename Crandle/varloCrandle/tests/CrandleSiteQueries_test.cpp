@@ -129,20 +129,10 @@ TEST_F(SiteQueries, IntegerAnswersByCodeAndUnknownCodesLeaveTheOutputUntouched)
 {
     const std::vector<IntCase> cases = {
         {"inbound links of page.html (200)",
-         [](CCrandle& e, const SiteQueries& s, int& v) {
-             std::int32_t n = v;
-             HRESULT hr = e.get_numberlinks(200, s.key("page.html"), n);
-             v = n;
-             return hr;
-         },
+         [](CCrandle& e, const SiteQueries& s, int& v) { return e.get_numberlinks(200, s.key("page.html"), v); },
          S_OK, 1},
         {"number of links, unknown type 204",
-         [](CCrandle& e, const SiteQueries& s, int& v) {
-             std::int32_t n = v;
-             HRESULT hr = e.get_numberlinks(204, s.key("page.html"), n);
-             v = n;
-             return hr;
-         },
+         [](CCrandle& e, const SiteQueries& s, int& v) { return e.get_numberlinks(204, s.key("page.html"), v); },
          S_OK, kUntouched},
         {"page.html is an outbound link of index.html (800)",
          [](CCrandle& e, const SiteQueries& s, int& v) { return e.elementProperty(800, s.key("page.html"), s.home, v); },
@@ -157,20 +147,10 @@ TEST_F(SiteQueries, IntegerAnswersByCodeAndUnknownCodesLeaveTheOutputUntouched)
          [](CCrandle& e, const SiteQueries& s, int& v) { return e.elementProperty(9, s.key("page.html"), s.home, v); },
          S_OK, kUntouched},
         {"length of orphan.html (1000)",
-         [](CCrandle& e, const SiteQueries& s, int& v) {
-             std::int32_t n = v;
-             HRESULT hr = e.GetFileAttribs(1000, s.key("orphan.html"), n);
-             v = n;
-             return hr;
-         },
+         [](CCrandle& e, const SiteQueries& s, int& v) { return e.GetFileAttribs(1000, s.key("orphan.html"), v); },
          S_OK, 43},
         {"file attribute, unknown code 1008",
-         [](CCrandle& e, const SiteQueries& s, int& v) {
-             std::int32_t n = v;
-             HRESULT hr = e.GetFileAttribs(1008, s.key("orphan.html"), n);
-             v = n;
-             return hr;
-         },
+         [](CCrandle& e, const SiteQueries& s, int& v) { return e.GetFileAttribs(1008, s.key("orphan.html"), v); },
          S_OK, kUntouched},
         {"page.html is valid",
          [](CCrandle& e, const SiteQueries& s, int& v) { return e.IsValid(s.key("page.html"), v); }, S_OK, 1},
@@ -203,13 +183,7 @@ TEST_F(SiteQueries, IntegerAnswersByCodeAndUnknownCodesLeaveTheOutputUntouched)
          [](CCrandle& e, const SiteQueries& s, int& v) { return e.has_inbound_links(s.key("orphan.html"), nullptr, v); },
          S_OK, 0},
         {"a page runs a script: the site has active content",
-         [](CCrandle& e, const SiteQueries&, int& v) {
-             std::int32_t n = v;
-             HRESULT hr = e.SiteHasActiveContent(n);
-             v = n;
-             return hr;
-         },
-         S_OK, 1},
+         [](CCrandle& e, const SiteQueries&, int& v) { return e.SiteHasActiveContent(v); }, S_OK, 1},
         {"htm is a page extension",
          [](CCrandle& e, const SiteQueries&, int& v) { return e.LookUpExtensionType("htm", v); }, S_OK, 1},
         {"an unknown extension: S_FALSE, kind untouched",
