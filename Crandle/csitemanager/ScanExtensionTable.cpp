@@ -24,3 +24,9 @@ int CScanExtensionTable::ExtensionTable_Lookup(std::string_view extension, int& 
 {
     return m_table ? m_table->lookup(extension, kind) : 0;
 }
+
+void CScanExtensionTable::remove_extension(const std::string& extension)
+{
+    if (m_table && m_table->remove(extension) && m_table->empty())
+        m_table.reset();
+}

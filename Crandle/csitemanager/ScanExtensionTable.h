@@ -27,6 +27,10 @@ public:
     // "htm"); 0 when it is not or the table has not been built.
     int ExtensionTable_Lookup(std::string_view extension, int& kind) const;
 
+    // Takes the extension (compared exactly) out of the table; the table goes when its last
+    // entry does, and a later look-up finds nothing until the next build.
+    void remove_extension(const std::string& extension);
+
 private:
     std::optional<CExtensionTable> m_table;
 };

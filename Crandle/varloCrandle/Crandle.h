@@ -17,7 +17,9 @@
 
 #include "StartupParameters.h"
 #include "StartupParms.h"
+#include "com/ComPtr.h"
 #include "com/HResult.h"
+#include "com/Stream.h"
 
 #include <array>
 #include <atomic>
@@ -163,6 +165,87 @@ public:
     void SetProcessEnd(std::function<void(int exitCode)> endProcess);
 
     // ---- site-map queries ----
+    // Questions about the site map and small changes to it (ISite1Manager), answered by the
+    // site manager and its link graph. Every one answers E_FAIL while the object holds no
+    // site manager (GetHomePage: an empty text). Objects arrive as streams holding their
+    // archive (a null stream reads as a default object; one that cannot be read answers
+    // E_INVALIDARG) and leave as fresh streams. A code a method does not know leaves its
+    // output untouched and answers S_OK; errors of the operations travel in the status
+    // streams. Node streams name a node of the graph: the graph's own node of that key is
+    // the one asked about.
+    HRESULT GetElementOf(const std::string& fileName, ComPtr<IStream>& element, ComPtr<IStream>& status);
+    HRESULT has_outbound_links(const std::string& url, IStream* filter, int& hasLinks);
+    HRESULT has_inbound_links(const std::string& url, IStream* filter, int& hasLinks);
+    HRESULT InboundNodesOf(const std::string& url, IStream* filter, ComPtr<IStream>& nodes);
+    HRESULT SiteActions(int action);
+    HRESULT get_numberlinks(int type, const std::string& url, std::int32_t& count);
+    HRESULT GetPageProperties(int prop, const std::string& url, int& condition);
+    HRESULT elementProperty(int prop, const std::string& url, const std::string& page, int& condition);
+    HRESULT get_total_size(const std::string& url, std::int32_t& size);
+    HRESULT is_marked_for_deployment(const std::string& file, int& flag);
+    HRESULT IsValid(const std::string& url, int& result);
+    HRESULT node_of(const std::string& url, int& exists, ComPtr<IStream>& node);
+    HRESULT is_same_link(const std::string& sourceUrl, const std::string& url, int& flag);
+    HRESULT remove_node(const std::string& url);
+    HRESULT is_netdata_ref(const std::string& shortUrl, const std::string& fullUrl, int& flag);
+    HRESULT parse_for_links(IStream* node, ComPtr<IStream>& status);
+    HRESULT insert_element(IStream* element, ComPtr<IStream>& status);
+    HRESULT GetFileAttribs(int type, const std::string& file, std::int32_t& value);
+    HRESULT GetAssertions(int type, const std::string& url, ComPtr<IStream>& rules);
+    HRESULT copy_node(IStream* source, IStream* target);
+    HRESULT has_broken_links(IStream* node, ComPtr<IStream>& links, int& any);
+    HRESULT get_number_outbound_links(IStream* node, std::int32_t& internalCount, std::int32_t& externalCount);
+    HRESULT get_average_read_time(float& seconds);
+    HRESULT get_average_request_time(float& seconds);
+    HRESULT set_active_content_file(const std::string& homePage, int needRead);
+    HRESULT CheckLinkStatus(const std::string& path, int& status);
+    HRESULT required_action_of(const std::string& url, int& action);
+    HRESULT GetSiteRoot(std::string& url);
+    HRESULT GetTotalSiteSize(double& size);
+    // The scan's start, respectively end: with withDate the long date and the time, else
+    // the time of day only.
+    HRESULT GetStartTime(int withDate, std::string& text);
+    HRESULT GetEndTime(int withDate, std::string& text);
+    HRESULT GetScanInfo(int& stage, std::uint32_t& filesDone, std::uint32_t& filesLeft);
+    HRESULT GetSiteString(std::string& text);
+    HRESULT GetHomeDirectory(std::string& text);
+    HRESULT GetHomePage(std::string& text);
+    HRESULT ServerTypeString(std::string& text);
+    HRESULT GetUserAgent(int& agent);
+    HRESULT get_redirected_location(const std::string& url, std::string& location);
+    HRESULT rename_node(const std::string& source, IStream* element, const std::string& placeHolder);
+    HRESULT GetRobotsText(int& count, std::string& text);
+    HRESULT load_assertions_into_empty_site(const std::string& siteString);
+    HRESULT SetSiteInfoBaseDr(const std::string& folder);
+    HRESULT SiteHasActiveContent(std::int32_t& hasActiveContent);
+    HRESULT exclude_this_link(const std::string& key, int& code);
+    HRESULT get_place_holders(const std::string& source, ComPtr<IStream>& texts, ComPtr<IStream>& status);
+    HRESULT get_return_code(const std::string& url, std::uint32_t& code);
+    HRESULT get_unable_to_connect_reason(const std::string& url, std::uint32_t& code);
+    HRESULT is_external(const std::string& url, int& flag);
+    HRESULT get_actual_download_time(const std::string& url, float& seconds);
+    HRESULT PageHasVirus(const std::string& url, std::string& virusName, int& condition);
+    HRESULT get_num_robots_txt_excludes(int& count);
+    HRESULT get_image_data(const std::string& url, ComPtr<IStream>& image);
+    HRESULT FindNodeOfandParse(const std::string& url, int& exists, ComPtr<IStream>& status);
+    HRESULT IsAnOrphan(IStream* node, int& answer);
+    HRESULT ConvertToSiteRelative(const std::string& parentRoot, std::string& targetUrl, ComPtr<IStream>& status);
+    // S_FALSE, type untouched, for an extension the table does not hold.
+    HRESULT LookUpExtensionType(const std::string& extension, int& type);
+    HRESULT ProcessExternalLinkListForWebVP();
+    HRESULT IsAnExtensionType(const std::string& key, int& flag);
+    HRESULT Remove_Extension(const std::string& key);
+    HRESULT check_if_reverse_aliased(const std::string& key, int& flag);
+    HRESULT GetKnownServers(ComPtr<IStream>& names);
+    HRESULT SetCrashRecovery(int frequency, const std::string& crashFile);
+    HRESULT InitializeGlobalVettics(IStream* rules);
+    HRESULT InitializeVettics(const std::string& url, IStream* rules);
+    // The distinct non-empty values of a report field over the site, sorted.
+    HRESULT GetValuesForField(int field, ComPtr<IStream>& values);
+    HRESULT SetPellorinTaskId(std::int32_t taskId);
+    HRESULT IsHomePageBroken(int& broken);
+    // Reached by no interface: traces and fails.
+    HRESULT restart_thread();
 
     // ISite1Manager::DoSiteComparison (CrandleComparison.cpp): compares the site maps of two
     // engine objects of this process (baseline, compared; either may be null) as the archived

@@ -19,6 +19,7 @@
 #include "IWebSiteModified_adaptor.h"
 #include "VarloRunTime.h"
 #include "com/HResult.h"
+#include "com/StreamBytes.h"
 
 #include <map>
 #include <mutex>
@@ -611,25 +612,41 @@ int32_t CCrandleBusObject::StopScanInitialization()
 
 
 // ---- ISite1Manager ----
+// An output the engine leaves untouched (a code it does not know) goes back as its type's
+// default value: 0, an empty text, no bytes. An object travels as its archive's bytes; no
+// bytes stand for no stream.
 
-std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::GetElementOf(const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::GetElementOf(const std::string& bstrFileName)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::GetElementOf");
+    caller();
+    ComPtr<IStream> element;
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->GetElementOf(bstrFileName, element, status);
+    return {hr, BytesOfStream(element.get()), BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::has_outbound_links(const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::has_outbound_links(const std::string& the_site_relative_URL, const std::vector<uint8_t>& pFilterStream)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::has_outbound_links");
+    caller();
+    int hasLinks = 0;
+    const HRESULT hr = m_engine->has_outbound_links(the_site_relative_URL, StreamFromBytes(pFilterStream).get(), hasLinks);
+    return {hr, hasLinks};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::has_inbound_links(const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::has_inbound_links(const std::string& the_site_relative_URL, const std::vector<uint8_t>& pFilterStream)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::has_inbound_links");
+    caller();
+    int hasLinks = 0;
+    const HRESULT hr = m_engine->has_inbound_links(the_site_relative_URL, StreamFromBytes(pFilterStream).get(), hasLinks);
+    return {hr, hasLinks};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::InboundNodesOf(const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::InboundNodesOf(const std::string& bstrTheSiteRelativeURL, const std::vector<uint8_t>& pFilterStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::InboundNodesOf");
+    caller();
+    ComPtr<IStream> nodes;
+    const HRESULT hr = m_engine->InboundNodesOf(bstrTheSiteRelativeURL, StreamFromBytes(pFilterStream).get(), nodes);
+    return {hr, BytesOfStream(nodes.get())};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::NodesOf(const int32_t&, const std::string&, const std::vector<uint8_t>&)
@@ -653,164 +670,257 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::GetSitePropInt(const int32_t& Pr
     return {hr, value};
 }
 
-int32_t CCrandleBusObject::SiteActions(const int32_t&)
+int32_t CCrandleBusObject::SiteActions(const int32_t& nAction)
 {
-    return notImplemented<int32_t>("ISite1Manager::SiteActions");
+    caller();
+    return m_engine->SiteActions(nAction);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::get_numberlinks(const int32_t&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_numberlinks(const int32_t& Type, const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_numberlinks");
+    caller();
+    std::int32_t count = 0;
+    const HRESULT hr = m_engine->get_numberlinks(Type, bstrURL, count);
+    return {hr, count};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetPageProperties(const int32_t&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetPageProperties(const int32_t& Prop, const std::string& URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetPageProperties");
+    caller();
+    int condition = 0;
+    const HRESULT hr = m_engine->GetPageProperties(Prop, URL, condition);
+    return {hr, condition};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::elementProperty(const int32_t&, const std::string&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::elementProperty(const int32_t& Prop, const std::string& TheUrl, const std::string& Page)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::elementProperty");
+    caller();
+    int condition = 0;
+    const HRESULT hr = m_engine->elementProperty(Prop, TheUrl, Page, condition);
+    return {hr, condition};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::get_total_size(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::get_total_size(const std::string& URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_total_size");
+    caller();
+    std::int32_t size = 0;
+    const HRESULT hr = m_engine->get_total_size(URL, size);
+    return {hr, size};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::is_marked_for_deployment(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_marked_for_deployment(const std::string& file)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_marked_for_deployment");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->is_marked_for_deployment(file, flag);
+    return {hr, flag};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::IsValid(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsValid(const std::string& URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsValid");
+    caller();
+    int result = 0;
+    const HRESULT hr = m_engine->IsValid(URL, result);
+    return {hr, result};
 }
 
-std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::node_of(const std::string&)
+std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::node_of(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::vector<uint8_t>>>("ISite1Manager::node_of");
+    caller();
+    int exists = 0;
+    ComPtr<IStream> node;
+    const HRESULT hr = m_engine->node_of(bstrURL, exists, node);
+    return {hr, exists, BytesOfStream(node.get())};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::is_same_link(const std::string&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_same_link(const std::string& SourceUrl, const std::string& URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_same_link");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->is_same_link(SourceUrl, URL, flag);
+    return {hr, flag};
 }
 
-int32_t CCrandleBusObject::remove_node(const std::string&)
+int32_t CCrandleBusObject::remove_node(const std::string& bstrURL)
 {
-    return notImplemented<int32_t>("ISite1Manager::remove_node");
+    caller();
+    return m_engine->remove_node(bstrURL);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::is_netdata_ref(const std::string&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_netdata_ref(const std::string& short_URL, const std::string& full_URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_netdata_ref");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->is_netdata_ref(short_URL, full_URL, flag);
+    return {hr, flag};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::parse_for_links(const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::parse_for_links(const std::vector<uint8_t>& parent_nodeStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::parse_for_links");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->parse_for_links(StreamFromBytes(parent_nodeStream).get(), status);
+    return {hr, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::insert_element(const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::insert_element(const std::vector<uint8_t>& element)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::insert_element");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->insert_element(StreamFromBytes(element).get(), status);
+    return {hr, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetFileAttribs(const int32_t&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetFileAttribs(const int32_t& Type, const std::string& bstrFile)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetFileAttribs");
+    caller();
+    std::int32_t value = 0;
+    const HRESULT hr = m_engine->GetFileAttribs(Type, bstrFile, value);
+    return {hr, value};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetAssertions(const int32_t&, const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetAssertions(const int32_t& Type, const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetAssertions");
+    caller();
+    ComPtr<IStream> rules;
+    const HRESULT hr = m_engine->GetAssertions(Type, bstrURL, rules);
+    return {hr, BytesOfStream(rules.get())};
 }
 
-int32_t CCrandleBusObject::copy_node(const std::vector<uint8_t>&, const std::vector<uint8_t>&)
+int32_t CCrandleBusObject::copy_node(const std::vector<uint8_t>& SourceStream, const std::vector<uint8_t>& OutStream)
 {
-    return notImplemented<int32_t>("ISite1Manager::copy_node");
+    caller();
+    return m_engine->copy_node(StreamFromBytes(SourceStream).get(), StreamFromBytes(OutStream).get());
 }
 
-std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::has_broken_links(const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::has_broken_links(const std::vector<uint8_t>& GraphNodeStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, int32_t>>("ISite1Manager::has_broken_links");
+    caller();
+    ComPtr<IStream> links;
+    int any = 0;
+    const HRESULT hr = m_engine->has_broken_links(StreamFromBytes(GraphNodeStream).get(), links, any);
+    return {hr, BytesOfStream(links.get()), any};
 }
 
-std::tuple<int32_t, int32_t, int32_t> CCrandleBusObject::get_number_outbound_links(const std::vector<uint8_t>&)
+std::tuple<int32_t, int32_t, int32_t> CCrandleBusObject::get_number_outbound_links(const std::vector<uint8_t>& linkinfoStream)
 {
-    return notImplemented<std::tuple<int32_t, int32_t, int32_t>>("ISite1Manager::get_number_outbound_links");
+    caller();
+    std::int32_t internalCount = 0;
+    std::int32_t externalCount = 0;
+    const HRESULT hr = m_engine->get_number_outbound_links(StreamFromBytes(linkinfoStream).get(), internalCount, externalCount);
+    return {hr, internalCount, externalCount};
 }
 
 std::tuple<int32_t, double> CCrandleBusObject::get_average_read_time()
 {
-    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_average_read_time");
+    caller();
+    float seconds = 0;
+    const HRESULT hr = m_engine->get_average_read_time(seconds);
+    return {hr, seconds};
 }
 
 std::tuple<int32_t, double> CCrandleBusObject::get_average_request_time()
 {
-    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_average_request_time");
+    caller();
+    float seconds = 0;
+    const HRESULT hr = m_engine->get_average_request_time(seconds);
+    return {hr, seconds};
 }
 
-int32_t CCrandleBusObject::set_active_content_file(const std::string&, const int32_t&)
+int32_t CCrandleBusObject::set_active_content_file(const std::string& bstrHomePage, const int32_t& bNeedRead)
 {
-    return notImplemented<int32_t>("ISite1Manager::set_active_content_file");
+    caller();
+    return m_engine->set_active_content_file(bstrHomePage, bNeedRead);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::CheckLinkStatus(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::CheckLinkStatus(const std::string& Path)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::CheckLinkStatus");
+    caller();
+    int status = 0;
+    const HRESULT hr = m_engine->CheckLinkStatus(Path, status);
+    return {hr, status};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::required_action_of(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::required_action_of(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::required_action_of");
+    caller();
+    int action = 0;
+    const HRESULT hr = m_engine->required_action_of(bstrURL, action);
+    return {hr, action};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteRoot()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteRoot");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetSiteRoot(text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, double> CCrandleBusObject::GetTotalSiteSize()
 {
-    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::GetTotalSiteSize");
+    caller();
+    double size = 0;
+    const HRESULT hr = m_engine->GetTotalSiteSize(size);
+    return {hr, size};
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::GetStartTime(const int32_t&)
+std::tuple<int32_t, std::string> CCrandleBusObject::GetStartTime(const int32_t& bDate)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetStartTime");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetStartTime(bDate, text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, int32_t, uint32_t, uint32_t> CCrandleBusObject::GetScanInfo()
 {
-    return notImplemented<std::tuple<int32_t, int32_t, uint32_t, uint32_t>>("ISite1Manager::GetScanInfo");
+    caller();
+    int stage = 0;
+    std::uint32_t done = 0;
+    std::uint32_t left = 0;
+    const HRESULT hr = m_engine->GetScanInfo(stage, done, left);
+    return {hr, stage, done, left};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteString()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetSiteString");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetSiteString(text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetHomeDirectory()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetHomeDirectory");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetHomeDirectory(text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetHomePage()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetHomePage");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetHomePage(text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::ServerTypeString()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::ServerTypeString");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->ServerTypeString(text);
+    return {hr, text};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetUserAgent()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GetUserAgent");
+    caller();
+    int agent = 0;
+    const HRESULT hr = m_engine->GetUserAgent(agent);
+    return {hr, agent};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::fetch_site_properties()
@@ -838,9 +948,12 @@ std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> C
     return notImplemented<std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>>>("ISite1Manager::GetOutBoundInternalLinks");
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::get_redirected_location(const std::string&)
+std::tuple<int32_t, std::string> CCrandleBusObject::get_redirected_location(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::get_redirected_location");
+    caller();
+    std::string location;
+    const HRESULT hr = m_engine->get_redirected_location(bstrURL, location);
+    return {hr, location};
 }
 
 int32_t CCrandleBusObject::mark_for_deployment(const std::string&, const int32_t&, const int32_t&)
@@ -853,9 +966,10 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::CountLinks(const int32_t&, const
     return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::CountLinks");
 }
 
-int32_t CCrandleBusObject::rename_node(const std::string&, const std::vector<uint8_t>&, const std::string&)
+int32_t CCrandleBusObject::rename_node(const std::string& bstrSource, const std::vector<uint8_t>& elementStream, const std::string& PlaceHolder)
 {
-    return notImplemented<int32_t>("ISite1Manager::rename_node");
+    caller();
+    return m_engine->rename_node(bstrSource, StreamFromBytes(elementStream).get(), PlaceHolder);
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::RemoveWithNoFixPolicy(const std::string&, const std::vector<uint8_t>&)
@@ -899,62 +1013,97 @@ int32_t CCrandleBusObject::SetStartupParams(const std::vector<uint8_t>& pStartup
 
 std::tuple<int32_t, int32_t, std::string> CCrandleBusObject::GetRobotsText()
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::string>>("ISite1Manager::GetRobotsText");
+    caller();
+    int count = 0;
+    std::string text;
+    const HRESULT hr = m_engine->GetRobotsText(count, text);
+    return {hr, count, text};
 }
 
-int32_t CCrandleBusObject::load_assertions_into_empty_site(const std::string&)
+int32_t CCrandleBusObject::load_assertions_into_empty_site(const std::string& bstrSiteString)
 {
-    return notImplemented<int32_t>("ISite1Manager::load_assertions_into_empty_site");
+    caller();
+    return m_engine->load_assertions_into_empty_site(bstrSiteString);
 }
 
-int32_t CCrandleBusObject::SetSiteInfoBaseDr(const std::string&)
+int32_t CCrandleBusObject::SetSiteInfoBaseDr(const std::string& bstrDir)
 {
-    return notImplemented<int32_t>("ISite1Manager::SetSiteInfoBaseDr");
+    caller();
+    return m_engine->SetSiteInfoBaseDr(bstrDir);
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::SiteHasActiveContent()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::SiteHasActiveContent");
+    caller();
+    std::int32_t has = 0;
+    const HRESULT hr = m_engine->SiteHasActiveContent(has);
+    return {hr, has};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::exclude_this_link(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::exclude_this_link(const std::string& bstrKey)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::exclude_this_link");
+    caller();
+    int code = 0;
+    const HRESULT hr = m_engine->exclude_this_link(bstrKey, code);
+    return {hr, code};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::get_place_holders(const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::get_place_holders(const std::string& bstrSource)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::get_place_holders");
+    caller();
+    ComPtr<IStream> texts;
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->get_place_holders(bstrSource, texts, status);
+    return {hr, BytesOfStream(texts.get()), BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, uint32_t> CCrandleBusObject::get_return_code(const std::string&)
+std::tuple<int32_t, uint32_t> CCrandleBusObject::get_return_code(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, uint32_t>>("ISite1Manager::get_return_code");
+    caller();
+    std::uint32_t code = 0;
+    const HRESULT hr = m_engine->get_return_code(bstrURL, code);
+    return {hr, code};
 }
 
-std::tuple<int32_t, uint32_t> CCrandleBusObject::get_unable_to_connect_reason(const std::string&)
+std::tuple<int32_t, uint32_t> CCrandleBusObject::get_unable_to_connect_reason(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, uint32_t>>("ISite1Manager::get_unable_to_connect_reason");
+    caller();
+    std::uint32_t code = 0;
+    const HRESULT hr = m_engine->get_unable_to_connect_reason(bstrURL, code);
+    return {hr, code};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::is_external(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::is_external(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::is_external");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->is_external(bstrURL, flag);
+    return {hr, flag};
 }
 
-std::tuple<int32_t, double> CCrandleBusObject::get_actual_download_time(const std::string&)
+std::tuple<int32_t, double> CCrandleBusObject::get_actual_download_time(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, double>>("ISite1Manager::get_actual_download_time");
+    caller();
+    float seconds = 0;
+    const HRESULT hr = m_engine->get_actual_download_time(bstrURL, seconds);
+    return {hr, seconds};
 }
 
-std::tuple<int32_t, std::string, int32_t> CCrandleBusObject::PageHasVirus(const std::string&)
+std::tuple<int32_t, std::string, int32_t> CCrandleBusObject::PageHasVirus(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, std::string, int32_t>>("ISite1Manager::PageHasVirus");
+    caller();
+    std::string name;
+    int condition = 0;
+    const HRESULT hr = m_engine->PageHasVirus(bstrURL, name, condition);
+    return {hr, name, condition};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::get_num_robots_txt_excludes()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::get_num_robots_txt_excludes");
+    caller();
+    int count = 0;
+    const HRESULT hr = m_engine->get_num_robots_txt_excludes(count);
+    return {hr, count};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::change_link(const std::string&, const std::string&, const std::string&)
@@ -962,9 +1111,12 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::change_link(const s
     return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::change_link");
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_image_data(const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_image_data(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::get_image_data");
+    caller();
+    ComPtr<IStream> image;
+    const HRESULT hr = m_engine->get_image_data(bstrURL, image);
+    return {hr, BytesOfStream(image.get())};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::mark_for_deployment_by_status(const std::string&)
@@ -988,49 +1140,74 @@ std::tuple<int32_t, std::string> CCrandleBusObject::GetScanDuration()
     return {hr, duration};
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::GetEndTime(const int32_t&)
+std::tuple<int32_t, std::string> CCrandleBusObject::GetEndTime(const int32_t& bDate)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ISite1Manager::GetEndTime");
+    caller();
+    std::string text;
+    const HRESULT hr = m_engine->GetEndTime(bDate, text);
+    return {hr, text};
 }
 
-std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::FindNodeOfandParse(const std::string&)
+std::tuple<int32_t, int32_t, std::vector<uint8_t>> CCrandleBusObject::FindNodeOfandParse(const std::string& source_URL)
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::vector<uint8_t>>>("ISite1Manager::FindNodeOfandParse");
+    caller();
+    int exists = 0;
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->FindNodeOfandParse(source_URL, exists, status);
+    return {hr, exists, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnOrphan(const std::vector<uint8_t>&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnOrphan(const std::vector<uint8_t>& pGraphNodeStream)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsAnOrphan");
+    caller();
+    int answer = 0;
+    const HRESULT hr = m_engine->IsAnOrphan(StreamFromBytes(pGraphNodeStream).get(), answer);
+    return {hr, answer};
 }
 
-std::tuple<int32_t, std::string, std::vector<uint8_t>> CCrandleBusObject::ConvertToSiteRelative(const std::string&, const std::string&)
+std::tuple<int32_t, std::string, std::vector<uint8_t>> CCrandleBusObject::ConvertToSiteRelative(const std::string& ParentRoot, const std::string& pTargetUrl)
 {
-    return notImplemented<std::tuple<int32_t, std::string, std::vector<uint8_t>>>("ISite1Manager::ConvertToSiteRelative");
+    caller();
+    std::string target = pTargetUrl;
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->ConvertToSiteRelative(ParentRoot, target, status);
+    return {hr, target, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::LookUpExtensionType(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::LookUpExtensionType(const std::string& bstrExt)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::LookUpExtensionType");
+    caller();
+    int type = 0;
+    const HRESULT hr = m_engine->LookUpExtensionType(bstrExt, type);
+    return {hr, type};
 }
 
 int32_t CCrandleBusObject::ProcessExternalLinkListForWebVP()
 {
-    return notImplemented<int32_t>("ISite1Manager::ProcessExternalLinkListForWebVP");
+    caller();
+    return m_engine->ProcessExternalLinkListForWebVP();
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnExtensionType(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsAnExtensionType(const std::string& bstrKey)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsAnExtensionType");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->IsAnExtensionType(bstrKey, flag);
+    return {hr, flag};
 }
 
-int32_t CCrandleBusObject::Remove_Extension(const std::string&)
+int32_t CCrandleBusObject::Remove_Extension(const std::string& Key)
 {
-    return notImplemented<int32_t>("ISite1Manager::Remove_Extension");
+    caller();
+    return m_engine->Remove_Extension(Key);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::check_if_reverse_aliased(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::check_if_reverse_aliased(const std::string& bstrKey)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::check_if_reverse_aliased");
+    caller();
+    int flag = 0;
+    const HRESULT hr = m_engine->check_if_reverse_aliased(bstrKey, flag);
+    return {hr, flag};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::DoSiteComparison(const sdbus::ObjectPath& pSiteOne, const sdbus::ObjectPath& pSiteTwo, const std::vector<uint8_t>& pInOut)
@@ -1051,7 +1228,10 @@ std::tuple<int32_t, uint64_t> CCrandleBusObject::GetSiteManager()
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetKnownServers()
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetKnownServers");
+    caller();
+    ComPtr<IStream> names;
+    const HRESULT hr = m_engine->GetKnownServers(names);
+    return {hr, BytesOfStream(names.get())};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetSiteMapVersion()
@@ -1076,34 +1256,44 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::NumUnknownLinksLeft()
     return {hr, linksLeft};
 }
 
-int32_t CCrandleBusObject::SetCrashRecovery(const int32_t&, const std::string&)
+int32_t CCrandleBusObject::SetCrashRecovery(const int32_t& nFrequency, const std::string& bstrCrashFile)
 {
-    return notImplemented<int32_t>("ISite1Manager::SetCrashRecovery");
+    caller();
+    return m_engine->SetCrashRecovery(nFrequency, bstrCrashFile);
 }
 
-int32_t CCrandleBusObject::InitializeGlobalVettics(const std::vector<uint8_t>&)
+int32_t CCrandleBusObject::InitializeGlobalVettics(const std::vector<uint8_t>& pGPRs)
 {
-    return notImplemented<int32_t>("ISite1Manager::InitializeGlobalVettics");
+    caller();
+    return m_engine->InitializeGlobalVettics(StreamFromBytes(pGPRs).get());
 }
 
-int32_t CCrandleBusObject::InitializeVettics(const std::string&, const std::vector<uint8_t>&)
+int32_t CCrandleBusObject::InitializeVettics(const std::string& bstrURL, const std::vector<uint8_t>& pPRs)
 {
-    return notImplemented<int32_t>("ISite1Manager::InitializeVettics");
+    caller();
+    return m_engine->InitializeVettics(bstrURL, StreamFromBytes(pPRs).get());
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetValuesForField(const int32_t&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetValuesForField(const int32_t& nField)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::GetValuesForField");
+    caller();
+    ComPtr<IStream> values;
+    const HRESULT hr = m_engine->GetValuesForField(nField, values);
+    return {hr, BytesOfStream(values.get())};
 }
 
-int32_t CCrandleBusObject::SetPellorinTaskId(const int32_t&)
+int32_t CCrandleBusObject::SetPellorinTaskId(const int32_t& nTaskId)
 {
-    return notImplemented<int32_t>("ISite1Manager::SetPellorinTaskId");
+    caller();
+    return m_engine->SetPellorinTaskId(nTaskId);
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::IsHomePageBroken()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::IsHomePageBroken");
+    caller();
+    int broken = 0;
+    const HRESULT hr = m_engine->IsHomePageBroken(broken);
+    return {hr, broken};
 }
 
 int32_t CCrandleBusObject::SetXScanSettings(const std::string& bstrScanSettings)

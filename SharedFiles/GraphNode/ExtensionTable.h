@@ -23,6 +23,9 @@ public:
 
     // Gives the extension (taken as it is) the kind, replacing any kind it had.
     void set_kind(const std::string& extension, int kind) { m_kinds[extension] = kind; }
+    // Takes the extension (compared exactly) out; true when it was there.
+    bool remove(const std::string& extension) { return m_kinds.erase(extension) > 0; }
+    bool empty() const { return m_kinds.empty(); }
     // True when the text is one of the built-in extensions, compared exactly.
     static bool is_built_in(std::string_view extension);
 

@@ -309,19 +309,7 @@ TEST_F(EngineServerOnBus, MethodsOfLaterWorkAnswerNotImplementedAndTheFrameAnswe
     EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.SetUserInfo("../ann", ""); }), E_INVALIDARG);
 }
 
-// Runs a command through the shell and answers its exit status and output.
-std::pair<int, std::string> RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return {-1, ""};
-    char buffer[512];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using enginetest::RunCommand;
 
 TEST_F(EngineServerOnBus, AShellScriptDrivesAScanThroughTheBusWithBusctl)
 {

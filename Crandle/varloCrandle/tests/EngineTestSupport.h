@@ -9,12 +9,15 @@
 #include "StartupParameters.h"
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace enginetest {
@@ -88,6 +91,20 @@ inline std::string LocalScanPlans(const std::filesystem::path& folder, int threa
     std::string text;
     params.WriteXml(text);
     return text;
+}
+
+// Runs a command through the shell and answers its exit status and output (both streams).
+inline std::pair<int, std::string> RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return {-1, ""};
+    char buffer[512];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 // A generated site of the given number of pages written below root.
