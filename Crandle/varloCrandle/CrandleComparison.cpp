@@ -7,34 +7,21 @@
 #include "ComparisonInOut.h"
 #include "SiteComparison.h"
 #include "SiteManager.h"
+#include "ObjectBytes.h"
 #include "VarloRunTime.h"
-#include "framework/Archive.h"
-#include "framework/ArchiveException.h"
-#include "framework/MemFile.h"
 
 HRESULT CCrandle::DoSiteComparison(CCrandle* baseline, CCrandle* compared, const std::vector<std::uint8_t>& request,
                                    std::vector<std::uint8_t>& answer)
 {
     CComparisonInOut record;
-    try {
-        CMemFile file(request);
-        CArchive ar(&file, CArchive::load);
-        record.Serialize(ar);
-    } catch (const CArchiveException& e) {
-        // What was not read keeps its default, as a client's stream reader would leave it.
-        RuntimeError("CCrandle::DoSiteComparison: the request could not be read (cause %d)", e.m_cause);
-    }
+    // What was not read keeps its default, as a client's stream reader would leave it (the
+    // reader traces the failure).
+    UTL::ObjectFromBytes(record, request);
     const std::shared_ptr<CSiteManager> first = baseline ? baseline->siteManager() : nullptr;
     const std::shared_ptr<CSiteManager> second = compared ? compared->siteManager() : nullptr;
     std::string reason;
     const HRESULT result = RunSiteComparison(first.get(), second.get(), record, reason);
-    CMemFile out;
-    {
-        CArchive ar(&out, CArchive::store);
-        record.Serialize(ar);
-        ar.Close();
-    }
-    answer = out.Detach();
+    answer = UTL::ObjectToBytes(record);
     if (const std::shared_ptr<CSiteManager> own = siteManager())
         own->set_state(CSiteManager::kAfterComparison);
     RuntimeTrace(crGeneral3, "CCrandle::DoSiteComparison(): completed%s%s", reason.empty() ? "" : ": ",
