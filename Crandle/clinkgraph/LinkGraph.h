@@ -717,6 +717,12 @@ private:
     bool claim_queue_place(CGraphNode* node);                              // locked
     // A node bound to the site manager; null when memory runs out.
     std::unique_ptr<CGraphNode> new_node();
+    // The cookie state the links of page are requested in (takes the lock).
+    std::uint32_t link_cookie_state(const CGraphNode* page);
+    // process_raw_link with the page's cookie state already read: a page's links share it,
+    // so its parse reads it once instead of once per link.
+    void file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                       const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState);
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
     // Files a link to a node the table already holds below page (its list by token kind);

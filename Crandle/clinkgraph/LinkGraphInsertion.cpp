@@ -119,10 +119,22 @@ std::unique_ptr<CGraphNode> CLinkGraph::new_node()
     }
 }
 
+std::uint32_t CLinkGraph::link_cookie_state(const CGraphNode* page)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    return cookie_context_of(page);
+}
+
 void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
                                   const std::string& pageAddress, CGraphNode* page, int formFlag)
 {
     (void)formFlag;
+    file_raw_link(link, token, base, pageAddress, page, page && !link.empty() ? link_cookie_state(page) : 0);
+}
+
+void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                               const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState)
+{
     CRuntimeScope scope(kInsertionCategory, "process_raw_link");
     RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s", pageAddress.c_str(),
                  link.c_str());
@@ -135,11 +147,6 @@ void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& tok
     if (!page)
         return;
 
-    std::uint32_t cookieState = 0;
-    {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        cookieState = cookie_context_of(page);
-    }
     const std::string& resolveAgainst = base.empty() ? pageAddress : base;
     CElement element(link.c_str(), resolveAgainst.c_str(), m_pSiteManager, cookieState);
     if (!element.m_pURI)

@@ -1,6 +1,7 @@
 #include "DebugCriticalSection.h"
 
 #include <cstring>
+#include <thread>
 
 #include "RegistryKey.h"
 #include "RuntimeModule.h"
@@ -9,6 +10,20 @@
 namespace {
 
 constexpr const char* kSwitchKey = "Software\\Varlo Software Inc.\\Debug Keys\\CriticalSection";
+
+// Rounds a waiting thread spins before it sleeps in the kernel. Sections are held for a
+// few microseconds at most, so a short spin usually finds them free and saves the sleep
+// and the wake-up (two system calls and a context switch on each side).
+constexpr int kSpinRounds = 200;
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 }  // namespace
 
@@ -65,7 +80,7 @@ void CDebugCriticalSection::lock(const char* sourceFile, int line)
         else if (owner != 0)
             RuntimeTrace(crG16, "Section %s owned by: %d", m_sName.c_str(), owner);
     }
-    m_section.lock();
+    acquire();
     ++m_nRefCount;
     if (m_nDebug != 0 && GetOwner() == self)
         RuntimeWarning(crG16, "%s Section being locked again without release by thread \"%d\" Refcount = %d",
@@ -79,6 +94,20 @@ void CDebugCriticalSection::lock(const char* sourceFile, int line)
         else
             RuntimeTrace(crG16, "%s Locked section (%d - %d)", m_sName.c_str(), self, count);
     }
+}
+
+void CDebugCriticalSection::acquire()
+{
+    if (m_section.try_lock())
+        return;
+    // The owner field is cleared before every release: spinning on it reads one shared
+    // cache line without writing it, and the lock is tried only once it looks free.
+    for (int round = 0; round < kSpinRounds; ++round) {
+        cpu_relax();
+        if (m_nOwner.load(std::memory_order_relaxed) == 0 && m_section.try_lock())
+            return;
+    }
+    m_section.lock();
 }
 
 void CDebugCriticalSection::unlock(const char* sourceFile, int line)
