@@ -1,29 +1,15 @@
 #include "DebugCriticalSection.h"
 
 #include <cstring>
-#include <thread>
 
 #include "RegistryKey.h"
 #include "RuntimeModule.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 namespace {
 
 constexpr const char* kSwitchKey = "Software\\Varlo Software Inc.\\Debug Keys\\CriticalSection";
-
-// Rounds a waiting thread spins before it sleeps in the kernel. Sections are held for a
-// few microseconds at most, so a short spin usually finds them free and saves the sleep
-// and the wake-up (two system calls and a context switch on each side).
-constexpr int kSpinRounds = 200;
-
-inline void cpu_relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 }  // namespace
 
@@ -98,16 +84,9 @@ void CDebugCriticalSection::lock(const char* sourceFile, int line)
 
 void CDebugCriticalSection::acquire()
 {
-    if (m_section.try_lock())
-        return;
-    // The owner field is cleared before every release: spinning on it reads one shared
-    // cache line without writing it, and the lock is tried only once it looks free.
-    for (int round = 0; round < kSpinRounds; ++round) {
-        cpu_relax();
-        if (m_nOwner.load(std::memory_order_relaxed) == 0 && m_section.try_lock())
-            return;
-    }
-    m_section.lock();
+    // The owner field is cleared before every release: spinning threads read it and try the
+    // lock only once it looks free.
+    platform::ipc::LockSpinning(m_section, [this] { return m_nOwner.load(std::memory_order_relaxed) == 0; });
 }
 
 void CDebugCriticalSection::unlock(const char* sourceFile, int line)
