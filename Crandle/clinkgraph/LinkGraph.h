@@ -744,6 +744,11 @@ private:
     // be made.
     CGraphNode* file_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
                                 std::unique_ptr<CAssertionNodeList>& rules, bool& created);  // locked
+    // The steps of file_child_node once the node is found or made: an alias gives way to
+    // its target, parent goes in front of its inbound links and lowers its level.
+    CGraphNode* attach_child(CGraphNode* node, CGraphNode* parent);  // locked
+    // Whether the caller must queue node, a child of parent, once it unlocks.
+    bool claim_child_queue_place(CGraphNode* node, const CGraphNode* parent, bool created);  // locked
     // file_child_node, then whether the caller must queue the node once it unlocks.
     CGraphNode* insert_child_locked(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
                                     std::unique_ptr<CAssertionNodeList>& rules, bool& queue);  // locked
