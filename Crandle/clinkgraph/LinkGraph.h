@@ -33,6 +33,7 @@
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "RobotsTxt.h"
+#include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
 #include "WebServiceAssertion.h"
@@ -65,7 +66,7 @@ class CLinkGraph : public CObject {
 
 public:
     // The node of every key; the graph owns the nodes through it.
-    using SymbolTable = std::map<std::string, std::unique_ptr<CGraphNode>, std::less<>>;
+    using SymbolTable = CSymbolTable;
 
     // The site-manager event that carries the graph's statistics codes.
     static constexpr int kStatisticsEvent = 8;
