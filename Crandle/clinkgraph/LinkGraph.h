@@ -33,6 +33,7 @@
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "RobotsTxt.h"
+#include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
 #include "WebServiceAssertion.h"
@@ -65,7 +66,7 @@ class CLinkGraph : public CObject {
 
 public:
     // The node of every key; the graph owns the nodes through it.
-    using SymbolTable = std::map<std::string, std::unique_ptr<CGraphNode>, std::less<>>;
+    using SymbolTable = CSymbolTable;
 
     // The site-manager event that carries the graph's statistics codes.
     static constexpr int kStatisticsEvent = 8;
@@ -717,6 +718,12 @@ private:
     bool claim_queue_place(CGraphNode* node);                              // locked
     // A node bound to the site manager; null when memory runs out.
     std::unique_ptr<CGraphNode> new_node();
+    // The cookie state the links of page are requested in (takes the lock).
+    std::uint32_t link_cookie_state(const CGraphNode* page);
+    // process_raw_link with the page's cookie state already read: a page's links share it,
+    // so its parse reads it once instead of once per link.
+    void file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                       const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState);
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
     // Files a link to a node the table already holds below page (its list by token kind);
@@ -738,6 +745,11 @@ private:
     // be made.
     CGraphNode* file_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
                                 std::unique_ptr<CAssertionNodeList>& rules, bool& created);  // locked
+    // The steps of file_child_node once the node is found or made: an alias gives way to
+    // its target, parent goes in front of its inbound links and lowers its level.
+    CGraphNode* attach_child(CGraphNode* node, CGraphNode* parent);  // locked
+    // Whether the caller must queue node, a child of parent, once it unlocks.
+    bool claim_child_queue_place(CGraphNode* node, const CGraphNode* parent, bool created);  // locked
     // file_child_node, then whether the caller must queue the node once it unlocks.
     CGraphNode* insert_child_locked(const CElement& element, CGraphNode* parent, std::int32_t postRequest,
                                     std::unique_ptr<CAssertionNodeList>& rules, bool& queue);  // locked

@@ -113,10 +113,12 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     CAssertionNodeList localRules(true);
     const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
     const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target;
+    // The page was fetched before its parse, so the cookie state of its links is settled.
+    const std::uint32_t cookieState = link_cookie_state(node);
 
     const auto hand_on = [&](const std::string& link, std::int32_t type, const char* trace, std::string text = {}) {
         RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
-        process_raw_link(link, TLinkToken {type, std::move(text)}, parser.base_of(), pageAddress, node);
+        file_raw_link(link, TLinkToken {type, std::move(text)}, parser.base_of(), pageAddress, node, cookieState);
     };
 
     long tokens = 0;

@@ -119,10 +119,22 @@ std::unique_ptr<CGraphNode> CLinkGraph::new_node()
     }
 }
 
+std::uint32_t CLinkGraph::link_cookie_state(const CGraphNode* page)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    return cookie_context_of(page);
+}
+
 void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
                                   const std::string& pageAddress, CGraphNode* page, int formFlag)
 {
     (void)formFlag;
+    file_raw_link(link, token, base, pageAddress, page, page && !link.empty() ? link_cookie_state(page) : 0);
+}
+
+void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
+                               const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState)
+{
     CRuntimeScope scope(kInsertionCategory, "process_raw_link");
     RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s", pageAddress.c_str(),
                  link.c_str());
@@ -135,11 +147,6 @@ void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& tok
     if (!page)
         return;
 
-    std::uint32_t cookieState = 0;
-    {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        cookieState = cookie_context_of(page);
-    }
     const std::string& resolveAgainst = base.empty() ? pageAddress : base;
     CElement element(link.c_str(), resolveAgainst.c_str(), m_pSiteManager, cookieState);
     if (!element.m_pURI)
@@ -294,13 +301,12 @@ CGraphNode* CLinkGraph::file_link_to_known_node(const CElement& element, const T
     CGraphNode* known = nullptr;
     if (!element.m_pURI || !find_node(element.m_pURI->normalized, known))
         return nullptr;
-    // The node exists, so no rules are handed on and none are read.
-    std::unique_ptr<CAssertionNodeList> noRules;
-    CGraphNode* node = insert_child_locked(element, page, 0, noRules, queue);
-    if (node)
-        add_link_of_token(page, node, token);
-    // Filed (or refused) here either way: the caller does not insert the link again.
-    return node ? node : known;
+    // The node exists, so no rules are handed on and none are read; it is linked as found,
+    // without a second look-up of its key.
+    CGraphNode* node = attach_child(known, page);
+    queue = claim_child_queue_place(node, page, false);
+    add_link_of_token(page, node, token);
+    return node;
 }
 
 CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)
@@ -499,7 +505,11 @@ CGraphNode* CLinkGraph::file_child_node(const CElement& element, CGraphNode* par
             find_node(std::string_view(key).substr(0, query), plain) && plain != node)
             plain->local_calls_with_params.push_back(node);
     }
+    return attach_child(node, parent);
+}
 
+CGraphNode* CLinkGraph::attach_child(CGraphNode* node, CGraphNode* parent)
+{
     if (node->status == CGraphNode::kAlias) {
         CGraphNode* target = nullptr;
         if (find_node(node->alias_target, target) && target) {
@@ -529,12 +539,18 @@ CGraphNode* CLinkGraph::insert_child_locked(const CElement& element, CGraphNode*
     CGraphNode* node = file_child_node(element, parent, postRequest, rules, created);
     if (!node)
         return nullptr;
+    queue = claim_child_queue_place(node, parent, created);
+    return node;
+}
+
+bool CLinkGraph::claim_child_queue_place(CGraphNode* node, const CGraphNode* parent, bool created)
+{
     const bool parentOpen = parent && (within_level_limit(parent) || parent->is_orphan_candidate(m_nOrphanPass));
-    queue = node->status != CGraphNode::kDone && parentOpen && claim_queue_place(node);
+    const bool queue = node->status != CGraphNode::kDone && parentOpen && claim_queue_place(node);
     if (!queue && created)
         RuntimeTrace(kQueueCategory, "Node NOT added to unknown list:\n%s\nrequired_action = %d", node->key_text().c_str(),
                      node->status);
-    return node;
+    return queue;
 }
 
 CGraphNode* CLinkGraph::insert_unknown_child_node(const CElement& element, CGraphNode* parent, std::int32_t postRequest)

@@ -37,6 +37,8 @@ public:
 private:
     void lock(const char* sourceFile, int line);
     void unlock(const char* sourceFile, int line);
+    // Takes m_section, spinning briefly before blocking.
+    void acquire();
 
     std::recursive_mutex m_section;
     std::atomic<int> m_nOwner {0};

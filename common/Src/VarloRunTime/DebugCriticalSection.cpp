@@ -5,6 +5,7 @@
 #include "RegistryKey.h"
 #include "RuntimeModule.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void CDebugCriticalSection::lock(const char* sourceFile, int line)
         else if (owner != 0)
             RuntimeTrace(crG16, "Section %s owned by: %d", m_sName.c_str(), owner);
     }
-    m_section.lock();
+    acquire();
     ++m_nRefCount;
     if (m_nDebug != 0 && GetOwner() == self)
         RuntimeWarning(crG16, "%s Section being locked again without release by thread \"%d\" Refcount = %d",
@@ -79,6 +80,13 @@ void CDebugCriticalSection::lock(const char* sourceFile, int line)
         else
             RuntimeTrace(crG16, "%s Locked section (%d - %d)", m_sName.c_str(), self, count);
     }
+}
+
+void CDebugCriticalSection::acquire()
+{
+    // The owner field is cleared before every release: spinning threads read it and try the
+    // lock only once it looks free.
+    platform::ipc::LockSpinning(m_section, [this] { return m_nOwner.load(std::memory_order_relaxed) == 0; });
 }
 
 void CDebugCriticalSection::unlock(const char* sourceFile, int line)
