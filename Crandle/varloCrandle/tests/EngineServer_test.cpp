@@ -21,6 +21,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -407,9 +408,12 @@ TEST_F(EngineServerOnBus, AStormOfEventsAtAClientThatDoesNotReadNeitherSlowsTheS
     std::shared_future<void> ended = scanEnded.get_future().share();
     auto recorder = std::make_shared<EventRecorder>();
     bool first = true;
+    std::atomic<bool> handlerReturned {false};
     recorder->beforeRecording = [&](const HeardEvent&) {
-        if (std::exchange(first, false))
+        if (std::exchange(first, false)) {
             ended.wait_for(120s);
+            handlerReturned = true;
+        }
     };
     CCrandleClient engine(*calls);
     CSubscriberHost host(*sinks, "/org/varlo/test/storm", recorder);
@@ -421,10 +425,10 @@ TEST_F(EngineServerOnBus, AStormOfEventsAtAClientThatDoesNotReadNeitherSlowsTheS
     const auto stormed = ScanUntilComplete(engine, plans);
     scanEnded.set_value();
 
-    // The scan ended while the client slept: it never waited for it. Sending the events
-    // costs processor time on a shared machine, nothing more.
-    EXPECT_LT(stormed, alone * 4 + 5s) << "alone " << alone.count() << " ms, with the storm " << stormed.count()
-                                       << " ms";
+    // The scan ended while the client's handler still slept: the scan never waited for it.
+    // (How long the events cost is for the bus benchmark, not for this test.)
+    EXPECT_FALSE(handlerReturned.load()) << "alone " << alone.count() << " ms, with the storm " << stormed.count()
+                                         << " ms";
     const std::size_t expected = perWindow * windows;
     RecordProperty("scan_ms_alone", static_cast<int>(alone.count()));
     RecordProperty("scan_ms_with_storm", static_cast<int>(stormed.count()));
