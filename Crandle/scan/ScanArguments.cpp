@@ -104,8 +104,8 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
         message = "--report-dir and --template-dir go with --compare";
         return false;
     }
-    if (parsed.serverEngine && (parsed.rescan || !parsed.loadMap.empty() || !parsed.saveMap.empty())) {
-        message = "--engine=server scans only: site-map files are stored, loaded and rescanned in-process";
+    if (parsed.serverEngine && (parsed.rescan || !parsed.loadMap.empty())) {
+        message = "--engine=server scans and stores only: site maps are loaded and rescanned in-process";
         return false;
     }
     if (parsed.rescan) {
@@ -151,9 +151,11 @@ std::string ScanUsageText()
            "                scan, fetch just the changed and new pages, drop the vanished ones,\n"
            "                report the updated map and, with --save-map, store it\n"
            "  --engine E    who scans: in-process (default), or server: the engine server on\n"
-           "                the session bus (started by the bus once registered), whose report\n"
-           "                gives what the server tells: state, duration, files done, broken\n"
-           "                links, links left\n"
+           "                the session bus (started by the bus once registered); its report\n"
+           "                gives what the server answers: the totals it counts and whether\n"
+           "                the start page was reached (no lists of pages and links yet),\n"
+           "                then its state, duration and counts; --save-map lets the server\n"
+           "                store the map\n"
            "  --compare B C list the files added, deleted and modified between two stored\n"
            "                scans of a site (B the earlier) and write the comparison reports\n"
            "  --report-dir D   the folder of the comparison reports (default: the setting\n"

@@ -55,15 +55,14 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
     return uri->kind == kUriKindFile ? "file not found" : "not found";
 }
 
-// "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
-std::string statusAndReason(int status, const std::string& reason)
+}  // namespace
+
+std::string StatusAndReasonText(int status, const std::string& reason)
 {
     if (status <= 0)
         return reason;
     return "[" + std::to_string(status) + "]" + (reason.empty() ? "" : " " + reason);
 }
-
-}  // namespace
 
 ScanFindings CollectScanFindings(CSiteManager& manager)
 {
@@ -114,7 +113,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             }
             sortUnique(broken.sources);
             sortUnique(broken.anchors);
-            noteStart(node, url, statusAndReason(status, reason));
+            noteStart(node, url, StatusAndReasonText(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
             // A mailto address is a valid link, not a file of the site.
@@ -165,15 +164,25 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
                      const std::string& outcome)
 {
     out << "Scan of " << startPage << ": " << outcome << "\n";
-    const auto section = [&out](const char* title, const std::vector<std::string>& list) {
-        out << "\n" << title << " (" << list.size() << ")\n";
+    const bool listed = findings.listsMissing.empty();
+    if (!listed)
+        out << "(lists not shown: " << findings.listsMissing << ")\n";
+    // A section's title with its count.
+    const auto title = [&](const char* name, std::size_t size) {
+        out << "\n" << name << " (" << (listed ? std::to_string(size) : "not listed") << ")\n";
+    };
+    const auto section = [&](const char* name, const std::vector<std::string>& list) {
+        title(name, list.size());
         for (const std::string& url : list)
             out << "  " << url << "\n";
     };
+    const auto total = [&](std::size_t size, long known) {
+        return listed ? std::to_string(size) : known >= 0 ? std::to_string(known) : std::string("not known");
+    };
 
-    out << "\nBroken links (" << findings.brokenLinks.size() << ")\n";
+    title("Broken links", findings.brokenLinks.size());
     for (const ScanFindings::BrokenLink& broken : findings.brokenLinks) {
-        const std::string why = statusAndReason(broken.status, broken.reason);
+        const std::string why = StatusAndReasonText(broken.status, broken.reason);
         out << "  " << broken.url << (why.empty() ? "" : "  " + why) << "\n";
         for (const std::string& source : broken.sources)
             out << "      linked from " << source << "\n";
@@ -181,7 +190,7 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
             out << "      anchor link from " << anchor << "\n";
     }
 
-    out << "\nBroken anchors (" << findings.brokenAnchors.size() << ")\n";
+    title("Broken anchors", findings.brokenAnchors.size());
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
         out << "  " << anchor.link << "\n      linked from " << anchor.source << "\n";
 
@@ -191,28 +200,28 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
         out << "\nOrphans (not known)\n"
             << "  a scan over HTTP sees only what links reach; scan the site's folder to find orphans\n";
 
-    out << "\nRedirects (" << findings.redirects.size() << ")\n";
+    title("Redirects", findings.redirects.size());
     for (const ScanFindings::Redirect& redirect : findings.redirects)
         out << "  " << redirect.from << " -> " << redirect.to << "\n";
 
     section("Excluded by robots.txt", findings.excluded);
 
-    if (!findings.warnings.empty()) {
-        out << "\nWarnings (" << findings.warnings.size() << ")\n";
+    if (!findings.warnings.empty() || !listed) {
+        title("Warnings", findings.warnings.size());
         for (const auto& [url, text] : findings.warnings)
             out << "  " << url << "  " << text << "\n";
     }
 
     out << "\nTotals\n"
-        << "  pages:           " << findings.pages.size() << "\n"
-        << "  files:           " << findings.files.size() << "\n"
-        << "  broken links:    " << findings.brokenLinks.size() << "\n"
-        << "  broken anchors:  " << findings.brokenAnchors.size() << "\n"
-        << "  orphans:         " << (findings.orphansKnown ? std::to_string(findings.orphans.size()) : "not known")
-        << "\n"
-        << "  redirects:       " << findings.redirects.size() << "\n"
-        << "  excluded:        " << findings.excluded.size() << "\n"
-        << "  external links:  " << findings.externals.size() << "\n"
+        << "  pages:           " << total(findings.pages.size(), -1) << "\n"
+        << "  files:           " << total(findings.files.size(), -1) << "\n"
+        << "  broken links:    " << total(findings.brokenLinks.size(), findings.counts.brokenLinks) << "\n"
+        << "  broken anchors:  " << total(findings.brokenAnchors.size(), -1) << "\n"
+        << "  orphans:         "
+        << (findings.orphansKnown ? total(findings.orphans.size(), -1) : std::string("not known")) << "\n"
+        << "  redirects:       " << total(findings.redirects.size(), -1) << "\n"
+        << "  excluded:        " << total(findings.excluded.size(), -1) << "\n"
+        << "  external links:  " << total(findings.externals.size(), findings.counts.externals) << "\n"
         << "  not checked:     " << findings.notChecked << "\n";
 
     section("Pages", findings.pages);

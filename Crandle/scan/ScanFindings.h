@@ -54,7 +54,19 @@ struct ScanFindings {
     // empty when it was fetched.
     std::string unreachableStart;
     std::string unreachableReason;
+
+    // Findings read where no list of nodes can be had (the engine server's answers over the
+    // bus): the lists stay empty, the report says why with this text and marks each list's
+    // section, and the totals give the counts below, "not known" where they are -1.
+    std::string listsMissing;
+    struct Counts {
+        long brokenLinks = -1;
+        long externals = -1;
+    } counts;
 };
+
+// "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
+std::string StatusAndReasonText(int status, const std::string& reason);
 
 // Reads the findings from the manager's graph; the crawl must not be running.
 ScanFindings CollectScanFindings(CSiteManager& manager);

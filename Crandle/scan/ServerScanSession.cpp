@@ -1,9 +1,14 @@
 #include "ServerScanSession.h"
 
 #include "CrandleClient.h"
+#include "EngineObjectBytes.h"
+#include "ElementKinds.h"
 #include "EventCodes.h"
+#include "FetchErrorCodes.h"
+#include "GraphNode.h"
 #include "ProgressDetails.h"
 #include "ScanEventLog.h"
+#include "SiteStatistics.h"
 #include "SubscriberHost.h"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -22,6 +27,10 @@ constexpr const char* kSinkPath = "/org/varlo/scan/sink";
 constexpr std::chrono::minutes kOpenLimit {10};
 constexpr std::chrono::seconds kStopLimit {150};
 constexpr std::chrono::milliseconds kPollStep {50};
+// How long the server may take to store a site map.
+constexpr std::chrono::minutes kStoreLimit {10};
+// What the report says in place of the lists of nodes.
+constexpr const char* kListsMissing = "the engine server gives no lists of nodes over the bus yet";
 
 std::string StatusText(HRESULT hr)
 {
@@ -208,4 +217,61 @@ CServerScanSession::Summary CServerScanSession::summary()
     m_bus->call([](CCrandleProxy& e) { return e.CanContinueScan(); }, summary.unverified);
     m_bus->call([](CCrandleProxy& e) { return e.get_connect_failed(); }, summary.connectFailed);
     return summary;
+}
+
+ScanFindings CServerScanSession::findings()
+{
+    ScanFindings found;
+    found.listsMissing = kListsMissing;
+    found.orphansKnown = m_params.home_page_type == TStartupParameters::kLocalSite;
+    if (!m_bus || lost())
+        return found;
+    std::vector<std::uint8_t> bytes;
+    CSiteStatistics statistics;
+    if (SUCCEEDED(m_bus->call([](CCrandleProxy& e) { return e.fetch_site_properties(); }, bytes)) &&
+        EngineObjectFromBytes(statistics, bytes)) {
+        found.counts.brokenLinks = statistics.counts().m_broken_links;
+        found.counts.externals = statistics.counts().m_external;
+        found.notChecked = statistics.counts().m_not_verified;
+    }
+    // The start page is the home page of the map; it was not reached when its node is not
+    // valid (broken, or never fetched) or the server could not connect at all.
+    std::string home;
+    int connectFailed = 0;
+    m_bus->call([](CCrandleProxy& e) { return e.GetHomePage(); }, home);
+    m_bus->call([](CCrandleProxy& e) { return e.get_connect_failed(); }, connectFailed);
+    if (home.empty())
+        home = m_params.start_URI;
+    int exists = 0;
+    bytes.clear();
+    CGraphNode node;
+    const bool known = SUCCEEDED(m_bus->call([&](CCrandleProxy& e) { return e.node_of(home); }, exists, bytes)) &&
+                       exists && EngineObjectFromBytes(node, bytes);
+    if (connectFailed == 1 || (known && node.element.m_nLinkState != kLinkValid)) {
+        found.unreachableStart = home;
+        const int status = known ? node.request_data.GetStatusCode() : 0;
+        found.unreachableReason =
+            StatusAndReasonText(status, status > 0 ? FailureReasonOfStatus(status)
+                                                   : std::string("it was not fetched (the server does not tell why)"));
+    }
+    return found;
+}
+
+bool CServerScanSession::storeMap(const std::string& path, std::string& message)
+{
+    if (!m_bus || lost()) {
+        message = "the engine server has gone";
+        return false;
+    }
+    const HRESULT hr = m_bus->call([&](CCrandleProxy& e) { return e.StoreSiteMap(path); });
+    if (FAILED(hr)) {
+        message = "the engine server refused to store it (status " + StatusText(hr) + ")";
+        return false;
+    }
+    const auto code =
+        m_sink->log().waitForAny({EVENT_ASYNC_OPERATION_DONE, EVENT_ASYNC_OPERATION_FAILED}, kStoreLimit);
+    if (code == EVENT_ASYNC_OPERATION_DONE)
+        return true;
+    message = code ? "the engine server could not write the file" : "the engine server did not store it in time";
+    return false;
 }

@@ -5,6 +5,7 @@
 // connection of its own, and what the program shows is read through the engine's methods.
 // Every wait is bounded; a server that goes away ends the wait.
 
+#include "ScanFindings.h"
 #include "ScanSession.h"
 #include "StartupParameters.h"
 
@@ -42,6 +43,14 @@ public:
         int filesDone = 0;      // from the last progress message
     };
     Summary summary();
+
+    // The findings as far as the server's answers give them: the totals it counts and
+    // whether the start page was reached. Lists of nodes cannot be had over the bus yet
+    // (listsMissing says so).
+    ScanFindings findings();
+    // Lets the server store its site map in path (absolute) and waits for the outcome;
+    // false with the reason when it could not.
+    bool storeMap(const std::string& path, std::string& message);
 
 private:
     class Sink;

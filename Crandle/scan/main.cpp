@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -169,7 +170,9 @@ int rescanStoredMap(const ScanArguments& arguments)
     return *outcome == CScanSession::Outcome::Completed ? 0 : 2;
 }
 
-// Lets the engine server scan and prints what it tells of the scan through its methods.
+// Lets the engine server scan, prints the report as far as the server's answers give it,
+// then what the server tells of the scan itself, and lets the server store the map when
+// asked.
 int scanThroughServer(const ScanArguments& arguments, const TStartupParameters& params)
 {
     CServerScanSession session(params);
@@ -181,15 +184,36 @@ int scanThroughServer(const ScanArguments& arguments, const TStartupParameters& 
         return 2;
     }
     const CServerScanSession::Summary summary = session.summary();
-    const bool unreachable = summary.connectFailed == 1;
-    std::cout << "Scan of " << params.start_URI << " through the engine server (process " << summary.serverPid
-              << "): " << (unreachable ? "could not be reached" : OutcomeText(*outcome)) << "\n"
-              << "\nState " << summary.status << ", duration " << summary.duration << "\n"
-              << "Files done " << summary.filesDone << "\n"
-              << "Broken links " << summary.broken << "\n"
-              << "Links still queued " << summary.linksQueued << ", addresses not yet verified "
+    const ScanFindings findings = session.findings();
+    const bool unreachable = *outcome != CScanSession::Outcome::Stopped && !findings.unreachableStart.empty();
+    std::string outcomeText = OutcomeText(*outcome);
+    if (unreachable) {
+        outcomeText = "could not be reached: " + findings.unreachableReason;
+        std::cerr << "varlo-scan: " << findings.unreachableStart << " could not be reached: "
+                  << findings.unreachableReason << "\n";
+    }
+    PrintScanReport(std::cout,
+                    findings,
+                    params.start_URI + " through the engine server (process " + std::to_string(summary.serverPid) + ")",
+                    outcomeText);
+    std::cout << "\nEngine server\n"
+              << "  state " << summary.status << ", duration " << summary.duration << "\n"
+              << "  files done " << summary.filesDone << ", broken links announced " << summary.broken << "\n"
+              << "  links still queued " << summary.linksQueued << ", addresses not yet verified "
               << summary.unverified << "\n";
     std::cout.flush();
+    if (!arguments.saveMap.empty()) {
+        // The server has a working folder of its own: it is given the full path.
+        const std::string path = std::filesystem::absolute(arguments.saveMap).string();
+        std::string message;
+        if (!session.storeMap(path, message)) {
+            std::cerr << "varlo-scan: the site map could not be stored in " << arguments.saveMap << ": " << message
+                      << "\n";
+            return 1;
+        }
+        if (!arguments.quiet)
+            std::cerr << "varlo-scan: site map stored in " << arguments.saveMap << "\n";
+    }
     return *outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
 }
 

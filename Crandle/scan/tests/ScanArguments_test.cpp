@@ -47,6 +47,16 @@ TEST(ScanArguments, RescanTakesAStoredMapAndMayStoreItAgain)
     EXPECT_TRUE(parsed.target.empty());
 }
 
+TEST(ScanArguments, TheEngineServerScansAndMayStoreTheMap)
+{
+    ScanArguments parsed;
+    std::string message;
+    ASSERT_TRUE(ParseScanArguments({"site", "--engine", "server", "--save-map", "out.vts"}, parsed, message))
+        << message;
+    EXPECT_TRUE(parsed.serverEngine);
+    EXPECT_EQ(parsed.saveMap, "out.vts");
+}
+
 TEST(ScanArguments, CompareTakesTwoStoredMapsAndItsFolders)
 {
     ScanArguments parsed;
@@ -79,6 +89,8 @@ TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
         {"--compare", "a.vts", "b.vts", "--save-map", "c.vts"},
         {"--compare", "a.vts", "b.vts", "--report-dir"},
         {"site", "--report-dir", "out"},
+        {"--load-map", "map.vts", "--engine=server"},
+        {"--rescan", "--load-map", "map.vts", "--engine", "server"},
     };
     for (const auto& args : bad) {
         ScanArguments parsed;

@@ -1,14 +1,17 @@
 // varlo-scan --engine=server: the engine server on a private bus scans a site served by a
-// loopback nginx and the program reports what the server tells; without a server the
-// program says so and ends.
+// loopback nginx, the program reports what the server's answers give and lets the server
+// store the map; without a server the program says so and ends.
 
 #include "ProgramRun.h"
 
+#include "LoopbackPeers.h"
 #include "PrivateBus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -31,7 +34,20 @@ int NumberAfter(const std::string& report, const std::string& label)
     return std::stoi(match[1]);
 }
 
-TEST_F(VarloScanServer, TheServerScansTheSiteAndTheProgramReportsWhatItTells)
+// The line of a report that starts with label, or "".
+std::string LineOf(const std::string& report, const std::string& label)
+{
+    const auto at = report.find("\n" + label);
+    return at == std::string::npos ? std::string() : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+}
+
+// A report without its first line (which names how the scan was made).
+std::string AfterFirstLine(const std::string& report)
+{
+    return report.substr(std::min(report.size(), report.find('\n')));
+}
+
+TEST_F(VarloScanServer, TheServerScansTheSiteAndTheProgramReportsWhatItsAnswersGive)
 {
     scantest::ServedSite served(60);
     ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
@@ -44,17 +60,58 @@ TEST_F(VarloScanServer, TheServerScansTheSiteAndTheProgramReportsWhatItTells)
     ASSERT_GT(broken, 0) << local;
 
     testsupport::TempDir second;
-    ProgramRun server(second, {start, "--workers", "2", "--engine=server"});
+    const std::string map = (second / "server.vts").string();
+    ProgramRun server(second, {start, "--workers", "2", "--engine=server", "--save-map", map});
     ASSERT_EQ(server.exitCode(), 0) << server.err();
+    EXPECT_NE(server.err().find("varlo-scan: site map stored in " + map), std::string::npos) << server.err();
     const std::string report = server.out();
-    EXPECT_NE(report.find("Scan of " + start + " through the engine server (process "), std::string::npos) << report;
-    EXPECT_NE(report.find("): completed\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("\nState 3, duration 00:00:"), std::string::npos) << report;
-    EXPECT_EQ(NumberAfter(report, "\nBroken links "), broken) << report << local;
-    EXPECT_GT(NumberAfter(report, "\nFiles done "), 60) << report;
-    EXPECT_NE(report.find("Links still queued 0, addresses not yet verified 0\n"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(0, report.find('\n')).find("Scan of " + start + " through the engine server (process "),
+              0u)
+        << report;
+    // The totals the server counts are the scan's own; the lists say why they are missing.
+    for (const char* total : {"  broken links:", "  external links:", "  not checked:"})
+        EXPECT_EQ(LineOf(report, total), LineOf(local, total)) << total << "\n" << report << local;
+    EXPECT_NE(report.find("): completed\n(lists not shown: the engine server gives no lists of nodes over the bus "
+                          "yet)\n\nBroken links (not listed)\n\nBroken anchors (not listed)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(LineOf(report, "  pages:"), "  pages:           not known") << report;
+    EXPECT_NE(report.find("\nOrphans (not known)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n  state 3, duration 00:00:"), std::string::npos) << report;
+    EXPECT_EQ(NumberAfter(report, "broken links announced "), broken) << report << local;
+    EXPECT_GT(NumberAfter(report, "\n  files done "), 60) << report;
+    EXPECT_NE(report.find("\n  links still queued 0, addresses not yet verified 0\n"), std::string::npos) << report;
     // The in-process report is unchanged by the option's existence.
     EXPECT_EQ(local.find("engine server"), std::string::npos);
+
+    // The map the server stored gives the whole report of the in-process scan.
+    ProgramRun loaded(second, {"--load-map", map});
+    ASSERT_EQ(loaded.exitCode(), 0) << loaded.err();
+    EXPECT_EQ(AfterFirstLine(loaded.out()), AfterFirstLine(local));
+}
+
+TEST_F(VarloScanServer, AStartPageNotReachedAndAMapThatCannotBeStoredAreReported)
+{
+    ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(loopback::closedPort()) + "/";
+    ProgramRun refused(dir, {closed, "--quiet", "--engine", "server"});
+    EXPECT_EQ(refused.exitCode(), 2) << refused.out() << refused.err();
+    EXPECT_NE(refused.out().find(": could not be reached: "), std::string::npos) << refused.out();
+    EXPECT_NE(refused.err().find(" could not be reached: "), std::string::npos) << refused.err();
+
+    // The server cannot make a folder under a file: the program says so and exits 1; the
+    // report still comes first.
+    testsupport::TempDir site;
+    testsupport::writeFile(site / "index.html", "<html><body><a href=\"gone.html\">gone</a></body></html>");
+    testsupport::writeFile(site / "file", "");
+    const std::string impossible = (site / "file" / "m.vts").string();
+    ProgramRun unstored(dir, {(site / "index.html").string(), "--quiet", "--engine", "server", "--save-map", impossible});
+    EXPECT_EQ(unstored.exitCode(), 1) << unstored.err();
+    EXPECT_NE(unstored.err().find("varlo-scan: the site map could not be stored in " + impossible + ": "),
+              std::string::npos)
+        << unstored.err();
+    EXPECT_EQ(LineOf(unstored.out(), "  broken links:"), "  broken links:    1") << unstored.out();
+    EXPECT_FALSE(std::filesystem::exists(impossible));
 }
 
 TEST_F(VarloScanServer, WithoutARegisteredServerTheProgramSaysSoAndEnds)

@@ -5,6 +5,7 @@
 
 #include "EngineServer.h"
 
+#include "com/HResult.h"
 #include "registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,21 @@ inline bool WaitUntilGone(pid_t pid, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Asks a client's engine object (CCrandleClient) for its scan status until it answers state
+// or limit has passed; the last status, -1 when a call failed.
+template <class Client>
+int WaitForScanStatus(Client& engine, int state, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (status != state && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (engine.call([](auto& e) { return e.GetScanStatus(); }, status) != S_OK)
+            return -1;
+    }
+    return status;
 }
 
 inline std::unique_ptr<sdbus::IConnection> RunningConnection()

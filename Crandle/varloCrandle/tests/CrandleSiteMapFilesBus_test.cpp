@@ -8,12 +8,12 @@
 #include "EngineTestSupport.h"
 
 #include "CrandleClient.h"
+#include "EngineObjectBytes.h"
 #include "SubscriberHost.h"
 
 #include "ChildProcess.h"
 #include "EventCodes.h"
 #include "NginxPeer.h"
-#include "ObjectBytes.h"
 #include "PrivateBus.h"
 #include "SiteStatistics.h"
 #include "StartupParameters.h"
@@ -246,7 +246,7 @@ TEST_F(SiteMapFilesOnBus, AScannedMapStoredByOneClientLoadsInAnotherProcessWithT
     CSiteStatistics statistics;
     std::vector<std::uint8_t> bytes;
     ASSERT_EQ(client.engine.call([](CCrandleProxy& e) { return e.fetch_site_properties(); }, bytes), S_OK);
-    ASSERT_TRUE(UTL::ObjectFromBytes(statistics, bytes));
+    ASSERT_TRUE(EngineObjectFromBytes(statistics, bytes));
     EXPECT_GE(statistics.counts().m_all_files, 120u);
     EXPECT_GT(statistics.counts().m_broken_links, 0u);
 

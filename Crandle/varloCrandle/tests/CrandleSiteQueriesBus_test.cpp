@@ -1,23 +1,24 @@
 // The site-map queries end to end: a client on a private bus scans a local site through the
-// engine server, then asks about nodes with objects travelling as archive bytes both ways;
-// a caller of another user is refused.
+// engine server, then asks about nodes with objects travelling as archive bytes both ways
+// (also in a client process that never read a site map itself); a caller of another user
+// is refused.
 
+#include "BusTestSupport.h"
 #include "EngineRegistration.h"
 #include "EngineTestSupport.h"
 
 #include "CrandleClient.h"
+#include "EngineObjectBytes.h"
 
 #include "AssertionNode.h"
 #include "AssertionNodeList.h"
+#include "ChildProcess.h"
 #include "GraphNode.h"
 #include "HelperSwitches.h"
-#include "ObjectStream.h"
 #include "PrivateBus.h"
-#include "SiteMapFile.h"
 #include "StringArray.h"
 #include "TestEnvironment.h"
 #include "UriFactory.h"
-#include "com/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,25 +34,34 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
+// A client process of its own: its site-map version is still the one every process starts
+// with. It loads the map into its own engine object and writes the key, level and link state
+// of the node that node_of answers for the key. Arguments: map, key, output file.
+VARLO_TEST_CHILD(fresh_node_reader)
+{
+    if (GetSiteMapFileVersion() != 0)
+        return 2;
+    auto connection = sdbus::createSessionBusConnection();
+    connection->enterEventLoopAsync();
+    CCrandleClient engine(*connection);
+    if (engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(args.at(0)); }) != S_OK)
+        return 3;
+    int exists = 0;
+    Bytes nodeBytes;
+    if (engine.call([&](CCrandleProxy& e) { return e.node_of(args.at(1)); }, exists, nodeBytes) != S_OK || !exists)
+        return 4;
+    CGraphNode node;
+    if (!EngineObjectFromBytes(node, nodeBytes))
+        return 5;
+    testsupport::writeFile(args.at(2), node.key_text() + " " + std::to_string(node.level) + " " +
+                                           std::to_string(node.element.m_nLinkState));
+    // Reading engine objects leaves the process's own version alone.
+    return GetSiteMapFileVersion() == 0 ? 0 : 6;
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Objects travel in the current site-map layout; a client process reads them as such (no
-// map it loaded chose another layout).
-template <class T>
-bool FromBytes(T& object, const Bytes& bytes)
-{
-    SiteMapVersionScope current(kCurrentSiteMapVersion);
-    const ComPtr<IStream> stream = StreamFromBytes(bytes);
-    return stream && UTL::ArchiveFromStream(object, stream.get(), false);
-}
-
-template <class T>
-Bytes ToBytes(T& object)
-{
-    return BytesOfStream(UTL::CreateStream(object).get());
 }
 
 using enginetest::RunCommand;
@@ -73,13 +83,7 @@ protected:
     {
         ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.StartScan(enginetest::LocalScanPlans(work.path())); }),
                   S_OK);
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        int status = 0;
-        while (status != 3 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-            ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status), S_OK);
-        }
-        ASSERT_EQ(status, 3) << "the scan did not complete";
+        ASSERT_EQ(bustest::WaitForScanStatus(engine, 3), 3) << "the scan did not complete";
     }
 
     std::string key(const std::string& relative) const
@@ -105,7 +109,7 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key("index.html")); }, exists, nodeBytes), S_OK);
     EXPECT_EQ(exists, 1);
     CGraphNode index;
-    ASSERT_TRUE(FromBytes(index, nodeBytes));
+    ASSERT_TRUE(EngineObjectFromBytes(index, nodeBytes));
     EXPECT_EQ(index.key_text(), key("index.html"));
     Bytes none {1};
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key("nothing.html")); }, exists, none), S_OK);
@@ -118,7 +122,7 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.has_broken_links(nodeBytes); }, linkBytes, any), S_OK);
     EXPECT_EQ(any, 1);
     CStringArray links;
-    ASSERT_TRUE(FromBytes(links, linkBytes));
+    ASSERT_TRUE(EngineObjectFromBytes(links, linkBytes));
     ASSERT_EQ(links.m_texts.size(), 1u);
     EXPECT_NE(links.m_texts[0].find("missing.html"), std::string::npos);
 
@@ -127,15 +131,15 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "site rule";
     rules.AddTail(std::move(rule));
-    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.InitializeGlobalVettics(ToBytes(rules)); }), S_OK);
+    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.InitializeGlobalVettics(EngineObjectToBytes(rules)); }), S_OK);
     Bytes ruleBytes;
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetAssertions(2001, ""); }, ruleBytes), S_OK);
     CAssertionNodeList back;
-    ASSERT_TRUE(FromBytes(back, ruleBytes));
+    ASSERT_TRUE(EngineObjectFromBytes(back, ruleBytes));
     ASSERT_EQ(back.GetCount(), 1u);
     EXPECT_EQ(dynamic_cast<CAssertionNode&>(**back.begin()).m_sName, "site rule");
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetAssertions(1999, ""); }, ruleBytes), S_OK);
-    ASSERT_TRUE(FromBytes(back, ruleBytes));
+    ASSERT_TRUE(EngineObjectFromBytes(back, ruleBytes));
     EXPECT_TRUE(back.IsEmpty());
 
     // Bytes that hold no filter are refused; a code not known leaves the default value.
@@ -149,6 +153,28 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     std::string home;
     EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetHomePage(); }, home), S_OK);
     EXPECT_EQ(home, "file://" + (work.path() / "index.html").string());
+}
+
+TEST_F(SiteQueriesOnBus, AClientProcessThatNeverReadAMapReadsTheNodesTheEngineHandsOut)
+{
+    CCrandleClient engine(*connection);
+    ASSERT_EQ(engine.status(), S_OK);
+    scan(engine);
+    const std::string map = (work.path() / "site.vts").string();
+    ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.SaveSiteMap(map); }), S_OK);
+
+    const std::string out = (work.path() / "node").string();
+    for (const char* page : {"index.html", "missing.html"}) {
+        ASSERT_EQ(testsupport::runChild("fresh_node_reader", {map, key(page), out}), 0) << page;
+        int found = 0;
+        Bytes nodeBytes;
+        ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key(page)); }, found, nodeBytes), S_OK);
+        CGraphNode node;
+        ASSERT_TRUE(EngineObjectFromBytes(node, nodeBytes));
+        EXPECT_EQ(testsupport::readFile(out), node.key_text() + " " + std::to_string(node.level) + " " +
+                                                  std::to_string(node.element.m_nLinkState));
+        EXPECT_EQ(node.key_text(), key(page));
+    }
 }
 
 TEST_F(SiteQueriesOnBus, AQueryFromAnotherUserIsRefused)
