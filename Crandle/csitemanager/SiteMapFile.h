@@ -14,6 +14,7 @@
 // (SiteMapVersionScope) and builds a new site manager; nothing the caller holds changes
 // unless the whole file was read.
 
+#include "HelperSwitches.h"
 #include "SiteManager.h"
 #include "StartupParameters.h"
 #include "StartupParms.h"
@@ -34,7 +35,6 @@ inline constexpr std::size_t kSiteMapSignatureWidth = 41;
 inline constexpr std::string_view kSiteMapSignature = "VARLO SiteMap version 8.0.01";
 inline constexpr std::string_view kSiteMapSignature8 = "VARLO SiteMap version 8";
 inline constexpr std::string_view kSiteMapSignature7 = "VARLO MAP 5.0.04 Mirvo";
-inline constexpr int kCurrentSiteMapVersion = 8;
 
 // What a load yields: the parameters the file carries and a new site manager over them.
 // The manager refers to the two records, so they travel together (and it goes first).

@@ -1,7 +1,7 @@
 #include "ServerScanSession.h"
 
 #include "CrandleClient.h"
-#include "EngineObjectBytes.h"
+#include "ObjectBytes.h"
 #include "ElementKinds.h"
 #include "EventCodes.h"
 #include "FetchErrorCodes.h"
@@ -229,7 +229,7 @@ ScanFindings CServerScanSession::findings()
     std::vector<std::uint8_t> bytes;
     CSiteStatistics statistics;
     if (SUCCEEDED(m_bus->call([](CCrandleProxy& e) { return e.fetch_site_properties(); }, bytes)) &&
-        EngineObjectFromBytes(statistics, bytes)) {
+        UTL::ObjectFromBytes(statistics, bytes)) {
         found.counts.brokenLinks = statistics.counts().m_broken_links;
         found.counts.externals = statistics.counts().m_external;
         found.notChecked = statistics.counts().m_not_verified;
@@ -246,7 +246,7 @@ ScanFindings CServerScanSession::findings()
     bytes.clear();
     CGraphNode node;
     const bool known = SUCCEEDED(m_bus->call([&](CCrandleProxy& e) { return e.node_of(home); }, exists, bytes)) &&
-                       exists && EngineObjectFromBytes(node, bytes);
+                       exists && UTL::ObjectFromBytes(node, bytes);
     if (connectFailed == 1 || (known && node.element.m_nLinkState != kLinkValid)) {
         found.unreachableStart = home;
         const int status = known ? node.request_data.GetStatusCode() : 0;

@@ -19,6 +19,7 @@ int IsUrlSlashSensitive();
 // scope's value too.
 void SetSiteMapFileVersion(int version);
 int GetSiteMapFileVersion();
+inline constexpr int kCurrentSiteMapVersion = 8;
 
 // The site-map version of one read on the calling thread, for the scope's lifetime. Scopes
 // nest; the end of one gives back the version that was in force before it.

@@ -1,5 +1,6 @@
 #include "ObjectBytes.h"
 
+#include "HelperSwitches.h"
 #include "VarloRunTime.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
@@ -10,6 +11,7 @@ namespace UTL {
 
 std::vector<std::uint8_t> ObjectToBytes(CObject& object)
 {
+    SiteMapVersionScope layout(kCurrentSiteMapVersion);
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -21,6 +23,7 @@ std::vector<std::uint8_t> ObjectToBytes(CObject& object)
 
 bool ObjectFromBytes(CObject& object, std::span<const std::uint8_t> bytes)
 {
+    SiteMapVersionScope layout(kCurrentSiteMapVersion);
     try {
         CMemFile file(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         CArchive ar(&file, CArchive::load);

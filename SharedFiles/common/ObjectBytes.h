@@ -2,7 +2,8 @@
 
 // Objects cross the engine's bus interfaces as byte arrays holding the archive of the
 // object (what Serialize writes, no class header), as they cross in-process interfaces as
-// streams (ObjectStream.h).
+// streams (ObjectStream.h). The bytes are always in the current site-map layout, whatever
+// version the calling process last read a map in.
 
 #include "framework/Object.h"
 

@@ -8,7 +8,7 @@
 #include "EngineTestSupport.h"
 
 #include "CrandleClient.h"
-#include "EngineObjectBytes.h"
+#include "ObjectBytes.h"
 
 #include "AssertionNode.h"
 #include "AssertionNodeList.h"
@@ -105,7 +105,7 @@ TEST_F(PageRulesOnBus, RulesOfTheScanParametersComeBackWithTheirVerdicts)
         Bytes bytes;
         CAssertionNodeList rules(true);
         EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.GetAssertions(type, page); }, bytes), S_OK);
-        EXPECT_TRUE(EngineObjectFromBytes(rules, bytes)) << type << " " << page;
+        EXPECT_TRUE(UTL::ObjectFromBytes(rules, bytes)) << type << " " << page;
         return VerdictsOf(rules, type == 2001);
     };
     const std::string pass = std::to_string(R::kPassed);

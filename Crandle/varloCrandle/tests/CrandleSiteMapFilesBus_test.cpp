@@ -8,7 +8,7 @@
 #include "EngineTestSupport.h"
 
 #include "CrandleClient.h"
-#include "EngineObjectBytes.h"
+#include "ObjectBytes.h"
 #include "SubscriberHost.h"
 
 #include "ChildProcess.h"
@@ -246,7 +246,7 @@ TEST_F(SiteMapFilesOnBus, AScannedMapStoredByOneClientLoadsInAnotherProcessWithT
     CSiteStatistics statistics;
     std::vector<std::uint8_t> bytes;
     ASSERT_EQ(client.engine.call([](CCrandleProxy& e) { return e.fetch_site_properties(); }, bytes), S_OK);
-    ASSERT_TRUE(EngineObjectFromBytes(statistics, bytes));
+    ASSERT_TRUE(UTL::ObjectFromBytes(statistics, bytes));
     EXPECT_GE(statistics.counts().m_all_files, 120u);
     EXPECT_GT(statistics.counts().m_broken_links, 0u);
 

@@ -8,7 +8,7 @@
 #include "EngineTestSupport.h"
 
 #include "CrandleClient.h"
-#include "EngineObjectBytes.h"
+#include "ObjectBytes.h"
 
 #include "AssertionNode.h"
 #include "AssertionNodeList.h"
@@ -51,7 +51,7 @@ VARLO_TEST_CHILD(fresh_node_reader)
     if (engine.call([&](CCrandleProxy& e) { return e.node_of(args.at(1)); }, exists, nodeBytes) != S_OK || !exists)
         return 4;
     CGraphNode node;
-    if (!EngineObjectFromBytes(node, nodeBytes))
+    if (!UTL::ObjectFromBytes(node, nodeBytes))
         return 5;
     testsupport::writeFile(args.at(2), node.key_text() + " " + std::to_string(node.level) + " " +
                                            std::to_string(node.element.m_nLinkState));
@@ -109,7 +109,7 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key("index.html")); }, exists, nodeBytes), S_OK);
     EXPECT_EQ(exists, 1);
     CGraphNode index;
-    ASSERT_TRUE(EngineObjectFromBytes(index, nodeBytes));
+    ASSERT_TRUE(UTL::ObjectFromBytes(index, nodeBytes));
     EXPECT_EQ(index.key_text(), key("index.html"));
     Bytes none {1};
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key("nothing.html")); }, exists, none), S_OK);
@@ -122,7 +122,7 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.has_broken_links(nodeBytes); }, linkBytes, any), S_OK);
     EXPECT_EQ(any, 1);
     CStringArray links;
-    ASSERT_TRUE(EngineObjectFromBytes(links, linkBytes));
+    ASSERT_TRUE(UTL::ObjectFromBytes(links, linkBytes));
     ASSERT_EQ(links.m_texts.size(), 1u);
     EXPECT_NE(links.m_texts[0].find("missing.html"), std::string::npos);
 
@@ -131,15 +131,15 @@ TEST_F(SiteQueriesOnBus, NodesRulesAndBrokenLinksTravelAsArchiveBytes)
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "site rule";
     rules.AddTail(std::move(rule));
-    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.InitializeGlobalVettics(EngineObjectToBytes(rules)); }), S_OK);
+    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.InitializeGlobalVettics(UTL::ObjectToBytes(rules)); }), S_OK);
     Bytes ruleBytes;
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetAssertions(2001, ""); }, ruleBytes), S_OK);
     CAssertionNodeList back;
-    ASSERT_TRUE(EngineObjectFromBytes(back, ruleBytes));
+    ASSERT_TRUE(UTL::ObjectFromBytes(back, ruleBytes));
     ASSERT_EQ(back.GetCount(), 1u);
     EXPECT_EQ(dynamic_cast<CAssertionNode&>(**back.begin()).m_sName, "site rule");
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetAssertions(1999, ""); }, ruleBytes), S_OK);
-    ASSERT_TRUE(EngineObjectFromBytes(back, ruleBytes));
+    ASSERT_TRUE(UTL::ObjectFromBytes(back, ruleBytes));
     EXPECT_TRUE(back.IsEmpty());
 
     // Bytes that hold no filter are refused; a code not known leaves the default value.
@@ -170,7 +170,7 @@ TEST_F(SiteQueriesOnBus, AClientProcessThatNeverReadAMapReadsTheNodesTheEngineHa
         Bytes nodeBytes;
         ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.node_of(key(page)); }, found, nodeBytes), S_OK);
         CGraphNode node;
-        ASSERT_TRUE(EngineObjectFromBytes(node, nodeBytes));
+        ASSERT_TRUE(UTL::ObjectFromBytes(node, nodeBytes));
         EXPECT_EQ(testsupport::readFile(out), node.key_text() + " " + std::to_string(node.level) + " " +
                                                   std::to_string(node.element.m_nLinkState));
         EXPECT_EQ(node.key_text(), key(page));
