@@ -233,7 +233,8 @@ void CLinkGraph::rebuild()
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
         CGraphNode* node = nodePtr.get();
-        const std::string url = node->element.uri() ? node->element.uri()->original : std::string();
+        static const std::string kNoUrl;
+        const std::string& url = node->element.uri() ? node->element.uri()->original : kNoUrl;
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url.c_str());
 
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
