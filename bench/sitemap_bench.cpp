@@ -19,10 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,12 +46,34 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// CPU seconds of the calling thread, which does all the work: on a shared machine steadier
+// than the wall time.
+double threadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class Work>
+Timing timed(Work&& work)
+{
+    const double cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuSeconds() - cpuStart};
+}
+
 template <class Work>
 double seconds(Work&& work)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return timed(std::forward<Work>(work)).wall;
 }
 
 void buildGraph(CSiteManager& manager, std::size_t count)
@@ -114,14 +138,14 @@ int main(int argc, char** argv)
     TStartupParameters params;
     const double baseline = residentMegabytes();
     double built = 0;
-    double storeSeconds = 0;
+    Timing store;
     std::string error;
     {
         CSiteManager manager(nullptr, &legacy, &params);
         const double buildSeconds = seconds([&] { buildGraph(manager, count); });
         built = residentMegabytes() - baseline;
         std::printf("built %zu nodes in %.2f s, graph %.1f MB resident\n", count, buildSeconds, built);
-        storeSeconds = seconds([&] {
+        store = timed([&] {
             if (FAILED(StoreSiteMapFile(first, manager, error)))
                 std::fprintf(stderr, "store failed: %s\n", error.c_str());
         });
@@ -129,18 +153,19 @@ int main(int argc, char** argv)
     ::malloc_trim(0);
     const double before = residentMegabytes();
     SiteMapContents contents;
-    const double loadSeconds = seconds([&] {
+    const Timing load = timed([&] {
         if (FAILED(LoadSiteMapFile(first, nullptr, contents, error)))
             std::fprintf(stderr, "load failed: %s\n", error.c_str());
     });
     const double loaded = residentMegabytes() - before;
-    const double restoreSeconds = seconds([&] {
+    const Timing restore = timed([&] {
         if (FAILED(StoreSiteMapFile(second, *contents.manager, error)))
             std::fprintf(stderr, "store failed: %s\n", error.c_str());
     });
     const auto bytes = std::filesystem::file_size(first);
-    std::printf("store %.3f s, load %.3f s, store of the loaded map %.3f s\n", storeSeconds, loadSeconds,
-                restoreSeconds);
+    std::printf("store %.3f s, load %.3f s, store of the loaded map %.3f s\n", store.wall, load.wall, restore.wall);
+    std::printf("CPU: store %.3f s, load %.3f s, store of the loaded map %.3f s\n", store.cpu, load.cpu,
+                restore.cpu);
     std::printf("file %.1f MB, %.1f bytes per node; loaded nodes %zu\n", static_cast<double>(bytes) / 1048576.0,
                 static_cast<double>(bytes) / static_cast<double>(count),
                 contents.manager ? contents.manager->link_graph().m_SymbolTable.size() : 0);

@@ -16,7 +16,9 @@
 #include "framework/Archive.h"
 #include "framework/SchemaKeyBlock.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,7 @@ void CLinkGraph::load(CArchive& ar)
 
     const std::int32_t count = ReadItemCount(ar, kLeastNodeBytes);
     RuntimeTrace(crSerialization, "De-Serializing symbol_table: %d", count);
+    m_LoadedNodeIds.reserve(m_LoadedNodeIds.size() + static_cast<std::size_t>(count));
     int reported = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         if (!CheckAvailableMemory())
@@ -208,7 +211,21 @@ void CLinkGraph::rebuild()
     const std::size_t count = m_SymbolTable.size();
     RuntimeTrace(crSerialization, "Serialize: Rebuilding graph - %d nodes", static_cast<int>(count));
 
-    const auto nodeOf = [this](std::uint32_t id) -> CGraphNode* {
+    // The writer numbers nodes from 1 on, so the identities are dense: looked up by index,
+    // the millions of links resolve without hashing. Sparse identities keep the map.
+    std::vector<CGraphNode*> byId;
+    std::uint32_t highest = 0;
+    for (const auto& [id, node] : m_LoadedNodeIds)
+        highest = std::max(highest, id);
+    const bool dense = highest <= 2 * m_LoadedNodeIds.size() + 64;
+    if (dense) {
+        byId.assign(static_cast<std::size_t>(highest) + 1, nullptr);
+        for (const auto& [id, node] : m_LoadedNodeIds)
+            byId[id] = node;
+    }
+    const auto nodeOf = [this, dense, &byId](std::uint32_t id) -> CGraphNode* {
+        if (dense)
+            return id < byId.size() ? byId[id] : nullptr;
         const auto found = m_LoadedNodeIds.find(id);
         return found == m_LoadedNodeIds.end() ? nullptr : found->second;
     };
@@ -216,7 +233,8 @@ void CLinkGraph::rebuild()
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
         CGraphNode* node = nodePtr.get();
-        const std::string url = node->element.uri() ? node->element.uri()->original : std::string();
+        static const std::string kNoUrl;
+        const std::string& url = node->element.uri() ? node->element.uri()->original : kNoUrl;
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url.c_str());
 
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {

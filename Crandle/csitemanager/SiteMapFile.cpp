@@ -24,7 +24,8 @@ namespace {
 constexpr std::array<std::string_view, 3> kSignatures = {kSiteMapSignature, kSiteMapSignature8, kSiteMapSignature7};
 constexpr int kVersionOfSignature[] = {8, 8, 7};
 constexpr int kUnsignedVersion = 6;
-constexpr std::size_t kArchiveBuffer = 4096;
+// Site maps run to tens of megabytes: a large buffer keeps the system calls few.
+constexpr std::size_t kArchiveBuffer = 65536;
 
 std::string describe(const CException& e)
 {

@@ -36,13 +36,18 @@ void readIds(CArchive& ar, std::vector<std::uint32_t>& ids)
 {
     std::int32_t count = 0;
     ar >> count;
-    std::vector<std::uint32_t> read;
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::uint32_t id = 0;
-        ar >> id;
-        read.push_back(id);
-    }
-    ids.insert(ids.begin(), read.rbegin(), read.rend());
+    if (count <= 0)
+        return;
+    // A count the remaining data cannot hold is corrupt: refused before anything is made.
+    if (static_cast<std::uint64_t>(count) * sizeof(std::uint32_t) > ar.GetBytesLeft())
+        throw CArchiveException(CArchiveException::endOfFile);
+    // The new identities go to the front in reverse order of reading: read into the front
+    // part from its end.
+    const std::size_t kept = ids.size();
+    ids.resize(kept + static_cast<std::size_t>(count));
+    std::move_backward(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(kept), ids.end());
+    for (std::size_t i = static_cast<std::size_t>(count); i-- > 0;)
+        ar >> ids[i];
 }
 
 void readTexts(CArchive& ar, std::vector<std::string>& texts, bool append)

@@ -102,6 +102,8 @@ void CArchive::Fail(int cause) const
 void CArchive::Flush()
 {
     RequireOpen();
+    // Code may read or move the file directly after a flush: the cached ends no longer hold.
+    m_bEndsKnown = false;
     if (IsStoring()) {
         if (m_cur > 0) {
             std::size_t pending = m_cur;
@@ -128,6 +130,7 @@ void CArchive::Abort()
 {
     m_pFile = nullptr;
     m_cur = m_max = 0;
+    m_bEndsKnown = false;
 }
 
 std::uint64_t CArchive::GetPosition() const
@@ -146,8 +149,8 @@ void CArchive::Seek(std::uint64_t position)
 std::uint64_t CArchive::GetBytesLeft() const
 {
     RequireLoading();
-    std::uint64_t length = m_pFile->GetLength();
-    std::uint64_t filePosition = m_pFile->GetPosition();
+    std::uint64_t length = m_bEndsKnown ? m_fileLength : m_pFile->GetLength();
+    std::uint64_t filePosition = m_bEndsKnown ? m_bufferEnd : m_pFile->GetPosition();
     std::uint64_t inFile = length > filePosition ? length - filePosition : 0;
     return inFile + (m_max - m_cur);
 }
@@ -164,7 +167,14 @@ std::size_t CArchive::FillBuffer()
 {
     m_cur = 0;
     m_max = 0;
+    if (!m_bEndsKnown) {
+        m_fileLength = m_pFile->GetLength();
+        m_bufferEnd = m_pFile->GetPosition();
+    }
+    m_bEndsKnown = false;  // until the read below succeeds
     m_max = m_pFile->Read(m_buffer.data(), m_buffer.size());
+    m_bufferEnd += m_max;
+    m_bEndsKnown = true;
     return m_max;
 }
 
@@ -178,7 +188,11 @@ std::size_t CArchive::Read(void* buffer, std::size_t count)
             std::size_t wanted = count - done;
             if (wanted >= m_buffer.size()) {
                 // Large reads go straight to the caller's memory.
+                const bool known = m_bEndsKnown;
+                m_bEndsKnown = false;  // until the read succeeds
                 std::size_t got = m_pFile->Read(out + done, wanted);
+                m_bufferEnd += got;
+                m_bEndsKnown = known;
                 done += got;
                 break;
             }

@@ -177,6 +177,12 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_cur = 0;  // loading: next unread byte; storing: bytes pending
     std::size_t m_max = 0;  // loading: end of the valid bytes; storing: unused (0)
+    // Loading: the file's length and the file offset just past the buffered bytes, known
+    // from the first buffer fill after opening or a Flush until the next Flush or Seek, so
+    // that the bytes left are counted without asking the file on every check.
+    bool m_bEndsKnown = false;
+    std::uint64_t m_fileLength = 0;
+    std::uint64_t m_bufferEnd = 0;
 
     std::unordered_map<const void*, std::uint32_t> m_storeMap;  // classes and objects written
     std::uint32_t m_nMapCount = 1;                              // index 0 is null

@@ -367,3 +367,24 @@ TEST_F(GraphNodeArchive, AltTextBlockWithAnotherKeyIsRefused)
                   std::string::npos);
     }
 }
+
+// A damaged list count is refused as the end of the data before anything is made for it,
+// whether it claims far more identities than are left or just one more.
+TEST_F(GraphNodeArchive, ListCountBeyondTheDataIsRefusedAsEndOfFile)
+{
+    const Bytes head = ByteWriter()
+                           .block("graphnode2", 'X')
+                           .raw(emptyRecordAsRead(emptyElement()))
+                           .raw(emptyRecordAsRead(CHTTPRequestData()))
+                           .bytes;
+    for (const std::uint32_t count : {0x7FFFFFFFu, 3u}) {
+        const Bytes bytes = ByteWriter().raw(head).i32(0).i32(count).i32(1).i32(2).bytes;
+        CGraphNode node(&m_site);
+        try {
+            load(bytes, node);
+            ADD_FAILURE() << "count " << count << " was read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile) << "count " << count;
+        }
+    }
+}

@@ -246,6 +246,52 @@ TEST(Archive, LogicalPositionPeekAndSeekAgreeWithTheDataNotTheBufferedFile)
     EXPECT_EQ(unclosed.GetLength(), 2u) << "an archive that was not closed still writes its buffer";
 }
 
+// The bytes left are counted from the file's ends as the archive last saw them; every way
+// the file can move under the archive (large reads past the buffer, direct reads after a
+// flush, seeks, a file grown between flushes) must leave the count true.
+TEST(Archive, BytesLeftFollowTheFileThroughBufferFillsDirectReadsFlushesAndSeeks)
+{
+    Bytes bytes(20000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 13);
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load, 4096);
+    EXPECT_EQ(ar.GetBytesLeft(), 20000u);
+
+    std::uint8_t first = 0;
+    ar >> first;
+    EXPECT_EQ(ar.GetBytesLeft(), 19999u) << "after the first buffer fill";
+    Bytes within(5000);
+    ar.ReadExact(within.data(), within.size());
+    EXPECT_EQ(ar.GetBytesLeft(), 14999u) << "across a second fill";
+    Bytes large(9000);
+    ar.ReadExact(large.data(), large.size());
+    EXPECT_EQ(ar.GetBytesLeft(), 5999u) << "after a read straight into the caller's memory";
+    EXPECT_EQ(large.front(), bytes[5001]);
+
+    ar.Flush();
+    Bytes direct(999);
+    ASSERT_EQ(file.Read(direct.data(), direct.size()), direct.size());
+    EXPECT_EQ(ar.GetBytesLeft(), 5000u) << "after the file was read directly";
+    std::uint8_t next = 0;
+    ar >> next;
+    EXPECT_EQ(next, bytes[15000]);
+    EXPECT_EQ(ar.GetBytesLeft(), 4999u);
+
+    ar.Seek(19990);
+    EXPECT_EQ(ar.GetBytesLeft(), 10u);
+    ar >> next;
+    EXPECT_EQ(ar.GetBytesLeft(), 9u);
+
+    ar.Flush();
+    const std::uint64_t at = file.GetPosition();
+    file.SeekToEnd();
+    const std::uint8_t more[3] = {1, 2, 3};
+    file.Write(more, sizeof more);
+    file.Seek(static_cast<std::int64_t>(at), CFile::begin);
+    EXPECT_EQ(ar.GetBytesLeft(), 12u) << "a file grown between flushes";
+}
+
 TEST(Archive, ModeViolationsAndClosedArchivesRaise)
 {
     CMemFile file;
