@@ -221,7 +221,9 @@ void CVFile::openLocal(const std::string& path, int mode, const char* operation,
 
     std::string localPath = path;
     std::replace(localPath.begin(), localPath.end(), '\\', '/');
-    int flags = O_RDONLY;
+    // Reads open without blocking, so that a named pipe or a device on a local site cannot
+    // hold a worker; only regular files are read (checked below).
+    int flags = O_RDONLY | O_NONBLOCK;
     if (mode == kOpenWrite)
         flags = O_WRONLY;
     else if (mode == kOpenCreate)
@@ -239,7 +241,7 @@ void CVFile::openLocal(const std::string& path, int mode, const char* operation,
         return;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && mode == kOpenRead) {
+    if (mode == kOpenRead && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
         if (std::strcmp(operation, "verify_local_external") == 0)
             error.set(CError::OPEN_ERROR, "CVFile", "verify_local_external", path);
@@ -247,6 +249,8 @@ void CVFile::openLocal(const std::string& path, int mode, const char* operation,
             setFileError(EISDIR, "open", localPath, error);
         return;
     }
+    if (mode == kOpenRead)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_nFd = fd;
     if (std::strcmp(operation, "verify_local_external") == 0)
         return;

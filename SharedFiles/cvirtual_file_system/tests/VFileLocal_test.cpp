@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -161,6 +163,8 @@ TEST(VFileLocalTest, OpenFailuresMapToFileErrorCodes)
 {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
+    // A named pipe nobody writes to: opening it for reading must not wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "pipe.htm").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::filesystem::path path;
@@ -170,6 +174,7 @@ TEST(VFileLocalTest, OpenFailuresMapToFileErrorCodes)
         {"missing file", dir / "missing.htm", CVFile::kOpenRead, CError::FILE_NOT_FOUND},
         {"missing folder", dir / "nofolder" / "a.htm", CVFile::kOpenCreate, CError::PATH_NOT_FOUND},
         {"a folder", dir / "folder", CVFile::kOpenRead, CError::ACCESS_DENIED},
+        {"a named pipe", dir / "pipe.htm", CVFile::kOpenRead, CError::ACCESS_DENIED},
         {"write to a missing file", dir / "missing.htm", CVFile::kOpenWrite, CError::FILE_NOT_FOUND},
     };
     for (const auto& c : cases) {
