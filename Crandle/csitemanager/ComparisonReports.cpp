@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -118,7 +119,8 @@ bool CSiteComparison::TemplatesReadable(std::string& missing) const
 {
     for (const char* name : {kMainTemplate, kAddedTemplate, kModifiedTemplate}) {
         const std::string path = TemplatePath(name);
-        if (!std::ifstream(path, std::ios::binary)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary)) {
             missing = path;
             return false;
         }
@@ -203,6 +205,8 @@ std::string CSiteComparison::WriteReports()
     } catch (const CFileException& failure) {
         m_sFailure = "the report " + failure.m_strFileName + " cannot be written: " +
                      CFileException::CauseText(failure.m_cause);
+    } catch (const std::exception& failure) {
+        m_sFailure = std::string("the reports could not be written: ") + failure.what();
     }
     return {};
 }

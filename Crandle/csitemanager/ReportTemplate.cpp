@@ -118,12 +118,20 @@ void CTemplateReport::SetOutputFolder(std::string_view folder)
 
 bool CTemplateReport::LoadTemplate(const std::string& path, std::string& text) const
 {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad()) {
-            text = std::move(content);
-            return true;
+    // Only a regular file is a template: a folder opens as a stream but fails on its read.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        try {
+            std::ifstream in(path, std::ios::binary);
+            if (in) {
+                std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (!in.bad()) {
+                    text = std::move(content);
+                    return true;
+                }
+            }
+        } catch (const std::ios_base::failure&) {
+            // Reported below like any other template that cannot be read.
         }
     }
     // The engine shows no dialog: the message goes to the trace.

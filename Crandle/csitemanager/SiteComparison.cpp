@@ -39,19 +39,19 @@ bool IsBrokenInternal(const CElement& element)
 }
 
 // The states in which a manager's graph changes under a reader.
-bool IsBusy(const CSiteManager& manager)
-{
-    const int state = manager.state();
-    return state == CSiteManager::kInitializing || state == CSiteManager::kScanning ||
-           state == CSiteManager::kStopping || state == CSiteManager::kMapLoading;
-}
-
 std::string TimeText(const DateTimeValue& value)
 {
     return value.valid ? FormatTimeValue(value, 2, 2, false) : std::string();
 }
 
 }  // namespace
+
+bool SiteManagerBusy(const CSiteManager& manager)
+{
+    const int state = manager.state();
+    return state == CSiteManager::kInitializing || state == CSiteManager::kScanning ||
+           state == CSiteManager::kStopping || state == CSiteManager::kMapLoading;
+}
 
 CSiteComparison::CSiteComparison(CSiteManager* baseline, CSiteManager* compared, std::string comparisonFolder)
     : m_sComparisonFolder(std::move(comparisonFolder)), m_bHasScans(true)
@@ -155,7 +155,7 @@ void CSiteComparison::GetReportFiles(std::vector<std::string>& files) const
     files = {m_sMainName, m_sAddedName, m_sDeletedName, m_sModifiedName};
 }
 
-void CSiteComparison::LoadNodes(Side& side)
+bool CSiteComparison::LoadNodes(Side& side)
 {
     // The copies travel through the same archive as a node list sent to a client, so the
     // comparison never holds on to the live graph. They are written and read in the current
@@ -165,8 +165,11 @@ void CSiteComparison::LoadNodes(Side& side)
     CGraphNodePtrList live;
     side.manager->all_nodes_of(live, CFilter(CFilter::kAnyState, CFilter::kAnyPlace), false);
     ComPtr<IStream> stream = UTL::CreateStream(live);
-    if (!stream || !UTL::ArchiveFromStream(side.nodes, stream.get(), false))
+    if (!stream || !UTL::ArchiveFromStream(side.nodes, stream.get(), false)) {
         RuntimeError("CSiteComparison::LoadNodes: the nodes of %s could not be copied", side.site.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string CSiteComparison::Compare(const std::string& templateFolder, CError& error)
@@ -180,7 +183,7 @@ std::string CSiteComparison::Compare(const std::string& templateFolder, CError& 
         return {};
     }
     for (const Side* side : {&m_baseline, &m_compared}) {
-        if (IsBusy(*side->manager)) {
+        if (SiteManagerBusy(*side->manager)) {
             error.set(69, "CSiteComparison", "Compare", side->site);
             m_sFailure = "the scan of " + side->site + " is still running";
             return {};
@@ -192,8 +195,13 @@ std::string CSiteComparison::Compare(const std::string& templateFolder, CError& 
         m_sFailure = "the report template " + missing + " could not be read";
         return {};
     }
-    LoadNodes(m_baseline);
-    LoadNodes(m_compared);
+    // A side without its nodes would report every page of the other as added or deleted.
+    for (Side* side : {&m_baseline, &m_compared}) {
+        if (!LoadNodes(*side)) {
+            m_sFailure = "the nodes of " + side->site + " could not be copied";
+            return {};
+        }
+    }
     PairAndClassify();
     return WriteReports();
 }

@@ -103,7 +103,7 @@ private:
         CGraphNodePtrList nodes;  // copies owned by the comparison
     };
     static void ReadSide(Side& side);
-    static void LoadNodes(Side& side);
+    static bool LoadNodes(Side& side);
     static void DeleteNodes(Side& side);
     // Derives the added, deleted and modified names from the main report path and splits
     // off the report folder.
@@ -147,6 +147,10 @@ private:
     std::string m_sFailure;
     bool m_bHasScans = false;
 };
+
+// Whether the manager's scan is starting, running, stopping or loading a map: its graph
+// changes under a reader then.
+bool SiteManagerBusy(const CSiteManager& manager);
 
 // The exchange of a comparison request: builds the comparison of the two scans with the
 // request's comparison folder and report file, runs it with the request's template folder

@@ -14,15 +14,17 @@ HRESULT CCrandle::DoSiteComparison(CCrandle* baseline, CCrandle* compared, const
                                    std::vector<std::uint8_t>& answer)
 {
     CComparisonInOut record;
-    // What was not read keeps its default, as a client's stream reader would leave it (the
-    // reader traces the failure).
-    UTL::ObjectFromBytes(record, request);
+    // No request bytes compare with the defaults; bytes that do not read are refused rather
+    // than run as a comparison the caller did not ask for (the reader traces the failure).
+    if (!request.empty() && !UTL::ObjectFromBytes(record, request))
+        return E_INVALIDARG;
     const std::shared_ptr<CSiteManager> first = baseline ? baseline->siteManager() : nullptr;
     const std::shared_ptr<CSiteManager> second = compared ? compared->siteManager() : nullptr;
     std::string reason;
     const HRESULT result = RunSiteComparison(first.get(), second.get(), record, reason);
     answer = UTL::ObjectToBytes(record);
-    if (const std::shared_ptr<CSiteManager> own = siteManager())
+    // A scan that is running keeps its state: overwriting it would leave the scan unstoppable.
+    if (const std::shared_ptr<CSiteManager> own = siteManager(); own && !SiteManagerBusy(*own))
         own->set_state(CSiteManager::kAfterComparison);
     RuntimeTrace(crGeneral3, "CCrandle::DoSiteComparison(): completed%s%s", reason.empty() ? "" : ": ",
                  reason.c_str());

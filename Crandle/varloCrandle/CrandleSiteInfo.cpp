@@ -13,6 +13,7 @@
 #include "LinkGraph.h"
 #include "RuntimeScope.h"
 #include "SiteInfoFolders.h"
+#include "SiteComparison.h"
 #include "SiteManager.h"
 #include "StringArray.h"
 #include "StringSet.h"
@@ -48,6 +49,19 @@ HRESULT GiveRules(const std::shared_ptr<CSiteManager>& manager, IStream* rulesSt
 HRESULT CCrandle::SiteActions(int action)
 {
     CRuntimeScope scope(kQueryTrace, "CCrandle::SiteActions");
+    if (action == 104) {  // FORCE_PARSING_AGENT_TO_COMPLETE
+        // A running scan stops where every stop runs, on the operations thread: two stops at
+        // once would wait on one done signal, and the bus thread would block for the whole
+        // stop. Otherwise the manager's stop only records the stop.
+        const std::shared_ptr<CSiteManager> manager = siteManager();
+        if (!manager)
+            return E_FAIL;
+        if (SiteManagerBusy(*manager))
+            StopScan();
+        else
+            manager->stop_scan();
+        return S_OK;
+    }
     return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
         CLinkGraph& graph = manager.link_graph();
         switch (action) {
@@ -57,9 +71,6 @@ HRESULT CCrandle::SiteActions(int action)
             break;
         case 102:
             graph.update_orphans();
-            break;
-        case 104:  // FORCE_PARSING_AGENT_TO_COMPLETE
-            manager.stop_scan();
             break;
         case 108:
             graph.save_page_rules();
@@ -261,7 +272,11 @@ HRESULT CCrandle::IsAnExtensionType(const std::string& key, int& flag)
 HRESULT CCrandle::Remove_Extension(const std::string& key)
 {
     return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
+        // The crawl's workers read the table without a lock: it changes only between scans.
+        if (SiteManagerBusy(manager))
+            return E_FAIL;
         manager.m_extensionTable.remove_extension(key);
+        return S_OK;
     });
 }
 

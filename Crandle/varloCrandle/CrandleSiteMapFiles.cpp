@@ -149,6 +149,10 @@ HRESULT CCrandle::StoreSiteMap(const std::string& path)
 HRESULT CCrandle::SaveSiteMap(const std::string& path)
 {
     CRuntimeScope scope(kOperationsTrace, "STDMETHODIMP CCrandle::SaveSiteMap()");
+    if (m_operationBusy) {
+        RuntimeTrace(kOperationsTrace, "CCrandle::SaveSiteMap(): an operation is still running");
+        return E_FAIL;
+    }
     auto manager = siteManager();
     if (!manager)
         return E_FAIL;
@@ -163,6 +167,12 @@ HRESULT CCrandle::SaveSiteMap(const std::string& path)
 HRESULT CCrandle::LoadSiteMap(const std::string& path)
 {
     CRuntimeScope scope(kOperationsTrace, "STDMETHODIMP CCrandle::LoadSiteMap()");
+    // A load or store on the operations thread would race this one for the map and the
+    // parameters, and the later request could silently lose.
+    if (m_operationBusy) {
+        RuntimeTrace(kOperationsTrace, "CCrandle::LoadSiteMap(): an operation is still running");
+        return E_FAIL;
+    }
     endStartInPreparation();
     std::string error;
     if (FAILED(loadIntoNewManager(path, error))) {

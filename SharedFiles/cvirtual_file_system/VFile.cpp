@@ -223,7 +223,7 @@ void CVFile::openLocal(const std::string& path, int mode, const char* operation,
     std::replace(localPath.begin(), localPath.end(), '\\', '/');
     // Reads open without blocking, so that a named pipe or a device on a local site cannot
     // hold a worker; only regular files are read (checked below).
-    int flags = O_RDONLY | O_NONBLOCK;
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     if (mode == kOpenWrite)
         flags = O_WRONLY;
     else if (mode == kOpenCreate)

@@ -421,6 +421,11 @@ TEST_F(SiteComparisonTest, AComparisonThatCannotRunFailsWithItsReasonAndWritesNo
     testsupport::TempDir partial;
     fs::copy(kTemplates, partial.path(), fs::copy_options::recursive);
     fs::remove(partial.path() / "tplcompmodified.htm");
+    // A template that is a folder opens as a stream and throws on its read.
+    testsupport::TempDir folderTemplate;
+    fs::copy(kTemplates, folderTemplate.path(), fs::copy_options::recursive);
+    fs::remove(folderTemplate.path() / "tplcompadded.htm");
+    fs::create_directory(folderTemplate.path() / "tplcompadded.htm");
     const fs::path locked = out.path() / "locked";
     fs::create_directories(locked);
     const std::vector<Case> cases = {
@@ -431,6 +436,9 @@ TEST_F(SiteComparisonTest, AComparisonThatCannotRunFailsWithItsReasonAndWritesNo
          "could not be read"},
         {"one template missing", &a, &b, [&](CComparisonInOut& r) { r.m_sTemplateFolder = partial.path().string(); },
          "tplcompmodified.htm could not be read"},
+        {"a template that is a folder", &a, &b,
+         [&](CComparisonInOut& r) { r.m_sTemplateFolder = folderTemplate.path().string(); },
+         "tplcompadded.htm could not be read"},
         {"folder not writable", &a, &b,
          [&](CComparisonInOut& r) { r.m_sReportFile = (locked / "sub" / "r.htm").string(); }, "cannot be"},
         {"folder cannot be made", &a, &b,

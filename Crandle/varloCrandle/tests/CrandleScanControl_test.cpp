@@ -351,3 +351,34 @@ TEST(ScanDuration, EveryHourIsShown)
 }
 
 }  // namespace
+
+TEST_F(EngineScanControl, WhileAScanRunsCallsLeaveItsExtensionTableAndStateAlone)
+{
+    enginetest::SlowSite site(40);
+    CCrandle engine;
+    auto sink = std::make_shared<EventRecorder>();
+    engine.Advise(sink);
+    engine.SetSubscribeList(1, 1, {EVENT_SCAN_STARTED});
+    ASSERT_EQ(engine.StartScan(site.plans(2)), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_STARTED), 60s));
+    ASSERT_EQ(WaitForStatus(engine, {2}), 2);
+
+    // The workers read the extension table without a lock: it does not change under them.
+    EXPECT_EQ(engine.Remove_Extension("html"), E_FAIL);
+    int known = 0;
+    ASSERT_EQ(engine.IsAnExtensionType("html", known), S_OK);
+    EXPECT_EQ(known, 1);
+
+    // A comparison refused because the scan runs leaves the scan's state as it was, so the
+    // scan can still be stopped; a request that does not read is refused as such.
+    std::vector<std::uint8_t> answer;
+    EXPECT_EQ(engine.DoSiteComparison(&engine, &engine, {}, answer), E_FAIL);
+    int status = 0;
+    ASSERT_EQ(engine.GetScanStatus(status), S_OK);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(engine.DoSiteComparison(&engine, &engine, {1, 2, 3}, answer), E_INVALIDARG);
+
+    // The forced stop goes the way of every stop.
+    EXPECT_EQ(engine.SiteActions(104), S_OK);
+    EXPECT_EQ(WaitForStatus(engine, {5}), 5);
+}

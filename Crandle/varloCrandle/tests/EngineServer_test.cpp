@@ -423,12 +423,11 @@ TEST_F(EngineServerOnBus, AStormOfEventsAtAClientThatDoesNotReadNeitherSlowsTheS
         ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.SetSubscribeList(static_cast<std::int32_t>(window), 3, codes); }),
                   S_OK);
     const auto stormed = ScanUntilComplete(engine, plans);
-    scanEnded.set_value();
-
     // The scan ended while the client's handler still slept: the scan never waited for it.
     // (How long the events cost is for the bus benchmark, not for this test.)
     EXPECT_FALSE(handlerReturned.load()) << "alone " << alone.count() << " ms, with the storm " << stormed.count()
                                          << " ms";
+    scanEnded.set_value();
     const std::size_t expected = perWindow * windows;
     RecordProperty("scan_ms_alone", static_cast<int>(alone.count()));
     RecordProperty("scan_ms_with_storm", static_cast<int>(stormed.count()));
