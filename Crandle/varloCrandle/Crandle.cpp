@@ -233,8 +233,8 @@ HRESULT CCrandle::StartScan()
                 result = E_ACCESSDENIED;
             }
             m_connectFailed = 1;
-            if (continuing)
-                replaceSiteManager(nullptr);
+            // A continued scan keeps its manager: dropping it would lose the stopped scan's
+            // graph, which nothing has saved. A new start holds no manager, as before.
             return result;
         }
     }

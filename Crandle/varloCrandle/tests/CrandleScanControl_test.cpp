@@ -382,3 +382,31 @@ TEST_F(EngineScanControl, WhileAScanRunsCallsLeaveItsExtensionTableAndStateAlone
     EXPECT_EQ(engine.SiteActions(104), S_OK);
     EXPECT_EQ(WaitForStatus(engine, {5}), 5);
 }
+
+TEST_F(EngineScanControl, AContinueThatCannotFindTheLocalFolderKeepsTheStoppedScan)
+{
+    const std::filesystem::path folder = siteDir.path() / "big";
+    enginetest::WriteSite(folder, 3000);
+    CCrandle engine;
+    auto sink = std::make_shared<EventRecorder>();
+    engine.Advise(sink);
+    engine.SetSubscribeList(1, 1, {EVENT_SCAN_STARTED});
+    ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(folder, 1)), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_STARTED), 60s));
+    ASSERT_EQ(engine.StopScan(), S_OK);
+    const int stopped = WaitForStatus(engine, {3, 5});
+    int unverified = 0;
+    ASSERT_EQ(engine.CanContinueScan(unverified), S_OK);
+    if (stopped != 5 || unverified == 0)
+        GTEST_SKIP() << "the scan ended before the stop: nothing to continue (" << stopped << ", " << unverified << ")";
+
+    std::filesystem::rename(folder, siteDir.path() / "moved");
+    EXPECT_EQ(engine.DoContinueScan(), E_FAIL);
+    // The stopped scan's graph is still there, and continues once the folder is back.
+    int left = 0;
+    ASSERT_EQ(engine.CanContinueScan(left), S_OK);
+    EXPECT_GT(left, 0);
+    std::filesystem::rename(siteDir.path() / "moved", folder);
+    EXPECT_EQ(engine.DoContinueScan(), S_OK);
+    EXPECT_EQ(WaitForStatus(engine, {3}, 120s), 3);
+}
