@@ -307,6 +307,8 @@ HRESULT CCrandle::GetScanStatus(int& status) const
 
 HRESULT CCrandle::GetScanPlans(std::string& scanPlans)
 {
+    if (parametersBusy("CCrandle::GetScanPlans"))
+        return E_FAIL;
     m_params.ExportToStartupParameters(m_paramsXml);
     scanPlans.clear();
     return m_paramsXml.WriteXml(scanPlans) ? S_OK : E_FAIL;

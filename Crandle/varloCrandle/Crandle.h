@@ -286,6 +286,9 @@ private:
     void joinScanThread();
     void runScanThread(std::shared_ptr<CSiteManager> manager, int siteKind, FetchProxySettings proxy);
     void joinOperationsThread();
+    // True (traced) while the operations thread loads or stores a map: it reads or replaces
+    // the parameter records then, and the bus thread's parameter methods answer E_FAIL.
+    bool parametersBusy(const char* method) const;
 
     // Declared first so that it goes last: the site managers fire into it.
     CSubscriberConnections m_connections;
@@ -293,7 +296,8 @@ private:
     mutable std::mutex m_siteLock;
     std::shared_ptr<CSiteManager> m_pSiteManager;
 
-    // The parameter records: changed by the bus thread only, read by the site manager.
+    // The parameter records: changed by the bus thread, and by a map load on the operations
+    // thread (while it runs the bus thread leaves them alone); read by the site manager.
     CStartupParms m_params;
     TStartupParameters m_paramsXml;
     std::array<int, 9> m_scanInitValues {};

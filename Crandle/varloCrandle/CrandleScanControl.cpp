@@ -66,10 +66,20 @@ void PairScanBasics(Basics& basics, Params& params, Copy copy)
 
 // ---- parameters ----
 
+bool CCrandle::parametersBusy(const char* method) const
+{
+    if (!m_operationBusy)
+        return false;
+    RuntimeTrace(kEngineTrace, "%s: the operations thread is using the scan parameters", method);
+    return true;
+}
+
 HRESULT CCrandle::ProcessActiveEntries(const std::string& scanPlans)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::ProcessActiveEntries()");
     if (scanPlans.empty())
+        return E_FAIL;
+    if (parametersBusy("CCrandle::ProcessActiveEntries"))
         return E_FAIL;
     auto manager = siteManager();
     if (!manager)
@@ -89,6 +99,8 @@ HRESULT CCrandle::SetXScanSettings(const std::string& scanSettings)
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::SetXScanSettings()");
     if (scanSettings.empty())
         return E_FAIL;
+    if (parametersBusy("CCrandle::SetXScanSettings"))
+        return E_FAIL;
     m_paramsXml.ParseXml(scanSettings);
     m_params.ImportFromStartupParameters(m_paramsXml);
     return S_OK;
@@ -97,12 +109,16 @@ HRESULT CCrandle::SetXScanSettings(const std::string& scanSettings)
 HRESULT CCrandle::SetStartupParams(const std::vector<std::uint8_t>& archived)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::SetStartupParams()");
+    if (parametersBusy("CCrandle::SetStartupParams"))
+        return E_FAIL;
     return UTL::ObjectFromBytes(m_params, archived) ? S_OK : E_FAIL;
 }
 
 HRESULT CCrandle::GetStartupParams(std::vector<std::uint8_t>& archived)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::GetStartupParams()");
+    if (parametersBusy("CCrandle::GetStartupParams"))
+        return E_FAIL;
     archived = UTL::ObjectToBytes(m_params);
     return S_OK;
 }
@@ -110,6 +126,8 @@ HRESULT CCrandle::GetStartupParams(std::vector<std::uint8_t>& archived)
 HRESULT CCrandle::SetScanBasics(const ScanBasics& basics)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::SetScanBasics()");
+    if (parametersBusy("CCrandle::SetScanBasics"))
+        return E_FAIL;
     PairScanBasics(basics, m_params, [](const auto& from, auto& to) { to = from; });
     return S_OK;
 }
@@ -117,6 +135,8 @@ HRESULT CCrandle::SetScanBasics(const ScanBasics& basics)
 HRESULT CCrandle::GetScanBasics(ScanBasics& basics) const
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::GetScanBasics()");
+    if (parametersBusy("CCrandle::GetScanBasics"))
+        return E_FAIL;
     PairScanBasics(basics, m_params, [](auto& to, const auto& from) { to = from; });
     return S_OK;
 }
@@ -127,6 +147,8 @@ HRESULT CCrandle::append_texts(const char* method, const std::vector<std::string
     CRuntimeScope scope(kEngineTrace, method);
     if (!texts)
         return E_INVALIDARG;
+    if (parametersBusy(method))
+        return E_FAIL;
     list.insert(list.end(), texts->begin(), texts->end());
     return S_OK;
 }
@@ -151,6 +173,8 @@ HRESULT CCrandle::put_Realms(const std::vector<std::string>* texts)
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::put_Realms()");
     if (!texts)
         return E_INVALIDARG;
+    if (parametersBusy("CCrandle::put_Realms"))
+        return E_FAIL;
     // Realm and user name end at the first and second comma; the password is the rest,
     // commas included. A text with fewer commas leaves the missing parts empty.
     for (const std::string& text : *texts) {
@@ -168,6 +192,8 @@ HRESULT CCrandle::put_Proxy(const std::string& address, const std::string& excep
                             const std::string& password)
 {
     CRuntimeScope scope(kEngineTrace, "STDMETHODIMP CCrandle::put_Proxy()");
+    if (parametersBusy("CCrandle::put_Proxy"))
+        return E_FAIL;
     m_params.m_sProxyAddress = address;
     m_params.m_sProxyExceptions = exceptions;
     m_params.m_sProxyUserName = userName;

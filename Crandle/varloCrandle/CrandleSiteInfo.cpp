@@ -333,7 +333,7 @@ HRESULT CCrandle::GetValuesForField(int field, ComPtr<IStream>& values)
 
 HRESULT CCrandle::SetPellorinTaskId(std::int32_t taskId)
 {
-    if (!siteManager())
+    if (!siteManager() || parametersBusy("CCrandle::SetPellorinTaskId"))
         return E_FAIL;
     // The monitor's task travels in the scan's parameter record, which the site manager reads.
     m_params.m_nTaskId = taskId;
