@@ -21,6 +21,7 @@
 #include "ServerScanSession.h"
 #include "SiteManager.h"
 #include "SiteMapFile.h"
+#include "process/HugePageHeap.h"
 
 #include <atomic>
 #include <chrono>
@@ -271,6 +272,7 @@ int run(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    platform::process::UseHugePageHeap(argv);
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
