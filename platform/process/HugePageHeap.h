@@ -18,7 +18,7 @@ namespace platform::process {
 // `current` already names glibc.malloc.hugetlb (with any value: the user chose).
 std::optional<std::string> TunablesWithHugePageHeap(const char* current);
 
-// Called first in main(), before any thread or file is opened. When the heap tunable is
+// Called early in main(), before any thread starts or file is opened. When the heap tunable is
 // not set yet, executes the same program again with the same argv (same process id, same
 // open descriptors) and GLIBC_TUNABLES extended; it does not return then. In the
 // re-executed program it puts GLIBC_TUNABLES back as the user had it, so child programs

@@ -423,11 +423,13 @@ TEST_F(EngineServerOnBus, AStormOfEventsAtAClientThatDoesNotReadNeitherSlowsTheS
         ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.SetSubscribeList(static_cast<std::int32_t>(window), 3, codes); }),
                   S_OK);
     const auto stormed = ScanUntilComplete(engine, plans);
+    // Read before the handler is woken, which sets it at once.
+    const bool returnedDuringScan = handlerReturned.load();
     scanEnded.set_value();
 
     // The scan ended while the client's handler still slept: the scan never waited for it.
     // (How long the events cost is for the bus benchmark, not for this test.)
-    EXPECT_FALSE(handlerReturned.load()) << "alone " << alone.count() << " ms, with the storm " << stormed.count()
+    EXPECT_FALSE(returnedDuringScan) << "alone " << alone.count() << " ms, with the storm " << stormed.count()
                                          << " ms";
     const std::size_t expected = perWindow * windows;
     RecordProperty("scan_ms_alone", static_cast<int>(alone.count()));
