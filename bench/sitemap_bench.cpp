@@ -15,6 +15,7 @@
 #include "StartupParameters.h"
 #include "StartupParms.h"
 #include "UriFactory.h"
+#include "process/HugePageHeap.h"
 
 #include <chrono>
 #include <cstdio>
@@ -129,6 +130,8 @@ void buildGraph(CSiteManager& manager, std::size_t count)
 
 int main(int argc, char** argv)
 {
+    // As in varlo-scan and the engine server, whose loads this stands for.
+    platform::process::UseHugePageHeap(argv);
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     const std::string first = (folder / "varlo_sitemap_bench.vts").string();

@@ -21,6 +21,7 @@
 #include "ServerScanSession.h"
 #include "SiteManager.h"
 #include "SiteMapFile.h"
+#include "process/HugePageHeap.h"
 
 #include <atomic>
 #include <chrono>
@@ -217,7 +218,7 @@ int scanThroughServer(const ScanArguments& arguments, const TStartupParameters& 
     return *outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
 }
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, char** argv)
 {
     ScanArguments arguments;
     std::string message;
@@ -229,6 +230,10 @@ int run(const std::vector<std::string>& args)
         std::cout << ScanUsageText();
         return 0;
     }
+    // Loading a stored map fills a whole graph at once and is much faster on huge pages; a
+    // crawl, which grows its graph page by page, gains nothing from them.
+    if (!arguments.compare.empty() || !arguments.loadMap.empty())
+        platform::process::UseHugePageHeap(argv);
     if (!arguments.compare.empty())
         return CompareStoredMaps(arguments, std::cout, std::cerr);
     if (arguments.rescan)
@@ -272,7 +277,7 @@ int run(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(std::vector<std::string>(argv + 1, argv + argc), argv);
     } catch (const std::exception& e) {
         std::cerr << "varlo-scan: " << e.what() << "\n";
         return 1;

@@ -6,6 +6,7 @@
 #include "CrashHandler.h"
 #include "EngineRegistration.h"
 #include "EngineServer.h"
+#include "process/HugePageHeap.h"
 
 #include "VarloRunTime.h"
 
@@ -39,6 +40,7 @@ int Serve()
 
 int main(int argc, char** argv)
 {
+    platform::process::UseHugePageHeap(argv);
     InstallCrashHandler();
     StartRuntime("Software\\Varlo Software Inc.\\Crandle", "desktop", nullptr);
     std::string commandLine;

@@ -1,0 +1,143 @@
+#include "HugePageHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::process::TunablesWithHugePageHeap;
+
+namespace {
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string output;
+    std::vector<std::string> starts;  // GLIBC_TUNABLES each time main() began
+};
+
+bool ThpModeIsMadvise()
+{
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(in, modes);
+    return modes.find("[madvise]") != std::string::npos;
+}
+
+// Runs the probe with exactly `env` as its environment; `args` follow its log and exit code.
+ProbeRun RunProbe(const std::vector<std::string>& env, int exitCode, const std::vector<std::string>& args)
+{
+    const auto log = std::filesystem::temp_directory_path() / ("huge_page_probe." + std::to_string(::getpid()));
+    std::filesystem::remove(log);
+    std::vector<std::string> argv{VARLO_HUGE_PAGE_PROBE, log.string(), std::to_string(exitCode)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (auto& a : argv)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    auto envCopy = env;
+    for (auto& e : envCopy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execve(argp[0], argp.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ProbeRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        run.starts.push_back(line.substr(line.find(' ') + 1));
+    std::filesystem::remove(log);
+    return run;
+}
+
+}  // namespace
+
+TEST(HugePageHeap, AddsTheTunableOnceAndKeepsTheUsersOwn)
+{
+    struct Case {
+        const char* current;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.tcache_count=0",
+         "glibc.malloc.arena_max=2:glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", std::nullopt},
+        {"glibc.malloc.hugetlb=1", std::nullopt},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", std::nullopt},
+        {"glibc.malloc.hugetlb", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TunablesWithHugePageHeap(c.current), c.expected) << (c.current ? c.current : "(unset)");
+}
+
+TEST(HugePageHeap, ProgramRestartsOnceWithTheTunableAndItsArguments)
+{
+    const std::vector<std::string> args{"", "two words", "--map=a:b.vts", "\xc3\xbc", "-"};
+    struct Case {
+        std::vector<std::string> env;
+        int restarts;
+        const char* startTunables;  // what glibc read
+        const char* tunablesAfter;  // what the program and its children see
+    };
+    const Case cases[] = {
+        {{"PATH=/usr/bin"}, 1, "glibc.malloc.hugetlb=1", "<unset>"},
+        {{"GLIBC_TUNABLES="}, 1, "glibc.malloc.hugetlb=1", ""},
+        {{"GLIBC_TUNABLES=glibc.malloc.arena_max=2"}, 1, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1",
+         "glibc.malloc.arena_max=2"},
+        // The user's own choice, and a program started by a restarted one: no restart.
+        {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, 0, "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+        {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}, 0, "glibc.malloc.hugetlb=1", "glibc.malloc.hugetlb=1"},
+    };
+    const bool madvise = ThpModeIsMadvise();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        for (const int exitCode : {0, 7}) {
+            const auto run = RunProbe(c.env, exitCode, args);
+            EXPECT_EQ(run.exitCode, exitCode);
+            ASSERT_EQ(run.starts.size(), 1u + c.restarts);
+            EXPECT_EQ(run.starts.back(), c.startTunables);
+            const std::string expected =
+                std::string("tunables now: ") + c.tunablesAfter + "\nmarker: unset\n";
+            EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
+            const std::string args_out = "argv[0]: [" VARLO_HUGE_PAGE_PROBE "]\n";
+            EXPECT_NE(run.output.find(args_out), std::string::npos) << run.output;
+            for (std::size_t i = 0; i < args.size(); ++i)
+                EXPECT_NE(run.output.find("argv[" + std::to_string(i + 3) + "]: [" + args[i] + "]\n"),
+                          std::string::npos)
+                    << run.output;
+            EXPECT_EQ(run.output.find("argv[" + std::to_string(args.size() + 3) + "]"), std::string::npos);
+            // glibc advises huge pages only where the kernel's THP mode is "madvise".
+            if (madvise) {
+                const bool wanted = std::string(c.startTunables).find("hugetlb=1") != std::string::npos;
+                EXPECT_NE(run.output.find(wanted ? "huge-page advice: yes" : "huge-page advice: no"),
+                          std::string::npos)
+                    << run.output;
+            }
+        }
+    }
+}

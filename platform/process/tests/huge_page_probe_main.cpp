@@ -1,0 +1,46 @@
+// The small program the huge-page heap tests run: varlo_huge_page_probe LOG EXIT [ARG...].
+// Appends a line to LOG each time main() starts, before the restart, with GLIBC_TUNABLES as
+// glibc read it (a restart shows as a second line), then prints what it runs with and exits
+// with EXIT.
+
+#include "HugePageHeap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Whether some mapping of the process carries the huge-page advice ("hg" in VmFlags).
+bool HasHugePageAdvice()
+{
+    std::ifstream in("/proc/self/smaps");
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 8, "VmFlags:") == 0 && (line + " ").find(" hg ") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 99;
+    const char* start = std::getenv("GLIBC_TUNABLES");
+    std::ofstream(argv[1], std::ios::app) << "main " << (start ? start : "<unset>") << "\n";
+    platform::process::UseHugePageHeap(argv);
+
+    // An allocation of a few huge pages: with the tunable, malloc advises its mapping.
+    void* block = std::malloc(8u << 20);
+    const char* now = std::getenv("GLIBC_TUNABLES");
+    std::printf("tunables now: %s\n", now ? now : "<unset>");
+    std::printf("marker: %s\n", std::getenv("VARLO_TUNABLES_BEFORE_RESTART") ? "set" : "unset");
+    std::printf("huge-page advice: %s\n", HasHugePageAdvice() ? "yes" : "no");
+    for (int i = 0; i < argc; ++i)
+        std::printf("argv[%d]: [%s]\n", i, argv[i]);
+    std::free(block);
+    return std::atoi(argv[2]);
+}
