@@ -258,6 +258,18 @@ public:
     // the server does before it releases an object whose client is gone.
     void StopEverything();
 
+    // ---- node, tree, file and property views ----
+
+    // ---- site maintenance ----
+
+    // ---- engine-side reports and web services ----
+
+    // ---- link fixing ----
+
+    // ---- report fields: selection, field values, sorting and filtering, rule reports ----
+
+    // ---- custom fields, column layout, per-node lists ----
+
     // ---- ISiteEngine ----
     CSubscriberConnections* subscriber_connections() override { return &m_connections; }
     platform::ipc::MessageTargetRegistry* message_targets() override { return nullptr; }
@@ -345,4 +357,16 @@ private:
     std::atomic<bool> m_endRequested {false};
 
     // State of the site-map queries.
+
+    // State of the views.
+
+    // State of the site maintenance.
+
+    // State of the engine-side reports.
+
+    // State of the link fixing.
+
+    // State of the report fields.
+
+    // State of the custom fields and column layout.
 };
