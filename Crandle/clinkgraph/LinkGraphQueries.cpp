@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -248,9 +249,24 @@ void CLinkGraph::orphan_nodes_not_ignored_of(GraphNodePointers& list, const CFil
 void CLinkGraph::moved_nodes_of(GraphNodePointers& list, const CFilter& filter)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    selectNodes(m_SymbolTable, list, [&](const CGraphNode& node) {
-        return node.request_data.GetStatusCode() == 301 && passes(node, filter);
-    });
+    // A node that answered 301 is filed under the address it moved to: a new node there
+    // takes over its answer, but when that address was reached first through another link,
+    // the node there keeps its own answer and only the alias left at the old address
+    // remembers the 301. Both cases list the node at the new address, once.
+    std::unordered_set<const CGraphNode*> listed;
+    for (const auto& [key, owned] : m_SymbolTable) {
+        CGraphNode* node = owned.get();
+        if (node->request_data.GetStatusCode() != 301)
+            continue;
+        if (node->status == CGraphNode::kAlias) {
+            CGraphNode* target = nullptr;
+            if (node->alias_target.empty() || !find_node(node->alias_target, target) || target == nullptr)
+                continue;
+            node = target;
+        }
+        if (passes(*node, filter) && listed.insert(node).second)
+            list.AddHead(node);
+    }
 }
 
 void CLinkGraph::virus_nodes_of(GraphNodePointers& list, const CFilter& filter)

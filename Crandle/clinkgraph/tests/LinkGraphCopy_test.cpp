@@ -1,5 +1,7 @@
 #include "GraphFixture.h"
 
+#include "Filter.h"
+#include "GraphNodePtrList.h"
 #include "Uri.h"
 
 #include <algorithm>
@@ -95,6 +97,27 @@ TEST_F(LinkGraphCopy, RedirectToTheSameUriChangesNothingAndToAKnownNodeKeepsTheS
     EXPECT_EQ(known->level, 2);
     EXPECT_EQ(nodes(known->inbound_links), (std::vector<CGraphNode*> {source, other}));
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {known});
+}
+
+TEST_F(LinkGraphCopy, APageMovedToAnAddressAlreadyKnownIsListedAsMovedOnce)
+{
+    // Whichever the crawl reaches first, the moved page is listed under its new address.
+    const CFilter all(CFilter::kAnyState, CFilter::kAnyPlace);
+    for (const bool targetKnownFirst : {false, true}) {
+        CGraphNode* known = targetKnownFirst ? insert(kNew) : nullptr;
+        if (known)
+            known->request_data.SetStatusCode(200);
+        for (const std::string& old : {kPage, kMoved}) {
+            CGraphNode* page = insert(old);
+            page->request_data.SetStatusCode(301);
+            m_graph->alter_node_Url(page, kNew);
+        }
+        CGraphNodePtrList moved;
+        m_graph->moved_nodes_of(moved, all);
+        ASSERT_EQ(moved.GetCount(), 1u) << targetKnownFirst;
+        EXPECT_EQ(moved.GetHead(), filed(kNew)) << targetKnownFirst;
+        m_graph->delete_all_nodes();
+    }
 }
 
 TEST_F(LinkGraphCopy, RedirectToAnExcludedAddressMakesANodeThatIsNotFetched)
