@@ -150,24 +150,30 @@ bool CServerScanSession::start(std::string& message)
         return false;
     }
     // The server opens the site on a thread of its own and tells how that went.
-    const auto deadline = std::chrono::steady_clock::now() + kOpenLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto code =
-            m_sink->log().waitForAny({EVENT_SCAN_STARTED, EVENT_START_CANCELLED, EVENT_START_FAILED}, kPollStep);
-        if (code == EVENT_SCAN_STARTED)
-            return true;
-        if (code) {
-            message = "the scan of " + m_params.start_URI + " could not start";
-            return false;
-        }
-        int status = 0;
-        if (m_bus->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status) == RPC_E_DISCONNECTED) {
-            message = "the engine server went away while it opened " + m_params.start_URI;
-            return false;
-        }
-    }
-    message = "the engine server did not open " + m_params.start_URI + " in time";
+    const auto code = waitWhileServerLives({EVENT_SCAN_STARTED, EVENT_START_CANCELLED, EVENT_START_FAILED}, kOpenLimit);
+    if (code == EVENT_SCAN_STARTED)
+        return true;
+    if (code)
+        message = "the scan of " + m_params.start_URI + " could not start";
+    else if (lost())
+        message = "the engine server went away while it opened " + m_params.start_URI;
+    else
+        message = "the engine server did not open " + m_params.start_URI + " in time";
     return false;
+}
+
+std::optional<int> CServerScanSession::waitWhileServerLives(std::initializer_list<int> codes,
+                                                            std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto code = m_sink->log().waitForAny(codes, kPollStep))
+            return code;
+        int status = 0;
+        if (m_bus->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status) == RPC_E_DISCONNECTED)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool CServerScanSession::lost() const { return m_bus && m_bus->lost.load(); }
@@ -200,7 +206,7 @@ void CServerScanSession::stop()
         return;
     if (FAILED(m_bus->call([](CCrandleProxy& e) { return e.StopScan(); })))
         return;
-    m_sink->log().waitForAny({EVENT_SCAN_STOPPED, EVENT_SCAN_COMPLETE}, kStopLimit);
+    waitWhileServerLives({EVENT_SCAN_STOPPED, EVENT_SCAN_COMPLETE}, kStopLimit);
 }
 
 CServerScanSession::Summary CServerScanSession::summary()
@@ -268,10 +274,11 @@ bool CServerScanSession::storeMap(const std::string& path, std::string& message)
         message = "the engine server refused to store it (status " + StatusText(hr) + ")";
         return false;
     }
-    const auto code =
-        m_sink->log().waitForAny({EVENT_ASYNC_OPERATION_DONE, EVENT_ASYNC_OPERATION_FAILED}, kStoreLimit);
+    const auto code = waitWhileServerLives({EVENT_ASYNC_OPERATION_DONE, EVENT_ASYNC_OPERATION_FAILED}, kStoreLimit);
     if (code == EVENT_ASYNC_OPERATION_DONE)
         return true;
-    message = code ? "the engine server could not write the file" : "the engine server did not store it in time";
+    message = code     ? "the engine server could not write the file"
+              : lost() ? "the engine server went away while it stored the file"
+                       : "the engine server did not store it in time";
     return false;
 }

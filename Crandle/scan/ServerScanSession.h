@@ -9,8 +9,11 @@
 #include "ScanSession.h"
 #include "StartupParameters.h"
 
+#include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CServerScanSession {
@@ -55,6 +58,9 @@ public:
 private:
     class Sink;
     struct Bus;
+    // Waits up to limit for one of the event codes and answers it; none when the time ran
+    // out or the server went away (lost() tells which), so no wait outlives the server.
+    std::optional<int> waitWhileServerLives(std::initializer_list<int> codes, std::chrono::milliseconds limit);
     TStartupParameters m_params;
     std::shared_ptr<Sink> m_sink;
     std::unique_ptr<Bus> m_bus;
