@@ -314,12 +314,15 @@ void CParse::attach_input(const char* data, std::size_t size)
 void CParse::load_from_reader(CError& error)
 {
     // The whole document is read at once, so that tokens are taken from memory.
+    // Pieces go through a buffer kept for the parser's life: growing the text by a whole
+    // piece before each read would clear 64 KB per read, for pages of a few KB.
     m_sLoaded.clear();
+    if (!m_loadBuffer)
+        m_loadBuffer = std::make_unique_for_overwrite<char[]>(kLoadPiece);
     for (;;) {
         const std::size_t loaded = m_sLoaded.size();
-        m_sLoaded.resize(loaded + kLoadPiece);
-        const std::size_t got = m_file->read(m_sLoaded.data() + loaded, kLoadPiece, error);
-        m_sLoaded.resize(loaded + got);
+        const std::size_t got = m_file->read(m_loadBuffer.get(), kLoadPiece, error);
+        m_sLoaded.append(m_loadBuffer.get(), std::min(got, kLoadPiece));
         // A text document ends at a NUL byte; a movie kept in memory for the Flash parser
         // is binary and is kept whole.
         const std::size_t nul = m_nInputMode == PARSE_MEMORY ? std::string::npos : m_sLoaded.find('\0', loaded);

@@ -221,5 +221,6 @@ private:
     const char* m_pInput = "";
     std::size_t m_nInputSize = 0;
     std::string m_sLoaded;  // the document loaded from the reader (also PARSE_MEMORY bytes)
+    std::unique_ptr<char[]> m_loadBuffer;  // one piece of a load, made at the first load
     std::size_t m_nTokenLength = 0;
 };
