@@ -114,7 +114,10 @@ HRESULT CCrandle::set_active_content_file(const std::string& homePage, int needR
 
 HRESULT CCrandle::GetSiteRoot(std::string& url)
 {
-    if (!siteManager())
+    // The manager is held while the record is read: a map load replaces the record only
+    // once no query holds the old manager.
+    const auto manager = siteManager();
+    if (!manager)
         return E_FAIL;
     url = m_params.m_sSiteRoot;
     return S_OK;
@@ -122,7 +125,9 @@ HRESULT CCrandle::GetSiteRoot(std::string& url)
 
 HRESULT CCrandle::GetSiteString(std::string& text)
 {
-    if (!siteManager())
+    // Held as in GetSiteRoot.
+    const auto manager = siteManager();
+    if (!manager)
         return E_FAIL;
     text = m_params.m_sStartURI;
     return S_OK;
