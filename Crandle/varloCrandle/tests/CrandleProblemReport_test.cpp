@@ -22,6 +22,8 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -301,6 +303,38 @@ TEST_F(ProblemReport, NamesThatAreNoWritablePlainFileAreRefused)
     const std::string text = testsupport::readFile(report);
     EXPECT_EQ(text.rfind("Scan Status: Completed at ", 0), 0u);
     EXPECT_EQ(text.find('o' + std::string(20, 'o')), std::string::npos);
+}
+
+// A report that cannot be written whole (here the file-size limit of the process stops it)
+// fails with code 0, and the report that was there stays as it was, with no temporary file
+// left beside it.
+TEST_F(ProblemReport, AReportThatCannotBeWrittenWholeLeavesThePreviousOne)
+{
+    WriteFixture(site.path(), 10, 3, 1, 2);
+    CCrandle engine;
+    Scan(engine, LocalParams(site.path()));
+    const fs::path report = work.path() / "report.txt";
+    testsupport::writeFile(report, "the report of yesterday");
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int code = -1;
+    const HRESULT result = engine.GenerateReports(report.string(), code);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testsupport::readFile(report), "the report of yesterday");
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.path()))
+        EXPECT_EQ(entry.path().filename(), "report.txt");
+    // With room again the report is written.
+    EXPECT_EQ(engine.GenerateReports(report.string(), code), S_OK);
+    EXPECT_EQ(code, 104);
 }
 
 }  // namespace
