@@ -266,8 +266,8 @@ public:
     // ISite1Manager::GenerateReports (CrandleProblemReport.cpp): writes the plain-text problem
     // report of the finished scan to fileName (an absolute path of a plain file the user may
     // write; written to a temporary file and renamed) and sets code to 100, 103 or 104. E_FAIL,
-    // code 0 and no file touched when the name is refused, the engine holds no site manager,
-    // a scan or a map load runs, or the file cannot be written.
+    // code 0 and no file touched when the name is refused, the engine holds no site manager
+    // or never started a scan, a scan or a map load runs, or the file cannot be written.
     HRESULT GenerateReports(const std::string& fileName, int& code);
     // IScannerTools (CrandleWebServices.cpp): the service description fetched from the
     // "Internet Root" (else http://localhost/) followed by service; E_FAIL, description empty,
