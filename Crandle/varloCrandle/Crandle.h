@@ -249,8 +249,8 @@ public:
 
     // ISite1Manager::DoSiteComparison (CrandleComparison.cpp): compares the site maps of two
     // engine objects of this process (baseline, compared; either may be null) as the archived
-    // CComparisonInOut request asks, and archives the answer. E_FAIL (completed 0) when the
-    // comparison could not run; then this object's site manager reads state 11 all the same.
+    // CComparisonInOut request asks, and archives the answer; this object's site manager then
+    // reads state 11. E_FAIL (completed 0, state unchanged) when the comparison could not run.
     HRESULT DoSiteComparison(CCrandle* baseline, CCrandle* compared, const std::vector<std::uint8_t>& request,
                              std::vector<std::uint8_t>& answer);
 
@@ -263,6 +263,18 @@ public:
     // ---- site maintenance ----
 
     // ---- engine-side reports and web services ----
+    // ISite1Manager::GenerateReports (CrandleProblemReport.cpp): writes the plain-text problem
+    // report of the finished scan to fileName (an absolute path of a plain file the user may
+    // write; written to a temporary file and renamed) and sets code to 100, 103 or 104. E_FAIL,
+    // code 0 and no file touched when the name is refused, the engine holds no site manager
+    // or never started a scan, a scan or a map load runs, or the file cannot be written.
+    HRESULT GenerateReports(const std::string& fileName, int& code);
+    // IScannerTools (CrandleWebServices.cpp): the service description fetched from the
+    // "Internet Root" (else http://localhost/) followed by service; E_FAIL, description empty,
+    // when no HTTP address can be made or the fetch fails. EnumWebServices: the engine's
+    // web-service names, each followed by ";".
+    HRESULT WebServiceQuery(const std::string& service, std::string& description);
+    HRESULT EnumWebServices(std::string& names);
 
     // ---- link fixing ----
 

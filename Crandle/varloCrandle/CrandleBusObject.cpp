@@ -1000,9 +1000,12 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::get_connect_failed()
     return {hr, failed};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GenerateReports(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GenerateReports(const std::string& bstrReportFileName)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::GenerateReports");
+    caller();
+    int code = 0;
+    const HRESULT hr = m_engine->GenerateReports(bstrReportFileName, code);
+    return {hr, code};
 }
 
 int32_t CCrandleBusObject::SetStartupParams(const std::vector<uint8_t>& pStartupParams)
@@ -1319,14 +1322,20 @@ int32_t CCrandleBusObject::DumpStateOfThreads()
     return m_engine->DumpStateOfThreads();
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::WebServiceQuery(const std::string&)
+std::tuple<int32_t, std::string> CCrandleBusObject::WebServiceQuery(const std::string& bstrService)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::WebServiceQuery");
+    caller();
+    std::string description;
+    const HRESULT hr = m_engine->WebServiceQuery(bstrService, description);
+    return {hr, description};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::EnumWebServices()
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("IScannerTools::EnumWebServices");
+    caller();
+    std::string names;
+    const HRESULT hr = m_engine->EnumWebServices(names);
+    return {hr, names};
 }
 
 

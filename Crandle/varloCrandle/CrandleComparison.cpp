@@ -23,10 +23,14 @@ HRESULT CCrandle::DoSiteComparison(CCrandle* baseline, CCrandle* compared, const
     std::string reason;
     const HRESULT result = RunSiteComparison(first.get(), second.get(), record, reason);
     answer = UTL::ObjectToBytes(record);
+    if (FAILED(result)) {
+        // A comparison that produced no report is no completed comparison: the state stays.
+        RuntimeTrace(crGeneral3, "CCrandle::DoSiteComparison(): failed: %s", reason.c_str());
+        return result;
+    }
     // A scan that is running keeps its state: overwriting it would leave the scan unstoppable.
     if (const std::shared_ptr<CSiteManager> own = siteManager(); own && !SiteManagerBusy(*own))
         own->set_state(CSiteManager::kAfterComparison);
-    RuntimeTrace(crGeneral3, "CCrandle::DoSiteComparison(): completed%s%s", reason.empty() ? "" : ": ",
-                 reason.c_str());
+    RuntimeTrace(crGeneral3, "CCrandle::DoSiteComparison(): completed");
     return result;
 }
