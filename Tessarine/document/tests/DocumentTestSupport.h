@@ -6,8 +6,10 @@
 
 #include "CrandleClient.h"
 #include "EventCodes.h"
+#include "ProfileSection.h"
 #include "StartupParameters.h"
 #include "SubscriberHost.h"
+#include "TSLDoc.h"
 
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
@@ -34,6 +36,14 @@ inline void RegisterEngineServer()
 {
     const std::string command = std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The document's template folder (where it dumps its parameters) in the test's own folder.
+inline void UseTemplateFolderIn(const std::filesystem::path& root)
+{
+    std::filesystem::create_directories(root / "template");
+    ASSERT_TRUE(ProfileSection::ForWriting(CTSLDoc::kReportOptionsSection)
+                    .WriteString("Template", (root / "template").string()));
 }
 
 // One method call seen on the bus.

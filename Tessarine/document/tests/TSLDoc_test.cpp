@@ -155,10 +155,7 @@ class DocumentOnBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The dumps of the parameters go to a template folder of the test's own.
-        ASSERT_TRUE(ProfileSection::ForWriting(CTSLDoc::kReportOptionsSection)
-                        .WriteString("Template", (environment.root() / "template").string()));
-        fs::create_directories(environment.root() / "template");
+        doctest::UseTemplateFolderIn(environment.root());
     }
 
     testsupport::IsolatedEnvironment environment;
