@@ -114,6 +114,19 @@ TEST_F(ConsoleDocument, WithoutADisplayAStoredMapOpensAndAnswersTheSiteKnownCoun
     EXPECT_EQ(SiteCountsText(counts), SiteCountsText(scanned.counts()));
     const std::string text = SiteCountsText(counts);
     EXPECT_NE(text.find("files: " + std::to_string(facts.files.size()) + "\n"), std::string::npos) << text;
+
+    // When the parameters name a crash-recovery map, the engine that replaces a lost one
+    // loads it again, and the same counts come back.
+    doc.GetScanParameters().crash_file = map.string();
+    std::uint32_t killed = 0;
+    ASSERT_EQ(doc.GetCrandle()->serverProcessId(killed), S_OK);
+    ASSERT_EQ(::kill(static_cast<pid_t>(killed), SIGKILL), 0);
+    ASSERT_TRUE(loop.RunUntil([&] { return doc.GetBindingCount() == 2; }, 30s)) << out.str();
+    ASSERT_TRUE(loadEnds()) << out.str();
+    EXPECT_EQ(doc.GetScanStatus(), 7);
+    TSiteCounts recovered {};
+    ASSERT_TRUE(doc.GetSiteCounts(recovered));
+    EXPECT_EQ(SiteCountsText(recovered), text);
 }
 
 TEST_F(ConsoleDocument, ACorruptMapIsReportedAndThePreviousMapStillAnswers)
