@@ -7,7 +7,10 @@
 
 #include "TSLDoc.h"
 
+#include "ChildProcess.h"
 #include "PathHelpers.h"
+#include "VarloRunTime.h"
+#include "registry/Registry.h"
 #include "ProfileSection.h"
 #include "SiteInfoFolders.h"
 #include "XTag.h"
@@ -240,6 +243,49 @@ TEST_F(DocumentOnBus, NewBindsAnEngineSubscribedToTheEighteenEventsAndASecondNew
     EXPECT_EQ(monitor.callsOf("ReleaseInstance").size(), 2u);
     EXPECT_EQ(doc.CloseScanner(), 1);
     EXPECT_FALSE(ui.exitCode);
+}
+
+// A process of its own, whose runtime writes every trace to the log file args[0]: New, then
+// close the document.
+VARLO_TEST_CHILD(document_release_trace)
+{
+    std::unique_ptr<platform::registry::Key> key;
+    if (platform::registry::Key::create(platform::registry::Root::LocalMachine,
+                                        std::string(kTessarineRuntimeKey) + "\\Runtime",
+                                        platform::registry::Access::ReadWrite, key) != platform::registry::Status::Ok)
+        return 2;
+    key->writeString("RunTimeOutput", "logfile");
+    key->writeString("RunTimeLogFile", args.at(0));
+    key->writeString("RunTimeReportType", "trace");
+    key->writeDword("RunTimeReportCategories", 0xFFFFFFFFu);
+    StartRuntime(kTessarineRuntimeKey, "desktop", nullptr);
+    int result = 0;
+    {
+        RecordingUi ui;
+        CTSLDoc doc(ui);
+        if (!doc.OnNewDocument())
+            result = 3;
+        doc.DeleteContents();
+    }
+    StopRuntime();
+    return result;
+}
+
+TEST_F(DocumentOnBus, ClosingTracesTheReferencesEachInterfaceLeavesOnTheEngine)
+{
+    doctest::RegisterEngineServer();
+    const fs::path log = environment.root() / "runtime.log";
+    testsupport::ChildProcess child("document_release_trace", {log.string()});
+    ASSERT_EQ(child.wait(), 0);
+    const std::string text = testsupport::readFile(log);
+    // One object behind three interfaces: each release leaves one reference fewer; the last
+    // releases the object in the server.
+    std::size_t at = text.find("Entering: CTSLDoc::CloseScanner()");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char* line : {"Crandle release: 2", "Sitemanager release: 1", "SiteModified release: 0"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << text;
+    }
 }
 
 TEST_F(DocumentOnBus, AnEngineClassThatCannotBeCreatedEndsTheProgramWithExitCodeOne)
