@@ -295,9 +295,7 @@ TEST_F(DocumentOnBus, AnEngineClassThatCannotBeCreatedEndsTheProgramWithExitCode
     CTSLDoc doc(ui);
     EXPECT_FALSE(doc.OnNewDocument());
     ASSERT_EQ(ui.fatal.size(), 2u);
-    EXPECT_EQ(ui.fatal[0].rfind("CoCreateInstanceEx() failed:\n", 0), 0u) << ui.fatal[0];
-    EXPECT_GT(ui.fatal[0].size(), std::string("CoCreateInstanceEx() failed:\n").size());
-    EXPECT_LE(ui.fatal[0].size(), std::string("CoCreateInstanceEx() failed:\n").size() + 127);
+    EXPECT_EQ(ui.fatal[0], "CoCreateInstanceEx() failed:\nClass not registered");
     EXPECT_EQ(ui.fatal[1], "Failed to setup scanner! Exiting");
     EXPECT_EQ(ui.exitCode, 1);
     EXPECT_EQ(doc.GetCrandle(), nullptr);
