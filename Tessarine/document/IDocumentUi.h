@@ -1,0 +1,67 @@
+#pragma once
+
+// The site document's only way to the screen. The desktop program implements it with its
+// windows (message boxes, the wait cursor, the status bar, the view container and the
+// workspace bar, a task queue onto the UI thread); the console form runs the same document
+// with no display. Every call except PostTask comes from the UI thread.
+//
+// Fatal messages are reported by the document through the runtime (RuntimeFatal), whose
+// message box handler shows them on the desktop; FatalMessage only tells the port, which an
+// unattended run or the console records instead of showing.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The notice a lost engine becomes on the UI queue: the frame handles it as the engine's
+// shutting-down event. The number stands for the registered window message of that name.
+inline constexpr const char* kScannerExitingMessageName = "VARLOScannerExitingInCrashHandler";
+inline constexpr std::uint32_t kScannerExitingMessage = 0xC0DE;
+
+// Tabs of the view container.
+enum DocumentTab : int { kTabScanParameters = 0, kTabListView = 2 };
+
+// Update hints of the document's views.
+enum DocumentHint : int { kHintReloadFromDocument = 9 };
+
+class IDocumentUi {
+public:
+    virtual ~IDocumentUi() = default;
+
+    // A fatal message the document has just reported through the runtime.
+    virtual void FatalMessage(const std::string& text) = 0;
+    // A message box with an OK button (a warning or a notice the user has to see).
+    virtual void MessageBox(const std::string& text) = 0;
+
+    // The application's wait cursor, from the start of a long operation to its end.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // The status bar's text.
+    virtual void SetStatusText(const std::string& text) = 0;
+
+    // Every view of the document refreshes with the hint.
+    virtual void UpdateAllViews(int hint) = 0;
+    // Shows a tab of the view container.
+    virtual void ShowTab(int tab) = 0;
+    // The workspace bar shows its File View tab and refreshes its web-services tree.
+    virtual void ShowFileView() = 0;
+    // The scan-status notice to the main window (the document's status changed).
+    virtual void ScanStatusChanged() = 0;
+    // Runs the scan-parameter editor with the flags (a later New of the same run).
+    virtual void EditStartupParms(int flags) = 0;
+    // The main frame's state of the asynchronous operation it waits for (2: a site map is
+    // being loaded).
+    virtual void SetGUIState(int state) = 0;
+    // True while the application processes its start-up command line.
+    virtual bool ProcessingCommandLine() const = 0;
+
+    // An engine event's window message (or kScannerExitingMessage), on the UI thread: the
+    // main frame's handlers act on it.
+    virtual void EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2) = 0;
+
+    // Queues a task to run on the UI thread; callable from any thread, never blocks on the
+    // UI thread.
+    virtual void PostTask(std::function<void()> task) = 0;
+    // Ends the program with the exit code once the current task returns.
+    virtual void EndProgram(int exitCode) = 0;
+};

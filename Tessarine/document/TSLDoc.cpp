@@ -1,0 +1,106 @@
+#include "TSLDoc.h"
+
+#include "PathHelpers.h"
+#include "ProfileSection.h"
+#include "RuntimeScope.h"
+#include "SiteInfoFolders.h"
+#include "VarloRunTime.h"
+
+namespace {
+
+// The folder of the running program, without its final "/".
+std::string ModuleFolder()
+{
+    std::string folder = GetAppFolder();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string Joined(const std::string& folder, const std::string& name)
+{
+    std::string path;
+    AppendPathPart(folder, name, path);
+    return path;
+}
+
+}  // namespace
+
+CTSLDoc::CTSLDoc(IDocumentUi& ui) : m_ui(ui), m_self(std::make_shared<CTSLDoc*>(this))
+{
+    // Each folder may be set on its own; the style sheets keep to the program's own
+    // template folder, the rest follows the template folder in force.
+    const ProfileSection profile = ProfileSection::ForReading(kReportOptionsSection);
+    const std::string module = ModuleFolder();
+    m_sTemplateFolder = profile.GetString("Template", Joined(module, "template"));
+    m_sImagesFolder = profile.GetString("Images", Joined(module, "template/images"));
+    m_sReportPathAndName = profile.GetString("Path and Name", "summary.html");
+    m_sNoActiveContentPage =
+        profile.GetString("No Quintor Content Page", Joined(m_sTemplateFolder, "NoQuintorPage.htm"));
+    m_sSettingsStyleSheet = profile.GetString("Settings Style Sheet", Joined(module, "template/Settings.xsl"));
+    m_sPropertiesStyleSheet = profile.GetString("Properties Style Sheet", Joined(module, "template/Properties.xsl"));
+    m_sScanPlanDumpPath = Joined(m_sTemplateFolder, "spln.xml");
+    m_sPropertiesDumpPath = Joined(m_sTemplateFolder, "properties.xml");
+}
+
+CTSLDoc::~CTSLDoc()
+{
+    ReleaseEngine();
+    // Tasks of this document still queued find it gone.
+    m_self.reset();
+}
+
+void CTSLDoc::DeleteContents()
+{
+    CRuntimeScope scope(crGeneral3, "CTSLDoc::DeleteContents()");
+    m_nScanStatus = 0;
+    m_ui.ScanStatusChanged();
+    m_sWebServices.clear();
+    m_ScanParameters = TStartupParameters();
+    m_nComparisonPhase = 0;
+    CloseScanner();
+}
+
+bool CTSLDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_sPathName.clear();
+    SetModifiedFlag(false);
+    try {
+        GetRuntime();
+    } catch (const CVarloRunTime::CRuntimeException&) {
+        StartRuntime(kTessarineRuntimeKey, "desktop", nullptr);
+    }
+
+    // The untitled files live in the user's data folder: the program's folder is not the
+    // user's to write on an installed system.
+    const std::string sites = UserDataHome() + "/varlo/sites/";
+    m_sSiteMapPath = sites + "Untitled.vts";
+    m_sPathName = sites + "Untitled.spln";
+    if (!CreatePathFolders(sites))
+        RuntimeError("CTSLDoc::OnNewDocument: cannot create %s\n", sites.c_str());
+    m_nPostScanActions &= ~2;
+    SaveScanPlanFile(m_sScanPlanDumpPath);
+
+    if (!OpenScanner()) {
+        Fatal("Failed to setup scanner! Exiting");
+        m_ui.EndProgram(1);
+        return false;
+    }
+    m_ui.ShowTab(kTabScanParameters);
+    m_ui.ShowFileView();
+    m_DeploymentMarks.clear();
+    if (!m_bFirstNewDone) {
+        m_bFirstNewDone = true;
+        return true;
+    }
+    m_ui.UpdateAllViews(kHintReloadFromDocument);
+    m_ui.EditStartupParms(0);
+    return true;
+}
+
+void CTSLDoc::Fatal(const std::string& text)
+{
+    RuntimeFatal("%s", text.c_str());
+    m_ui.FatalMessage(text);
+}

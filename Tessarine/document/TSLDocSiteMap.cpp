@@ -1,0 +1,129 @@
+// CTSLDoc: a stored site map loaded into the engine, the site's counts and the scan-plan
+// file.
+
+#include "TSLDoc.h"
+
+#include "CrandleClient.h"
+#include "ObjectBytes.h"
+#include "ProgressDetails.h"
+#include "SiteStatistics.h"
+#include "XTag.h"
+
+#include "VarloRunTime.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint32_t kDocumentTrace = crG29;  // bit 28
+constexpr std::uint32_t kStatusTrace = crGeneral2;
+constexpr std::uint32_t kFileTrace = crSerialization;
+
+// Scan status of a site map being loaded.
+constexpr int kStatusLoadingMap = 6;
+
+int NumberOr(const std::string& text, int fallback)
+{
+    int value = fallback;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+bool CTSLDoc::OpenSiteMap(const std::string& path)
+{
+    RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap(%s)", path.c_str());
+    m_nScanStatus = kStatusLoadingMap;
+    m_ui.SetGUIState(2);
+    m_sSiteMapPath = path;
+    HRESULT status = E_POINTER;
+    if (m_pCrandle)
+        status = m_pCrandle->call([&](CCrandleProxy& e) { return e.OpenSiteMap(path); });
+    if (FAILED(status)) {
+        RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap() scanner failed to load sitemap %x",
+                     static_cast<unsigned>(status));
+        NoteCallStatus(status);
+        return false;
+    }
+    RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap() scanner loaded sitemap");
+    // The scan status window is the desktop's (not shown while the command line is processed).
+    m_bLoadWithoutStatusWindow = m_ui.ProcessingCommandLine();
+    UpdateScanStatus();
+    return true;
+}
+
+void CTSLDoc::OnSiteMapLoaded()
+{
+    std::string plans;
+    if (m_pCrandle)
+        NoteCallStatus(m_pCrandle->call([](CCrandleProxy& e) { return e.GetScanPlans(); }, plans));
+    m_ScanParameters.ParseXml(plans);
+    m_nPostScanActions = (m_ScanParameters.generate_html_report & 1) | ((m_ScanParameters.save_site_map & 1) << 1);
+    SaveScanPlanFile(m_sScanPlanDumpPath);
+    m_ui.ShowTab(m_bShowProblems ? kTabListView : kTabScanParameters);
+    UpdateScanStatus();
+    m_ui.UpdateAllViews(kHintReloadFromDocument);
+    m_bMapChangedSinceSaved = false;
+    m_bShowProblems = false;
+    m_bLoadWithoutStatusWindow = false;
+}
+
+int CTSLDoc::UpdateScanStatus()
+{
+    if (!m_pCrandle)
+        return 0;
+    std::int32_t status = m_nScanStatus;
+    NoteCallStatus(m_pCrandle->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status));
+    m_nScanStatus = status;
+    m_ui.ScanStatusChanged();
+    RuntimeTrace(kStatusTrace, "UpdateScanStatus(): %d", m_nScanStatus);
+    return m_nScanStatus;
+}
+
+bool CTSLDoc::GetSiteCounts(TSiteCounts& counts)
+{
+    if (!m_pCrandle)
+        return false;
+    std::vector<std::uint8_t> bytes;
+    const HRESULT status = m_pCrandle->call([](CCrandleProxy& e) { return e.fetch_site_properties(); }, bytes);
+    NoteCallStatus(status);
+    CSiteStatistics statistics;
+    if (FAILED(status) || !UTL::ObjectFromBytes(statistics, bytes))
+        return false;
+    counts = statistics.counts();
+    return true;
+}
+
+void CTSLDoc::OnProgressDetails(const std::string& progressXml)
+{
+    CProgressDetails details;
+    if (!details.readXml(progressXml) || details.m_dKind != 1)
+        return;
+    m_nFilesDone = NumberOr(details.m_sDone, m_nFilesDone);
+    m_nFilesLeft = NumberOr(details.m_sRemaining, m_nFilesLeft);
+}
+
+bool CTSLDoc::SaveScanPlanFile(const std::string& path)
+{
+    char header[1024];
+    std::snprintf(header, sizeof header,
+                  "<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"%s\"?>",
+                  m_sSettingsStyleSheet.c_str());
+    std::string headerText = header;
+    if (headerText.back() != '\n')
+        headerText += '\n';
+    CXTag tree;
+    tree.setHeader(headerText);
+    tree.insertElementAt("SPLN", "", "", true);
+    tree.insertElementAt("site_map", m_sSiteMapPath, "SPLN", true);
+    tree.insertElementAt("report_name", m_sReportPathAndName, "SPLN", true);
+    tree.insertElementAt("do_report", (m_nPostScanActions & 1) ? "1" : "0", "SPLN", true);
+    tree.insertElementAt("do_save_map", (m_nPostScanActions & 2) ? "1" : "0", "SPLN", true);
+    m_ScanParameters.WriteToXTag(tree, "SPLN");
+    const bool saved = tree.SaveXTagsToFile(path);
+    if (!saved)
+        RuntimeTrace(kFileTrace, "CTSLDoc::SaveScanPlanFile: cannot write %s", path.c_str());
+    return saved;
+}
