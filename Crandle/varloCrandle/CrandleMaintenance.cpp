@@ -171,9 +171,6 @@ HRESULT CCrandle::RemoveWithNoFixPolicy(const std::string& source, IStream* elem
             if (CGraphNode* node = NodeOf(manager, key)) {
                 // The new place shows in the folder tree as the old one left it.
                 manager.insertVHElement(nullptr, node->element.uri());
-                // A new node is filed as done; a page is parsed only when marked for it.
-                if (node->element.is_parseable(false))
-                    graph.set_node_status(node, CGraphNode::kParsePage);
                 manager.parse_for_links(node, error);
             } else {
                 error.set(CError::KEY_NOT_FOUND, "CTransaction", "move", element.uri()->fullOriginal);

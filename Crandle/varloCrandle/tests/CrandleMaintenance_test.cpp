@@ -111,10 +111,11 @@ protected:
         site = dir.path() / "site";
         WritePage(site / "index.html",
                   "<html><body><a href=\"a.html\">a</a> <a href=\"b.html\">b</a> <a href=\"sub/c.html\">c</a>"
-                  "</body></html>");
+                  " <a href=\"notes.txt\">n</a></body></html>");
         WritePage(site / "a.html", "<html><body><a href=\"b.html\">b</a> <a href=\"index.html\">i</a></body></html>");
         WritePage(site / "b.html", "<html><body><a href=\"a.html\">a</a></body></html>");
         WritePage(site / "sub" / "c.html", "<html><body><a href=\"../a.html\">a</a></body></html>");
+        WritePage(site / "notes.txt", "notes");
         WritePage(site / "orphan.html", "<html><body>nobody links here</body></html>");
         ASSERT_TRUE(enginetest::ScanFolder(engine, site));
     }
@@ -237,6 +238,11 @@ TEST_F(Maintenance, FilesMovedCopiedAddedAndDeletedInTheSiteMapAlone)
     EXPECT_EQ(linkState("copy.html"), 1);
     EXPECT_EQ(count(304, "copy.html"), count(304, "a.html"));
     EXPECT_GE(count(304, "copy.html"), 1);
+    // A copy of a file that is not parsed is marked valid as it is.
+    fs::copy_file(site / "notes.txt", site / "notes2.txt");
+    ASSERT_EQ(engine.CopyWithNoFixPolicy(path("notes.txt"), elementAt("notes.txt", "notes2.txt").get(), status), S_OK);
+    EXPECT_EQ(statusCode(status), CError::NO_ERROR_CODE);
+    EXPECT_EQ(linkState("notes2.txt"), 1);
 
     // An unreadable element stream changes nothing.
     CStringArray notAnElement({"x"});
