@@ -5,8 +5,11 @@
 
 #include "ScannedLocalSite.h"
 
+#include "../../parser/tests/DocxTestWriter.h"
+
 #include "Error.h"
 #include "ObjectStream.h"
+#include "StartupParameters.h"
 #include "StringListXml.h"
 #include "WithoutFileOverride.h"
 
@@ -71,7 +74,7 @@ protected:
                       "\n<a\thref=\"old.html\" class=\"x\">two</a>\n<a href=\"new.html\">new</a> "
                       "<a href=\"sub/a.html\">a</a> <a href=\"anchors.html\">anchors</a> "
                       "<a href=\"anchors2.html\">anchors2</a> <a href=\"ro/c.html\">c</a> "
-                      "<a href=\"linked.html\">linked</a>\n</body></html>\n");
+                      "<a href=\"linked.html\">linked</a> <a href=\"report.docx\">report</a>\n</body></html>\n");
         WritePage(site / "sub" / "a.html",
                   "<html><head><meta http-equiv=\"refresh\" content=\"300; url=../old.html\"></head>"
                   "<body><a href=\"../old.html\">up</a> <img src=\"../old.html\"></body></html>");
@@ -84,7 +87,15 @@ protected:
         WritePage(dir.path() / "beside.html", "<html><body><a href=\"site/old.html\">b</a></body></html>");
         WritePage(outside / "linked.html", "<html><body><a href=\"old.html\">l</a></body></html>");
         fs::create_symlink(outside / "linked.html", site / "linked.html");
-        ASSERT_TRUE(enginetest::ScanFolder(engine, site));
+        // A Word document linking to the old page: never rewritten.
+        docx_test::WriteDocx(site / "report.docx",
+                             R"(<w:p><w:fldSimple w:instr=" HYPERLINK &quot;old.html&quot; "/></w:p>)", "");
+        TStartupParameters params;
+        ASSERT_TRUE(params.ParseXml(enginetest::LocalScanPlans(site)));
+        params.parse_word_docs = 1;
+        std::string plans;
+        ASSERT_TRUE(params.WriteXml(plans));
+        ASSERT_TRUE(enginetest::ScanFolder(engine, site, plans));
     }
 };
 
@@ -94,6 +105,7 @@ TEST_F(LinkFixing, TheLinksToTheOldPageAreRewrittenInEveryPageAndNothingElse)
     const std::string besideBefore = read(dir.path() / "beside.html");
     const std::string linkedBefore = read(outside / "linked.html");
     const std::string readOnlyBefore = read(site / "ro" / "c.html");
+    const std::string reportBefore = read(site / "report.docx");
     const int newBefore = links("new.html");
     const int oldBefore = links("old.html");
 
@@ -109,7 +121,8 @@ TEST_F(LinkFixing, TheLinksToTheOldPageAreRewrittenInEveryPageAndNothingElse)
     // Each page once, in the list of its outcome.
     EXPECT_EQ(ReadStringListXml(changed).size(), 2u) << changed;
     EXPECT_EQ(SetOf(changed), (std::set<std::string>{key("index.html"), key("sub/a.html")}));
-    EXPECT_EQ(SetOf(failed), (std::set<std::string>{key("ro/c.html"), key("linked.html")})) << failed;
+    EXPECT_EQ(SetOf(failed), (std::set<std::string>{key("ro/c.html"), key("linked.html"), key("report.docx")}))
+        << failed;
 
     // Both links of the index rewritten, every other byte kept (the long tag, the tab).
     std::string expected = indexBefore;
@@ -130,14 +143,15 @@ TEST_F(LinkFixing, TheLinksToTheOldPageAreRewrittenInEveryPageAndNothingElse)
     EXPECT_EQ(read(outside / "linked.html"), linkedBefore);
     EXPECT_TRUE(fs::is_symlink(site / "linked.html"));
     EXPECT_EQ(read(site / "ro" / "c.html"), readOnlyBefore);
+    EXPECT_EQ(read(site / "report.docx"), reportBefore);
     // No temporary file stays behind.
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".varlo-edit-"), std::string::npos) << entry.path();
 
-    // The site map follows the pages that changed: only the links of the two pages that
-    // failed still lead to the old page.
-    EXPECT_EQ(links("old.html"), 2);
-    EXPECT_EQ(links("new.html") - newBefore, oldBefore - 2);
+    // The site map follows the pages that changed: only the links of the pages that failed
+    // still lead to the old page.
+    EXPECT_EQ(links("old.html"), 3);
+    EXPECT_EQ(links("new.html") - newBefore, oldBefore - 3);
 }
 
 TEST_F(LinkFixing, AFragmentSelectsOnlyTheAnchoredLinksThatAskForIt)
@@ -199,7 +213,7 @@ TEST_F(LinkFixing, ChangeLinkChangesTheSiteMapOnly)
     ASSERT_EQ(engine.change_link(key("index.html"), key("old.html"), key("new.html"), stream), S_OK);
     ASSERT_TRUE(UTL::ArchiveFromStream(status, stream.get(), false));
     EXPECT_TRUE(status.is_ok()) << status.name_of();
-    EXPECT_EQ(links("old.html"), 2);  // ro/c.html and linked.html
+    EXPECT_EQ(links("old.html"), 3);  // ro/c.html, linked.html and report.docx
     EXPECT_EQ(read(site / "index.html"), indexBefore);
 }
 

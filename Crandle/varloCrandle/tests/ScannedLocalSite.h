@@ -25,15 +25,16 @@ inline void WritePage(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Scans folder with engine and waits for the end of the scan; false (with a test failure)
-// when it did not complete.
-inline bool ScanFolder(CCrandle& engine, const std::filesystem::path& folder)
+// Scans folder with engine (with the given scan parameters, by default those of
+// LocalScanPlans) and waits for the end of the scan; false (with a test failure) when it
+// did not complete.
+inline bool ScanFolder(CCrandle& engine, const std::filesystem::path& folder, std::string plans = {})
 {
     using namespace std::chrono_literals;
     auto sink = std::make_shared<EventRecorder>();
     EXPECT_NE(engine.Advise(sink), 0u);
     EXPECT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-    EXPECT_EQ(engine.StartScan(LocalScanPlans(folder)), S_OK);
+    EXPECT_EQ(engine.StartScan(plans.empty() ? LocalScanPlans(folder) : plans), S_OK);
     const bool completed = sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s);
     EXPECT_TRUE(completed) << "the scan of " << folder << " did not complete";
     int status = 0;
