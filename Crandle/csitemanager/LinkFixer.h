@@ -46,7 +46,8 @@ public:
     int rewrite(std::string& text, const std::string& pageAddress, CError& error) const;
 
 private:
-    // The key of a link found on the page, resolved against base; empty when it gives none.
+    // Whether a link found on the page, resolved against base as the crawl resolves it,
+    // names the selected address (with a fragment: that fragment too).
     bool resolves_to_selected(const std::string& link, const std::string& base) const;
 
     CSiteManager& m_manager;
