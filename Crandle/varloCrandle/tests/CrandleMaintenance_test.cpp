@@ -208,6 +208,18 @@ TEST_F(Maintenance, MovesRenamesAndDeletionsChangeTheMapAsCommitted)
             EXPECT_TRUE(fs::exists(site / relative)) << relative;
         }
     }
+    // The pairs before a refused one stay recorded, and a commit carries them out.
+    int links = 0;
+    std::string files;
+    std::string details;
+    ASSERT_EQ(engine.setMoveRenameDelete(List({path("sub/c.html"), path("none.html")}),
+                                         List({path("sub/c2.html"), path("x.html")}), links, files, details),
+              E_FAIL);
+    ASSERT_EQ(engine.commitAbortMoveRenameDelete(1, 0, 1), S_OK);
+    EXPECT_FALSE(known("sub/c.html"));
+    EXPECT_TRUE(known("sub/c2.html"));
+    EXPECT_TRUE(fs::exists(site / "sub" / "c2.html"));
+
     // The renamed and moved pages are still linked from the pages that linked them.
     EXPECT_EQ(count(200, "b2.html"), 2);  // index.html and sub/a.html (was a.html)
     EXPECT_NE(testsupport::readFile(site / "index.html").find("href=\"b2.html\""), std::string::npos);
