@@ -8,6 +8,7 @@
 #include "LinkRewrite.h"
 #include "Parse.h"
 #include "PathHelpers.h"
+#include "SiteEditFiles.h"
 #include "SiteManager.h"
 #include "TagUrlRewrite.h"
 #include "Uri.h"
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 

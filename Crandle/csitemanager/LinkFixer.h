@@ -12,7 +12,6 @@
 // failing write leaves the page as it was.
 
 #include "Error.h"
-#include "SiteEditFiles.h"
 
 #include <string>
 #include <string_view>
