@@ -261,6 +261,46 @@ public:
     // ---- node, tree, file and property views ----
 
     // ---- site maintenance ----
+    // The site map follows edits of the site without a new scan (CrandleMaintenance.cpp).
+    // Lists of paths are string-list XML texts; status records leave as fresh streams. The
+    // methods that change the graph answer E_FAIL while a scan is started, runs or stops,
+    // or a map loads.
+    HRESULT mark_for_deployment(const std::string& file, int deploy, int noSubdirs);
+    // S_FALSE when no node was marked.
+    HRESULT mark_for_deployment_by_status(const std::string& statusText, ComPtr<IStream>& status);
+    HRESULT set_deploy_status(const std::string& file, const std::string& statusText, ComPtr<IStream>& status);
+    // An archived CStringArray, always empty.
+    HRESULT get_files_marked_for_deployment(int includeDirs, ComPtr<IStream>& files);
+    // Adds to counter: type 200 the valid internal pages linking to url and the inbound
+    // links of its local calls with parameters, 304 its valid or unverified internal
+    // children, 309 both with that filter; any other type nothing.
+    HRESULT CountLinks(int type, const std::string& url, int& counter);
+    // The file source now lives at the archived element's place: the old node goes, a node
+    // at the new place is made and parsed; links to the old place stay as they were.
+    HRESULT RemoveWithNoFixPolicy(const std::string& source, IStream* element, ComPtr<IStream>& status);
+    // A copy of a file lives at the archived element's place.
+    HRESULT CopyWithNoFixPolicy(const std::string& source, IStream* element, ComPtr<IStream>& status);
+    // Re-reads the pages named in an archived CStringArray; overLimit is always 0.
+    HRESULT refresh(IStream* files, ComPtr<IStream>& status, int& overLimit);
+    // The same for a string-list XML; E_FAIL when the refresh reports an error.
+    HRESULT refresh2(const std::string& filesXml);
+    // Replaces the orphans to ignore by the texts of a string-list XML (order and duplicates
+    // kept); count is the new number of entries.
+    HRESULT UpdateOrphansToIgnore(const std::string& orphansXml, int& count);
+    // Verifies the external links again; S_FALSE when none was queued.
+    HRESULT VerifyExternals();
+    // IWebSiteModified: a new local file, a deleted file (by URL or path), a new folder.
+    HRESULT AddFile1(const std::string& path);
+    HRESULT DeleteFile1(const std::string& url);
+    HRESULT NewFolder1(const std::string& path);
+    // Records the moves, renames (and, for an empty new name, deletions) of the paths of one
+    // string-list XML to the names of another, pair by pair; E_FAIL, outputs untouched, for
+    // lists of different length or the first pair refused (the pairs before it stay
+    // recorded).
+    HRESULT setMoveRenameDelete(const std::string& pathsXml, const std::string& namesXml, int& linksAffected,
+                                std::string& affectedFilesXml, std::string& details);
+    // Operation 0 commits as copies, 1 as moves, 2 aborts; E_FAIL when a commit is refused.
+    HRESULT commitAbortMoveRenameDelete(int operation, int leavePlaceHolder, int deleteSource);
 
     // ---- engine-side reports and web services ----
     // ISite1Manager::GenerateReports (CrandleProblemReport.cpp): writes the plain-text problem
@@ -277,6 +317,19 @@ public:
     HRESULT EnumWebServices(std::string& names);
 
     // ---- link fixing ----
+    // Rewrites the links to selectedUrl (with "#fragment": only the anchored links asking for
+    // that fragment) in every referring page's file and in the site map (CrandleLinkFixing.cpp);
+    // the keys of the pages changed and of those that failed come back as string-list XML.
+    // Pages are written only on a local site and only below its root. S_OK, E_FAIL without a
+    // site manager or while a scan or load runs.
+    HRESULT FixLinksToURL(const std::string& selectedUrl, const std::string& fixedLink, std::string& changedXml,
+                          std::string& failedXml);
+    // The page's link to oldLink becomes one to newLink in the site map only; E_FAIL when the
+    // page has no node or the graph reports an error.
+    HRESULT ChangeLink(const std::string& onPage, const std::string& oldLink, const std::string& newLink);
+    // The same with the status record as a stream (65 for a page without node, nothing changed).
+    HRESULT change_link(const std::string& elementName, const std::string& selectedUrl, const std::string& fixedLink,
+                        ComPtr<IStream>& status);
 
     // ---- report fields: selection, field values, sorting and filtering, rule reports ----
 

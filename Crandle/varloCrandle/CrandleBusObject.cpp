@@ -491,14 +491,21 @@ int32_t CCrandleBusObject::StopHTTPSmartRescan()
     return m_engine->StopHTTPSmartRescan();
 }
 
-std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::refresh(const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>, int32_t> CCrandleBusObject::refresh(const std::vector<uint8_t>& pArrayStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, int32_t>>("ICrandle::refresh");
+    caller();
+    ComPtr<IStream> status;
+    int overLimit = 0;
+    const HRESULT hr = m_engine->refresh(StreamFromBytes(pArrayStream).get(), status, overLimit);
+    return {hr, BytesOfStream(status.get()), overLimit};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::UpdateOrphansToIgnore(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::UpdateOrphansToIgnore(const std::string& bstrXMLOrphans)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::UpdateOrphansToIgnore");
+    caller();
+    int count = 0;
+    const HRESULT hr = m_engine->UpdateOrphansToIgnore(bstrXMLOrphans, count);
+    return {hr, count};
 }
 
 int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string& bstrFileName)
@@ -507,14 +514,22 @@ int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string& bstrFileName)
     return m_engine->StoreSiteMapAsXml(bstrFileName);
 }
 
-int32_t CCrandleBusObject::refresh2(const sdbus::Variant&)
+int32_t CCrandleBusObject::refresh2(const sdbus::Variant& arrayOfFilesToRefresh)
 {
-    return notImplemented<int32_t>("ICrandle::refresh2");
+    caller();
+    // The string-list XML arrives as a text in the variant.
+    if (arrayOfFilesToRefresh.isEmpty() || !arrayOfFilesToRefresh.containsValueOfType<std::string>())
+        return E_INVALIDARG;
+    return m_engine->refresh2(arrayOfFilesToRefresh.get<std::string>());
 }
 
-std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::FixLinksToURL(const std::string&, const std::string&)
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::FixLinksToURL(const std::string& bstrSelectedUrl, const std::string& bstrFixedLink)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("ICrandle::FixLinksToURL");
+    caller();
+    std::string changed;
+    std::string failed;
+    const HRESULT hr = m_engine->FixLinksToURL(bstrSelectedUrl, bstrFixedLink, changed, failed);
+    return {hr, sdbus::Variant(changed), sdbus::Variant(failed)};
 }
 
 int32_t CCrandleBusObject::StoreSiteMapToDb(const std::string& bstrConnectionString, const int32_t& nOutputOptions)
@@ -523,14 +538,16 @@ int32_t CCrandleBusObject::StoreSiteMapToDb(const std::string& bstrConnectionStr
     return m_engine->StoreSiteMapToDb(bstrConnectionString, nOutputOptions);
 }
 
-int32_t CCrandleBusObject::ChangeLink(const std::string&, const std::string&, const std::string&)
+int32_t CCrandleBusObject::ChangeLink(const std::string& bstrOnPage, const std::string& bstrOldLink, const std::string& bstrNewLink)
 {
-    return notImplemented<int32_t>("ICrandle::ChangeLink");
+    caller();
+    return m_engine->ChangeLink(bstrOnPage, bstrOldLink, bstrNewLink);
 }
 
 int32_t CCrandleBusObject::VerifyExternals()
 {
-    return notImplemented<int32_t>("ICrandle::VerifyExternals");
+    caller();
+    return m_engine->VerifyExternals();
 }
 
 
@@ -956,14 +973,18 @@ std::tuple<int32_t, std::string> CCrandleBusObject::get_redirected_location(cons
     return {hr, location};
 }
 
-int32_t CCrandleBusObject::mark_for_deployment(const std::string&, const int32_t&, const int32_t&)
+int32_t CCrandleBusObject::mark_for_deployment(const std::string& bstrFile, const int32_t& nDeploy, const int32_t& no_subdirs)
 {
-    return notImplemented<int32_t>("ISite1Manager::mark_for_deployment");
+    caller();
+    return m_engine->mark_for_deployment(bstrFile, nDeploy, no_subdirs);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::CountLinks(const int32_t&, const std::string&, const int32_t&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::CountLinks(const int32_t& nType, const std::string& bstrURL, const int32_t& the_counter)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ISite1Manager::CountLinks");
+    caller();
+    int counter = the_counter;
+    const HRESULT hr = m_engine->CountLinks(nType, bstrURL, counter);
+    return {hr, counter};
 }
 
 int32_t CCrandleBusObject::rename_node(const std::string& bstrSource, const std::vector<uint8_t>& elementStream, const std::string& PlaceHolder)
@@ -972,24 +993,36 @@ int32_t CCrandleBusObject::rename_node(const std::string& bstrSource, const std:
     return m_engine->rename_node(bstrSource, StreamFromBytes(elementStream).get(), PlaceHolder);
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::RemoveWithNoFixPolicy(const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::RemoveWithNoFixPolicy(const std::string& bstrSource, const std::vector<uint8_t>& elementStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::RemoveWithNoFixPolicy");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->RemoveWithNoFixPolicy(bstrSource, StreamFromBytes(elementStream).get(), status);
+    return {hr, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::CopyWithNoFixPolicy(const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::CopyWithNoFixPolicy(const std::string& bstrSource, const std::vector<uint8_t>& elementStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::CopyWithNoFixPolicy");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->CopyWithNoFixPolicy(bstrSource, StreamFromBytes(elementStream).get(), status);
+    return {hr, BytesOfStream(status.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_files_marked_for_deployment(const int32_t&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_files_marked_for_deployment(const int32_t& includedirs)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::get_files_marked_for_deployment");
+    caller();
+    ComPtr<IStream> files;
+    const HRESULT hr = m_engine->get_files_marked_for_deployment(includedirs, files);
+    return {hr, BytesOfStream(files.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::set_deploy_status(const std::string&, const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::set_deploy_status(const std::string& bstrFile, const std::string& bstrStatusText)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::set_deploy_status");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->set_deploy_status(bstrFile, bstrStatusText, status);
+    return {hr, BytesOfStream(status.get())};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::get_connect_failed()
@@ -1109,9 +1142,12 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::get_num_robots_txt_excludes()
     return {hr, count};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::change_link(const std::string&, const std::string&, const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::change_link(const std::string& bstrElementName, const std::string& SelectedUrl, const std::string& FixedLink)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::change_link");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->change_link(bstrElementName, SelectedUrl, FixedLink, status);
+    return {hr, BytesOfStream(status.get())};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_image_data(const std::string& bstrURL)
@@ -1122,9 +1158,12 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::get_image_data(cons
     return {hr, BytesOfStream(image.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::mark_for_deployment_by_status(const std::string&)
+std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::mark_for_deployment_by_status(const std::string& StatusText)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("ISite1Manager::mark_for_deployment_by_status");
+    caller();
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->mark_for_deployment_by_status(StatusText, status);
+    return {hr, BytesOfStream(status.get())};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetStartupParams()
@@ -1341,29 +1380,38 @@ std::tuple<int32_t, std::string> CCrandleBusObject::EnumWebServices()
 
 // ---- IWebSiteModified ----
 
-int32_t CCrandleBusObject::AddFile1(const std::string&)
+int32_t CCrandleBusObject::AddFile1(const std::string& bstrURLOfNewFile)
 {
-    return notImplemented<int32_t>("IWebSiteModified::AddFile1");
+    caller();
+    return m_engine->AddFile1(bstrURLOfNewFile);
 }
 
-int32_t CCrandleBusObject::DeleteFile1(const std::string&)
+int32_t CCrandleBusObject::DeleteFile1(const std::string& bstrURLOfDeletedFile)
 {
-    return notImplemented<int32_t>("IWebSiteModified::DeleteFile1");
+    caller();
+    return m_engine->DeleteFile1(bstrURLOfDeletedFile);
 }
 
-int32_t CCrandleBusObject::NewFolder1(const std::string&)
+int32_t CCrandleBusObject::NewFolder1(const std::string& bstrPathToNewFolder)
 {
-    return notImplemented<int32_t>("IWebSiteModified::NewFolder1");
+    caller();
+    return m_engine->NewFolder1(bstrPathToNewFolder);
 }
 
-std::tuple<int32_t, int32_t, std::string, std::string> CCrandleBusObject::setMoveRenameDelete(const std::string&, const std::string&)
+std::tuple<int32_t, int32_t, std::string, std::string> CCrandleBusObject::setMoveRenameDelete(const std::string& bstrFileOrDir, const std::string& bstrNewName)
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::string, std::string>>("IWebSiteModified::setMoveRenameDelete");
+    caller();
+    int links = 0;
+    std::string files;
+    std::string details;
+    const HRESULT hr = m_engine->setMoveRenameDelete(bstrFileOrDir, bstrNewName, links, files, details);
+    return {hr, links, files, details};
 }
 
-int32_t CCrandleBusObject::commitAbortMoveRenameDelete(const int32_t&, const int32_t&, const int32_t&)
+int32_t CCrandleBusObject::commitAbortMoveRenameDelete(const int32_t& nOperation, const int32_t& bLeavePlaceHolder, const int32_t& bDeleteSource)
 {
-    return notImplemented<int32_t>("IWebSiteModified::commitAbortMoveRenameDelete");
+    caller();
+    return m_engine->commitAbortMoveRenameDelete(nOperation, bLeavePlaceHolder, bDeleteSource);
 }
 
 

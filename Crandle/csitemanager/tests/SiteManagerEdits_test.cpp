@@ -18,15 +18,14 @@
 #include "StartupParms.h"
 #include "StringListXml.h"
 #include "TestEnvironment.h"
+#include "WithoutFileOverride.h"
 
 #include <functional>
-#include <linux/capability.h>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -125,24 +124,7 @@ std::map<std::string, std::string> filesOf(const fs::path& folder)
     return files;
 }
 
-// Runs body on a thread without the powers that let root write into read-only folders, so
-// that a read-only folder refuses writes for root as for anyone else.
-void runWithoutOverride(const std::function<void()>& body)
-{
-    std::thread worker([&] {
-        if (::geteuid() == 0) {
-            // Capabilities belong to each thread: only this one loses them.
-            __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-            __user_cap_data_struct data[2] {};
-            ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
-            for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                data[cap / 32].effective &= ~(1u << (cap % 32));
-            ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-        }
-        body();
-    });
-    worker.join();
-}
+using testsupport::runWithoutOverride;
 
 void writeMaking(const fs::path& file, const std::string& bytes)
 {

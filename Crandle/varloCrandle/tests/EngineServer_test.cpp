@@ -292,7 +292,7 @@ TEST_F(EngineServerOnBus, MethodsOfLaterWorkAnswerNotImplementedAndTheFrameAnswe
     CCrandleClient engine(*connection);
     ASSERT_EQ(engine.status(), S_OK);
     EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.Startup(0, "", 0, 0, "", "", "", ""); }), S_FALSE);
-    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.ChangeLink("a.htm", "b.htm", "c.htm"); }), E_NOTIMPL);
+    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.ChangeLink("a.htm", "b.htm", "c.htm"); }), E_FAIL);
     std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string,
                               int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>
         rows;
