@@ -108,6 +108,20 @@ public:
     void set_from_arrays(const std::vector<std::string>& titles, const std::vector<std::int32_t>& aligns,
                          const std::vector<std::int32_t>& ids);
 
+    // The profile (INI) form, in one section of a profile file: "ci_version" = 1, "Size" =
+    // the count, and under the keys "0", "1", ... one column each, in list order, as
+    // "%d~%s~%d~%d~%d~%d~%d" (selected, title, id, required, align, position, hidden).
+    // Titles must not contain '~'. Saving writes all keys in one replacement of the file;
+    // false when it could not be written.
+    bool save_to_ini(const std::string& section, const std::string& file) const;
+    // Replaces the table from the section; false, table unchanged, when "Size" is 0 or
+    // absent. Entries are read up to 62 characters; version 0 entries have no hidden flag
+    // (the previous entry's stays).
+    bool load_from_ini(const std::string& section, const std::string& file);
+    // Applies the stored settings to the columns of the same titles (every column is
+    // unselected first) and writes the merged table back; false when "Size" is 0 or absent.
+    bool merge_from_ini(const std::string& section, const std::string& file);
+
     // The "column_info" XML form, compact: <column_info size="n"><field id=".." sel=".."
     // req=".." hide=".." align=".." order="..">title</field>...</column_info>.
     void write_xml(std::string& out) const;
@@ -132,6 +146,9 @@ public:
     void fill_positions();
 
 private:
+    // The stored columns of the section, parsed as load_from_ini reads them; false when its
+    // "Size" is 0 or absent.
+    static bool read_ini_columns(const std::string& section, const std::string& file, ColumnInfoArray& into);
     ColumnInfo* find_id(std::int32_t id) const;
     ColumnInfo* find_title(const std::string& title) const;
     ColumnInfo* find_position(std::int32_t position) const;
