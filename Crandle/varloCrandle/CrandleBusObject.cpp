@@ -1426,22 +1426,34 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string
 
 int32_t CCrandleBusObject::EnumResetList()
 {
-    return notImplemented<int32_t>("IFields::EnumResetList");
+    caller();
+    return m_engine->EnumResetList();
 }
 
-std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::GetListFromNextNode(const int32_t&)
+std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::GetListFromNextNode(const int32_t& nListID)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant>>("IFields::GetListFromNextNode");
+    caller();
+    std::vector<std::string> texts;
+    const HRESULT hr = m_engine->GetListFromNextNode(nListID, texts);
+    return {hr, sdbus::Variant(texts)};
 }
 
-std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetAnchoredListFromNextNode(const int32_t&)
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetAnchoredListFromNextNode(const int32_t& nListID)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant>>("IFields::GetAnchoredListFromNextNode");
+    caller();
+    CCrandle::AnchoredLinkTexts links;
+    const HRESULT hr = m_engine->GetAnchoredListFromNextNode(nListID, links);
+    return {hr, sdbus::Variant(links.tags), sdbus::Variant(links.labels), sdbus::Variant(links.states),
+            sdbus::Variant(links.sourcePages)};
 }
 
 std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetMetaDataListFromNextNode()
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("IFields::GetMetaDataListFromNextNode");
+    caller();
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    const HRESULT hr = m_engine->GetMetaDataListFromNextNode(names, contents);
+    return {hr, sdbus::Variant(names), sdbus::Variant(contents)};
 }
 
 int32_t CCrandleBusObject::EnumResetTo(const sdbus::Variant&, const int32_t&)

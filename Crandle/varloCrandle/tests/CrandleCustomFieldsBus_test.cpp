@@ -1,6 +1,7 @@
 // Custom fields through the engine server: added and looked up by two clients of one
 // server (they share its column table), the layout stored in the user's data folder, the
-// older forms answered E_NOTIMPL.
+// older forms answered E_NOTIMPL, and the per-node list methods answering with their
+// variants before any report.
 
 #include "BusTestSupport.h"
 #include "EngineRegistration.h"
@@ -69,4 +70,28 @@ TEST_F(CustomFieldsOnBus, ClientsOfOneServerShareTheCustomFieldsAndTheLayoutIsSt
               E_NOTIMPL);
     sdbus::Variant unused;
     EXPECT_EQ(first.call([](CCrandleProxy& e) { return e.RetrieveCustomFields(); }, unused), E_NOTIMPL);
+}
+
+TEST_F(CustomFieldsOnBus, ListMethodsHandNothingOutBeforeAnyReport)
+{
+    CCrandleClient engine(*connection);
+    ASSERT_EQ(engine.status(), S_OK);
+    engine.call([](CCrandleProxy& e) { return e.EnumResetList(); });
+    // No row is handed out, but the answer crosses the bus (a bus failure would be E_FAIL):
+    // every variant holds an array of texts.
+    sdbus::Variant row, tags, labels, states, sources, names, contents;
+    const HRESULT list = engine.call([](CCrandleProxy& e) { return e.GetListFromNextNode(0); }, row);
+    const HRESULT anchored = engine.call([](CCrandleProxy& e) { return e.GetAnchoredListFromNextNode(0); }, tags,
+                                         labels, states, sources);
+    const HRESULT meta =
+        engine.call([](CCrandleProxy& e) { return e.GetMetaDataListFromNextNode(); }, names, contents);
+    for (HRESULT hr : {list, anchored, meta}) {
+        EXPECT_NE(hr, S_OK);
+        EXPECT_NE(hr, E_FAIL);
+    }
+    for (const sdbus::Variant* value : {&row, &tags, &labels, &states, &sources, &names, &contents})
+        EXPECT_TRUE(value->containsValueOfType<std::vector<std::string>>());
+    // The server is still there: a bus failure would have said otherwise.
+    int id = -1;
+    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetIDFromFieldTitle("nothing"); }, id), S_FALSE);
 }
