@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+class CGraphNode;
 class CSiteManager;
 
 class CCrandle : public ISiteEngine {
@@ -334,6 +335,59 @@ public:
     // ---- report fields: selection, field values, sorting and filtering, rule reports ----
 
     // ---- custom fields, column layout, per-node lists ----
+    // Custom fields (ids 39 to 78) live in the process's column table (ReportColumnTable);
+    // the layout is kept in the current user's section of the custom-field profile file.
+
+    // The custom-field profile file of this process: "varlo/<user id>.ini" in the user's
+    // data folder; fixed at its first use in the process, from the user id given then.
+    static std::string GetCustomFieldsIniPath(const std::string& userId);
+    // Replaces the process's column table by the current user's stored layout (the first
+    // step of Fields); false, the table unchanged, when the user's section holds no columns.
+    bool LoadCustomFieldLayout();
+    // S_OK with the id of the column of exactly that title; S_FALSE with 79 when none.
+    HRESULT GetIDFromFieldTitle(const std::string& title, int& id);
+    // Adds a hidden, unselected custom column: S_OK with its id; E_FAIL with 79 when the
+    // table has 79 columns or a column has the title; E_INVALIDARG for a title that the
+    // stored layout cannot hold (empty, '~', line breaks). Stored by UpdateCustomFields2.
+    HRESULT AddCustomField(const std::string& title, int& id);
+    // Replaces the custom columns by those of the "column_info" XML and stores the whole
+    // table in the user's section. E_INVALIDARG, nothing changed, for a text that is not an
+    // XML document or a title the layout cannot hold; E_FAIL when the file could not be
+    // written (the table keeps the new columns).
+    HRESULT UpdateCustomFields2(const std::string& xmlColumnInfo);
+    // The older forms, answered E_NOTIMPL.
+    HRESULT UpdateCustomFields();
+    HRESULT RetrieveCustomFields();
+
+    // Per-node lists of the report rows. Each call takes the next row of the current report
+    // (the cursor EnumNext moves too) and hands out a list of its node: S_FALSE at the end
+    // (outputs untouched), E_FAIL without a site manager.
+    struct AnchoredLinkTexts {
+        std::vector<std::string> tags;         // key text of each link's target page
+        std::vector<std::string> labels;       // the anchor name
+        std::vector<std::string> states;       // "0" broken, "1" valid, "2" not yet checked
+        std::vector<std::string> sourcePages;  // key text of the page that holds the link
+    };
+    // Puts the list cursor at the first row; the column selection stays.
+    HRESULT EnumResetList();
+    // List 0 outbound, 1 inbound, 2 contained, 3 frame links: their key texts in the
+    // node's order; any other id gives none and still takes the row.
+    HRESULT GetListFromNextNode(int listId, std::vector<std::string>& texts);
+    // List 0 outbound, 1 inbound anchored links; any other id gives none.
+    HRESULT GetAnchoredListFromNextNode(int listId, AnchoredLinkTexts& links);
+    HRESULT GetMetaDataListFromNextNode(std::vector<std::string>& names, std::vector<std::string>& contents);
+    // The list workers: append the texts of one node's list (the caller holds the graph's
+    // "symbol_table_door"); true when the list had elements.
+    static bool GetOutboundLinkList(const CGraphNode& node, std::vector<std::string>& texts);
+    static bool GetInboundLinkList(const CGraphNode& node, std::vector<std::string>& texts);
+    static bool GetContainedLinkList(const CGraphNode& node, std::vector<std::string>& texts);
+    static bool GetFrameList(const CGraphNode& node, std::vector<std::string>& texts);
+    static bool GetLinkList(int listId, const CGraphNode& node, std::vector<std::string>& texts);
+    static bool GetAnchoredOutboundsList(const CGraphNode& node, AnchoredLinkTexts& links);
+    static bool GetAnchoredInboundsList(const CGraphNode& node, AnchoredLinkTexts& links);
+    static bool GetAnchoredList(int listId, const CGraphNode& node, AnchoredLinkTexts& links);
+    static bool GetMetaDataList(const CGraphNode& node, std::vector<std::string>& names,
+                                std::vector<std::string>& contents);
 
     // ---- ISiteEngine ----
     CSubscriberConnections* subscriber_connections() override { return &m_connections; }
@@ -434,4 +488,13 @@ private:
     // State of the report fields.
 
     // State of the custom fields and column layout.
+    // The per-node lists walk the report's rows through these two, which reach the report
+    // state of the report fields (CrandleReportRowHook.cpp); they are called without the
+    // graph's lock, which the caller takes afterwards to read the node. TakeNextReportNode:
+    // S_OK with the node at the cursor (the cursor moves on and the node becomes the
+    // current node), S_FALSE at the end.
+    HRESULT ResetReportListCursor();
+    HRESULT TakeNextReportNode(CGraphNode*& node);
+    // Runs read on the next row's node under the graph's lock; the list methods' frame.
+    HRESULT withNextReportNode(const std::function<void(const CGraphNode&)>& read);
 };

@@ -1444,12 +1444,15 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::NumberOfItemsReported()
 
 int32_t CCrandleBusObject::UpdateCustomFields(const sdbus::Variant&)
 {
-    return notImplemented<int32_t>("IFields::UpdateCustomFields");
+    caller();
+    return m_engine->UpdateCustomFields();
 }
 
 std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::RetrieveCustomFields()
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant>>("IFields::RetrieveCustomFields");
+    caller();
+    // A variant must hold a value to cross the bus: an empty array of texts.
+    return {m_engine->RetrieveCustomFields(), sdbus::Variant(std::vector<std::string>())};
 }
 
 int32_t CCrandleBusObject::SortAndFilter(const int32_t&, const int32_t&, const std::string&, const int32_t&)
@@ -1462,34 +1465,52 @@ int32_t CCrandleBusObject::SelectReport2(const int32_t&, const int32_t&, const i
     return notImplemented<int32_t>("IFields::SelectReport2");
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string& bstrTitle)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::GetIDFromFieldTitle");
+    caller();
+    int id = 0;
+    const HRESULT hr = m_engine->GetIDFromFieldTitle(bstrTitle, id);
+    return {hr, id};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string& bstrTitle)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::AddCustomField");
+    caller();
+    int id = 0;
+    const HRESULT hr = m_engine->AddCustomField(bstrTitle, id);
+    return {hr, id};
 }
 
 int32_t CCrandleBusObject::EnumResetList()
 {
-    return notImplemented<int32_t>("IFields::EnumResetList");
+    caller();
+    return m_engine->EnumResetList();
 }
 
-std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::GetListFromNextNode(const int32_t&)
+std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::GetListFromNextNode(const int32_t& nListID)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant>>("IFields::GetListFromNextNode");
+    caller();
+    std::vector<std::string> texts;
+    const HRESULT hr = m_engine->GetListFromNextNode(nListID, texts);
+    return {hr, sdbus::Variant(texts)};
 }
 
-std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetAnchoredListFromNextNode(const int32_t&)
+std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetAnchoredListFromNextNode(const int32_t& nListID)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant, sdbus::Variant>>("IFields::GetAnchoredListFromNextNode");
+    caller();
+    CCrandle::AnchoredLinkTexts links;
+    const HRESULT hr = m_engine->GetAnchoredListFromNextNode(nListID, links);
+    return {hr, sdbus::Variant(links.tags), sdbus::Variant(links.labels), sdbus::Variant(links.states),
+            sdbus::Variant(links.sourcePages)};
 }
 
 std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetMetaDataListFromNextNode()
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant>>("IFields::GetMetaDataListFromNextNode");
+    caller();
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    const HRESULT hr = m_engine->GetMetaDataListFromNextNode(names, contents);
+    return {hr, sdbus::Variant(names), sdbus::Variant(contents)};
 }
 
 int32_t CCrandleBusObject::EnumResetTo(const sdbus::Variant&, const int32_t&)
@@ -1507,9 +1528,10 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetSiteCounts()
     return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("IFields::GetSiteCounts");
 }
 
-int32_t CCrandleBusObject::UpdateCustomFields2(const std::string&)
+int32_t CCrandleBusObject::UpdateCustomFields2(const std::string& bstrXmlColumnInfo)
 {
-    return notImplemented<int32_t>("IFields::UpdateCustomFields2");
+    caller();
+    return m_engine->UpdateCustomFields2(bstrXmlColumnInfo);
 }
 
 

@@ -1,0 +1,168 @@
+// Per-node lists of the report rows: the link lists, anchored links and meta data of the
+// node of each row, taken one row per call from the report's cursor.
+
+#include "Crandle.h"
+
+#include "GraphNode.h"
+#include "LinkGraph.h"
+#include "RuntimeScope.h"
+#include "SiteManager.h"
+
+namespace {
+
+constexpr std::uint32_t kListTrace = 0x2;
+
+bool KeyTexts(const CGraphNode::NodeList& list, std::vector<std::string>& texts)
+{
+    for (const CGraphNode* linked : list)
+        texts.push_back(linked ? linked->key_text() : std::string());
+    return !list.empty();
+}
+
+std::string KeyTextOf(const CGraphNode* node)
+{
+    return node ? node->key_text() : std::string();
+}
+
+void AddAnchoredLink(const CAnchoredLink& link, CCrandle::AnchoredLinkTexts& links)
+{
+    links.tags.push_back(KeyTextOf(link.m_pTargetPage));
+    links.labels.push_back(link.label_of());
+    links.states.push_back(std::to_string(link.state_of()));
+    links.sourcePages.push_back(KeyTextOf(link.m_pSourcePage));
+}
+
+}  // namespace
+
+bool CCrandle::GetOutboundLinkList(const CGraphNode& node, std::vector<std::string>& texts)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetOutboundLinkList()");
+    return KeyTexts(node.outbound_links, texts);
+}
+
+bool CCrandle::GetInboundLinkList(const CGraphNode& node, std::vector<std::string>& texts)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetInboundLinkList()");
+    return KeyTexts(node.inbound_links, texts);
+}
+
+bool CCrandle::GetContainedLinkList(const CGraphNode& node, std::vector<std::string>& texts)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetContainedLinkList()");
+    return KeyTexts(node.contained_links, texts);
+}
+
+bool CCrandle::GetFrameList(const CGraphNode& node, std::vector<std::string>& texts)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetFrameList()");
+    return KeyTexts(node.frames, texts);
+}
+
+bool CCrandle::GetLinkList(int listId, const CGraphNode& node, std::vector<std::string>& texts)
+{
+    switch (listId) {
+    case 0:
+        return GetOutboundLinkList(node, texts);
+    case 1:
+        return GetInboundLinkList(node, texts);
+    case 2:
+        return GetContainedLinkList(node, texts);
+    case 3:
+        return GetFrameList(node, texts);
+    default:
+        return false;
+    }
+}
+
+bool CCrandle::GetAnchoredOutboundsList(const CGraphNode& node, AnchoredLinkTexts& links)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetAnchoredOutboundsList()");
+    for (const auto& link : node.out_anchors)
+        AddAnchoredLink(*link, links);
+    return !node.out_anchors.empty();
+}
+
+bool CCrandle::GetAnchoredInboundsList(const CGraphNode& node, AnchoredLinkTexts& links)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetAnchoredInboundsList()");
+    for (const CAnchoredLink* link : node.in_anchors) {
+        if (link)
+            AddAnchoredLink(*link, links);
+    }
+    return !node.in_anchors.empty();
+}
+
+bool CCrandle::GetAnchoredList(int listId, const CGraphNode& node, AnchoredLinkTexts& links)
+{
+    switch (listId) {
+    case 0:
+        return GetAnchoredOutboundsList(node, links);
+    case 1:
+        return GetAnchoredInboundsList(node, links);
+    default:
+        return false;
+    }
+}
+
+bool CCrandle::GetMetaDataList(const CGraphNode& node, std::vector<std::string>& names,
+                               std::vector<std::string>& contents)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetMetaDataList()");
+    for (const CMetaData& datum : node.element.m_MetaData.items()) {
+        names.push_back(datum.m_sName);
+        contents.push_back(datum.m_sContent);
+    }
+    return !node.element.m_MetaData.IsEmpty();
+}
+
+HRESULT CCrandle::withNextReportNode(const std::function<void(const CGraphNode&)>& read)
+{
+    auto manager = siteManager();
+    if (!manager)
+        return E_FAIL;
+    // The report state takes its own lock and then the graph's; the row is taken first so
+    // that the two locks are never taken the other way round.
+    CGraphNode* node = nullptr;
+    const HRESULT taken = TakeNextReportNode(node);
+    if (taken != S_OK || !node)
+        return taken == S_OK ? E_FAIL : taken;
+    CDoorLock lock(manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    read(*node);
+    return S_OK;
+}
+
+HRESULT CCrandle::EnumResetList()
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::EnumResetList()");
+    if (!siteManager())
+        return E_FAIL;
+    return ResetReportListCursor();
+}
+
+HRESULT CCrandle::GetListFromNextNode(int listId, std::vector<std::string>& texts)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetListFromNextNode()");
+    return withNextReportNode([&](const CGraphNode& node) {
+        texts.clear();
+        GetLinkList(listId, node, texts);
+    });
+}
+
+HRESULT CCrandle::GetAnchoredListFromNextNode(int listId, AnchoredLinkTexts& links)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetAnchoredListFromNextNode()");
+    return withNextReportNode([&](const CGraphNode& node) {
+        links = {};
+        GetAnchoredList(listId, node, links);
+    });
+}
+
+HRESULT CCrandle::GetMetaDataListFromNextNode(std::vector<std::string>& names, std::vector<std::string>& contents)
+{
+    CRuntimeScope scope(kListTrace, "CCrandle::GetMetaDataListFromNextNode()");
+    return withNextReportNode([&](const CGraphNode& node) {
+        names.clear();
+        contents.clear();
+        GetMetaDataList(node, names, contents);
+    });
+}
