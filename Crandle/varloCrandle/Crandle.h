@@ -17,6 +17,7 @@
 
 #include "StartupParameters.h"
 #include "StartupParms.h"
+#include "ViewRecords.h"
 #include "com/ComPtr.h"
 #include "com/HResult.h"
 #include "com/Stream.h"
@@ -259,6 +260,13 @@ public:
     void StopEverything();
 
     // ---- node, tree, file and property views ----
+    // The site's folder tree (CrandleTreeViews.cpp): the number of children of a folder of
+    // the virtual hierarchy (an empty path is the top "/"; 0 for a folder the tree does not
+    // hold), and at most maxChildren records of them in the tree's order. E_FAIL without a
+    // site manager.
+    HRESULT GetNumTreeBranchChildren(const std::string& branchPath, int& children);
+    HRESULT GetTreeBranchChildren(const std::string& branchPath, int maxChildren,
+                                  std::vector<tagFileViewInfo>& children);
 
     // ---- site maintenance ----
 

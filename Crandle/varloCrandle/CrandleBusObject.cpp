@@ -9,6 +9,7 @@
 #include "BusVariantTexts.h"
 #include "Crandle.h"
 #include "EngineServer.h"
+#include "ViewRecordStructs.h"
 
 #include "IConnectionPoint_adaptor.h"
 #include "ICrandleDisp_adaptor.h"
@@ -414,14 +415,20 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::CanContinueScan()
     return {hr, linksLeft};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string&, const int32_t&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::GetNumTreeBranchChildren");
+    caller();
+    int children = nChildren;
+    const HRESULT hr = m_engine->GetNumTreeBranchChildren(bstrBranchPath, children);
+    return {hr, children};
 }
 
-std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> CCrandleBusObject::GetTreeBranchChildren(const std::string&, const int32_t&)
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> CCrandleBusObject::GetTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>>>("ICrandle::GetTreeBranchChildren");
+    caller();
+    std::vector<tagFileViewInfo> children;
+    const HRESULT hr = m_engine->GetTreeBranchChildren(bstrBranchPath, nChildren, children);
+    return {hr, viewstructs::ToBus(children)};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetSourceForFile(const std::string&)
