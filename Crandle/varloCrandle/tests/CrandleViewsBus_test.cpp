@@ -9,6 +9,9 @@
 #include "ViewsTestSite.h"
 
 #include "CrandleClient.h"
+#include "GraphNode.h"
+#include "GraphNodePtrList.h"
+#include "ObjectBytes.h"
 #include "PrivateBus.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +73,58 @@ TEST_F(ViewsOnBus, TheFolderTreeArrivesOneLevelPerCall)
         };
         EXPECT_EQ(sorted(children), sorted(viewstructs::ToBus(own)));
     }
+}
+
+TEST_F(ViewsOnBus, NodeListsArriveAsOneArrayOfStructs)
+{
+    const std::string home = key("index.html");
+    struct Case {
+        int type;
+        std::string listKey;
+    };
+    for (const Case& c : {Case{303, home}, Case{200, key("page.html")}, Case{309, ""}, Case{200, key("page.html") + "#sec"}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.listKey);
+        int count = 0;
+        ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetNumberNodesForURI(c.type, c.listKey, 2, 2); }, count),
+                  S_OK);
+        std::vector<viewstructs::PageViewInfo> rows;
+        ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetNodesForURI(c.type, c.listKey, 2, 2, 0, 100); }, rows),
+                  S_OK);
+        std::vector<tagPageViewInfo> own;
+        ASSERT_EQ(engine.GetNodesForURI(c.type, c.listKey, 2, 2, 0, 100, own), S_OK);
+        EXPECT_EQ(rows, viewstructs::ToBus(own));
+        EXPECT_FALSE(rows.empty());
+        // A later window of the same list.
+        ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetNodesForURI(c.type, c.listKey, 2, 2, 1, 100); }, rows),
+                  S_OK);
+        EXPECT_EQ(rows.size(), own.size() - 1);
+    }
+
+    viewstructs::PageViewInfo page;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetIndividualNodeInfo(home); }, page), S_OK);
+    tagPageViewInfo ownPage;
+    ASSERT_EQ(engine.GetIndividualNodeInfo(home, ownPage), S_OK);
+    EXPECT_EQ(page, viewstructs::ToBus(ownPage));
+
+    int count = 0;
+    std::vector<viewstructs::ChildNodeInfo> children;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetOutBoundInternalLinks(home, 10); }, count, children),
+              S_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(children.size(), 3u);
+
+    // NodesOf: the list as archive bytes, read back by the client's own node classes.
+    std::vector<std::uint8_t> nodeBytes;
+    std::vector<std::uint8_t> statusBytes;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.NodesOf(309, "", {}); }, nodeBytes, statusBytes), S_OK);
+    CGraphNodePtrList nodes;
+    ASSERT_TRUE(UTL::ObjectFromBytes(nodes, nodeBytes));
+    std::vector<tagPageViewInfo> all;
+    ASSERT_EQ(engine.GetNodesForURI(309, "", 2, 2, 0, 100, all), S_OK);
+    EXPECT_EQ(nodes.GetCount(), all.size());
+    CObList_DeleteAll(nodes);
+    EXPECT_EQ(client->call([&](CCrandleProxy& e) { return e.NodesOf(304, home, {}); }, nodeBytes, statusBytes), S_FALSE);
+    EXPECT_TRUE(nodeBytes.empty());
 }
 
 }  // namespace
