@@ -5,20 +5,15 @@
 // The site: index.html links old.html (answered 301 to new.html), gone.html (missing) and a
 // page on a port where nothing listens.
 
-#include "Crandle.h"
-#include "EngineTestSupport.h"
+#include "ViewsTestSite.h"
 
-#include "EventCodes.h"
 #include "NginxPeer.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr const char* kUnreachable = "http://127.0.0.1:1/nowhere.html";
 
@@ -42,13 +37,7 @@ protected:
         params.home_page_type = TStartupParameters::kHttpSite;
         params.check_external_links = 1;
         params.num_scanning_threads = 1;
-        std::string plans;
-        params.WriteXml(plans);
-        auto sink = std::make_shared<enginetest::EventRecorder>();
-        ASSERT_NE(engine.Advise(sink), 0u);
-        ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-        ASSERT_EQ(engine.StartScan(plans), S_OK);
-        ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+        viewstest::ScanToTheEnd(engine, params);
     }
 
     testsupport::IsolatedEnvironment environment;

@@ -119,6 +119,20 @@ inline std::set<std::pair<std::string, bool>> ChildrenOf(const std::string& fold
     return children;
 }
 
+// Scans with the parameters and waits for the scan's last event: the end-of-scan steps have
+// run by then.
+inline void ScanToTheEnd(CCrandle& engine, TStartupParameters params)
+{
+    std::string plans;
+    params.WriteXml(plans);
+    auto sink = std::make_shared<enginetest::EventRecorder>();
+    ASSERT_NE(engine.Advise(sink), 0u);
+    ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
+    ASSERT_EQ(engine.StartScan(plans), S_OK);
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+}
+
 // An engine holding the finished scan of the site.
 class ScannedSite : public ::testing::Test {
 public:
@@ -151,14 +165,7 @@ protected:
         params.home_page_type = TStartupParameters::kLocalSite;
         params.num_scanning_threads = 2;
         adjust(params);
-        std::string plans;
-        params.WriteXml(plans);
-        auto sink = std::make_shared<enginetest::EventRecorder>();
-        ASSERT_NE(engine.Advise(sink), 0u);
-        ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-        ASSERT_EQ(engine.StartScan(plans), S_OK);
-        using namespace std::chrono_literals;
-        ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+        ScanToTheEnd(engine, params);
     }
 };
 
