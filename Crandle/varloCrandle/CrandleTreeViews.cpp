@@ -75,7 +75,8 @@ HRESULT CCrandle::GetTreeBranchChildren(const std::string& branchPath, int maxCh
     CRuntimeScope scope(kViewTrace, "CCrandle::GetTreeBranchChildren");
     children.clear();
     return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
-        const std::map<std::string, TQuintorEntry>& quintor = m_paramsXml.quintor;
+        // The scan parameters' Quintor entries, read under the site manager's lock.
+        const std::map<std::string, TQuintorEntry> quintor = manager.quintor_entries();
         CLinkGraph& graph = manager.link_graph();
         CDoorLock lock(graph.m_vhdoor, __FILE_NAME__, __LINE__);
         CVirtualHierarchy& tree = graph.m_VirtualHierarchy;
