@@ -1,0 +1,222 @@
+#include "ReportState.h"
+
+#include "ReportFieldValues.h"
+
+#include "ElementKinds.h"
+#include "Filter.h"
+#include "GraphDoor.h"
+#include "GraphNode.h"
+#include "GraphNodePtrList.h"
+#include "HelperSwitches.h"
+#include "LinkGraph.h"
+#include "SiteManager.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+
+using namespace reportfields;
+
+namespace {
+constexpr std::uint32_t kReportTrace = 0x1;
+}
+
+CReportState::CReportState() : m_columns(DefaultReportColumns()) {}
+
+HRESULT CReportState::Select(std::shared_ptr<CSiteManager> manager, const CStartupParms& params, int type,
+                             const ReportSelection& selection)
+{
+    std::lock_guard lock(m_lock);
+    m_type = type;
+    m_sorted.clear();
+    m_rows.clear();
+    m_cursor = 0;
+    m_current = nullptr;
+    m_manager = std::move(manager);
+    if (type < kFirstReportType || type > kLastReportType) {
+        RuntimeTrace(kReportTrace, "SelectReport: report type %d is not one the engine knows", type);
+        return E_INVALIDARG;
+    }
+    if (!m_manager)
+        return E_FAIL;
+    if (GetSiteMapFileVersion() == 0)
+        SetSiteMapFileVersion(8);
+    bool truncated = false;
+    {
+        CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+        CReportFieldValues values(*m_manager, m_columns);
+        CReportBuilder builder(*m_manager, params, values, selection, m_rows);
+        int imageMode = m_imageMode;
+        if (builder.Build(type, imageMode))
+            m_imageMode = imageMode;
+        truncated = builder.truncated();
+    }
+    sortRows(selection.flags);
+    if (truncated) {
+        RuntimeWarning(-1, "Report %d stops at %zu rows; the site has more", type, CReportBuilder::kRuleRowLimit);
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+bool CReportState::Refilter(const ReportSelection& selection)
+{
+    std::lock_guard lock(m_lock);
+    if (m_rows.empty() || !m_manager)
+        return false;
+    if (selection.flags != 0) {
+        CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+        CReportFieldValues values(*m_manager, m_columns);
+        std::vector<ReportRow> kept;
+        kept.reserve(m_rows.size());
+        for (ReportRow& row : m_rows) {
+            if (selection.filters() && selection.drops(values.FieldText(selection.filterField, row)))
+                continue;
+            row.key = values.FieldSortKey(selection.sortField, row);
+            kept.push_back(std::move(row));
+        }
+        m_rows = std::move(kept);
+    }
+    sortRows(selection.flags);
+    return true;
+}
+
+void CReportState::sortRows(int flags)
+{
+    m_sorted.clear();
+    m_sorted.reserve(m_rows.size());
+    for (const ReportRow& row : m_rows)
+        m_sorted.push_back(&row);
+    // Rows with equal keys keep their build order.
+    if (flags & kSortAscending)
+        std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                         [](const ReportRow* a, const ReportRow* b) { return SortKey::Less(a->key, b->key); });
+    else if (flags & kSortDescending)
+        std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                         [](const ReportRow* a, const ReportRow* b) { return SortKey::Greater(a->key, b->key); });
+    m_cursor = 0;
+    m_current = nullptr;
+}
+
+HRESULT CReportState::Reset(const std::vector<int>& ids, bool clearHidden, std::int64_t index)
+{
+    std::lock_guard lock(m_lock);
+    if (index < 0 || index > static_cast<std::int64_t>(m_sorted.size()))
+        return E_INVALIDARG;
+    for (int id : ids) {
+        if (std::none_of(m_columns.begin(), m_columns.end(), [id](const ReportColumn& c) { return c.id == id; }))
+            return E_INVALIDARG;
+    }
+    for (ReportColumn& column : m_columns) {
+        column.selected = false;
+        if (clearHidden)
+            column.hidden = false;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto found = std::find_if(m_columns.begin(), m_columns.end(),
+                                  [&](const ReportColumn& c) { return c.id == ids[i]; });
+        found->selected = true;
+        // An id named twice keeps the first position it was given.
+        const auto target = m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(i, m_columns.size() - 1));
+        if (found > target)
+            std::rotate(target, found, found + 1);
+    }
+    m_cursor = static_cast<std::size_t>(index);
+    return S_OK;
+}
+
+int CReportState::imageIndexOf(const ReportRow& row) const
+{
+    const bool broken = CReportFieldValues::LinkStateOf(row) == kLinkBroken;
+    const int brokenImage = row.problem == kProblemBrokenAnchor ? 17 : 4;
+    switch (m_imageMode) {
+    case 3:
+    case 4:
+        return row.problem == kProblemFailedRule ? 12 : row.problem == kProblemRuleNotEvaluated ? 6 : 0;
+    case 5:
+        return row.problem == kProblemFailedRule ? 12 : broken ? brokenImage : 0;
+    default: {
+        const CElement& element = row.node->element;
+        if (broken)
+            return brokenImage;
+        if (element.m_nDeployMark != 0)
+            return 16;
+        if (element.m_nKind == kElementBookmark)
+            return 5;
+        if (element.m_nLinkState == kLinkNotVerified)
+            return 6;
+        return m_imageMode == 2 ? 7 : 0;
+    }
+    }
+}
+
+HRESULT CReportState::Next(int max, std::vector<ReportRowOut>& rows)
+{
+    std::lock_guard lock(m_lock);
+    rows.clear();
+    if (max < 1)
+        return E_INVALIDARG;
+    if (m_cursor >= m_sorted.size() || !m_manager)
+        return S_FALSE;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(max), m_sorted.size() - m_cursor);
+    rows.reserve(count);
+    CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    CReportFieldValues values(*m_manager, m_columns);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ReportRow& row = *m_sorted[m_cursor++];
+        m_current = &row;
+        rows.push_back(ReportRowOut {values.BuildRow(row), imageIndexOf(row)});
+    }
+    return S_OK;
+}
+
+CGraphNode* CReportState::NextNode()
+{
+    std::lock_guard lock(m_lock);
+    if (m_cursor >= m_sorted.size())
+        return nullptr;
+    m_current = m_sorted[m_cursor++];
+    return m_current->node;
+}
+
+int CReportState::Count()
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_sorted.size());
+}
+
+int CReportState::Search(const std::string& key)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_manager)
+        return -1;
+    CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    for (std::size_t i = 0; i < m_sorted.size(); ++i)
+        if (CReportFieldValues::KeyOf(*m_sorted[i]) == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CReportState::Type()
+{
+    std::lock_guard lock(m_lock);
+    return m_type;
+}
+
+std::vector<ReportColumn> CReportState::Columns()
+{
+    std::lock_guard lock(m_lock);
+    return m_columns;
+}
+
+std::vector<std::string> CReportState::FieldTexts(CSiteManager& manager, const std::vector<ReportColumn>& columns,
+                                                  int field)
+{
+    std::vector<std::string> texts;
+    CDoorLock graphLock(manager.link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNodePtrList nodes;
+    manager.all_nodes_of(nodes, CFilter(), false);
+    CReportFieldValues values(manager, columns);
+    for (CGraphNode* node : nodes)
+        texts.push_back(values.FieldText(field, ReportRow(node)));
+    return texts;
+}
