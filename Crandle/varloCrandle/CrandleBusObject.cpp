@@ -254,7 +254,7 @@ private:
     std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant> Fields() override;
     int32_t SelectReport(const int32_t& nReportType) override;
     int32_t EnumReset(const sdbus::Variant& vararrayFields) override;
-    std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> EnumNext(const int32_t& nMax) override;
+    std::tuple<int32_t, std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>>> EnumNext(const int32_t& nMax) override;
     std::tuple<int32_t, int32_t> NumberOfItemsReported() override;
     int32_t UpdateCustomFields(const sdbus::Variant& varCustomFields) override;
     std::tuple<int32_t, sdbus::Variant> RetrieveCustomFields() override;
@@ -1384,16 +1384,16 @@ int32_t CCrandleBusObject::EnumReset(const sdbus::Variant& vararrayFields)
     return m_engine->EnumReset(ids ? &*ids : nullptr);
 }
 
-std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> CCrandleBusObject::EnumNext(const int32_t& nMax)
+std::tuple<int32_t, std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>>> CCrandleBusObject::EnumNext(const int32_t& nMax)
 {
     caller();
     std::vector<ReportRowOut> rows;
     const HRESULT hr = m_engine->EnumNext(nMax, rows);
-    std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>> out;
+    std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>> out;
     out.reserve(rows.size());
     // The item data of a row is never written: 0.
     for (ReportRowOut& row : rows)
-        out.emplace_back(sdbus::Variant(std::move(row.texts)), row.imageIndex, 0);
+        out.emplace_back(std::move(row.texts), row.imageIndex, 0);
     return {hr, std::move(out)};
 }
 

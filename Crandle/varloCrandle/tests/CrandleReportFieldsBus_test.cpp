@@ -22,7 +22,7 @@
 
 namespace {
 
-using BusRow = sdbus::Struct<sdbus::Variant, int32_t, int32_t>;
+using BusRow = sdbus::Struct<std::vector<std::string>, int32_t, int32_t>;
 
 class ReportFieldsOnBus : public ::testing::Test {
 protected:
@@ -87,7 +87,7 @@ TEST_F(ReportFieldsOnBus, AProblemReportTravelsInBatches)
         EXPECT_LE(batch.size(), 8u);
         ++batches;
         for (const BusRow& row : batch) {
-            rows.push_back(std::get<0>(row).get<std::vector<std::string>>());
+            rows.push_back(std::get<0>(row));
             images.push_back(std::get<1>(row));
             EXPECT_EQ(std::get<2>(row), 0);
         }
