@@ -288,6 +288,29 @@ public:
     CReportState& report_state() { return *m_pReports; }
 
     // ---- custom fields, column layout, per-node lists ----
+    // Custom fields (ids 39 to 78) live in the process's column table (ReportColumnTable);
+    // the layout is kept in the current user's section of the custom-field profile file.
+
+    // The custom-field profile file of this process: "varlo/<user id>.ini" in the user's
+    // data folder; fixed at its first use in the process, from the user id given then.
+    static std::string GetCustomFieldsIniPath(const std::string& userId);
+    // Replaces the process's column table by the current user's stored layout (the first
+    // step of Fields); false, the table unchanged, when the user's section holds no columns.
+    bool LoadCustomFieldLayout();
+    // S_OK with the id of the column of exactly that title; S_FALSE with 79 when none.
+    HRESULT GetIDFromFieldTitle(const std::string& title, int& id);
+    // Adds a hidden, unselected custom column: S_OK with its id; E_FAIL with 79 when the
+    // table has 79 columns or a column has the title; E_INVALIDARG for a title that the
+    // stored layout cannot hold (empty, '~', line breaks). Stored by UpdateCustomFields2.
+    HRESULT AddCustomField(const std::string& title, int& id);
+    // Replaces the custom columns by those of the "column_info" XML and stores the whole
+    // table in the user's section. E_INVALIDARG, nothing changed, for a text that is not an
+    // XML document or a title the layout cannot hold; E_FAIL when the file could not be
+    // written (the table keeps the new columns).
+    HRESULT UpdateCustomFields2(const std::string& xmlColumnInfo);
+    // The older forms, answered E_NOTIMPL.
+    HRESULT UpdateCustomFields();
+    HRESULT RetrieveCustomFields();
 
     // ---- ISiteEngine ----
     CSubscriberConnections* subscriber_connections() override { return &m_connections; }

@@ -1407,16 +1407,15 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::NumberOfItemsReported()
 
 int32_t CCrandleBusObject::UpdateCustomFields(const sdbus::Variant&)
 {
-    // Not part of the interface's behaviour: it changes nothing.
     caller();
-    return E_NOTIMPL;
+    return m_engine->UpdateCustomFields();
 }
 
 std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::RetrieveCustomFields()
 {
-    // Not part of the interface's behaviour: it hands out nothing.
     caller();
-    return {E_NOTIMPL, sdbus::Variant()};
+    // A variant must hold a value to cross the bus: an empty array of texts.
+    return {m_engine->RetrieveCustomFields(), sdbus::Variant(std::vector<std::string>())};
 }
 
 int32_t CCrandleBusObject::SortAndFilter(const int32_t& nSortField, const int32_t& nFilterField, const std::string& bstrFilterValue, const int32_t& lFlag)
@@ -1431,14 +1430,20 @@ int32_t CCrandleBusObject::SelectReport2(const int32_t& nReportType, const int32
     return m_engine->SelectReport2(nReportType, nSortField, nFilterField, bstrFilterValue, lFlag);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string& bstrTitle)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::GetIDFromFieldTitle");
+    caller();
+    int id = 0;
+    const HRESULT hr = m_engine->GetIDFromFieldTitle(bstrTitle, id);
+    return {hr, id};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::AddCustomField(const std::string& bstrTitle)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::AddCustomField");
+    caller();
+    int id = 0;
+    const HRESULT hr = m_engine->AddCustomField(bstrTitle, id);
+    return {hr, id};
 }
 
 int32_t CCrandleBusObject::EnumResetList()
@@ -1484,9 +1489,10 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetSiteCounts()
     return {hr, std::move(counts)};
 }
 
-int32_t CCrandleBusObject::UpdateCustomFields2(const std::string&)
+int32_t CCrandleBusObject::UpdateCustomFields2(const std::string& bstrXmlColumnInfo)
 {
-    return notImplemented<int32_t>("IFields::UpdateCustomFields2");
+    caller();
+    return m_engine->UpdateCustomFields2(bstrXmlColumnInfo);
 }
 
 
