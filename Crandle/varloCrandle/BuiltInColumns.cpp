@@ -2,6 +2,10 @@
 
 #include "ReportTexts.h"
 
+#include "ColumnInfoArray.h"
+
+#include <algorithm>
+
 namespace reportfields {
 
 const std::array<BuiltInColumn, kBuiltInFieldCount>& BuiltInColumns()
@@ -50,18 +54,22 @@ const std::array<BuiltInColumn, kBuiltInFieldCount>& BuiltInColumns()
     return columns;
 }
 
-std::vector<ReportColumn> DefaultReportColumns()
+void FillBuiltInColumns(ColumnInfoArray& table)
+{
+    for (const BuiltInColumn& column : BuiltInColumns()) {
+        const bool first = column.id == 0;
+        table.add(ColumnInfo(ReportText(column.titleText), first, column.id, first, false, column.alignment, column.id));
+    }
+}
+
+std::vector<ReportColumn> ColumnsInPositionOrder(const ColumnInfoArray& table)
 {
     std::vector<ReportColumn> columns;
-    columns.reserve(BuiltInColumns().size());
-    for (const BuiltInColumn& column : BuiltInColumns()) {
-        ReportColumn entry;
-        entry.title = ReportText(column.titleText);
-        entry.id = column.id;
-        entry.alignment = column.alignment;
-        entry.selected = entry.required = column.id == 0;
-        columns.push_back(std::move(entry));
-    }
+    for (const ColumnInfo& column : table.columns())
+        columns.push_back(ReportColumn {column.title, column.id, column.align, column.selected, column.required,
+                                        column.hidden, column.position});
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const ReportColumn& a, const ReportColumn& b) { return a.position < b.position; });
     return columns;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 // The report columns of the 39 built-in fields (ids 0 to 38): title, alignment and the
-// layout a new column table starts with (position = id, only field 0 selected and required).
+// layout a new column table starts with (position = id, only field 0 selected and required);
+// and the snapshot of a column table that a report operation reads its columns from.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+class ColumnInfoArray;
 
 namespace reportfields {
 
@@ -26,7 +30,7 @@ struct BuiltInColumn {
 // One entry per built-in field, in id order.
 const std::array<BuiltInColumn, kBuiltInFieldCount>& BuiltInColumns();
 
-// A column of a report's column table.
+// A column of the column table as a report operation reads it.
 struct ReportColumn {
     std::string title;
     int id = kNoField;
@@ -34,9 +38,12 @@ struct ReportColumn {
     bool selected = false;
     bool required = false;
     bool hidden = false;
+    int position = 0;
 };
 
-// The built-in columns with their titles, position = id, only field 0 selected and required.
-std::vector<ReportColumn> DefaultReportColumns();
+// Adds the built-in columns to the table: position = id, only field 0 selected and required.
+void FillBuiltInColumns(ColumnInfoArray& table);
+// The table's columns in position order.
+std::vector<ReportColumn> ColumnsInPositionOrder(const ColumnInfoArray& table);
 
 }  // namespace reportfields

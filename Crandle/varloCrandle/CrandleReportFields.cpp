@@ -16,6 +16,8 @@ constexpr std::uint32_t kReportTrace = 0x1;
 HRESULT CCrandle::Fields(std::vector<std::string>& titles, std::vector<int>& alignments, std::vector<int>& ids)
 {
     CRuntimeScope scope(kReportTrace, "Fields");
+    // The current user's stored layout, when there is one, replaces the table first.
+    LoadCustomFieldLayout();
     titles.clear();
     alignments.clear();
     ids.clear();

@@ -2,6 +2,7 @@
 
 #include "ReportFieldValues.h"
 
+#include "ColumnTable.h"
 #include "ElementKinds.h"
 #include "Filter.h"
 #include "GraphDoor.h"
@@ -20,7 +21,15 @@ namespace {
 constexpr std::uint32_t kReportTrace = 0x1;
 }
 
-CReportState::CReportState() : m_columns(DefaultReportColumns()) {}
+CReportState::CReportState()
+{
+    ReportColumnTable().fill_once(FillBuiltInColumns);
+}
+
+std::vector<ReportColumn> CReportState::Columns()
+{
+    return ColumnsInPositionOrder(*ReportColumnTable().access());
+}
 
 HRESULT CReportState::Select(std::shared_ptr<CSiteManager> manager, const CStartupParms& params, int type,
                              const ReportSelection& selection)
@@ -43,7 +52,8 @@ HRESULT CReportState::Select(std::shared_ptr<CSiteManager> manager, const CStart
     bool truncated = false;
     {
         CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
-        CReportFieldValues values(*m_manager, m_columns);
+        const std::vector<ReportColumn> columns = Columns();
+        CReportFieldValues values(*m_manager, columns);
         CReportBuilder builder(*m_manager, params, values, selection, m_rows);
         int imageMode = m_imageMode;
         if (builder.Build(type, imageMode))
@@ -64,8 +74,9 @@ bool CReportState::Refilter(const ReportSelection& selection)
     if (m_rows.empty() || !m_manager)
         return false;
     if (selection.flags != 0) {
+        const std::vector<ReportColumn> columns = Columns();
         CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
-        CReportFieldValues values(*m_manager, m_columns);
+        CReportFieldValues values(*m_manager, columns);
         std::vector<ReportRow> kept;
         kept.reserve(m_rows.size());
         for (ReportRow& row : m_rows) {
@@ -102,23 +113,23 @@ HRESULT CReportState::Reset(const std::vector<int>& ids, bool clearHidden, std::
     std::lock_guard lock(m_lock);
     if (index < 0 || index > static_cast<std::int64_t>(m_sorted.size()))
         return E_INVALIDARG;
+    auto table = ReportColumnTable().access();
     for (int id : ids) {
-        if (std::none_of(m_columns.begin(), m_columns.end(), [id](const ReportColumn& c) { return c.id == id; }))
+        if (id == ColumnInfo::kNoColumn || table->column_of_id(id).id != id)
             return E_INVALIDARG;
     }
-    for (ReportColumn& column : m_columns) {
-        column.selected = false;
-        if (clearHidden)
-            column.hidden = false;
-    }
+    table->unselect_all();
+    if (clearHidden)
+        table->unhide_all();
+    table->renumber();
+    // Selecting renumbers (selected columns first, in position order); each column then
+    // moves to the place of its index, the selected columns between shifting by one.
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto found = std::find_if(m_columns.begin(), m_columns.end(),
-                                  [&](const ReportColumn& c) { return c.id == ids[i]; });
-        found->selected = true;
-        // An id named twice keeps the first position it was given.
-        const auto target = m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(i, m_columns.size() - 1));
-        if (found > target)
-            std::rotate(target, found, found + 1);
+        if (table->is_selected(ids[i]))
+            continue;  // named twice: it keeps its first place
+        table->unhide(ids[i]);
+        table->set_selected(ids[i], true);
+        table->move_column(table->position_of(ids[i]), static_cast<std::int32_t>(i));
     }
     m_cursor = static_cast<std::size_t>(index);
     return S_OK;
@@ -159,8 +170,9 @@ HRESULT CReportState::Next(int max, std::vector<ReportRowOut>& rows)
         return S_FALSE;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(max), m_sorted.size() - m_cursor);
     rows.reserve(count);
+    const std::vector<ReportColumn> columns = Columns();
     CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
-    CReportFieldValues values(*m_manager, m_columns);
+    CReportFieldValues values(*m_manager, columns);
     for (std::size_t i = 0; i < count; ++i) {
         const ReportRow& row = *m_sorted[m_cursor++];
         m_current = &row;
@@ -202,11 +214,6 @@ int CReportState::Type()
     return m_type;
 }
 
-std::vector<ReportColumn> CReportState::Columns()
-{
-    std::lock_guard lock(m_lock);
-    return m_columns;
-}
 
 std::vector<std::string> CReportState::FieldTexts(CSiteManager& manager, const std::vector<ReportColumn>& columns,
                                                   int field)

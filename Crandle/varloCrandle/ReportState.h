@@ -1,8 +1,8 @@
 #pragma once
 
 // The report state of one engine object: the current report's rows in build order, their
-// sorted order, the enumeration cursor, the image mode of the report and the column table
-// that chooses and orders a row's fields. The rows point into the graph of the site manager
+// sorted order, the enumeration cursor and the image mode of the report. The columns that
+// choose and order a row's fields are those of the process's column table. The rows point into the graph of the site manager
 // they were built over; the state keeps that manager alive until the next selection.
 //
 // Every operation locks the state; those that read the graph hold its "symbol_table_door".
@@ -55,8 +55,9 @@ public:
     // The index of the first sorted row whose key is key (exact); -1 when none.
     int Search(const std::string& key);
     int Type();
-    // The column table in position order.
-    std::vector<reportfields::ReportColumn> Columns();
+    // The process's column table (ReportColumnTable) in position order; the built-in columns
+    // are put into it when the first report state is made.
+    static std::vector<reportfields::ReportColumn> Columns();
 
     // The field text of field for every node the site manager's graph holds (aliases left
     // out); what the field's value list is made of.
@@ -75,5 +76,4 @@ private:
     std::vector<const ReportRow*> m_sorted; // the rows in their final order
     std::size_t m_cursor = 0;
     const ReportRow* m_current = nullptr;
-    std::vector<reportfields::ReportColumn> m_columns;
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -43,6 +44,16 @@ testsupport::FixtureSiteOptions SiteOptions()
     return options;
 }
 
+// Scans the local site at root with the engine and waits for the end of the scan.
+void ScanSite(CCrandle& engine, const std::filesystem::path& root)
+{
+    auto sink = std::make_shared<enginetest::EventRecorder>();
+    ASSERT_NE(engine.Advise(sink), 0u);
+    ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
+    ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(root)), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+}
+
 // One scan of the generated site for the whole suite.
 class ReportFields : public ::testing::Test {
 public:
@@ -53,11 +64,7 @@ public:
         s_site = new testsupport::FixtureSite(SiteOptions());
         s_site->write(s_root->path());
         s_engine = new CCrandle;
-        auto sink = std::make_shared<enginetest::EventRecorder>();
-        ASSERT_NE(s_engine->Advise(sink), 0u);
-        ASSERT_EQ(s_engine->SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-        ASSERT_EQ(s_engine->StartScan(enginetest::LocalScanPlans(s_root->path())), S_OK);
-        ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+        ScanSite(*s_engine, s_root->path());
     }
     static void TearDownTestSuite()
     {
@@ -487,11 +494,7 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     options.orphans = 1;
     testsupport::FixtureSite(options).write(root.path());
     CCrandle engine;
-    auto sink = std::make_shared<enginetest::EventRecorder>();
-    ASSERT_NE(engine.Advise(sink), 0u);
-    ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-    ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(root.path())), S_OK);
-    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s));
+    ScanSite(engine, root.path());
     const std::string home = normalizeUriText("file://" + (root.path() / "index.html").string(), false);
     const std::string orphan =
         normalizeUriText("file://" + (root.path() / "orphans" / "orphan-0.html").string(), false);
@@ -609,6 +612,61 @@ TEST(ReportFieldsNoMap, MethodsThatNeedASiteMapFail)
     std::int64_t index = 0;
     EXPECT_EQ(engine.SearchSortedNodesCollection("file:///nothing", index), E_FAIL);
     EXPECT_EQ(index, -1);
+}
+
+}  // namespace
+
+namespace {
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ReportFieldsCustomColumns, CustomColumnsShowTheirMetaTagsAndFilterWithoutCase)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir root;
+    WriteText(root.path() / "index.html",
+              "<html><head><title>Home</title><meta name=\"keywords\" content=\"alpha\">"
+              "<meta name=\"robots\" content=\"noindex\"></head><body><a href=\"b.html\">b</a></body></html>");
+    WriteText(root.path() / "b.html",
+              "<html><head><title>B</title><meta name=\"KEYWORDS\" content=\"beta\"></head><body>b</body></html>");
+    CCrandle engine;
+    ScanSite(engine, root.path());
+
+    int keywords = 0;
+    int other = 0;
+    int robots = 0;
+    ASSERT_EQ(engine.AddCustomField("keywords", keywords), S_OK);
+    ASSERT_EQ(engine.AddCustomField("unused", other), S_OK);
+    ASSERT_EQ(engine.AddCustomField("robots", robots), S_OK);
+    ASSERT_EQ(robots, keywords + 2);
+
+    const std::vector<int> fields {0, keywords, robots};
+    const auto rowsOf = [&](int filterField, const std::string& value, int flags) {
+        EXPECT_EQ(engine.SelectReport2(3, 0, filterField, value, flags), S_OK);
+        EXPECT_EQ(engine.EnumReset(&fields), S_OK);
+        std::map<std::string, std::vector<std::string>> byPage;
+        Rows batch;
+        while (engine.EnumNext(10, batch) == S_OK)
+            for (const ReportRowOut& row : batch)
+                byPage[row.texts.at(0).substr(row.texts.at(0).rfind('/') + 1)] = row.texts;
+        return byPage;
+    };
+    // Rows compare the tag name with regard to case: b.html's "KEYWORDS" is not the column.
+    auto rows = rowsOf(0, "", 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["index.html"], (std::vector<std::string> {rows["index.html"][0], "alpha", "noindex"}));
+    EXPECT_EQ(rows["b.html"], (std::vector<std::string> {rows["b.html"][0], "", ""}));
+    // The filter does not: both pages have a "keywords" value to match.
+    rows = rowsOf(keywords, "BETA", 5);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->first, "b.html");
+    rows = rowsOf(keywords, "alpha", 5);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->first, "index.html");
 }
 
 }  // namespace
