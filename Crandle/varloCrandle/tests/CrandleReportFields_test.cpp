@@ -12,6 +12,7 @@
 #include "ObjectStream.h"
 #include "ReportFieldValues.h"
 #include "SiteStatistics.h"
+#include "StartupParameters.h"
 #include "StringSet.h"
 #include "TestEnvironment.h"
 #include "UriFactory.h"
@@ -44,13 +45,13 @@ testsupport::FixtureSiteOptions SiteOptions()
     return options;
 }
 
-// Scans the local site at root with the engine and waits for the end of the scan.
-void ScanSite(CCrandle& engine, const std::filesystem::path& root)
+// Scans with the engine (parameters as XML) and waits for the end of the scan.
+void ScanSite(CCrandle& engine, const std::string& plans)
 {
     auto sink = std::make_shared<enginetest::EventRecorder>();
     ASSERT_NE(engine.Advise(sink), 0u);
     ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-    ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(root)), S_OK);
+    ASSERT_EQ(engine.StartScan(plans), S_OK);
     ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
 }
 
@@ -64,7 +65,7 @@ public:
         s_site = new testsupport::FixtureSite(SiteOptions());
         s_site->write(s_root->path());
         s_engine = new CCrandle;
-        ScanSite(*s_engine, s_root->path());
+        ScanSite(*s_engine, enginetest::LocalScanPlans(s_root->path()));
     }
     static void TearDownTestSuite()
     {
@@ -494,7 +495,7 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     options.orphans = 1;
     testsupport::FixtureSite(options).write(root.path());
     CCrandle engine;
-    ScanSite(engine, root.path());
+    ScanSite(engine, enginetest::LocalScanPlans(root.path()));
     const std::string home = normalizeUriText("file://" + (root.path() / "index.html").string(), false);
     const std::string orphan =
         normalizeUriText("file://" + (root.path() / "orphans" / "orphan-0.html").string(), false);
@@ -634,7 +635,7 @@ TEST(ReportFieldsCustomColumns, CustomColumnsShowTheirMetaTagsAndFilterWithoutCa
     WriteText(root.path() / "b.html",
               "<html><head><title>B</title><meta name=\"KEYWORDS\" content=\"beta\"></head><body>b</body></html>");
     CCrandle engine;
-    ScanSite(engine, root.path());
+    ScanSite(engine, enginetest::LocalScanPlans(root.path()));
 
     int keywords = 0;
     int other = 0;
@@ -667,6 +668,55 @@ TEST(ReportFieldsCustomColumns, CustomColumnsShowTheirMetaTagsAndFilterWithoutCa
     rows = rowsOf(keywords, "alpha", 5);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->first, "index.html");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportFieldsScanSettings, SlowPagesFollowTheThresholdAndAllProblemsTheDisplaySwitches)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir root;
+    const std::string big = "<html><head><title>Big</title></head><body><a href=\"small.html\">s</a>"
+                            "<a href=\"missing.html\">m</a><p>" + std::string(30000, 'x') + "</p></body></html>";
+    WriteText(root.path() / "index.html", big);
+    WriteText(root.path() / "small.html", "<html><body>small</body></html>");
+    TStartupParameters params;
+    params.start_URI = "file://" + (root.path() / "index.html").string();
+    params.site_root = "file://" + root.path().string();
+    params.home_page_type = TStartupParameters::kLocalSite;
+    params.num_scanning_threads = 1;
+    params.slow_threshold = 1;  // seconds at 28.8k: pages above 2304 bytes
+    params.display_broken_internal = 0;
+    std::string plans;
+    params.WriteXml(plans);
+    CCrandle engine;
+    ScanSite(engine, plans);
+
+    const std::vector<int> fields {0, 24, 25};
+    const auto rowsOf = [&](int type) {
+        EXPECT_EQ(engine.SelectReport(type), S_OK);
+        EXPECT_EQ(engine.EnumReset(&fields), S_OK);
+        std::vector<std::vector<std::string>> rows;
+        Rows batch;
+        while (engine.EnumNext(10, batch) == S_OK)
+            for (const ReportRowOut& row : batch)
+                rows.push_back({row.texts[0].substr(row.texts[0].rfind('/') + 1), row.texts[1], row.texts[2]});
+        return rows;
+    };
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.2f Second(s) to Load", big.size() * 10.0 / 23040.0);
+    using Texts = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rowsOf(29), (Texts {{"index.html", "Slow Downloading Page", seconds}}));
+    // The broken page is left out of all problems while its switch is off; report 25 still
+    // lists it.
+    EXPECT_EQ(rowsOf(23), (Texts {{"index.html", "Page Has Broken Link", "missing.html"},
+                                  {"index.html", "Slow Downloading Page", seconds}}));
+    const Texts notFound = rowsOf(25);
+    ASSERT_EQ(notFound.size(), 1u);
+    EXPECT_EQ(notFound[0][0], "missing.html");
+    EXPECT_EQ(notFound[0][1], "Internal Link Not Found");
 }
 
 }  // namespace
