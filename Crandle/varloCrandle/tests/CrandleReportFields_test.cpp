@@ -5,6 +5,7 @@
 
 #include "Crandle.h"
 #include "EngineTestSupport.h"
+#include "SlowSite.h"
 
 #include "AssertionNode.h"
 #include "AssertionNodeList.h"
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -717,6 +719,40 @@ TEST(ReportFieldsScanSettings, SlowPagesFollowTheThresholdAndAllProblemsTheDispl
     ASSERT_EQ(notFound.size(), 1u);
     EXPECT_EQ(notFound[0][0], "missing.html");
     EXPECT_EQ(notFound[0][1], "Internal Link Not Found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
+{
+    testsupport::IsolatedEnvironment environment;
+    enginetest::SlowSite site(30);
+    CCrandle engine;
+    auto sink = std::make_shared<enginetest::EventRecorder>();
+    ASSERT_NE(engine.Advise(sink), 0u);
+    ASSERT_EQ(engine.SetSubscribeList(1, 2, {EVENT_SCAN_STARTED, EVENT_SCAN_COMPLETE}), S_OK);
+    ASSERT_EQ(engine.StartScan(site.plans(1)), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_STARTED), 60s));
+    int status = 0;
+    ASSERT_EQ(engine.GetScanStatus(status), S_OK);
+    ASSERT_EQ(status, 2) << "the scan ended before it could be asked";
+    std::vector<std::uint8_t> bytes {1, 2, 3};
+    EXPECT_EQ(engine.GetSiteCounts(bytes), E_FAIL);
+    EXPECT_TRUE(bytes.empty());
+    // A report over the graph of a running scan lists what the scan has found so far.
+    EXPECT_EQ(engine.SelectReport(1), S_OK);
+    int count = 0;
+    EXPECT_EQ(engine.NumberOfItemsReported(count), S_OK);
+    EXPECT_GE(count, 1);
+    ASSERT_EQ(engine.StopScan(), S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (engine.GetScanStatus(status) == S_OK && status != 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(engine.GetSiteCounts(bytes), S_OK);
+    EXPECT_EQ(bytes.size(), kSiteCountsSize);
 }
 
 }  // namespace
