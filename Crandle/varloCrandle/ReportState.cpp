@@ -52,6 +52,7 @@ HRESULT CReportState::Select(std::shared_ptr<CSiteManager> manager, const CStart
     bool truncated = false;
     {
         CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+        m_releasedAtBuild = m_manager->link_graph().released_nodes();
         const std::vector<ReportColumn> columns = Columns();
         CReportFieldValues values(*m_manager, columns);
         CReportBuilder builder(*m_manager, params, values, selection, m_rows);
@@ -73,9 +74,11 @@ bool CReportState::Refilter(const ReportSelection& selection)
     std::lock_guard lock(m_lock);
     if (m_rows.empty() || !m_manager)
         return false;
+    const std::vector<ReportColumn> columns = Columns();
+    CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    if (dropStaleRows())
+        return false;
     if (selection.flags != 0) {
-        const std::vector<ReportColumn> columns = Columns();
-        CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
         CReportFieldValues values(*m_manager, columns);
         std::vector<ReportRow> kept;
         kept.reserve(m_rows.size());
@@ -88,6 +91,19 @@ bool CReportState::Refilter(const ReportSelection& selection)
         m_rows = std::move(kept);
     }
     sortRows(selection.flags);
+    return true;
+}
+
+bool CReportState::dropStaleRows()
+{
+    if (!m_manager || m_manager->link_graph().released_nodes() == m_releasedAtBuild)
+        return false;
+    if (!m_rows.empty())
+        RuntimeWarning(-1, "Report %d: the site map lost nodes since it was built; select it again", m_type);
+    m_rows.clear();
+    m_sorted.clear();
+    m_cursor = 0;
+    m_current = nullptr;
     return true;
 }
 
@@ -168,10 +184,12 @@ HRESULT CReportState::Next(int max, std::vector<ReportRowOut>& rows)
         return E_INVALIDARG;
     if (m_cursor >= m_sorted.size() || !m_manager)
         return S_FALSE;
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(max), m_sorted.size() - m_cursor);
-    rows.reserve(count);
     const std::vector<ReportColumn> columns = Columns();
     CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    if (dropStaleRows())
+        return S_FALSE;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(max), m_sorted.size() - m_cursor);
+    rows.reserve(count);
     CReportFieldValues values(*m_manager, columns);
     for (std::size_t i = 0; i < count; ++i) {
         const ReportRow& row = *m_sorted[m_cursor++];
@@ -184,7 +202,10 @@ HRESULT CReportState::Next(int max, std::vector<ReportRowOut>& rows)
 CGraphNode* CReportState::NextNode()
 {
     std::lock_guard lock(m_lock);
-    if (m_cursor >= m_sorted.size())
+    if (m_cursor >= m_sorted.size() || !m_manager)
+        return nullptr;
+    CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    if (dropStaleRows())
         return nullptr;
     m_current = m_sorted[m_cursor++];
     return m_current->node;
@@ -193,6 +214,10 @@ CGraphNode* CReportState::NextNode()
 int CReportState::Count()
 {
     std::lock_guard lock(m_lock);
+    if (m_manager) {
+        CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+        dropStaleRows();
+    }
     return static_cast<int>(m_sorted.size());
 }
 
@@ -202,6 +227,8 @@ int CReportState::Search(const std::string& key)
     if (!m_manager)
         return -1;
     CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+    if (dropStaleRows())
+        return -1;
     for (std::size_t i = 0; i < m_sorted.size(); ++i)
         if (CReportFieldValues::KeyOf(*m_sorted[i]) == key)
             return static_cast<int>(i);

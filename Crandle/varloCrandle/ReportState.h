@@ -2,7 +2,9 @@
 
 // The report state of one engine object: the current report's rows in build order, their
 // sorted order, the enumeration cursor and the image mode of the report. The columns that
-// choose and order a row's fields are those of the process's column table. The rows point into the graph of the site manager
+// choose and order a row's fields are those of the process's column table. Rows point into
+// the graph: when nodes have left it since the report was built (a rescan removed pages),
+// the report is dropped before any row is read, and reads as empty until selected again. The rows point into the graph of the site manager
 // they were built over; the state keeps that manager alive until the next selection.
 //
 // Every operation locks the state; those that read the graph hold its "symbol_table_door".
@@ -66,6 +68,9 @@ public:
 
 private:
     void sortRows(int flags);
+    // Drops the rows when nodes have left the graph since they were built; true then. The
+    // caller holds the graph's lock.
+    bool dropStaleRows();
     int imageIndexOf(const ReportRow& row) const;
 
     std::mutex m_lock;
@@ -75,5 +80,6 @@ private:
     std::vector<ReportRow> m_rows;          // build order
     std::vector<const ReportRow*> m_sorted; // the rows in their final order
     std::size_t m_cursor = 0;
+    std::uint64_t m_releasedAtBuild = 0;  // the graph's released_nodes() when built
     const ReportRow* m_current = nullptr;
 };

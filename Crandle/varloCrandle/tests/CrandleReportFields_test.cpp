@@ -756,3 +756,49 @@ TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportFieldsAfterRescan, AReportWhoseNodesLeftTheGraphIsDropped)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir root;
+    testsupport::FixtureSiteOptions options;
+    options.pages = 6;
+    options.orphans = 1;
+    testsupport::FixtureSite(options).write(root.path());
+    CCrandle engine;
+    ScanSite(engine, enginetest::LocalScanPlans(root.path()));
+    ASSERT_EQ(engine.SelectReport(2), S_OK);
+    int before = 0;
+    ASSERT_EQ(engine.NumberOfItemsReported(before), S_OK);
+    ASSERT_GT(before, 2);
+
+    // The orphan page goes; the rescan takes its node out of the graph.
+    std::filesystem::remove(root.path() / "orphans" / "orphan-0.html");
+    ASSERT_EQ(engine.DoSmartRescan(5), S_OK);
+    int count = before;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (count != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(engine.NumberOfItemsReported(count), S_OK);
+    }
+    // The rows pointed at the removed node: the report reads as empty, never at it.
+    EXPECT_EQ(count, 0);
+    Rows batch;
+    EXPECT_EQ(engine.EnumNext(10, batch), S_FALSE);
+    std::int64_t index = 0;
+    EXPECT_EQ(engine.SearchSortedNodesCollection("file:///any", index), E_FAIL);
+    int done = 0;
+    int left = -1;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(engine.GetSmartRescanProperties(done, left) == S_OK && done > 0 && left <= 0))
+        std::this_thread::sleep_for(10ms);
+    // Selected again, the report lists the site as it is now.
+    ASSERT_EQ(engine.SelectReport(2), S_OK);
+    ASSERT_EQ(engine.NumberOfItemsReported(count), S_OK);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, before);
+}
+
+}  // namespace
