@@ -463,25 +463,28 @@ TEST_F(ReportFields, SiteCountsAreTheSiteTotals)
     EXPECT_EQ(counts.m_all_files, facts().files.size());
 }
 
-// Page rules given to one page: failed, passed and not evaluated, as InitializeVettics
-// hands them over.
-void GiveRules(CCrandle& engine, const std::string& page, int failed, int passed, int notEvaluated)
+// Page rules given to one page: failed, passed and not evaluated, and failed copies of a
+// global rule, as InitializeVettics hands them over.
+void GiveRules(CCrandle& engine, const std::string& page, int failed, int passed, int notEvaluated,
+               int globalFailed = 0)
 {
     CAssertionNodeList rules(true);
     int n = 0;
-    const auto add = [&](int status, int count) {
+    const auto add = [&](int status, int count, int failures = 0) {
         for (int i = 0; i < count; ++i, ++n) {
             auto rule = std::make_unique<CAssertionNode>();
             rule->m_sName = "rule-" + std::to_string(n);
             rule->m_sTarget = "needle " + std::to_string(n);
             rule->m_nFlags = 0x1 | 0x10;
             rule->m_nStatus = status;
+            rule->m_nFailures = failures;
             rules.AddTail(std::move(rule));
         }
     };
     add(CAssertionNode::kFailed, failed);
     add(CAssertionNode::kPassed, passed);
     add(CAssertionNode::kNotEvaluated, notEvaluated);
+    add(CAssertionNode::kFailed, globalFailed, 1);
     ComPtr<IStream> stream = UTL::CreateStream(rules);
     ASSERT_TRUE(stream);
     ASSERT_EQ(engine.InitializeVettics(page, stream.get()), S_OK);
@@ -502,7 +505,7 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     const std::string orphan =
         normalizeUriText("file://" + (root.path() / "orphans" / "orphan-0.html").string(), false);
 
-    GiveRules(engine, orphan, 2, 1, 1);
+    GiveRules(engine, orphan, 2, 1, 1, 1);
     const std::vector<int> fields {0, 22, 23, 24, 25};
     const auto allRows = [&] {
         EXPECT_EQ(engine.EnumReset(&fields), S_OK);
@@ -512,10 +515,13 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
             all.insert(all.end(), batch.begin(), batch.end());
         return all;
     };
-    // Failed rules: one row per failed rule, with its kind and target.
+    // Failed rules: one row per failed rule, with its kind and target; a page's copy of a
+    // global rule says so.
     ASSERT_EQ(engine.SelectReport2(27, 25, 0, "", 1), S_OK);
     Rows got = allRows();
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].texts[4], "rule-4");
+    EXPECT_EQ(got[2].texts[1], "Presence Of Display Text (Global)");
     EXPECT_EQ(got[0].texts[1], "Presence Of Display Text");
     EXPECT_EQ(got[0].texts[2], "needle 0");
     EXPECT_EQ(got[0].texts[3], "Failed Vettics");
@@ -524,12 +530,13 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     // Every rule, passed ones too, with their own flags and images.
     ASSERT_EQ(engine.SelectReport2(31, 23, 0, "", 1), S_OK);
     got = allRows();
-    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].texts[3], "Failed Vettics");
     EXPECT_EQ(got[0].imageIndex, 12);
     EXPECT_EQ(got[2].texts[3], "n/a");
     EXPECT_EQ(got[2].imageIndex, 0);
     EXPECT_EQ(got[3].imageIndex, 6) << "not evaluated";
+    EXPECT_EQ(got[4].imageIndex, 12);
     // All problems: one row per problem, so the orphan is listed as an orphan and once for
     // each rule it fails.
     ASSERT_EQ(engine.SelectReport(23), S_OK);
@@ -538,7 +545,7 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     for (const ReportRowOut& row : got)
         if (normalizeUriText(row.texts[0], false) == orphan)
             defects.push_back(row.texts[3]);
-    EXPECT_EQ(defects, (std::vector<std::string> {"Orphan File", "Failed Vettics", "Failed Vettics"}));
+    EXPECT_EQ(defects, (std::vector<std::string> {"Orphan File", "Failed Vettics", "Failed Vettics", "Failed Vettics"}));
 
     // More failed rules than the limit: the report stops at 10,000 rows and says so.
     GiveRules(engine, home, 10005, 0, 0);
@@ -549,8 +556,8 @@ TEST(ReportFieldsRules, RuleReportsListRulesAndStopAtTheirRowLimit)
     EXPECT_EQ(engine.SelectReport(31), S_FALSE);
     ASSERT_EQ(engine.NumberOfItemsReported(count), S_OK);
     EXPECT_EQ(count, 10000);
-    // Exactly the limit (with the orphan's two) is no cut.
-    GiveRules(engine, home, 9998, 0, 0);
+    // Exactly the limit (with the orphan's three) is no cut.
+    GiveRules(engine, home, 9997, 0, 0);
     EXPECT_EQ(engine.SelectReport(27), S_OK);
     ASSERT_EQ(engine.NumberOfItemsReported(count), S_OK);
     EXPECT_EQ(count, 10000);
