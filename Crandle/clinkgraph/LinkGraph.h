@@ -174,6 +174,9 @@ public:
     void clear_links_of(CGraphNode* node);
     // Deletes every node and empties the queue and the totals.
     void delete_all_nodes();
+    // How many times nodes have left the graph (release_node, delete_all_nodes): a reader
+    // that keeps node pointers past its lock compares it to know they still hold.
+    std::uint64_t released_nodes() const { return m_nReleasedNodes.load(); }
 
     // ---- Symbol table, re-keying, anchored links, digests (LinkGraphSymbols.cpp) ----
 
@@ -814,6 +817,7 @@ private:
     // Nodes that must not be deleted now: those an operation is working on and those
     // release_node is taking out. Under "symbol_table_door".
     std::unordered_set<const CGraphNode*> m_Pinned;
+    std::atomic<std::uint64_t> m_nReleasedNodes {0};
     class PinGuard {
     public:
         PinGuard(CLinkGraph& graph, const CGraphNode* node) : m_graph(graph), m_node(node)

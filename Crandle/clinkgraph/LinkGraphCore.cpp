@@ -441,6 +441,7 @@ void CLinkGraph::delete_all_nodes()
         for (OrphanWalk* walk : m_OrphanWalks)
             walk->forget_all();
         m_SymbolTable.clear();
+        m_nReleasedNodes += 1;
     }
     {
         CDoorLock lock(unknown_links_door, __FILE_NAME__, __LINE__);

@@ -116,6 +116,7 @@ void CLinkGraph::release_node(CGraphNode* node)
     m_Pinned.erase(node);
     if (filed != m_SymbolTable.end())
         m_SymbolTable.erase(filed);
+    m_nReleasedNodes += 1;
 }
 
 void CLinkGraph::unfile_aliases(CGraphNode* node)

@@ -12,6 +12,7 @@
 // The current site manager is reached under a lock, and methods that need one answer
 // E_FAIL while there is none.
 
+#include "ReportState.h"
 #include "SiteEngine.h"
 #include "SubscriberConnections.h"
 
@@ -370,6 +371,24 @@ public:
                         ComPtr<IStream>& status);
 
     // ---- report fields: selection, field values, sorting and filtering, rule reports ----
+    // IFields' report side. Methods that read the site map answer E_FAIL while the object
+    // holds no site manager. Report types outside 1 to 86 answer E_INVALIDARG and leave an
+    // empty report; a rule report that stops at its 10,000-row limit answers S_FALSE.
+    HRESULT Fields(std::vector<std::string>& titles, std::vector<int>& alignments, std::vector<int>& ids);
+    HRESULT SelectReport(int reportType);
+    HRESULT SelectReport2(int reportType, int sortField, int filterField, const std::string& filterValue, int flags);
+    HRESULT SortAndFilter(int sortField, int filterField, const std::string& filterValue, int flags);
+    // Null stands for a value that was not an array of field ids: E_INVALIDARG.
+    HRESULT EnumReset(const std::vector<int>* fieldIds);
+    HRESULT EnumResetTo(const std::vector<int>* fieldIds, std::int64_t index);
+    // Up to max rows (at least 1); S_FALSE with no rows at the end.
+    HRESULT EnumNext(int max, std::vector<ReportRowOut>& rows);
+    HRESULT NumberOfItemsReported(int& count);
+    HRESULT SearchSortedNodesCollection(const std::string& uriKey, std::int64_t& index);
+    // The site totals as the 568-byte TSiteCounts block.
+    HRESULT GetSiteCounts(std::vector<std::uint8_t>& counts);
+    // The report state (current report, cursor, column table) the per-node lists share.
+    CReportState& report_state() { return *m_pReports; }
 
     // ---- custom fields, column layout, per-node lists ----
     // Custom fields (ids 39 to 78) live in the process's column table (ReportColumnTable);
@@ -523,6 +542,7 @@ private:
     // State of the link fixing.
 
     // State of the report fields.
+    std::unique_ptr<CReportState> m_pReports = std::make_unique<CReportState>();
 
     // State of the custom fields and column layout.
     // The per-node lists walk the report's rows through these two, which reach the report

@@ -6,6 +6,7 @@
 #include "EngineObject.h"
 
 #include "BusSubscriberSink.h"
+#include "BusVariantIntegers.h"
 #include "BusVariantTexts.h"
 #include "Crandle.h"
 #include "EngineServer.h"
@@ -254,7 +255,7 @@ private:
     std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant> Fields() override;
     int32_t SelectReport(const int32_t& nReportType) override;
     int32_t EnumReset(const sdbus::Variant& vararrayFields) override;
-    std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> EnumNext(const int32_t& nMax) override;
+    std::tuple<int32_t, std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>>> EnumNext(const int32_t& nMax) override;
     std::tuple<int32_t, int32_t> NumberOfItemsReported() override;
     int32_t UpdateCustomFields(const sdbus::Variant& varCustomFields) override;
     std::tuple<int32_t, sdbus::Variant> RetrieveCustomFields() override;
@@ -1461,27 +1462,46 @@ int32_t CCrandleBusObject::commitAbortMoveRenameDelete(const int32_t& nOperation
 
 std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant> CCrandleBusObject::Fields()
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Variant, sdbus::Variant, sdbus::Variant>>("IFields::Fields");
+    caller();
+    std::vector<std::string> titles;
+    std::vector<int32_t> alignments;
+    std::vector<int32_t> ids;
+    const HRESULT hr = m_engine->Fields(titles, alignments, ids);
+    return {hr, sdbus::Variant(titles), sdbus::Variant(alignments), sdbus::Variant(ids)};
 }
 
-int32_t CCrandleBusObject::SelectReport(const int32_t&)
+int32_t CCrandleBusObject::SelectReport(const int32_t& nReportType)
 {
-    return notImplemented<int32_t>("IFields::SelectReport");
+    caller();
+    return m_engine->SelectReport(nReportType);
 }
 
-int32_t CCrandleBusObject::EnumReset(const sdbus::Variant&)
+int32_t CCrandleBusObject::EnumReset(const sdbus::Variant& vararrayFields)
 {
-    return notImplemented<int32_t>("IFields::EnumReset");
+    caller();
+    const auto ids = IntegersOfVariant(vararrayFields);
+    return m_engine->EnumReset(ids ? &*ids : nullptr);
 }
 
-std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>> CCrandleBusObject::EnumNext(const int32_t&)
+std::tuple<int32_t, std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>>> CCrandleBusObject::EnumNext(const int32_t& nMax)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Variant, int32_t, int32_t>>>>("IFields::EnumNext");
+    caller();
+    std::vector<ReportRowOut> rows;
+    const HRESULT hr = m_engine->EnumNext(nMax, rows);
+    std::vector<sdbus::Struct<std::vector<std::string>, int32_t, int32_t>> out;
+    out.reserve(rows.size());
+    // The item data of a row is never written: 0.
+    for (ReportRowOut& row : rows)
+        out.emplace_back(std::move(row.texts), row.imageIndex, 0);
+    return {hr, std::move(out)};
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::NumberOfItemsReported()
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::NumberOfItemsReported");
+    caller();
+    int count = 0;
+    const HRESULT hr = m_engine->NumberOfItemsReported(count);
+    return {hr, count};
 }
 
 int32_t CCrandleBusObject::UpdateCustomFields(const sdbus::Variant&)
@@ -1497,14 +1517,16 @@ std::tuple<int32_t, sdbus::Variant> CCrandleBusObject::RetrieveCustomFields()
     return {m_engine->RetrieveCustomFields(), sdbus::Variant(std::vector<std::string>())};
 }
 
-int32_t CCrandleBusObject::SortAndFilter(const int32_t&, const int32_t&, const std::string&, const int32_t&)
+int32_t CCrandleBusObject::SortAndFilter(const int32_t& nSortField, const int32_t& nFilterField, const std::string& bstrFilterValue, const int32_t& lFlag)
 {
-    return notImplemented<int32_t>("IFields::SortAndFilter");
+    caller();
+    return m_engine->SortAndFilter(nSortField, nFilterField, bstrFilterValue, lFlag);
 }
 
-int32_t CCrandleBusObject::SelectReport2(const int32_t&, const int32_t&, const int32_t&, const std::string&, const int32_t&)
+int32_t CCrandleBusObject::SelectReport2(const int32_t& nReportType, const int32_t& nSortField, const int32_t& nFilterField, const std::string& bstrFilterValue, const int32_t& lFlag)
 {
-    return notImplemented<int32_t>("IFields::SelectReport2");
+    caller();
+    return m_engine->SelectReport2(nReportType, nSortField, nFilterField, bstrFilterValue, lFlag);
 }
 
 std::tuple<int32_t, int32_t> CCrandleBusObject::GetIDFromFieldTitle(const std::string& bstrTitle)
@@ -1555,19 +1577,27 @@ std::tuple<int32_t, sdbus::Variant, sdbus::Variant> CCrandleBusObject::GetMetaDa
     return {hr, sdbus::Variant(names), sdbus::Variant(contents)};
 }
 
-int32_t CCrandleBusObject::EnumResetTo(const sdbus::Variant&, const int32_t&)
+int32_t CCrandleBusObject::EnumResetTo(const sdbus::Variant& vararrayFields, const int32_t& lIndex)
 {
-    return notImplemented<int32_t>("IFields::EnumResetTo");
+    caller();
+    const auto ids = IntegersOfVariant(vararrayFields);
+    return m_engine->EnumResetTo(ids ? &*ids : nullptr, lIndex);
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::SearchSortedNodesCollection(const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::SearchSortedNodesCollection(const std::string& bstrUriKey)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("IFields::SearchSortedNodesCollection");
+    caller();
+    std::int64_t index = -1;
+    const HRESULT hr = m_engine->SearchSortedNodesCollection(bstrUriKey, index);
+    return {hr, static_cast<int32_t>(index)};
 }
 
 std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::GetSiteCounts()
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>>>("IFields::GetSiteCounts");
+    caller();
+    std::vector<uint8_t> counts;
+    const HRESULT hr = m_engine->GetSiteCounts(counts);
+    return {hr, std::move(counts)};
 }
 
 int32_t CCrandleBusObject::UpdateCustomFields2(const std::string& bstrXmlColumnInfo)

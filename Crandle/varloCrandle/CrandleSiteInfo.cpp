@@ -330,9 +330,10 @@ HRESULT CCrandle::GetValuesForField(int field, ComPtr<IStream>& values)
     auto manager = siteManager();
     if (!manager)
         return E_FAIL;
-    // The report fields have no texts in this engine yet, so no field has a value.
-    RuntimeTrace(kQueryTrace, "GetValuesForField %d: no field texts, an empty set", field);
     TStringSet distinct;
+    for (const std::string& text : CReportState::FieldTexts(*manager, m_pReports->Columns(), field))
+        if (!text.empty())
+            distinct.Insert(text);
     return querystreams::Write(distinct, values);
 }
 

@@ -458,14 +458,20 @@ TEST_F(SiteQueries, SiteTextsTimesAndLists)
     CStringArray servers(std::vector<std::string>{"stale"});
     ASSERT_TRUE(ReadStream(servers, stream));
     EXPECT_TRUE(servers.m_texts.empty());
-    // No report field has a text yet: every field answers the empty set.
-    for (int field : {0, 5, 999}) {
+    // Fields without a field text answer the empty set; the author of pages without one
+    // is "n/a" (the report fields' own tests cover the values).
+    for (int field : {26, 999}) {
         ASSERT_EQ(engine.GetValuesForField(field, stream), S_OK);
         TStringSet values;
         values.Insert("stale");
         ASSERT_TRUE(ReadStream(values, stream));
         EXPECT_TRUE(values.IsEmpty()) << field;
     }
+    ASSERT_EQ(engine.GetValuesForField(5, stream), S_OK);
+    TStringSet authors;
+    ASSERT_TRUE(ReadStream(authors, stream));
+    EXPECT_EQ(authors.GetSize(), 1u);
+    EXPECT_TRUE(authors.Contains("n/a"));
     double size = 0;
     ASSERT_EQ(engine.GetTotalSiteSize(size), S_OK);
     EXPECT_GT(size, 0);
