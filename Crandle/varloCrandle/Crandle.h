@@ -545,13 +545,6 @@ private:
     std::unique_ptr<CReportState> m_pReports = std::make_unique<CReportState>();
 
     // State of the custom fields and column layout.
-    // The per-node lists walk the report's rows through these two, which reach the report
-    // state of the report fields (CrandleReportRowHook.cpp); they are called without the
-    // graph's lock, which the caller takes afterwards to read the node. TakeNextReportNode:
-    // S_OK with the node at the cursor (the cursor moves on and the node becomes the
-    // current node), S_FALSE at the end.
-    HRESULT ResetReportListCursor();
-    HRESULT TakeNextReportNode(CGraphNode*& node);
     // Runs read on the next row's node under the graph's lock; the list methods' frame.
     HRESULT withNextReportNode(const std::function<void(const CGraphNode&)>& read);
 };

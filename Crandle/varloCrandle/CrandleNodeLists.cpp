@@ -117,18 +117,11 @@ bool CCrandle::GetMetaDataList(const CGraphNode& node, std::vector<std::string>&
 
 HRESULT CCrandle::withNextReportNode(const std::function<void(const CGraphNode&)>& read)
 {
-    auto manager = siteManager();
-    if (!manager)
+    if (!siteManager())
         return E_FAIL;
-    // The report state takes its own lock and then the graph's; the row is taken first so
-    // that the two locks are never taken the other way round.
-    CGraphNode* node = nullptr;
-    const HRESULT taken = TakeNextReportNode(node);
-    if (taken != S_OK || !node)
-        return taken == S_OK ? E_FAIL : taken;
-    CDoorLock lock(manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
-    read(*node);
-    return S_OK;
+    // The node is read under the lock of the graph it belongs to, which is the report's:
+    // a report may outlive a new scan or load until the next selection.
+    return report_state().ReadNextNode(read);
 }
 
 HRESULT CCrandle::EnumResetList()
@@ -136,7 +129,8 @@ HRESULT CCrandle::EnumResetList()
     CRuntimeScope scope(kListTrace, "CCrandle::EnumResetList()");
     if (!siteManager())
         return E_FAIL;
-    return ResetReportListCursor();
+    report_state().ResetCursor();
+    return S_OK;
 }
 
 HRESULT CCrandle::GetListFromNextNode(int listId, std::vector<std::string>& texts)

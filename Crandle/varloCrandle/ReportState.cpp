@@ -199,16 +199,24 @@ HRESULT CReportState::Next(int max, std::vector<ReportRowOut>& rows)
     return S_OK;
 }
 
-CGraphNode* CReportState::NextNode()
+void CReportState::ResetCursor()
+{
+    std::lock_guard lock(m_lock);
+    m_cursor = 0;
+    m_current = nullptr;
+}
+
+HRESULT CReportState::ReadNextNode(const std::function<void(const CGraphNode&)>& read)
 {
     std::lock_guard lock(m_lock);
     if (m_cursor >= m_sorted.size() || !m_manager)
-        return nullptr;
+        return S_FALSE;
     CDoorLock graphLock(m_manager->link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
     if (dropStaleRows())
-        return nullptr;
+        return S_FALSE;
     m_current = m_sorted[m_cursor++];
-    return m_current->node;
+    read(*m_current->node);
+    return S_OK;
 }
 
 int CReportState::Count()

@@ -16,6 +16,7 @@
 #include "com/HResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,8 +52,11 @@ public:
     HRESULT Reset(const std::vector<int>& ids, bool clearHidden, std::int64_t index);
     // Up to max rows from the cursor on; S_FALSE (no rows) at the end.
     HRESULT Next(int max, std::vector<ReportRowOut>& rows);
-    // Consumes one row without building it: its node (the per-node lists), null at the end.
-    CGraphNode* NextNode();
+    // The per-node lists' walk: ResetCursor puts the cursor at the first row and keeps the
+    // column selection; ReadNextNode consumes one row without building it and runs read on
+    // its node under the report's and the graph's locks (S_OK), or answers S_FALSE at the end.
+    void ResetCursor();
+    HRESULT ReadNextNode(const std::function<void(const CGraphNode&)>& read);
     int Count();
     // The index of the first sorted row whose key is key (exact); -1 when none.
     int Search(const std::string& key);

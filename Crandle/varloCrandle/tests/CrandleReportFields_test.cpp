@@ -327,6 +327,40 @@ TEST_F(ReportFields, RowsHoldTheSelectedColumnsInTheirOrder)
     EXPECT_EQ(engine().EnumNext(0, batch), E_INVALIDARG);
 }
 
+TEST_F(ReportFields, PerNodeListsWalkTheReportRowsInTheirOrder)
+{
+    ASSERT_EQ(engine().SelectReport(3), S_OK);
+    const Rows got = rows({0});
+    ASSERT_GE(got.size(), 2u);
+    // Each list call takes the next row: its outbound links are links the site's facts give
+    // for that row's page. A reset starts again at the first row.
+    std::vector<std::vector<std::string>> firstPass;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(engine().EnumResetList(), S_OK);
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::vector<std::string> outbound;
+            ASSERT_EQ(engine().GetListFromNextNode(0, outbound), S_OK) << i;
+            std::set<std::string> linked;
+            for (const auto& link : facts().links) {
+                if (key(link.from) == keyOfPathText(got[i].texts[0]))
+                    linked.insert(key(link.to));
+            }
+            EXPECT_FALSE(outbound.empty()) << got[i].texts[0];
+            for (const std::string& target : outbound)
+                EXPECT_EQ(linked.count(target), 1u) << got[i].texts[0] << " -> " << target;
+            if (pass == 0)
+                firstPass.push_back(outbound);
+            else
+                EXPECT_EQ(outbound, firstPass[i]) << i;
+        }
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    for (std::size_t i = 2; i < got.size(); ++i)
+        ASSERT_EQ(engine().GetMetaDataListFromNextNode(names, contents), S_OK) << i;
+    EXPECT_EQ(engine().GetMetaDataListFromNextNode(names, contents), S_FALSE);
+}
+
 TEST_F(ReportFields, FieldThirteenCountsOnlyExternalOutboundLinks)
 {
     // The generated site links only within itself: no page has an external link, while
