@@ -40,6 +40,19 @@ void WriteDefaultValue(platform::registry::Root root, const std::string& path, c
         key.key()->writeString("", text);
 }
 
+// The toolkit's log messages as runtime reports: errors and warnings as errors, the rest as
+// traces of the desktop's category.
+class CRuntimeLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            RuntimeError("wxWidgets: %s", text.utf8_string().c_str());
+        else
+            RuntimeTrace(crG29, "wxWidgets: %s", text.utf8_string().c_str());
+    }
+};
+
 }  // namespace
 
 CTSLApp::CTSLApp()
@@ -55,9 +68,16 @@ int CTSLApp::ProcessExitCode()
 
 bool CTSLApp::OnInit()
 {
+    g_processExitCode = -1;
+    m_bFatalNoted = false;
+    m_unshownPrompts.clear();
     m_bRuntimeStarted = StartRuntime(kTessarineRuntimeKey, "desktop", nullptr);
     RegisterDesktopStrings();
-    wxInitAllImageHandlers();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    // The toolkit's own messages of a run that may not prompt go to the trace.
+    if (!MayShowPrompts())
+        delete wxLog::SetActiveTarget(new CRuntimeLog);
     // A failed check of the window toolkit is traced, never shown as a dialog that waits.
     wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
                           const wxString& message) {

@@ -37,8 +37,8 @@ bool CTSLWxDocument::OnNewDocument()
         return false;
     const wxFileName name(wxString::FromUTF8(m_doc->GetPathName()));
     if (name.IsOk() && !name.GetFullName().empty()) {
-        SetFilename(name.GetFullPath(), false);
         SetTitle(name.GetName());
+        SetFilename(name.GetFullPath(), true);
     }
     UpdateAllViews();
     return true;

@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kStatusMapLoaded = 7;
 
-#define SKIP_WITHOUT_DISPLAY()                                                \
-    do {                                                                      \
-        const std::string why = DesktopSession::Unavailable();                \
-        if (!why.empty())                                                     \
-            GTEST_SKIP() << "no display for the desktop program: " << why;    \
-    } while (0)
-
 // The fixture map copied into the session's folder.
 std::string FixtureMap(const DesktopSession& session)
 {

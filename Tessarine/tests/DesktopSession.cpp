@@ -87,6 +87,8 @@ bool DesktopSession::Start(const SessionOptions& options)
     if (options.registerEngine &&
         std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()) != 0)
         return false;
+    // The bus of an earlier start goes first: it restores the bus address it replaced.
+    m_bus.reset();
     m_bus = std::make_unique<testsupport::PrivateBus>();
     CTSLApp& app = App();
     app.m_bQuitWhenDone = options.unattended;

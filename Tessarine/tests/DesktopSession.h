@@ -65,3 +65,11 @@ bool SaveWindowShot(wxWindow& window, const std::string& path);
 std::string ArtifactFolder();
 
 }  // namespace desktoptest
+
+// Skips the test, saying why, where the desktop program cannot run (no Xvfb).
+#define SKIP_WITHOUT_DISPLAY()                                                                \
+    do {                                                                                      \
+        const std::string why = ::desktoptest::DesktopSession::Unavailable();                 \
+        if (!why.empty())                                                                     \
+            GTEST_SKIP() << "no display for the desktop program: " << why;                    \
+    } while (0)

@@ -1,0 +1,173 @@
+// The main frame's windows and the start-up's prompts, under the private display.
+
+#include "DesktopSession.h"
+
+#include "CAboutDialog.h"
+#include "CMainFrame.h"
+#include "CStaticLink.h"
+#include "CTSTabViewContainer.h"
+#include "CWorkspaceBar.h"
+#include "DesktopIds.h"
+#include "ProfileSection.h"
+#include "TSLDoc.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using desktoptest::DesktopSession;
+using desktoptest::SessionOptions;
+
+// With no engine to bind, the first document's fatal messages are recorded, never shown,
+// in a run that is unattended or hidden, and the program ends with the code of an
+// unattended failure instead of a result code.
+TEST(DesktopStartUp, AnUnattendedOrHiddenRunWithoutAnEngineShowsNoPromptAndEndsWithItsOwnCode)
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "unattended");
+        DesktopSession session;
+        SessionOptions options;
+        options.registerEngine = false;
+        options.unattended = !hidden;
+        options.hidden = hidden;
+        EXPECT_FALSE(session.Start(options));
+        EXPECT_FALSE(session.App().MayShowPrompts());
+        const std::vector<std::string>& unshown = session.App().UnshownPrompts();
+        ASSERT_FALSE(unshown.empty());
+        EXPECT_NE(unshown.back().find("Failed to setup scanner! Exiting"), std::string::npos) << unshown.back();
+        EXPECT_EQ(CTSLApp::ProcessExitCode(), kUnattendedFatalExitCode);
+        EXPECT_EQ(session.Frame(), nullptr);
+    }
+}
+
+TEST(DesktopStartUp, AnAttendedRunThatIsShownMayPrompt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    EXPECT_TRUE(session.App().MayShowPrompts());
+    EXPECT_TRUE(session.App().UnshownPrompts().empty());
+    EXPECT_TRUE(session.Frame()->IsShown());
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "Untitled - VARLO Tessarine");
+}
+
+// The placement the profile keeps is applied at start-up and written back on close with the
+// workspace bar's width; a first start fills the display's work area.
+TEST(MainFrame, KeepsItsPlacementAndTheWorkspaceBarsWidthInTheProfile)
+{
+    SKIP_WITHOUT_DISPLAY();
+    {
+        DesktopSession session;
+        ASSERT_TRUE(session.Start({}));
+        EXPECT_EQ(session.Frame()->GetRect(), wxRect(0, 0, 1280, 800));
+        session.Frame()->SetSize(40, 30, 900, 600);
+        session.Pump([] { return false; }, std::chrono::milliseconds(300));
+        session.Close();
+        const ProfileSection settings = ProfileSection::ForReading("Settings");
+        EXPECT_EQ(settings.GetString("WindowPos"), "0,1,0,0,0,0,40,30,940,630");
+        EXPECT_GT(settings.GetInt("FileViewWidth", 0), 50);
+
+        ProfileSection::ForWriting("Settings").WriteString("WindowPos", "2,3,0,0,0,0,100,50,900,650");
+        ASSERT_TRUE(session.Start({}));
+        EXPECT_EQ(session.Frame()->GetRect(), wxRect(100, 50, 800, 600));
+        EXPECT_FALSE(session.Frame()->IsMaximized());
+        session.Close();
+
+        // A text that is not ten numbers leaves the window where it was made.
+        ProfileSection::ForWriting("Settings").WriteString("WindowPos", "100,50,900");
+        ASSERT_TRUE(session.Start({}));
+        EXPECT_EQ(session.Frame()->GetSize(), wxSize(1000, 700));
+    }
+}
+
+// The Web Services View and the Web Methods tab come forward together; the File View brings
+// back the tab that was current before.
+TEST(MainFrame, TheWorkspaceBarAndTheViewTabsAreCoupled)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame& frame = *session.Frame();
+    CTSTabViewContainer& views = *frame.GetViewContainer();
+    CTSTabViewContainer& bar = *frame.GetWorkspaceBar()->GetContainer();
+
+    views.OnSelChange(kViewList);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewList);
+    bar.OnSelChange(1);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewWebMethods);
+    EXPECT_EQ(bar.GetSelection(), 1);
+    bar.OnSelChange(0);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewList);
+    EXPECT_EQ(bar.GetSelection(), 0);
+
+    views.OnSelChange(kViewWebMethods);
+    EXPECT_EQ(bar.GetSelection(), 1);
+    views.OnSelChange(kViewPage);
+    EXPECT_EQ(bar.GetSelection(), 0);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewPage);
+
+    // Next and previous view wrap around the eight tabs.
+    wxCommandEvent next(wxEVT_MENU, ID_NEXT_VIEW);
+    wxCommandEvent previous(wxEVT_MENU, ID_PREV_VIEW);
+    views.ActivatePage(kViewWebMethods);
+    frame.ProcessWindowEvent(next);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewScanParameters);
+    frame.ProcessWindowEvent(previous);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewWebMethods);
+    EXPECT_FALSE(views.ActivatePage(8));
+    EXPECT_EQ(frame.GetView(6), views.GetPage(6));
+    EXPECT_EQ(frame.GetView(9), nullptr);
+
+    // The workspace bar is shown and hidden from the View menu.
+    wxCommandEvent toggle(wxEVT_MENU, ID_VIEW_WORKSPACE);
+    frame.ProcessWindowEvent(toggle);
+    EXPECT_FALSE(frame.GetDockManager().GetPane("workspace").IsShown());
+    frame.ProcessWindowEvent(toggle);
+    EXPECT_TRUE(frame.GetDockManager().GetPane("workspace").IsShown());
+}
+
+// A link opens its target with the desktop's opener and turns to the visited colour; when
+// the opener cannot run it stays unvisited.
+TEST(AboutBox, ItsLinksOpenWithTheDesktopsOpener)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    ProfileSection::ForWriting("Settings").WriteString("WebPage", "https://site.example/varlo");
+    CAboutDialog about(session.Frame(), CAboutDialog::kAbout);
+    ASSERT_NE(about.WebLink(), nullptr);
+    EXPECT_EQ(about.WebLink()->Link(), "https://site.example/varlo");
+    EXPECT_EQ(about.FindWindow(1008)->GetSize(), wxSize(72, 72));
+    about.Show();
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(about, desktoptest::ArtifactFolder() + "/desktop-about-box.png"));
+
+    testsupport::TempDir bin;
+    const fs::path opened = bin / "opened.txt";
+    const fs::path opener = bin / "xdg-open";
+    testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    {
+        testsupport::ScopedEnv path("PATH", bin.path().string());
+        CStaticLink& link = *about.WebLink();
+        EXPECT_EQ(link.GetForegroundColour(), CStaticLink::kUnvisitedColour);
+        EXPECT_TRUE(link.Open());
+        EXPECT_TRUE(link.IsVisited());
+        EXPECT_EQ(link.GetForegroundColour(), CStaticLink::kVisitedColour);
+        ASSERT_TRUE(session.Pump([&] { return fs::exists(opened) && fs::file_size(opened) > 0; },
+                                 std::chrono::seconds(10)));
+        EXPECT_EQ(testsupport::readFile(opened), "https://site.example/varlo\n");
+    }
+    {
+        testsupport::ScopedEnv path("PATH", (bin / "empty").string());
+        EXPECT_FALSE(about.MailLink()->Open());
+        EXPECT_FALSE(about.MailLink()->IsVisited());
+        EXPECT_EQ(about.MailLink()->GetForegroundColour(), CStaticLink::kUnvisitedColour);
+    }
+    about.Destroy();
+}
