@@ -17,6 +17,7 @@
 
 #include "StartupParameters.h"
 #include "StartupParms.h"
+#include "ViewRecords.h"
 #include "com/ComPtr.h"
 #include "com/HResult.h"
 #include "com/Stream.h"
@@ -259,6 +260,31 @@ public:
     void StopEverything();
 
     // ---- node, tree, file and property views ----
+    // The site's folder tree (CrandleTreeViews.cpp): the number of children of a folder of
+    // the virtual hierarchy (an empty path is the top "/"; 0 for a folder the tree does not
+    // hold), and at most maxChildren records of them in the tree's order. E_FAIL without a
+    // site manager.
+    HRESULT GetNumTreeBranchChildren(const std::string& branchPath, int& children);
+    HRESULT GetTreeBranchChildren(const std::string& branchPath, int maxChildren,
+                                  std::vector<tagFileViewInfo>& children);
+    // Node lists by type (200 to 316) as page-view records (CrandleNodeViews.cpp). A key
+    // with "#" names a place in a page. GetNodesForURI answers the records from the one
+    // numbered first on, at most maxRecords; S_FALSE for a type the views do not offer and
+    // for a place that no inbound link of type 200 names. NodesOf answers the list as an
+    // archived node list with a status record; S_FALSE, no streams, for a type it does not
+    // offer; E_INVALIDARG for a filter stream that holds no filter. All answer E_FAIL without
+    // a site manager.
+    HRESULT GetNodesForURI(int type, const std::string& key, int urlStatus, int location, int first, int maxRecords,
+                           std::vector<tagPageViewInfo>& records);
+    HRESULT GetNumberNodesForURI(int type, const std::string& key, int urlStatus, int location, int& count);
+    HRESULT GetIndividualNodeInfo(const std::string& key, tagPageViewInfo& record);
+    HRESULT IsOutboundOf(const std::string& parentKey, const std::string& childKey, int& result);
+    HRESULT NodesOf(int type, const std::string& url, IStream* filter, ComPtr<IStream>& nodes,
+                    ComPtr<IStream>& status);
+    // The valid internal pages (kind 1) the page links to, at most maxRecords; count is the
+    // number of records.
+    HRESULT GetOutBoundInternalLinks(const std::string& parentUrl, int maxRecords, int& count,
+                                     std::vector<tagChildNodeInfo>& records);
 
     // ---- site maintenance ----
 

@@ -9,6 +9,7 @@
 #include "BusVariantTexts.h"
 #include "Crandle.h"
 #include "EngineServer.h"
+#include "ViewRecordStructs.h"
 
 #include "IConnectionPoint_adaptor.h"
 #include "ICrandleDisp_adaptor.h"
@@ -414,14 +415,20 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::CanContinueScan()
     return {hr, linksLeft};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string&, const int32_t&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::GetNumTreeBranchChildren");
+    caller();
+    int children = nChildren;
+    const HRESULT hr = m_engine->GetNumTreeBranchChildren(bstrBranchPath, children);
+    return {hr, children};
 }
 
-std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> CCrandleBusObject::GetTreeBranchChildren(const std::string&, const int32_t&)
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>> CCrandleBusObject::GetTreeBranchChildren(const std::string& bstrBranchPath, const int32_t& nChildren)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, int32_t, int32_t>>>>("ICrandle::GetTreeBranchChildren");
+    caller();
+    std::vector<tagFileViewInfo> children;
+    const HRESULT hr = m_engine->GetTreeBranchChildren(bstrBranchPath, nChildren, children);
+    return {hr, viewstructs::ToBus(children)};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetSourceForFile(const std::string&)
@@ -434,14 +441,20 @@ std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus:
     return notImplemented<std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>>>("ICrandle::GetURIs");
 }
 
-std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>> CCrandleBusObject::GetNodesForURI(const int32_t&, const std::string&, const int32_t&, const int32_t&, const int32_t&, const int32_t&)
+std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>> CCrandleBusObject::GetNodesForURI(const int32_t& Type, const std::string& parentUrlNormalizedkey, const int32_t& URLSTatus, const int32_t& Location, const int32_t& nFirst, const int32_t& nUrls)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>>>("ICrandle::GetNodesForURI");
+    caller();
+    std::vector<tagPageViewInfo> records;
+    const HRESULT hr = m_engine->GetNodesForURI(Type, parentUrlNormalizedkey, URLSTatus, Location, nFirst, nUrls, records);
+    return {hr, viewstructs::ToBus(records)};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumberNodesForURI(const int32_t&, const std::string&, const int32_t&, const int32_t&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumberNodesForURI(const int32_t& Type, const std::string& parentUrlNormalizedkey, const int32_t& URLSTatus, const int32_t& Location)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::GetNumberNodesForURI");
+    caller();
+    int count = 0;
+    const HRESULT hr = m_engine->GetNumberNodesForURI(Type, parentUrlNormalizedkey, URLSTatus, Location, count);
+    return {hr, count};
 }
 
 std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>> CCrandleBusObject::GetPropertiesForPath(const std::string&)
@@ -454,14 +467,20 @@ std::tuple<int32_t, std::string, std::string> CCrandleBusObject::GenerateMorvane
     return notImplemented<std::tuple<int32_t, std::string, std::string>>("ICrandle::GenerateMorvaneDefectInfo");
 }
 
-std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> CCrandleBusObject::GetIndividualNodeInfo(const std::string&)
+std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> CCrandleBusObject::GetIndividualNodeInfo(const std::string& parentUrlNormalizedkey)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>>("ICrandle::GetIndividualNodeInfo");
+    caller();
+    tagPageViewInfo record;
+    const HRESULT hr = m_engine->GetIndividualNodeInfo(parentUrlNormalizedkey, record);
+    return {hr, viewstructs::ToBus(record)};
 }
 
-std::tuple<int32_t, int32_t> CCrandleBusObject::IsOutboundOf(const std::string&, const std::string&)
+std::tuple<int32_t, int32_t> CCrandleBusObject::IsOutboundOf(const std::string& parentSymkey, const std::string& childSymKey)
 {
-    return notImplemented<std::tuple<int32_t, int32_t>>("ICrandle::IsOutboundOf");
+    caller();
+    int result = 0;
+    const HRESULT hr = m_engine->IsOutboundOf(parentSymkey, childSymKey, result);
+    return {hr, result};
 }
 
 int32_t CCrandleBusObject::ProcessActiveEntries(const std::string& bstrScanPlans)
@@ -649,9 +668,13 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::InboundNodesOf(cons
     return {hr, BytesOfStream(nodes.get())};
 }
 
-std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::NodesOf(const int32_t&, const std::string&, const std::vector<uint8_t>&)
+std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>> CCrandleBusObject::NodesOf(const int32_t& Type, const std::string& bstrTheSiteRelativeURL, const std::vector<uint8_t>& pFilterStream)
 {
-    return notImplemented<std::tuple<int32_t, std::vector<uint8_t>, std::vector<uint8_t>>>("ISite1Manager::NodesOf");
+    caller();
+    ComPtr<IStream> nodes;
+    ComPtr<IStream> status;
+    const HRESULT hr = m_engine->NodesOf(Type, bstrTheSiteRelativeURL, StreamFromBytes(pFilterStream).get(), nodes, status);
+    return {hr, BytesOfStream(nodes.get()), BytesOfStream(status.get())};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::GetSiteProp(const int32_t& Prop)
@@ -943,9 +966,13 @@ int32_t CCrandleBusObject::LoadSiteMap(const std::string& bstrFileName)
     return m_engine->LoadSiteMap(bstrFileName);
 }
 
-std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> CCrandleBusObject::GetOutBoundInternalLinks(const std::string&, const int32_t&)
+std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>> CCrandleBusObject::GetOutBoundInternalLinks(const std::string& parentUrl, const int32_t& cMax)
 {
-    return notImplemented<std::tuple<int32_t, int32_t, std::vector<sdbus::Struct<std::string, uint8_t>>>>("ISite1Manager::GetOutBoundInternalLinks");
+    caller();
+    int count = 0;
+    std::vector<tagChildNodeInfo> records;
+    const HRESULT hr = m_engine->GetOutBoundInternalLinks(parentUrl, cMax, count, records);
+    return {hr, count, viewstructs::ToBus(records)};
 }
 
 std::tuple<int32_t, std::string> CCrandleBusObject::get_redirected_location(const std::string& bstrURL)

@@ -296,7 +296,9 @@ TEST_F(EngineServerOnBus, MethodsOfLaterWorkAnswerNotImplementedAndTheFrameAnswe
     std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string,
                               int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>
         rows;
-    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetNodesForURI(200, "", 0, 0, 0, 10); }, rows), E_NOTIMPL);
+    // The new object's map is empty.
+    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetNodesForURI(200, "", 0, 0, 0, 10); }, rows), S_OK);
+    EXPECT_TRUE(rows.empty());
     EXPECT_EQ(engine.call([](CCrandleProxy& e) {
                   return e.put_FtpSettings(sdbus::Variant(1), sdbus::Variant(std::string("x")), sdbus::Variant(2));
               }),

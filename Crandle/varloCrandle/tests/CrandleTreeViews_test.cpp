@@ -1,0 +1,113 @@
+// The engine object's tree, file and property views without the bus, over the scanned map
+// of the views' local site: answers checked against the site's own description.
+
+#include "ViewsTestSite.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace viewstest;
+
+std::set<std::pair<std::string, bool>> NamesOf(const std::vector<tagFileViewInfo>& records)
+{
+    std::set<std::pair<std::string, bool>> names;
+    for (const tagFileViewInfo& record : records)
+        names.insert({record.m_URI.m_URLOriginal, record.m_nDirectory == 1});
+    return names;
+}
+
+class TreeViews : public ScannedSite {};
+
+TEST_F(TreeViews, EveryFolderListsTheChildrenTheSiteDescribes)
+{
+    for (const std::string& folder : SiteFolders()) {
+        SCOPED_TRACE("folder '" + folder + "'");
+        const auto expected = ChildrenOf(folder);
+        int count = -5;
+        ASSERT_EQ(engine.GetNumTreeBranchChildren(treeKey(folder), count), S_OK);
+        EXPECT_EQ(count, static_cast<int>(expected.size()));
+        std::vector<tagFileViewInfo> children;
+        ASSERT_EQ(engine.GetTreeBranchChildren(treeKey(folder), count, children), S_OK);
+        EXPECT_EQ(NamesOf(children), expected);
+        for (const tagFileViewInfo& child : children) {
+            const std::string relative = folder.empty() ? child.m_URI.m_URLOriginal
+                                                        : folder + "/" + child.m_URI.m_URLOriginal;
+            // The full text is the child's own tree path, which names it in the next call.
+            EXPECT_EQ(child.m_URI.m_URLFullOriginal, treeKey(relative));
+            EXPECT_EQ(child.m_URI.m_Fragment, "");
+            EXPECT_EQ(child.m_nFileFlags, 0) << relative;
+        }
+    }
+}
+
+TEST_F(TreeViews, TheTopOfTheTreeHoldsTheSiteFolderAndAnEmptyPathNamesIt)
+{
+    for (const std::string path : {"", "/"}) {
+        SCOPED_TRACE("path '" + path + "'");
+        int count = 0;
+        ASSERT_EQ(engine.GetNumTreeBranchChildren(path, count), S_OK);
+        EXPECT_EQ(count, 1);
+        std::vector<tagFileViewInfo> children;
+        ASSERT_EQ(engine.GetTreeBranchChildren(path, 10, children), S_OK);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0].m_nDirectory, 1);
+        EXPECT_EQ(children[0].m_URI.m_URLFullOriginal, treeKey(""));
+    }
+}
+
+TEST_F(TreeViews, NoMoreRecordsThanAskedForAndNoneForAFolderTheTreeLacks)
+{
+    const int all = static_cast<int>(ChildrenOf("").size());
+    struct Case {
+        std::string path;
+        int maxChildren;
+        std::size_t records;
+    };
+    for (const Case& c : {Case{treeKey(""), 2, 2}, Case{treeKey(""), 0, 0}, Case{treeKey(""), -1, 0},
+                          Case{treeKey(""), all + 5, static_cast<std::size_t>(all)},
+                          Case{treeKey("nowhere"), 10, 0}, Case{treeKey("index.html"), 10, 0}}) {
+        SCOPED_TRACE(c.path + " max " + std::to_string(c.maxChildren));
+        std::vector<tagFileViewInfo> children(3);
+        ASSERT_EQ(engine.GetTreeBranchChildren(c.path, c.maxChildren, children), S_OK);
+        EXPECT_EQ(children.size(), c.records);
+    }
+    int count = -5;
+    ASSERT_EQ(engine.GetNumTreeBranchChildren(treeKey("nowhere"), count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// A page for which the scan parameters carry Quintor entries shows file flag 2.
+class TreeViewsWithActiveEntries : public ScannedSite {
+protected:
+    void adjust(TStartupParameters& params) override
+    {
+        const std::string page = key("page.html");
+        params.quintor.insert_or_assign(page, TQuintorEntry(page));
+    }
+};
+
+TEST_F(TreeViewsWithActiveEntries, ThePageWithEntriesHasFileFlag2)
+{
+    std::vector<tagFileViewInfo> children;
+    ASSERT_EQ(engine.GetTreeBranchChildren(treeKey(""), 20, children), S_OK);
+    ASSERT_FALSE(children.empty());
+    for (const tagFileViewInfo& child : children)
+        EXPECT_EQ(child.m_nFileFlags, child.m_URI.m_URLOriginal == "page.html" ? 2 : 0) << child.m_URI.m_URLOriginal;
+}
+
+TEST(TreeViewsWithoutMap, AnEngineWithoutSiteManagerFails)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    CCrandle engine;
+    // A local start whose folder is missing leaves the object without a site manager.
+    ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(dir.path() / "missing")), E_FAIL);
+    int count = 7;
+    EXPECT_EQ(engine.GetNumTreeBranchChildren("", count), E_FAIL);
+    std::vector<tagFileViewInfo> children;
+    EXPECT_EQ(engine.GetTreeBranchChildren("", 5, children), E_FAIL);
+    EXPECT_TRUE(children.empty());
+}
+
+}  // namespace
