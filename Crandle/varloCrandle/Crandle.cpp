@@ -111,6 +111,10 @@ HRESULT CCrandle::SetSubscribeList(std::uint32_t window, int cMax, const std::ve
     const int count = std::min({cMax, kMaxSubscriptionCodes, static_cast<int>(codes.size())});
     if (count > 0)
         record.codes.assign(codes.begin(), codes.begin() + count);
+    // The site manager in place hears them too: an engine that has not scanned or loaded
+    // yet would otherwise announce nothing, not even the failure of its first load.
+    if (auto manager = siteManager())
+        manager->subscriptions().SetSubscribeList(record.window, record.codes);
     std::lock_guard lock(m_subscriptionLock);
     m_subscriptions.push_back(std::move(record));
     return S_OK;

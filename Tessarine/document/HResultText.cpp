@@ -22,6 +22,7 @@ std::string HResultText(HRESULT status)
         {E_ACCESSDENIED, "Access is denied."},
         {RPC_E_DISCONNECTED, "The object invoked has disconnected from its clients."},
         {RPC_E_TIMEOUT, "This operation returned because the timeout period expired."},
+        {kClassNotRegistered, "Class not registered"},
     };
     for (const Known& known : kKnown)
         if (known.status == status)

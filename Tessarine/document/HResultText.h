@@ -5,8 +5,12 @@
 
 #include "com/HResult.h"
 
+#include <cstddef>
 #include <string>
 
 inline constexpr std::size_t kHResultTextLimit = 127;
+
+// The status of a class that no server is registered for.
+inline constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154u);
 
 std::string HResultText(HRESULT status);

@@ -12,6 +12,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -38,6 +39,24 @@ public:
 private:
     IDocumentUi& m_ui;
 };
+
+// True when the bus can reach the engine server: one runs, or the bus may start one.
+bool EngineServerKnown(sdbus::IConnection& connection)
+{
+    try {
+        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        for (const char* list : {"ListNames", "ListActivatableNames"}) {
+            std::vector<std::string> names;
+            bus->callMethod(list).onInterface("org.freedesktop.DBus").storeResultsTo(names);
+            if (std::find(names.begin(), names.end(), CCrandleClient::kBusName) != names.end())
+                return true;
+        }
+    } catch (const sdbus::Error&) {
+        // The bus cannot tell: the failure stands as it was.
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -168,7 +187,10 @@ int CTSLDoc::OpenScanner()
     }
     auto engine = std::make_shared<CCrandleClient>(*m_bus->calls);
     if (FAILED(engine->status())) {
-        Fatal(Formatted("CoCreateInstanceEx() failed:\n%s", HResultText(engine->status())));
+        const HRESULT failure =
+            engine->status() == RPC_E_DISCONNECTED && !EngineServerKnown(*m_bus->calls) ? kClassNotRegistered
+                                                                                          : engine->status();
+        Fatal(Formatted("CoCreateInstanceEx() failed:\n%s", HResultText(failure)));
         return 0;
     }
     // One object serves all three interfaces; each pointer holds a reference of it.
