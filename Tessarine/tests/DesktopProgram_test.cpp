@@ -47,6 +47,29 @@ std::vector<std::string> TopItems(CTSTreeView& tree)
     return texts;
 }
 
+// The texts of an item's children, after expanding it (which reads them from the engine).
+std::vector<std::string> ChildTexts(CTSTreeView& tree, const wxTreeItemId& parent)
+{
+    if (parent != tree.GetRootItem())
+        tree.Expand(parent);
+    std::vector<std::string> texts;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie))
+        texts.push_back(tree.GetItemText(item).utf8_string());
+    return texts;
+}
+
+wxTreeItemId ChildNamed(CTSTreeView& tree, const wxTreeItemId& parent, const std::string& name)
+{
+    if (parent != tree.GetRootItem())
+        tree.Expand(parent);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie))
+        if (tree.GetItemText(item).utf8_string() == name)
+            return item;
+    return {};
+}
+
 std::uint32_t ServerOf(CTSLDoc& doc)
 {
     std::uint32_t pid = 0;
@@ -89,23 +112,36 @@ TEST(DesktopProgram, StartsWithItsEngineOpensAStoredMapAndShowsItsTree)
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(frame->GetTitle().utf8_string(), "sample-site.vts - VARLO Tessarine");
 
-    // The tree holds what the engine lists for the site's top; an engine that cannot list
-    // its folders leaves the site's start address as the one item.
+    // The tree holds what the engine lists for the site's top, and a folder's pages once it
+    // is opened: the map is of a local site below /work/wt/sitemap/samples/site.
+    EXPECT_EQ(doc.GetScanParameters().start_URI, "file:///work/wt/sitemap/samples/site/index.html");
+    CTSTreeView& tree = *frame->GetFileTree();
     std::vector<TreeBranchChild> top;
-    const HRESULT listed = ReadTreeBranch(*doc.GetCrandle(), "", top);
-    const std::vector<std::string> items = TopItems(*frame->GetFileTree());
-    if (SUCCEEDED(listed) && !top.empty()) {
-        ASSERT_EQ(items.size(), top.size());
-        for (const TreeBranchChild& child : top)
-            EXPECT_NE(std::find(items.begin(), items.end(), child.rawText), items.end()) << child.rawText;
-    } else {
-        ASSERT_FALSE(doc.GetScanParameters().start_URI.empty());
-        EXPECT_EQ(items, std::vector<std::string>{doc.GetScanParameters().start_URI});
+    ASSERT_EQ(ReadTreeBranch(*doc.GetCrandle(), "", top), S_OK);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(TopItems(tree), std::vector<std::string>{"work"});
+    wxTreeItemId folder = tree.GetRootItem();
+    for (const char* name : {"work", "wt", "sitemap", "samples"}) {
+        folder = ChildNamed(tree, folder, name);
+        ASSERT_TRUE(folder.IsOk()) << name << " is not in the tree";
     }
+    // The engine names the site's own folder by its path.
+    const std::vector<std::string> site = ChildTexts(tree, folder);
+    ASSERT_EQ(site.size(), 1u);
+    EXPECT_TRUE(site.front().ends_with("samples/site")) << site.front();
+    folder = ChildNamed(tree, folder, site.front());
+    const std::vector<std::string> pages = ChildTexts(tree, folder);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.front(), "img");  // folders before files
+    for (const char* page : {"index.html", "about.html", "contact.html", "products.html"})
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
+    EXPECT_TRUE(std::is_sorted(pages.begin() + 1, pages.end())) << "files in the order of their addresses";
+    tree.SelectItem(ChildNamed(tree, folder, "index.html"));
     EXPECT_EQ(frame->GetCurrentViewIndex(), kViewScanParameters);
     EXPECT_EQ(frame->GetViewContainer()->GetPageCount(), 8u);
     EXPECT_TRUE(session.Prompts().empty());
 
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));  // let the screen catch up
     const std::string shot = desktoptest::ArtifactFolder() + "/desktop-main-window.png";
     ASSERT_TRUE(desktoptest::SaveWindowShot(*frame, shot)) << shot;
     EXPECT_GT(fs::file_size(shot), 5000u);
