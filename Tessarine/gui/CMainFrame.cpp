@@ -339,7 +339,11 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     if (CTSLDoc* doc = GetActiveSiteDocument()) {
         const int status = doc->GetScanStatus();
         const bool hasMap = status == 3 || status == 5 || status == 7 || status == 11;
-        (void)hasMap;  // the views of this version show nothing of a site map to lock
+        if (m_viewContainer->IsEnabled() != hasMap)
+            m_viewContainer->Enable(hasMap);
+        CTSTabViewContainer* bar = m_workspaceBar->GetContainer();
+        if (bar->IsEnabled() != hasMap)
+            bar->Enable(hasMap);
     }
     // The lock-key panes of the status bar.
     std::string texts;

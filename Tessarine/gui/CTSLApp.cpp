@@ -3,6 +3,7 @@
 #include "CAboutDialog.h"
 #include "CMainFrame.h"
 #include "CSplashWnd.h"
+#include "CTSLDocManager.h"
 #include "CTSLWxDocument.h"
 #include "DesktopStrings.h"
 #include "TSLDoc.h"
@@ -90,8 +91,7 @@ bool CTSLApp::OnInit()
         });
     RegisterInstallFolder();
 
-    m_docManager = new wxDocManager;
-    m_docManager->SetMaxDocsOpen(1);
+    m_docManager = new CTSLDocManager;
     new wxDocTemplate(m_docManager, wxString(kProductName) + " files", "*.spln;*.vts", "", "spln",
                       "Site document", "Site view", CLASSINFO(CTSLWxDocument), CLASSINFO(CTSLWxView));
     try {

@@ -13,6 +13,7 @@
 
 class CMainFrame;
 class CSplashWnd;
+class CTSLDocManager;
 
 // Exit code of an unattended run that ends on a fatal error. 0 and 1 are the results of an
 // unattended run ("ratcodes"), so a failure gets a code of its own.
@@ -50,7 +51,7 @@ public:
         if (m_frame == frame)
             m_frame = nullptr;
     }
-    wxDocManager* GetDocManager() const { return m_docManager; }
+    CTSLDocManager* GetDocManager() const { return m_docManager; }
 
     // The exit code the process ends with once wxWidgets has returned; -1 when the program
     // ended normally.
@@ -74,7 +75,7 @@ private:
     void LoadFileHistory();
     void SaveFileHistory();
 
-    wxDocManager* m_docManager = nullptr;
+    CTSLDocManager* m_docManager = nullptr;
     CMainFrame* m_frame = nullptr;
     bool m_bFatalNoted = false;
     bool m_bRuntimeStarted = false;

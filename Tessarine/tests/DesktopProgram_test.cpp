@@ -4,6 +4,7 @@
 #include "DesktopSession.h"
 
 #include "CMainFrame.h"
+#include "CTSLDocManager.h"
 #include "CTSTabViewContainer.h"
 #include "CTSTreeView.h"
 #include "CWorkspaceBar.h"
@@ -181,4 +182,23 @@ TEST(DesktopProgram, AKilledEngineServerShowsTheCrashMessageAndTheProgramGoesOnW
     EXPECT_EQ(TopItems(*frame.GetFileTree()), std::vector<std::string>{"No site map"});
     EXPECT_TRUE(session.Prompts().empty());
     EXPECT_TRUE(frame.IsShown());
+}
+
+// A site map opened by name is named after the scan-plan file beside it and goes into the
+// recent files under that name.
+TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    const std::string map = FixtureMap(session);
+    CTSLDocManager& documents = *session.App().GetDocManager();
+    ASSERT_NE(documents.OpenPath(wxString::FromUTF8(map)), nullptr);
+    ASSERT_TRUE(session.Pump([&] { return MapShown(session); }));
+    const std::string plan = map.substr(0, map.size() - 4) + ".spln";
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "sample-site.spln - VARLO Tessarine");
+    EXPECT_EQ(documents.GetCurrentDocument()->GetFilename().utf8_string(), plan);
+    ASSERT_GE(documents.GetFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(documents.GetFileHistory()->GetHistoryFile(0).utf8_string(), plan);
+    EXPECT_EQ(documents.GetDocumentsVector().size(), 1u);
 }
