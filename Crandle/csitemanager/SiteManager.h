@@ -407,6 +407,8 @@ public:
 
     const CUri* site_root_uri() const override { return m_pSiteUri.get(); }
     const CUri* start_folder_uri() const override { return m_pRootUri.get(); }
+    // The start page's URI; null before a start or load gave one.
+    const CUri* start_page_uri() const { return m_pHomeUri.get(); }
     std::string local_root_of() const override { return m_sInternetRoot; }
     std::string site_string_of() const override;
     bool is_known_server(std::string_view url) const override;

@@ -267,6 +267,17 @@ public:
     HRESULT GetNumTreeBranchChildren(const std::string& branchPath, int& children);
     HRESULT GetTreeBranchChildren(const std::string& branchPath, int maxChildren,
                                   std::vector<tagFileViewInfo>& children);
+    // The text of a scanned document; S_FALSE, source untouched, when the name has no node
+    // or its kind shows no source; E_FAIL when no buffer could be had for it.
+    HRESULT GetSourceForFile(const std::string& fileName, std::string& source);
+    // The site-root, start-folder and start-page URIs' texts.
+    HRESULT GetURIs(tagUriInfo& siteRoot, tagUriInfo& root, tagUriInfo& startPage);
+    // Every property of the page of a URL or of a folder of the tree; E_FAIL (the record
+    // holding the home directory alone) when the path is neither.
+    HRESULT GetPropertiesForPath(const std::string& url, tagFileProperties& properties);
+    // A short and a long description of what is wrong with a page, for a defect entry.
+    HRESULT GenerateMorvaneDefectInfo(const std::string& url, std::string& shortDescription,
+                                      std::string& longDescription);
     // Node lists by type (200 to 316) as page-view records (CrandleNodeViews.cpp). A key
     // with "#" names a place in a page. GetNodesForURI answers the records from the one
     // numbered first on, at most maxRecords; S_FALSE for a type the views do not offer and

@@ -431,14 +431,22 @@ std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::st
     return {hr, viewstructs::ToBus(children)};
 }
 
-std::tuple<int32_t, std::string> CCrandleBusObject::GetSourceForFile(const std::string&)
+std::tuple<int32_t, std::string> CCrandleBusObject::GetSourceForFile(const std::string& bstrFileName)
 {
-    return notImplemented<std::tuple<int32_t, std::string>>("ICrandle::GetSourceForFile");
+    caller();
+    std::string source;
+    const HRESULT hr = m_engine->GetSourceForFile(bstrFileName, source);
+    return {hr, source};
 }
 
 std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>> CCrandleBusObject::GetURIs()
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>, sdbus::Struct<std::string, std::string, std::string>>>("ICrandle::GetURIs");
+    caller();
+    tagUriInfo siteRoot;
+    tagUriInfo root;
+    tagUriInfo startPage;
+    const HRESULT hr = m_engine->GetURIs(siteRoot, root, startPage);
+    return {hr, viewstructs::ToBus(siteRoot), viewstructs::ToBus(root), viewstructs::ToBus(startPage)};
 }
 
 std::tuple<int32_t, std::vector<sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>> CCrandleBusObject::GetNodesForURI(const int32_t& Type, const std::string& parentUrlNormalizedkey, const int32_t& URLSTatus, const int32_t& Location, const int32_t& nFirst, const int32_t& nUrls)
@@ -457,14 +465,21 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::GetNumberNodesForURI(const int32
     return {hr, count};
 }
 
-std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>> CCrandleBusObject::GetPropertiesForPath(const std::string&)
+std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>> CCrandleBusObject::GetPropertiesForPath(const std::string& strURL)
 {
-    return notImplemented<std::tuple<int32_t, sdbus::Struct<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, int16_t, std::string, std::string, std::string, std::string, uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string, int32_t, int32_t>>>("ICrandle::GetPropertiesForPath");
+    caller();
+    tagFileProperties properties;
+    const HRESULT hr = m_engine->GetPropertiesForPath(strURL, properties);
+    return {hr, viewstructs::ToBus(properties)};
 }
 
-std::tuple<int32_t, std::string, std::string> CCrandleBusObject::GenerateMorvaneDefectInfo(const std::string&)
+std::tuple<int32_t, std::string, std::string> CCrandleBusObject::GenerateMorvaneDefectInfo(const std::string& bstrURL)
 {
-    return notImplemented<std::tuple<int32_t, std::string, std::string>>("ICrandle::GenerateMorvaneDefectInfo");
+    caller();
+    std::string shortDescription;
+    std::string longDescription;
+    const HRESULT hr = m_engine->GenerateMorvaneDefectInfo(bstrURL, shortDescription, longDescription);
+    return {hr, shortDescription, longDescription};
 }
 
 std::tuple<int32_t, sdbus::Struct<sdbus::Struct<std::string, std::string, std::string>, uint8_t, std::string, std::string, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> CCrandleBusObject::GetIndividualNodeInfo(const std::string& parentUrlNormalizedkey)

@@ -17,7 +17,6 @@
 #include "SiteManager.h"
 #include "VarloRunTime.h"
 
-#include <exception>
 #include <unordered_set>
 
 namespace {
@@ -48,7 +47,7 @@ HRESULT CCrandle::GetNodesForURI(int type, const std::string& key, int urlStatus
     try {
         CNodeViewRecords views(*manager, CNodeViewLists::ViewFilter(urlStatus, location));
         return views.List(type, key, first, maxRecords, records);
-    } catch (const std::exception&) {
+    } catch (...) {
         // A list that could not be made whole is no answer: nothing goes back.
         RuntimeFatal("Unknown Exception thrown in GetNodesForURI()nFile: %snLine: %d", "Crandle", __LINE__);
         records.clear();

@@ -1,17 +1,24 @@
 // The engine object's tree, file and property views (ICrandle): the children of a folder of
-// the site's folder tree.
+// the site's folder tree, a document's source, the site's three addresses, the properties
+// of a page or folder and a page's defect texts.
 
 #include "Crandle.h"
 #include "SiteQuerySupport.h"
 
+#include "ExpanderSupport.h"
+#include "FileProperties.h"
 #include "GraphDoor.h"
+#include "GraphNode.h"
 #include "LinkGraph.h"
 #include "RuntimeScope.h"
 #include "SiteManager.h"
+#include "Uri.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
 #include <map>
+#include <new>
 
 namespace {
 
@@ -21,6 +28,34 @@ constexpr std::uint32_t kViewTrace = 0x2;
 std::string BranchPathOf(const std::string& path)
 {
     return path.empty() ? std::string("/") : path;
+}
+
+// The URL and written texts of a URI; nothing without one.
+void FillUriInfo(const CUri* uri, tagUriInfo& info)
+{
+    if (!uri)
+        return;
+    info.m_URLOriginal = uri->original;
+    info.m_URLFullOriginal = uri->fullOriginal;
+}
+
+// Opens the document of a node through the fetch layer, its text loaded into the reader's
+// buffer; false with the reader's error when it could not be had.
+bool OpenDocument(CVFile& file, const CUri& uri, CError& error)
+{
+    if (uri.kind == kUriKindFile) {
+        file.open(expander::local_path_of(uri), CVFile::kOpenRead, error);
+        return error.is_ok();
+    }
+    std::unique_ptr<CUri> request = uri.clone();
+    if (!request)
+        return false;
+    file.open_web_element(*request, error, CVFile::kGet);
+    if (error.is_ok() && !file.is_buffered()) {
+        file.load_file_data_into_buffer();
+        file.get_last_error(error);
+    }
+    return error.is_ok();
 }
 
 }  // namespace
@@ -40,7 +75,8 @@ HRESULT CCrandle::GetTreeBranchChildren(const std::string& branchPath, int maxCh
     CRuntimeScope scope(kViewTrace, "CCrandle::GetTreeBranchChildren");
     children.clear();
     return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
-        const std::map<std::string, TQuintorEntry>& quintor = m_paramsXml.quintor;
+        // The scan parameters' Quintor entries, read under the site manager's lock.
+        const std::map<std::string, TQuintorEntry> quintor = manager.quintor_entries();
         CLinkGraph& graph = manager.link_graph();
         CDoorLock lock(graph.m_vhdoor, __FILE_NAME__, __LINE__);
         CVirtualHierarchy& tree = graph.m_VirtualHierarchy;
@@ -64,5 +100,74 @@ HRESULT CCrandle::GetTreeBranchChildren(const std::string& branchPath, int maxCh
                 info.m_nFileFlags = quintor.contains(item.url()) ? 2 : 0;
             }
         }
+    });
+}
+
+HRESULT CCrandle::GetSourceForFile(const std::string& fileName, std::string& source)
+{
+    CRuntimeScope scope(kViewTrace, "CCrandle::GetSourceForFile");
+    return AskSiteManager(siteManager(), [&](CSiteManager& manager) -> HRESULT {
+        const std::string key = CFileProperties::KeyOfText(fileName, manager.case_sensitive());
+        int found = 0;
+        CGraphNode* node = manager.link_graph().node_of(key, found);
+        std::unique_ptr<CUri> uri;
+        {
+            CDoorLock lock(manager.link_graph().symbol_table_door, __FILE_NAME__, __LINE__);
+            if (node && node->element.has_viewable_source() && node->element.uri())
+                uri = node->element.uri()->clone();
+        }
+        if (!uri)
+            return S_FALSE;
+        constexpr std::int32_t kPiece = 65536;
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece + 1]);
+        if (!buffer)
+            return E_FAIL;
+        CVFile file;
+        CError error;
+        std::string text;
+        if (OpenDocument(file, *uri, error)) {
+            // Pieces until the first short one: a NUL byte ends the document.
+            for (;;) {
+                std::int32_t length = kPiece;
+                file.read(buffer.get(), length);
+                text.append(buffer.get(), static_cast<std::size_t>(length));
+                if (length < kPiece)
+                    break;
+            }
+        } else {
+            RuntimeTrace(kViewTrace, "GetSourceForFile %s: %s", key.c_str(), error.name_of().c_str());
+        }
+        CError closing;
+        file.close(closing);
+        source = std::move(text);
+        return S_OK;
+    });
+}
+
+HRESULT CCrandle::GetURIs(tagUriInfo& siteRoot, tagUriInfo& root, tagUriInfo& startPage)
+{
+    CRuntimeScope scope(kViewTrace, "CCrandle::GetURIs");
+    return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
+        FillUriInfo(manager.site_root_uri(), siteRoot);
+        FillUriInfo(manager.start_folder_uri(), root);
+        FillUriInfo(manager.start_page_uri(), startPage);
+    });
+}
+
+HRESULT CCrandle::GetPropertiesForPath(const std::string& url, tagFileProperties& properties)
+{
+    CRuntimeScope scope(kViewTrace, "CCrandle::GetPropertiesForPath");
+    return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
+        return CFileProperties(manager, m_params.m_sDefaultPage, m_params.m_nSlowThreshold).Read(url, properties);
+    });
+}
+
+HRESULT CCrandle::GenerateMorvaneDefectInfo(const std::string& url, std::string& shortDescription,
+                                            std::string& longDescription)
+{
+    CRuntimeScope scope(kViewTrace, "CCrandle::GenerateMorvaneDefectInfo");
+    return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
+        CFileProperties(manager, m_params.m_sDefaultPage, m_params.m_nSlowThreshold)
+            .DefectTexts(url, shortDescription, longDescription);
     });
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace viewstest;
@@ -96,18 +98,44 @@ TEST_F(TreeViewsWithActiveEntries, ThePageWithEntriesHasFileFlag2)
         EXPECT_EQ(child.m_nFileFlags, child.m_URI.m_URLOriginal == "page.html" ? 2 : 0) << child.m_URI.m_URLOriginal;
 }
 
-TEST(TreeViewsWithoutMap, AnEngineWithoutSiteManagerFails)
+TEST(ViewsWithoutSiteManager, EveryViewAnswersEFail)
 {
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir dir;
     CCrandle engine;
     // A local start whose folder is missing leaves the object without a site manager.
     ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(dir.path() / "missing")), E_FAIL);
-    int count = 7;
-    EXPECT_EQ(engine.GetNumTreeBranchChildren("", count), E_FAIL);
+    int number = 7;
+    std::string text;
+    std::string other;
     std::vector<tagFileViewInfo> children;
-    EXPECT_EQ(engine.GetTreeBranchChildren("", 5, children), E_FAIL);
+    std::vector<tagPageViewInfo> records;
+    std::vector<tagChildNodeInfo> names;
+    tagPageViewInfo record;
+    tagFileProperties properties;
+    tagUriInfo uris[3];
+    ComPtr<IStream> nodes;
+    ComPtr<IStream> status;
+    const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
+        {"GetNumTreeBranchChildren", [&] { return engine.GetNumTreeBranchChildren("", number); }},
+        {"GetTreeBranchChildren", [&] { return engine.GetTreeBranchChildren("", 5, children); }},
+        {"GetSourceForFile", [&] { return engine.GetSourceForFile("x", text); }},
+        {"GetURIs", [&] { return engine.GetURIs(uris[0], uris[1], uris[2]); }},
+        {"GetPropertiesForPath", [&] { return engine.GetPropertiesForPath("x", properties); }},
+        {"GenerateMorvaneDefectInfo", [&] { return engine.GenerateMorvaneDefectInfo("x", text, other); }},
+        {"GetNodesForURI", [&] { return engine.GetNodesForURI(309, "", 2, 2, 0, 5, records); }},
+        {"GetNumberNodesForURI", [&] { return engine.GetNumberNodesForURI(309, "", 2, 2, number); }},
+        {"GetIndividualNodeInfo", [&] { return engine.GetIndividualNodeInfo("x", record); }},
+        {"IsOutboundOf", [&] { return engine.IsOutboundOf("x", "y", number); }},
+        {"NodesOf", [&] { return engine.NodesOf(309, "", nullptr, nodes, status); }},
+        {"GetOutBoundInternalLinks", [&] { return engine.GetOutBoundInternalLinks("x", 5, number, names); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_EQ(call(), E_FAIL) << name;
+    EXPECT_EQ(number, 7);
     EXPECT_TRUE(children.empty());
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(nodes);
 }
 
 }  // namespace

@@ -127,4 +127,32 @@ TEST_F(ViewsOnBus, NodeListsArriveAsOneArrayOfStructs)
     EXPECT_TRUE(nodeBytes.empty());
 }
 
+TEST_F(ViewsOnBus, FileAndPropertyViewsArriveAsStructsAndTexts)
+{
+    const std::string index = "file://" + (siteDir.path() / "index.html").string();
+    tagFileProperties own;
+    ASSERT_EQ(engine.GetPropertiesForPath(index, own), S_OK);
+    viewstructs::FileProperties properties;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetPropertiesForPath(index); }, properties), S_OK);
+    EXPECT_EQ(properties, viewstructs::ToBus(own));
+    EXPECT_EQ(client->call([&](CCrandleProxy& e) { return e.GetPropertiesForPath(index + ".gone"); }, properties),
+              E_FAIL);
+
+    viewstructs::UriInfo siteRoot;
+    viewstructs::UriInfo root;
+    viewstructs::UriInfo startPage;
+    ASSERT_EQ(client->call([](CCrandleProxy& e) { return e.GetURIs(); }, siteRoot, root, startPage), S_OK);
+    EXPECT_EQ(startPage.get<1>(), index);
+
+    std::string source;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GetSourceForFile(index); }, source), S_OK);
+    EXPECT_EQ(source, PageText(SiteFiles().front()));
+
+    std::string shortText;
+    std::string longText;
+    ASSERT_EQ(client->call([&](CCrandleProxy& e) { return e.GenerateMorvaneDefectInfo(index); }, shortText, longText),
+              S_OK);
+    EXPECT_EQ(shortText, "Page has broken links");
+}
+
 }  // namespace

@@ -5,12 +5,14 @@
 //
 //   index.html        "Home": page.html, page.html#sec, page.html#nosuch, frames.html,
 //                     sub/deep.html, missing.html (broken), img.gif (image), a mailto link
-//   page.html         "Page": offers the name "sec"; links index.html
+//   page.html         "Page": offers the name "sec"; links index.html; an author and a
+//                     description in META tags
 //   frames.html       "Frames": a frame set showing page.html
 //   sub/deep.html     "Deep": runs a script; links ../index.html, ../page.html#sec and
 //                     inner/leaf.html
-//   sub/inner/leaf.html "Leaf": links nothing
-//   orphan.html       "Orphan": linked by nothing
+//   sub/inner/leaf.html "Leaf": links ../../big.html
+//   big.html          "Big": 150,000 bytes of text, slow to download; links nothing
+//   orphan.html       "Orphan": linked by nothing, 100,000 bytes (slow as well)
 //   img.gif           a 1 x 1 GIF
 
 #include "Crandle.h"
@@ -35,6 +37,7 @@ struct SiteFile {
     std::string path;  // relative to the site's folder
     std::string title; // empty for files that are not pages
     std::string body;
+    std::string head;  // more of the page's head
 };
 
 inline const std::string kMailto = "mailto:webmaster@example.com";
@@ -46,15 +49,19 @@ inline const std::vector<SiteFile>& SiteFiles()
          "<a href=\"page.html\">page</a> <a href=\"page.html#sec\">section</a>"
          "<a href=\"page.html#nosuch\">nowhere</a> <a href=\"frames.html\">frames</a>"
          "<a href=\"sub/deep.html\">deep</a> <a href=\"missing.html\">missing</a>"
-         "<img src=\"img.gif\"> <a href=\"" + kMailto + "\">mail</a>"},
-        {"page.html", "Page", "<a id=\"sec\">s</a> <a href=\"index.html\">home</a>"},
-        {"frames.html", "Frames", ""},
+         "<img src=\"img.gif\"> <a href=\"" + kMailto + "\">mail</a>",
+         ""},
+        {"page.html", "Page", "<a id=\"sec\">s</a> <a href=\"index.html\">home</a>",
+         "<meta name=\"author\" content=\"Ann\"><meta name=\"description\" content=\"A page\">"},
+        {"frames.html", "Frames", "", ""},
         {"sub/deep.html", "Deep",
          "<script>var x = 1;</script><a href=\"../index.html\">home</a>"
-         "<a href=\"../page.html#sec\">section</a> <a href=\"inner/leaf.html\">leaf</a>"},
-        {"sub/inner/leaf.html", "Leaf", "leaf"},
-        {"orphan.html", "Orphan", "nobody links here"},
-        {"img.gif", "", ""},
+         "<a href=\"../page.html#sec\">section</a> <a href=\"inner/leaf.html\">leaf</a>",
+         ""},
+        {"sub/inner/leaf.html", "Leaf", "<a href=\"../../big.html\">big</a>", ""},
+        {"big.html", "Big", std::string(150000, 'b'), ""},
+        {"orphan.html", "Orphan", std::string(100000, 'o'), ""},
+        {"img.gif", "", "", ""},
     };
     return files;
 }
@@ -63,6 +70,12 @@ inline const std::vector<SiteFile>& SiteFiles()
 inline const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
                               "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                               43);
+
+// The bytes of a page of the description.
+inline std::string PageText(const SiteFile& file)
+{
+    return "<html><head><title>" + file.title + "</title>" + file.head + "</head><body>" + file.body + "</body></html>";
+}
 
 inline void WriteSite(const std::filesystem::path& root)
 {
@@ -75,7 +88,7 @@ inline void WriteSite(const std::filesystem::path& root)
         else if (file.path == "frames.html")
             out << "<html><head><title>Frames</title></head><frameset><frame src=\"page.html\"></frameset></html>";
         else
-            out << "<html><head><title>" << file.title << "</title></head><body>" << file.body << "</body></html>";
+            out << PageText(file);
     }
 }
 
@@ -104,6 +117,20 @@ inline std::set<std::pair<std::string, bool>> ChildrenOf(const std::string& fold
         children.insert({rest.substr(0, slash), slash != std::string::npos});
     }
     return children;
+}
+
+// Scans with the parameters and waits for the scan's last event: the end-of-scan steps have
+// run by then.
+inline void ScanToTheEnd(CCrandle& engine, TStartupParameters params)
+{
+    std::string plans;
+    params.WriteXml(plans);
+    auto sink = std::make_shared<enginetest::EventRecorder>();
+    ASSERT_NE(engine.Advise(sink), 0u);
+    ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
+    ASSERT_EQ(engine.StartScan(plans), S_OK);
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
 }
 
 // An engine holding the finished scan of the site.
@@ -138,14 +165,7 @@ protected:
         params.home_page_type = TStartupParameters::kLocalSite;
         params.num_scanning_threads = 2;
         adjust(params);
-        std::string plans;
-        params.WriteXml(plans);
-        auto sink = std::make_shared<enginetest::EventRecorder>();
-        ASSERT_NE(engine.Advise(sink), 0u);
-        ASSERT_EQ(engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE}), S_OK);
-        ASSERT_EQ(engine.StartScan(plans), S_OK);
-        using namespace std::chrono_literals;
-        ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 60s)) << "the scan did not complete";
+        ScanToTheEnd(engine, params);
     }
 };
 
