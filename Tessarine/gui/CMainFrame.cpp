@@ -397,8 +397,11 @@ void CMainFrame::OnEngineMessage(std::uint32_t message, std::uint32_t param1, st
     // The other events drive scans, rescans and comparisons, which this version of the
     // frame does not run.
     m_events->Handle(*doc, message, param1, param2);
-    if (engineEnds)
+    // The new engine holds no site map unless recovery loaded one: the tree shows what it has.
+    if (engineEnds && GetActiveSiteDocument() == doc) {
+        doc->UpdateScanStatus();
         FillFileTree();
+    }
 }
 
 void CMainFrame::OnDocumentUpdate(int hint)

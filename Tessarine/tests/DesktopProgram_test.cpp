@@ -169,6 +169,11 @@ TEST(DesktopProgram, AKilledEngineServerShowsTheCrashMessageAndTheProgramGoesOnW
     const std::uint32_t recovered = ServerOf(*session.Doc());
     EXPECT_GT(recovered, 0u);
     EXPECT_NE(recovered, first);
+    // The new engine has no site map: neither has the document, and the tree says so.
+    EXPECT_EQ(session.Doc()->GetScanStatus(), 0);
+    EXPECT_EQ(TopItems(*frame.GetFileTree()), std::vector<std::string>{"No site map"});
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/desktop-after-engine-crash.png"));
 
     // The program stays usable: a new document gets an engine of its own that answers.
     wxCommandEvent fileNew(wxEVT_MENU, wxID_NEW);
