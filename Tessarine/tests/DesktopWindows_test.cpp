@@ -11,7 +11,10 @@
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 
+#include "PathHelpers.h"
+#include "ShellCommands.h"
 #include "TestEnvironment.h"
+#include "registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,38 @@ TEST(DesktopStartUp, AnAttendedRunThatIsShownMayPrompt)
     EXPECT_TRUE(session.App().UnshownPrompts().empty());
     EXPECT_TRUE(session.Frame()->IsShown());
     EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "Untitled - VARLO Tessarine");
+}
+
+// Every start registers the program's file types and its folder; a document's path with
+// blanks or quotes stays one argument of the registered open command.
+TEST(DesktopStartUp, RegistersTheFileTypesAndTheInstallFolder)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    std::string folder = GetAppFolder();
+    for (const char* extension : {".vts", ".spln"}) {
+        std::string program;
+        std::vector<std::string> arguments = {"/tmp/my maps/a \"b\".vts"};
+        ASSERT_TRUE(GetFileTypeCommand(extension, program, arguments, false)) << extension;
+        EXPECT_EQ(program, folder + "varlo-desktop");
+        EXPECT_EQ(arguments, std::vector<std::string>{"/tmp/my maps/a \"b\".vts"});
+    }
+    std::unique_ptr<platform::registry::Key> key;
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::CurrentUser, "Software\\Classes\\.vts",
+                                            platform::registry::Access::Read, key),
+              platform::registry::Status::Ok);
+    std::string type;
+    ASSERT_EQ(key->readString("", type), platform::registry::Status::Ok);
+    EXPECT_EQ(type, "VARLOTessarine.SiteMap");
+    ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::LocalMachine,
+                                            "Software\\Morvane Software\\Morvane Test\\8",
+                                            platform::registry::Access::Read, key),
+              platform::registry::Status::Ok);
+    std::string installed;
+    ASSERT_EQ(key->readString("Install Directory", installed), platform::registry::Status::Ok);
+    folder.pop_back();
+    EXPECT_EQ(installed, folder);
 }
 
 // The placement the profile keeps is applied at start-up and written back on close with the
@@ -170,4 +205,12 @@ TEST(AboutBox, ItsLinksOpenWithTheDesktopsOpener)
         EXPECT_EQ(about.MailLink()->GetForegroundColour(), CStaticLink::kUnvisitedColour);
     }
     about.Destroy();
+
+    // The usage form shows the command line's switches in a fixed-width font.
+    CAboutDialog usage(session.Frame(), CAboutDialog::kUsage, GetUsageText());
+    auto* text = dynamic_cast<wxTextCtrl*>(usage.FindWindow(1021));
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetValue().Find("scan:"), wxNOT_FOUND);
+    EXPECT_TRUE(text->GetFont().IsFixedWidth());
+    usage.Destroy();
 }
