@@ -318,6 +318,8 @@ void CMainFrame::OnHelpContents(wxCommandEvent&)
     std::string page = GetAppFolder() + "help/index.html";
     if (::access(page.c_str(), R_OK) != 0)
         page = GetAppFolder() + "../share/varlo/help/index.html";
+    // The section of the view that is current.
+    page = "file://" + page + "#" + HelpSectionOfView(GetCurrentViewIndex());
     if (!ShellOpenFile(page, {}))
         platform::framework::ShowMessageBox("The help pages could not be opened:\n" + page, kProductName,
                                             platform::framework::MB_OK | platform::framework::MB_ICONWARNING);

@@ -1,5 +1,7 @@
 #include "TabStepping.h"
 
+#include <iterator>
+
 TabStep NextViewTab(int current, int tabCount, bool integratedBrowser)
 {
     TabStep step{current + 1, false};
@@ -22,4 +24,13 @@ TabStep PreviousViewTab(int current, int tabCount, bool integratedBrowser)
         step.tab = tabCount - 1;
     }
     return step;
+}
+
+const char* HelpSectionOfView(int viewIndex)
+{
+    static const char* const kSections[] = {"scan-parameters", "browser-view",    "list-view",    "source-view",
+                                            "page-view",       "site-properties", "quintor-view", "web-methods"};
+    if (viewIndex < 0 || viewIndex >= static_cast<int>(std::size(kSections)))
+        return "window";
+    return kSections[viewIndex];
 }

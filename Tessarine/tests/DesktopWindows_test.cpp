@@ -25,6 +25,21 @@ namespace fs = std::filesystem;
 using desktoptest::DesktopSession;
 using desktoptest::SessionOptions;
 
+namespace {
+
+// An xdg-open in the folder that writes each address it gets as a line of the file it
+// answers.
+fs::path WriteRecordingOpener(const testsupport::TempDir& bin)
+{
+    const fs::path opened = bin / "opened.txt";
+    const fs::path opener = bin / "xdg-open";
+    testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    return opened;
+}
+
+}  // namespace
+
 // With no engine to bind, the first document's fatal messages are recorded, never shown,
 // in a run that is unattended or hidden, and the program ends with the code of an
 // unattended failure instead of a result code.
@@ -183,10 +198,7 @@ TEST(AboutBox, ItsLinksOpenWithTheDesktopsOpener)
     EXPECT_TRUE(desktoptest::SaveWindowShot(about, desktoptest::ArtifactFolder() + "/desktop-about-box.png"));
 
     testsupport::TempDir bin;
-    const fs::path opened = bin / "opened.txt";
-    const fs::path opener = bin / "xdg-open";
-    testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
-    ::chmod(opener.c_str(), 0755);
+    const fs::path opened = WriteRecordingOpener(bin);
     {
         testsupport::ScopedEnv path("PATH", bin.path().string());
         CStaticLink& link = *about.WebLink();
@@ -213,4 +225,23 @@ TEST(AboutBox, ItsLinksOpenWithTheDesktopsOpener)
     EXPECT_NE(text->GetValue().Find("scan:"), wxNOT_FOUND);
     EXPECT_TRUE(text->GetFont().IsFixedWidth());
     usage.Destroy();
+}
+
+// Help opens the help pages with the desktop's opener, at the section of the current view.
+TEST(MainFrame, HelpOpensThePagesAtTheCurrentViewsSection)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    testsupport::TempDir bin;
+    const fs::path opened = WriteRecordingOpener(bin);
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    session.Frame()->GetViewContainer()->ActivatePage(kViewSiteProperties);
+    wxCommandEvent help(wxEVT_MENU, wxID_HELP_CONTENTS);
+    session.Frame()->ProcessWindowEvent(help);
+    ASSERT_TRUE(session.Pump([&] { return fs::exists(opened) && fs::file_size(opened) > 0; }, std::chrono::seconds(10)));
+    const std::string address = testsupport::readFile(opened);
+    EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
+    EXPECT_TRUE(address.ends_with("/help/index.html#site-properties\n")) << address;
+    EXPECT_TRUE(session.Prompts().empty());
 }

@@ -71,3 +71,11 @@ TEST(ViewTabStepping, NextAndPreviousWrapAndStepOverTheBrowserWhenItIsOff)
         EXPECT_EQ(step.openInShell, c.openInShell) << (c.next ? "next" : "previous") << " from " << c.current;
     }
 }
+
+TEST(ViewHelp, EachViewHasItsSectionOfTheHelpPagesAndEverythingElseTheWindows)
+{
+    const std::pair<int, const char*> cases[] = {{0, "scan-parameters"}, {1, "browser-view"}, {5, "site-properties"},
+                                                 {7, "web-methods"},     {8, "window"},       {-1, "window"}};
+    for (const auto& [view, section] : cases)
+        EXPECT_STREQ(HelpSectionOfView(view), section) << view;
+}
