@@ -245,3 +245,32 @@ TEST(MainFrame, HelpOpensThePagesAtTheCurrentViewsSection)
     EXPECT_TRUE(address.ends_with("/help/index.html#site-properties\n")) << address;
     EXPECT_TRUE(session.Prompts().empty());
 }
+
+// The window does not close while the engine is busy or the frame waits for an operation;
+// the user is told why. A stopped scan lets it close.
+TEST(MainFrame, RefusesToCloseWhileTheEngineIsBusy)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame* frame = session.Frame();
+    struct Case {
+        int status;
+        int guiState;
+    };
+    for (const Case& busy : {Case{2, 0}, Case{6, 0}, Case{0, 2}}) {
+        session.Doc()->SetScanStatus(busy.status);
+        frame->SetGUIState(busy.guiState);
+        EXPECT_FALSE(frame->Close(false)) << busy.status << "/" << busy.guiState;
+        session.Pump([] { return false; }, std::chrono::milliseconds(100));
+        ASSERT_EQ(session.Frame(), frame);
+        ASSERT_FALSE(session.Prompts().empty());
+        EXPECT_NE(session.Prompts().back().find("busy"), std::string::npos) << session.Prompts().back();
+    }
+    const std::size_t prompts = session.Prompts().size();
+    frame->SetGUIState(0);
+    session.Doc()->SetScanStatus(5);
+    EXPECT_TRUE(frame->Close(false));
+    EXPECT_TRUE(session.Pump([&] { return session.Frame() == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_EQ(session.Prompts().size(), prompts);
+}
