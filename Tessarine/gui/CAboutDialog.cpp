@@ -6,8 +6,7 @@
 #include "ProgramIcon.h"
 
 CIconButton::CIconButton(wxWindow* parent, wxWindowID id, int iconSize)
-    : wxControl(parent, id, wxDefaultPosition, wxSize(2 * iconSize + 8, 2 * iconSize + 8), wxBORDER_NONE),
-      m_iconSize(iconSize)
+    : wxControl(parent, id, wxDefaultPosition, wxSize(2 * iconSize + 8, 2 * iconSize + 8), wxBORDER_NONE)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);  // the background is never erased
     Bind(wxEVT_PAINT, &CIconButton::OnPaint, this);
@@ -32,7 +31,6 @@ void CIconButton::OnPaint(wxPaintEvent&)
     const int inner = std::min(w, h) - 8;
     if (inner > 0)
         dc.DrawBitmap(MakeProgramBitmap(inner), 2, 2, true);
-    (void)m_iconSize;
 }
 
 std::string GetUsageText()

@@ -12,11 +12,11 @@ class CStaticLink;
 // 4-pixel shadow at the right and bottom.
 class CIconButton : public wxControl {
 public:
+    // The button is twice the icon's size and a frame of 4 pixels.
     CIconButton(wxWindow* parent, wxWindowID id, int iconSize);
 
 private:
     void OnPaint(wxPaintEvent& event);
-    int m_iconSize;
 };
 
 class CAboutDialog : public wxDialog {

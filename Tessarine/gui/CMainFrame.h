@@ -6,6 +6,7 @@
 // to close while the engine is busy, and handles the engine's messages that the document
 // posts to the UI thread.
 
+#include "DesktopIds.h"
 #include "TessarinePch.h"
 
 #include <cstdint>
@@ -18,9 +19,6 @@ class CTSTabViewContainer;
 class CWxDocumentUi;
 class CTSTreeView;
 class CWorkspaceBar;
-
-// Show commands of RestoreAndShow, with the numbers the program's callers use.
-enum ShowCommand : int { kShowHide = 0, kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3, kShow = 5 };
 
 class CMainFrame : public wxDocParentFrame {
 public:

@@ -6,6 +6,7 @@
 // run may show prompts: an unattended or hidden run never shows a modal prompt, it records
 // and traces it instead.
 
+#include "DesktopIds.h"
 #include "TessarinePch.h"
 
 #include <string>
@@ -65,7 +66,7 @@ public:
     int m_nExitCode = 0;
     bool m_bProcessingCommandLine = false;
     // The show command of the run (kShow, or kShowHide for a hidden run).
-    int m_nShowCommand = 5;
+    int m_nShowCommand = kShow;
     // The file named on the command line ("" for a new document).
     std::string m_sCommandLineFile;
 

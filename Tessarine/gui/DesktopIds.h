@@ -26,3 +26,7 @@ enum ViewIndex : int {
     kViewFileTree = 8,
 };
 inline constexpr int kViewTabCount = 8;
+
+// Show commands of the main window (CMainFrame::RestoreAndShow), with the numbers the
+// program's callers use.
+enum ShowCommand : int { kShowHide = 0, kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3, kShow = 5 };
