@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -136,6 +137,45 @@ TEST(ViewsWithoutSiteManager, EveryViewAnswersEFail)
     EXPECT_TRUE(children.empty());
     EXPECT_TRUE(records.empty());
     EXPECT_FALSE(nodes);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace viewstest;
+
+// A stored map read back into another engine object gives the same views.
+TEST_F(TreeViews, AStoredMapLoadedIntoAnotherEngineGivesTheSameViews)
+{
+    const std::filesystem::path map = siteDir.path().parent_path() / "views-site.vts";
+    ASSERT_EQ(engine.SaveSiteMap(map.string()), S_OK);
+    CCrandle loaded;
+    ASSERT_EQ(loaded.LoadSiteMap(map.string()), S_OK);
+    for (const std::string& folder : SiteFolders()) {
+        SCOPED_TRACE("folder '" + folder + "'");
+        int count = 0;
+        ASSERT_EQ(loaded.GetNumTreeBranchChildren(treeKey(folder), count), S_OK);
+        std::vector<tagFileViewInfo> children;
+        ASSERT_EQ(loaded.GetTreeBranchChildren(treeKey(folder), count, children), S_OK);
+        EXPECT_EQ(NamesOf(children), ChildrenOf(folder));
+    }
+    for (int type : {303, 200, 309}) {
+        SCOPED_TRACE(type);
+        const std::string listKey = type == 309 ? std::string() : key(type == 303 ? "index.html" : "page.html");
+        std::vector<tagPageViewInfo> scanned;
+        std::vector<tagPageViewInfo> read;
+        ASSERT_EQ(engine.GetNodesForURI(type, listKey, 2, 2, 0, 100, scanned), S_OK);
+        ASSERT_EQ(loaded.GetNodesForURI(type, listKey, 2, 2, 0, 100, read), S_OK);
+        // The map file keeps a page's anchored links, not their order.
+        auto facts = [](const std::vector<tagPageViewInfo>& records) {
+            std::multiset<std::tuple<std::string, std::string, int, std::string>> set;
+            for (const tagPageViewInfo& r : records)
+                set.insert({r.m_URI.m_URLFullOriginal, r.m_URI.m_Fragment, r.m_status, r.m_Title});
+            return set;
+        };
+        EXPECT_EQ(facts(read), facts(scanned));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The property view of pages of a web site (a private nginx on loopback): an unreachable
-// page gives the reason it could not be reached, a missing page its status, and a moved
-// page's other names never include the address asked for.
+// The file and property views of pages of a web site (a private nginx on loopback): a
+// page's source is fetched from its server, an unreachable page gives the reason it could
+// not be reached, a missing page its status, and a moved page's other names never include
+// the address asked for.
 //
 // The site: index.html links old.html (answered 301 to new.html), gone.html (missing) and a
 // page on a port where nothing listens.
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr const char* kUnreachable = "http://127.0.0.1:1/nowhere.html";
+constexpr const char* kNewPage = "<html><head><title>New</title></head><body>new</body></html>";
 
 class WebFileViews : public ::testing::Test {
 protected:
@@ -25,7 +27,7 @@ protected:
             << "<html><head><title>Home</title></head><body><a href=\"old.html\">old</a>"
                "<a href=\"gone.html\">gone</a> <a href=\""
             << kUnreachable << "\">nowhere</a></body></html>";
-        std::ofstream(www.path() / "new.html") << "<html><head><title>New</title></head><body>new</body></html>";
+        std::ofstream(www.path() / "new.html") << kNewPage;
         loopback::NginxPeer::Options options;
         options.root = www.path();
         options.locations.push_back(loopback::NginxPeer::redirect("/old.html", "/new.html", 301));
@@ -71,6 +73,16 @@ TEST_F(WebFileViews, UnreachableMissingAndMovedPages)
     EXPECT_EQ(properties.m_sRedirectionData, nginx->url("/old.html") + "\r\n");
     // A web page's total size is the page with its objects alone.
     EXPECT_EQ(properties.m_lTotalSize, static_cast<std::int32_t>(properties.m_lLength));
+}
+
+TEST_F(WebFileViews, APagesSourceComesFromItsServer)
+{
+    std::string source;
+    ASSERT_EQ(engine.GetSourceForFile(nginx->url("/new.html"), source), S_OK);
+    EXPECT_EQ(source, kNewPage);
+    source = "kept";
+    EXPECT_EQ(engine.GetSourceForFile(nginx->url("/gone.html"), source), S_FALSE);
+    EXPECT_EQ(source, "kept");
 }
 
 }  // namespace
