@@ -38,6 +38,29 @@ const char* const kViewTitles[kViewTabCount] = {"Scan Parameters", "Browser View
 
 }  // namespace
 
+int FindMenuItem(wxMenu* menu, int commandId, wxMenu*& owner)
+{
+    owner = nullptr;
+    if (!menu)
+        return -1;
+    const int count = static_cast<int>(menu->GetMenuItemCount());
+    for (int position = 0; position < count; ++position) {
+        wxMenuItem* item = menu->FindItemByPosition(static_cast<std::size_t>(position));
+        if (!item)
+            return -1;
+        if (item->GetId() == commandId && !item->IsSubMenu()) {
+            owner = menu;
+            return position;
+        }
+        if (item->IsSubMenu()) {
+            const int found = FindMenuItem(item->GetSubMenu(), commandId, owner);
+            if (found >= 0)
+                return found;
+        }
+    }
+    return -1;
+}
+
 CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxSize(1000, 700)),
       m_ui(std::make_unique<CWxDocumentUi>(*this)),

@@ -20,6 +20,10 @@ class CWxDocumentUi;
 class CTSTreeView;
 class CWorkspaceBar;
 
+// Depth-first search of a menu and its submenus for the item of a command: its position in
+// the menu that holds it (given back in owner), or -1 with a null owner.
+int FindMenuItem(wxMenu* menu, int commandId, wxMenu*& owner);
+
 class CMainFrame : public wxDocParentFrame {
 public:
     explicit CMainFrame(wxDocManager* manager);

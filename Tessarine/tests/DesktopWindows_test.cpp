@@ -5,6 +5,7 @@
 #include "CAboutDialog.h"
 #include "CMainFrame.h"
 #include "CStaticLink.h"
+#include "CTSLDocManager.h"
 #include "CTSTabViewContainer.h"
 #include "CWorkspaceBar.h"
 #include "DesktopIds.h"
@@ -273,4 +274,59 @@ TEST(MainFrame, RefusesToCloseWhileTheEngineIsBusy)
     EXPECT_TRUE(frame->Close(false));
     EXPECT_TRUE(session.Pump([&] { return session.Frame() == nullptr; }, std::chrono::seconds(10)));
     EXPECT_EQ(session.Prompts().size(), prompts);
+}
+
+TEST(MainFrame, FindMenuItemSearchesSubmenusDepthFirst)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    wxMenuBar* bar = session.Frame()->GetMenuBar();
+    wxMenu* owner = nullptr;
+    EXPECT_EQ(FindMenuItem(bar->GetMenu(1), ID_PREV_VIEW, owner), 3);
+    EXPECT_EQ(owner, bar->GetMenu(1));
+
+    wxMenu outer;
+    outer.Append(1, "one");
+    auto* inner = new wxMenu;
+    inner->Append(2, "two");
+    inner->Append(3, "three");
+    outer.AppendSubMenu(inner, "more");
+    EXPECT_EQ(FindMenuItem(&outer, 3, owner), 1);
+    EXPECT_EQ(owner, inner);
+    EXPECT_EQ(FindMenuItem(&outer, 1, owner), 0);
+    EXPECT_EQ(owner, &outer);
+    EXPECT_EQ(FindMenuItem(&outer, 99, owner), -1);
+    EXPECT_EQ(owner, nullptr);
+}
+
+// A dropped scan plan or site map opens while the Scan Parameters tab is current; other
+// files, and drops on other tabs, change nothing.
+TEST(MainFrame, ADroppedSiteMapOpensOnTheScanParametersTabOnly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame& frame = *session.Frame();
+    const fs::path map = session.Folder() / "dropped.vts";
+    fs::copy_file(fs::path(VARLO_SITEMAP_CORPUS_DIR) / "sample-site.vts", map);
+    const fs::path text = session.Folder() / "notes.txt";
+    testsupport::writeFile(text, "notes");
+    wxDocument* before = session.App().GetDocManager()->GetCurrentDocument();
+    auto drop = [&](std::vector<wxString> files) {
+        wxDropFilesEvent event(wxEVT_DROP_FILES, static_cast<int>(files.size()), new wxString[files.size()]);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            event.GetFiles()[i] = files[i];
+        frame.ProcessWindowEvent(event);
+        session.Pump([] { return false; }, std::chrono::milliseconds(200));
+    };
+    drop({wxString::FromUTF8(text.string()), wxString::FromUTF8(map.string())});  // only the first counts
+    EXPECT_EQ(session.App().GetDocManager()->GetCurrentDocument(), before);
+    frame.GetViewContainer()->ActivatePage(kViewList);
+    drop({wxString::FromUTF8(map.string())});
+    EXPECT_EQ(session.App().GetDocManager()->GetCurrentDocument(), before);
+    frame.GetViewContainer()->ActivatePage(kViewScanParameters);
+    drop({wxString::FromUTF8(map.string())});
+    ASSERT_TRUE(session.Pump([&] { return session.Doc() && session.Doc()->GetScanStatus() == 7; }));
+    EXPECT_EQ(session.App().GetDocManager()->GetCurrentDocument()->GetFilename().utf8_string(), map.string());
 }
