@@ -1,0 +1,453 @@
+#include "CMainFrame.h"
+
+#include "CAboutDialog.h"
+#include "CPlaceholderView.h"
+#include "CTSLApp.h"
+#include "CTSLWxDocument.h"
+#include "CTSTabViewContainer.h"
+#include "CTSTreeView.h"
+#include "CWorkspaceBar.h"
+#include "CWxDocumentUi.h"
+#include "DesktopIds.h"
+#include "DesktopStrings.h"
+#include "EngineEventHandler.h"
+#include "EngineTreeBranch.h"
+#include "EventCodes.h"
+#include "ProfileSection.h"
+#include "ProgramIcon.h"
+#include "TSLDoc.h"
+#include "TabStepping.h"
+#include "WindowPlacement.h"
+
+#include "PathHelpers.h"
+#include "ShellCommands.h"
+#include "VarloRunTime.h"
+#include "framework/MessageBoxRouter.h"
+
+#include <wx/artprov.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kSettings = "Settings";
+
+// The eight views of the container, in tab order.
+const char* const kViewTitles[kViewTabCount] = {"Scan Parameters", "Browser View", "List View",   "Source View",
+                                                "Page View",       "Site Properties", "Quintor View", "Web Methods"};
+
+}  // namespace
+
+int FindMenuItem(wxMenu* menu, int commandId, wxMenu*& owner)
+{
+    owner = nullptr;
+    if (!menu)
+        return -1;
+    const int count = static_cast<int>(menu->GetMenuItemCount());
+    for (int position = 0; position < count; ++position) {
+        wxMenuItem* item = menu->FindItemByPosition(static_cast<std::size_t>(position));
+        if (!item)
+            return -1;
+        if (item->GetId() == commandId && !item->IsSubMenu()) {
+            owner = menu;
+            return position;
+        }
+        if (item->IsSubMenu()) {
+            const int found = FindMenuItem(item->GetSubMenu(), commandId, owner);
+            if (found >= 0)
+                return found;
+        }
+    }
+    return -1;
+}
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxSize(1000, 700)),
+      m_ui(std::make_unique<CWxDocumentUi>(*this)),
+      m_events(std::make_unique<CEngineEventHandler>(*m_ui))
+{
+    m_bIntegratedBrowser = ProfileSection::ForReading(kSettings).GetInt("UseIntegratedBrowser", 1) != 0;
+    SetIcons(MakeProgramIcons());
+    CreateMenus();
+    CreateTools();
+    CreateStatusPanes();
+
+    m_dock.SetManagedWindow(this);
+    m_workspaceBar = new CWorkspaceBar;
+    if (!m_workspaceBar->Create(this, "File View", ID_VIEW_WORKSPACE))
+        throw std::runtime_error("the workspace bar could not be created");
+    m_viewContainer = new CTSTabViewContainer(this, wxID_ANY, this);
+    m_viewContainer->SetIntegratedBrowser(m_bIntegratedBrowser);
+    for (const char* title : kViewTitles)
+        m_viewContainer->AddPage(new CPlaceholderView(m_viewContainer, title), title);
+    m_viewContainer->ChangeSelection(kViewScanParameters);
+
+    const int width = ProfileSection::ForReading(kSettings).GetInt("FileViewWidth", 200);
+    m_dock.AddPane(m_workspaceBar, wxAuiPaneInfo()
+                                       .Name("workspace")
+                                       .Caption("File View")
+                                       .Left()
+                                       .LeftDockable()
+                                       .RightDockable()
+                                       .TopDockable(false)
+                                       .BottomDockable(false)
+                                       .BestSize(width, 400)
+                                       .MinSize(80, 80)
+                                       .CloseButton(true));
+    m_dock.AddPane(m_viewContainer, wxAuiPaneInfo().Name("views").CenterPane());
+    m_dock.Update();
+
+    DragAcceptFiles(true);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnNextView, this, ID_NEXT_VIEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnPrevView, this, ID_PREV_VIEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnToggleWorkspace, this, ID_VIEW_WORKSPACE);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateToggleWorkspace, this, ID_VIEW_WORKSPACE);
+    Bind(wxEVT_MENU, &CMainFrame::OnHelpContents, this, wxID_HELP_CONTENTS);
+    Bind(wxEVT_MENU, &CMainFrame::OnHelpWebPage, this, ID_HELP_WEBPAGE);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    m_normalRect = GetRect();
+}
+
+CMainFrame::~CMainFrame()
+{
+    wxGetApp().MainFrameDestroyed(this);
+    m_dock.UnInit();
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(wxID_NEW, "&New\tCtrl+N", "Start a new site document");
+    file->Append(wxID_OPEN, "&Open...\tCtrl+O", "Open a scan plan or a site map");
+    file->AppendSeparator();
+    file->Append(wxID_PRINT_SETUP, "Print Set&up...", "Choose the printer and its options");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "E&xit", "End the program");
+    GetDocumentManager()->FileHistoryUseMenu(file);
+
+    auto* view = new wxMenu;
+    view->AppendCheckItem(ID_VIEW_WORKSPACE, "&Workspace Bar", "Show or hide the File View");
+    view->AppendSeparator();
+    view->Append(ID_NEXT_VIEW, "&Next View\tCtrl+PgDn", "Show the next view");
+    view->Append(ID_PREV_VIEW, "&Previous View\tCtrl+PgUp", "Show the previous view");
+
+    auto* help = new wxMenu;
+    help->Append(wxID_HELP_CONTENTS, "&Help Topics\tF1", "Open the program's help pages");
+    help->Append(ID_HELP_WEBPAGE, "VARLO on the &Web", "Open the maker's web site");
+    help->AppendSeparator();
+    help->Append(wxID_ABOUT, "&About VARLO Tessarine...", "Program information and version");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(view, "&View");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CMainFrame::CreateTools()
+{
+    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
+    const wxSize size(22, 22);
+    tools->AddTool(wxID_NEW, "New", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size), "New site document");
+    tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
+                   "Open a scan plan or a site map");
+    tools->AddSeparator();
+    tools->AddTool(ID_PREV_VIEW, "Previous", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, size),
+                   "Previous view");
+    tools->AddTool(ID_NEXT_VIEW, "Next", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size), "Next view");
+    tools->AddSeparator();
+    tools->AddTool(wxID_HELP_CONTENTS, "Help", wxArtProvider::GetBitmap(wxART_HELP, wxART_TOOLBAR, size),
+                   "Help topics");
+    tools->Realize();
+}
+
+void CMainFrame::CreateStatusPanes()
+{
+    // Pane 0 the status text; then caps lock, num lock and scroll lock.
+    CreateStatusBar(4);
+    const int widths[] = {-1, 50, 50, 50};
+    GetStatusBar()->SetStatusWidths(4, widths);
+    wxFrame::SetStatusText(wxString::FromUTF8(DesktopText(IDS_IDLE_STATUS)), 0);
+}
+
+wxWindow* CMainFrame::GetView(int index) const
+{
+    if (index == kViewFileTree)
+        return m_workspaceBar ? static_cast<wxWindow*>(m_workspaceBar->GetFileTree()) : nullptr;
+    if (index < 0 || index >= kViewTabCount || !m_viewContainer ||
+        static_cast<int>(m_viewContainer->GetPageCount()) <= index)
+        return nullptr;
+    return m_viewContainer->GetPage(index);
+}
+
+CTSTreeView* CMainFrame::GetFileTree() const
+{
+    return m_workspaceBar ? m_workspaceBar->GetFileTree() : nullptr;
+}
+
+int CMainFrame::GetCurrentViewIndex() const
+{
+    return m_viewContainer ? m_viewContainer->GetSelection() : -1;
+}
+
+void CMainFrame::ShowInBrowser(int index)
+{
+    if (index == kViewBrowser && !m_bIntegratedBrowser) {
+        OpenSelectedPageInShell();
+        return;
+    }
+    if (m_viewContainer)
+        m_viewContainer->ActivatePage(index);
+}
+
+void CMainFrame::NavigateBrowser(const std::string&)
+{
+    // The Browser View is not part of this version: its tab comes forward.
+    if (m_viewContainer)
+        m_viewContainer->ActivatePage(kViewBrowser);
+}
+
+void CMainFrame::OpenSelectedPageInShell()
+{
+    // The document's selected page belongs to a later version of the document; with none
+    // selected there is nothing to open.
+}
+
+void CMainFrame::SetStatusText(const wxString& text, int number)
+{
+    wxDocParentFrame::SetStatusText(text, number);
+    if (GetStatusBar())
+        GetStatusBar()->Update();
+}
+
+void CMainFrame::RestoreAndShow(int showCommand)
+{
+    m_nShowCommand = showCommand;
+    const std::string saved = ProfileSection::ForReading(kSettings).GetString("WindowPos");
+    WindowPlacement placement;
+    if (saved.empty()) {
+        const int display = wxDisplay::GetFromWindow(this);
+        const wxDisplay screen(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display));
+        const wxRect work = screen.GetClientArea();
+        const wxRect whole = screen.GetGeometry();
+        const PlacementRect rect =
+            FirstStartRect({work.GetLeft(), work.GetTop(), work.GetRight() + 1, work.GetBottom() + 1},
+                           whole.GetWidth(), whole.GetHeight());
+        SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    } else if (ParseWindowPlacement(saved, placement)) {
+        const PlacementRect& r = placement.normal;
+        if (r.right > r.left && r.bottom > r.top)
+            SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    m_normalRect = GetRect();
+    if (showCommand == kShowHide) {
+        Hide();
+        if (CTSLDoc* doc = GetActiveSiteDocument())
+            doc->SetMainWindowHidden(true);
+        return;
+    }
+    if (showCommand == kShowMaximized)
+        Maximize();
+    else if (showCommand == kShowMinimized)
+        Iconize();
+    Show();
+    Raise();
+}
+
+void CMainFrame::SaveWindowPlacement()
+{
+    WindowPlacement placement;
+    placement.flags = IsMaximized() ? kPlacementRestoreToMaximized : 0;
+    placement.showCommand = IsIconized() ? kShowMinimized : (IsMaximized() ? kShowMaximized : kShowNormal);
+    placement.normal = {m_normalRect.GetLeft(), m_normalRect.GetTop(), m_normalRect.GetRight() + 1,
+                        m_normalRect.GetBottom() + 1};
+    ProfileSection settings = ProfileSection::ForWriting(kSettings);
+    settings.WriteString("WindowPos", FormatWindowPlacement(placement));
+    if (m_workspaceBar)
+        settings.WriteInt("FileViewWidth", m_workspaceBar->GetSize().GetWidth());
+}
+
+void CMainFrame::OnMoveOrSize(wxEvent& event)
+{
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normalRect = GetRect();
+    event.Skip();
+}
+
+CTSLDoc* CMainFrame::GetActiveSiteDocument() const
+{
+    auto* document = dynamic_cast<CTSLWxDocument*>(GetDocumentManager()->GetCurrentDocument());
+    return document ? &document->Doc() : nullptr;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (CTSLDoc* doc = GetActiveSiteDocument()) {
+        const int status = doc->GetScanStatus();
+        RuntimeTrace(crG29, "CMainFrame::OnClose() - m_currentGUIState = %xH, EScanStatus = %xH", GetGUIState(),
+                     status);
+        const bool idle = status == 0 || status == 3 || status == 5 || status == 7 || status == 11;
+        if (event.CanVeto() && (GetGUIState() != 0 || !idle)) {
+            platform::framework::ShowMessageBox(DesktopText(IDS_BUSY_REFUSE_CLOSE), kProductName,
+                                                platform::framework::MB_OK | platform::framework::MB_ICONERROR);
+            event.Veto();
+            return;
+        }
+    }
+    SaveWindowPlacement();
+    // The document manager closes the document (asking to save a changed one), then the
+    // frame goes.
+    event.Skip();
+}
+
+void CMainFrame::OnNextView(wxCommandEvent&)
+{
+    const TabStep step =
+        NextViewTab(GetCurrentViewIndex(), static_cast<int>(m_viewContainer->GetPageCount()), m_bIntegratedBrowser);
+    if (step.openInShell)
+        OpenSelectedPageInShell();
+    m_viewContainer->ActivatePage(step.tab);
+}
+
+void CMainFrame::OnPrevView(wxCommandEvent&)
+{
+    const TabStep step = PreviousViewTab(GetCurrentViewIndex(), static_cast<int>(m_viewContainer->GetPageCount()),
+                                         m_bIntegratedBrowser);
+    if (step.openInShell)
+        OpenSelectedPageInShell();
+    m_viewContainer->ActivatePage(step.tab);
+}
+
+void CMainFrame::OnToggleWorkspace(wxCommandEvent&)
+{
+    wxAuiPaneInfo& pane = m_dock.GetPane("workspace");
+    pane.Show(!pane.IsShown());
+    m_dock.Update();
+}
+
+void CMainFrame::OnUpdateToggleWorkspace(wxUpdateUIEvent& event)
+{
+    event.Check(m_dock.GetPane("workspace").IsShown());
+}
+
+void CMainFrame::OnHelpContents(wxCommandEvent&)
+{
+    // Beside the program in the build, below share/ once installed.
+    std::string page = GetAppFolder() + "help/index.html";
+    if (::access(page.c_str(), R_OK) != 0)
+        page = GetAppFolder() + "../share/varlo/help/index.html";
+    // The section of the view that is current.
+    page = "file://" + page + "#" + HelpSectionOfView(GetCurrentViewIndex());
+    if (!ShellOpenFile(page, {}))
+        platform::framework::ShowMessageBox("The help pages could not be opened:\n" + page, kProductName,
+                                            platform::framework::MB_OK | platform::framework::MB_ICONWARNING);
+}
+
+void CMainFrame::OnHelpWebPage(wxCommandEvent&)
+{
+    ShellOpenFile(ProfileSection::ForReading(kSettings).GetString("WebPage", kMakerWebAddress), {});
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    wxGetApp().ShowAboutBox(false);
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event)
+{
+    // The view containers are usable while the document has a site map.
+    if (CTSLDoc* doc = GetActiveSiteDocument()) {
+        const int status = doc->GetScanStatus();
+        const bool hasMap = status == 3 || status == 5 || status == 7 || status == 11;
+        if (m_viewContainer->IsEnabled() != hasMap)
+            m_viewContainer->Enable(hasMap);
+        CTSTabViewContainer* bar = m_workspaceBar->GetContainer();
+        if (bar->IsEnabled() != hasMap)
+            bar->Enable(hasMap);
+    }
+    // The lock-key panes of the status bar.
+    std::string texts;
+    texts += wxGetKeyState(WXK_CAPITAL) ? 'C' : '-';
+    texts += wxGetKeyState(WXK_NUMLOCK) ? 'N' : '-';
+    texts += wxGetKeyState(WXK_SCROLL) ? 'S' : '-';
+    if (texts != m_lockTexts && GetStatusBar()) {
+        m_lockTexts = texts;
+        wxDocParentFrame::SetStatusText(texts[0] == 'C' ? "CAP" : "", 1);
+        wxDocParentFrame::SetStatusText(texts[1] == 'N' ? "NUM" : "", 2);
+        wxDocParentFrame::SetStatusText(texts[2] == 'S' ? "SCRL" : "", 3);
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event)
+{
+    // Only while the Scan Parameters tab is current; the first file only.
+    if (GetCurrentViewIndex() != kViewScanParameters || event.GetNumberOfFiles() < 1)
+        return;
+    Raise();
+    const wxString path = event.GetFiles()[0];
+    const wxString lower = path.Lower();
+    if (lower.Contains(".vts") || lower.Contains(".spln"))
+        GetDocumentManager()->CreateDocument(path, wxDOC_SILENT);
+}
+
+void CMainFrame::SetGUIState(int state)
+{
+    m_events->SetGUIState(state);
+}
+
+int CMainFrame::GetGUIState() const
+{
+    return m_events->GetGUIState();
+}
+
+void CMainFrame::OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2)
+{
+    CTSLDoc* doc = GetActiveSiteDocument();
+    if (!doc)
+        return;
+    const bool loadEnds = GetGUIState() == CEngineEventHandler::kStateLoadingMap &&
+                          (message == MessageOfEvent(EVENT_ASYNC_OPERATION_DONE) ||
+                           message == MessageOfEvent(EVENT_ASYNC_OPERATION_FAILED));
+    const bool engineEnds = message == kScannerExitingMessage || message == MessageOfEvent(EVENT_ENGINE_ENDS);
+    // The tree of a site map that is replaced or gone is emptied first; a loaded map fills
+    // it again through the document's update of its views.
+    if ((loadEnds || engineEnds) && m_workspaceBar)
+        m_workspaceBar->ClearFileTree();
+    // The other events drive scans, rescans and comparisons, which this version of the
+    // frame does not run.
+    m_events->Handle(*doc, message, param1, param2);
+    // The new engine holds no site map unless recovery loaded one: the tree shows what it has.
+    if (engineEnds && GetActiveSiteDocument() == doc) {
+        doc->UpdateScanStatus();
+        FillFileTree();
+    }
+}
+
+void CMainFrame::OnDocumentUpdate(int hint)
+{
+    if (hint == 6 || hint == 9)
+        FillFileTree();
+}
+
+void CMainFrame::FillFileTree()
+{
+    CTSTreeView* tree = GetFileTree();
+    CTSLDoc* doc = GetActiveSiteDocument();
+    if (!tree)
+        return;
+    if (!doc) {
+        tree->Clear();
+        return;
+    }
+    auto reader = [doc](const std::string& path, std::vector<TreeBranchChild>& children) -> HRESULT {
+        CCrandleClient* engine = doc->GetCrandle();
+        return engine ? ReadTreeBranch(*engine, path, children) : E_FAIL;
+    };
+    tree->Fill(doc->GetScanStatus(), reader, doc->GetScanParameters().start_URI);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The main frame of the desktop program: menus, tool bar, status bar, the workspace bar
+// docked at a side (wxAUI) and the view container with the document's eight views as its
+// client area. It keeps its placement and the workspace bar's width in the profile, refuses
+// to close while the engine is busy, and handles the engine's messages that the document
+// posts to the UI thread.
+
+#include "DesktopIds.h"
+#include "TessarinePch.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CEngineEventHandler;
+class CTSLDoc;
+class CTSTabViewContainer;
+class CWxDocumentUi;
+class CTSTreeView;
+class CWorkspaceBar;
+
+// Depth-first search of a menu and its submenus for the item of a command: its position in
+// the menu that holds it (given back in owner), or -1 with a null owner.
+int FindMenuItem(wxMenu* menu, int commandId, wxMenu*& owner);
+
+class CMainFrame : public wxDocParentFrame {
+public:
+    explicit CMainFrame(wxDocManager* manager);
+    ~CMainFrame() override;
+
+    // The window of view index 0 to 7 (the tabs) or 8 (the file tree); null otherwise.
+    wxWindow* GetView(int index) const;
+    // The current tab; -1 without a view container.
+    int GetCurrentViewIndex() const;
+    // Switches to a tab; the Browser View while the integrated browser is off opens the
+    // selected page with the desktop's browser instead.
+    void ShowInBrowser(int index);
+    void NavigateBrowser(const std::string& url);
+    // The state of the asynchronous operation the frame waits for (0 none, 2 a site map is
+    // being loaded).
+    void SetGUIState(int state);
+    int GetGUIState() const;
+    // The text of status-bar pane 0, shown at once.
+    void SetStatusText(const wxString& text, int number = 0) override;
+    // Applies the saved placement and shows the window with the show command; kShowHide
+    // keeps the whole run hidden.
+    void RestoreAndShow(int showCommand);
+    bool IsHiddenRun() const { return m_nShowCommand == kShowHide; }
+    // The profile's "Settings" / "UseIntegratedBrowser".
+    bool UsesIntegratedBrowser() const { return m_bIntegratedBrowser; }
+
+    // An engine event's message (or the engine-exit notice), on the UI thread.
+    void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
+
+    // The site document of the active wx document, or null.
+    CTSLDoc* GetActiveSiteDocument() const;
+    // The views follow the document: hint 6 and 9 read the site map's tree again.
+    void OnDocumentUpdate(int hint);
+    void UpdateAllViews(int hint) { OnDocumentUpdate(hint); }
+    // The selected page opened with the desktop's browser (nothing while none is selected).
+    void OpenSelectedPageInShell();
+
+    CTSTabViewContainer* GetViewContainer() const { return m_viewContainer; }
+    CWorkspaceBar* GetWorkspaceBar() const { return m_workspaceBar; }
+    CTSTreeView* GetFileTree() const;
+    wxAuiManager& GetDockManager() { return m_dock; }
+    // The site document's port to this frame (one for the frame's life).
+    CWxDocumentUi& GetDocumentUi() { return *m_ui; }
+
+private:
+    void CreateMenus();
+    void CreateTools();
+    void CreateStatusPanes();
+    void SaveWindowPlacement();
+    void FillFileTree();
+
+    void OnClose(wxCloseEvent& event);
+    void OnNextView(wxCommandEvent& event);
+    void OnPrevView(wxCommandEvent& event);
+    void OnToggleWorkspace(wxCommandEvent& event);
+    void OnUpdateToggleWorkspace(wxUpdateUIEvent& event);
+    void OnHelpContents(wxCommandEvent& event);
+    void OnHelpWebPage(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnMoveOrSize(wxEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+
+    wxAuiManager m_dock;
+    std::unique_ptr<CWxDocumentUi> m_ui;
+    // The engine events as far as they need no window, with the frame's operation state.
+    std::unique_ptr<CEngineEventHandler> m_events;
+    CTSTabViewContainer* m_viewContainer = nullptr;
+    CWorkspaceBar* m_workspaceBar = nullptr;
+    int m_nShowCommand = kShow;
+    int m_nGUISubStep = 0;
+    bool m_bIntegratedBrowser = true;
+    wxRect m_normalRect;  // the last position and size while neither maximised nor minimised
+    std::string m_lockTexts;
+};

@@ -1,0 +1,310 @@
+#include "CTSLApp.h"
+
+#include "CAboutDialog.h"
+#include "CMainFrame.h"
+#include "CSplashWnd.h"
+#include "CTSLDocManager.h"
+#include "CTSLWxDocument.h"
+#include "DesktopStrings.h"
+#include "TSLDoc.h"
+
+#include "PathHelpers.h"
+#include "ProfileSection.h"
+#include "RegistryKey.h"
+#include "VarloRunTime.h"
+#include "framework/MessageBoxRouter.h"
+
+#include <atomic>
+
+wxIMPLEMENT_APP_NO_MAIN(CTSLApp);
+
+namespace {
+
+std::atomic<int> g_processExitCode{-1};
+
+// The file types of the program's documents: key below "Software\Classes" and its default
+// value; the open commands follow from the program file.
+struct FileTypeRow {
+    const char* key;
+    std::string value;
+};
+
+constexpr const char* kProgramIdBase = "VARLOTessarine";
+constexpr const char* kClassesKey = "Software\\Classes\\";
+constexpr const char* kRecentFiles = "Recent File List";
+constexpr int kRecentFileCount = 10;
+
+void WriteDefaultValue(platform::registry::Root root, const std::string& path, const std::string& text)
+{
+    CRegistryKey key(path, platform::registry::Access::ReadWrite, root);
+    if (key.Create() && key.key())
+        key.key()->writeString("", text);
+}
+
+// The toolkit's log messages as runtime reports: errors and warnings as errors, the rest as
+// traces of the desktop's category.
+class CRuntimeLog : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            RuntimeError("wxWidgets: %s", text.utf8_string().c_str());
+        else
+            RuntimeTrace(crG29, "wxWidgets: %s", text.utf8_string().c_str());
+    }
+};
+
+}  // namespace
+
+CTSLApp::CTSLApp()
+{
+    SetAppName("varlo-desktop");
+    SetAppDisplayName(kProductName);
+}
+
+int CTSLApp::ProcessExitCode()
+{
+    return g_processExitCode.load();
+}
+
+bool CTSLApp::OnInit()
+{
+    g_processExitCode = -1;
+    m_bFatalNoted = false;
+    m_unshownPrompts.clear();
+    m_bRuntimeStarted = StartRuntime(kTessarineRuntimeKey, "desktop", nullptr);
+    RegisterDesktopStrings();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    // The toolkit's own messages of a run that may not prompt go to the trace.
+    if (!MayShowPrompts())
+        delete wxLog::SetActiveTarget(new CRuntimeLog);
+    // A failed check of the window toolkit is traced, never shown as a dialog that waits.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        RuntimeError("wxWidgets check failed: %s (%s) in %s at %s:%d", condition.utf8_string().c_str(),
+                     message.utf8_string().c_str(), function.utf8_string().c_str(), file.utf8_string().c_str(), line);
+    });
+    platform::framework::SetMessageBoxHandler(
+        [this](const std::string& text, const std::string& caption, unsigned flags) {
+            return ShowPrompt(text, caption, flags);
+        });
+    RegisterInstallFolder();
+
+    m_docManager = new CTSLDocManager;
+    new wxDocTemplate(m_docManager, wxString(kProductName) + " files", "*.spln;*.vts", "", "spln",
+                      "Site document", "Site view", CLASSINFO(CTSLWxDocument), CLASSINFO(CTSLWxView));
+    try {
+        m_frame = new CMainFrame(m_docManager);
+    } catch (const std::exception& error) {
+        RuntimeFatal("The main window could not be created: %s", error.what());
+        return false;
+    }
+    SetTopWindow(m_frame);
+    LoadFileHistory();
+    RegisterFileAssociations();
+
+    // The document named on the command line, or a new one; the window stays hidden while
+    // the document is made.
+    m_bProcessingCommandLine = true;
+    wxDocument* document = m_sCommandLineFile.empty()
+                               ? m_docManager->CreateNewDocument()
+                               : m_docManager->CreateDocument(wxString::FromUTF8(m_sCommandLineFile), wxDOC_SILENT);
+    m_bProcessingCommandLine = false;
+    if (!document) {
+        if (g_processExitCode.load() < 0 && !m_sCommandLineFile.empty())
+            g_processExitCode = 0;
+        m_frame->Destroy();
+        m_frame = nullptr;
+        return false;
+    }
+    if (g_processExitCode.load() >= 0)
+        return false;
+
+    m_frame->RestoreAndShow(m_nShowCommand);
+    if (m_nShowCommand != kShowHide && !m_frame->IsIconized())
+        ShowSplash();
+    return true;
+}
+
+void CTSLApp::ShowSplash()
+{
+    auto* splash = new CSplashWnd;
+    if (!splash->Create(m_frame)) {
+        delete splash;
+        return;
+    }
+    splash->Show();
+    splash->Update();
+    // Two seconds over the window; only the splash window's own drawing is let through.
+    wxYield();
+    wxMilliSleep(2000);
+    splash->Destroy();
+    m_frame->Refresh();
+}
+
+int CTSLApp::OnExit()
+{
+    SaveFileHistory();
+    delete m_docManager;
+    m_docManager = nullptr;
+    platform::framework::SetMessageBoxHandler({});
+    if (m_bRuntimeStarted)
+        StopRuntime();
+    const int code = m_bExitCodes ? m_nExitCode : wxApp::OnExit();
+    if (g_processExitCode.load() < 0 && m_bExitCodes)
+        g_processExitCode = code;
+    return code;
+}
+
+void CTSLApp::ShowAboutBox(bool usage)
+{
+    if (!MayShowPrompts())
+        return;
+    CAboutDialog dialog(m_frame, usage ? CAboutDialog::kUsage : CAboutDialog::kAbout,
+                        usage ? GetUsageText() : std::string());
+    dialog.ShowModal();
+}
+
+bool CTSLApp::MayShowPrompts() const
+{
+    return !m_bQuitWhenDone && m_nShowCommand != kShowHide && !(m_frame && m_frame->IsHiddenRun());
+}
+
+void CTSLApp::NoteFatalMessage(const std::string& text)
+{
+    m_bFatalNoted = true;
+    if (!MayShowPrompts())
+        RuntimeTrace(crG29, "CTSLApp: fatal message of an unattended run: %s", text.c_str());
+}
+
+void CTSLApp::EndProgram(int exitCode)
+{
+    const int code = (m_bQuitWhenDone || !MayShowPrompts()) && m_bFatalNoted ? kUnattendedFatalExitCode : exitCode;
+    m_nExitCode = code;
+    m_bExitCodes = true;
+    g_processExitCode = code;
+    if (IsMainLoopRunning()) {
+        if (m_frame)
+            m_frame->Destroy();
+        ExitMainLoop();
+    }
+}
+
+int CTSLApp::ShowPrompt(const std::string& text, const std::string& caption, unsigned flags)
+{
+    using namespace platform::framework;
+    const unsigned buttons = flags & 0xF;
+    if (!MayShowPrompts()) {
+        m_unshownPrompts.push_back(caption + ": " + text);
+        RuntimeTrace(crG29, "A prompt of an unattended run was not shown: %s", text.c_str());
+        // The answer that changes nothing.
+        switch (buttons) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+        }
+    }
+    long style = wxCENTRE;
+    switch (buttons) {
+    case MB_OKCANCEL:
+        style |= wxOK | wxCANCEL;
+        break;
+    case MB_YESNOCANCEL:
+        style |= wxYES_NO | wxCANCEL;
+        break;
+    case MB_YESNO:
+        style |= wxYES_NO;
+        break;
+    default:
+        style |= wxOK;
+        break;
+    }
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        style |= wxICON_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        style |= wxICON_QUESTION;
+        break;
+    case MB_ICONWARNING:
+        style |= wxICON_WARNING;
+        break;
+    case MB_ICONINFORMATION:
+        style |= wxICON_INFORMATION;
+        break;
+    default:
+        break;
+    }
+    wxWindow* parent = m_frame && m_frame->IsShown() ? m_frame : nullptr;
+    switch (wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, parent)) {
+    case wxYES:
+        return IDYES;
+    case wxNO:
+        return IDNO;
+    case wxCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+void CTSLApp::RegisterFileAssociations()
+{
+    const std::string program = GetAppFolder() + kProgramFileName;
+    const std::string open = "\"" + program + "\" \"%1\"";
+    const std::string base = kProgramIdBase;
+    const std::string name = kProductName;
+    const FileTypeRow rows[] = {
+        {".spln", base + ".Document"},
+        {"VARLOTessarine.Document", name + " Document"},
+        {"VARLOTessarine.Document\\DefaultIcon", program + ",1"},
+        {"VARLOTessarine.Document\\shell\\open\\command", open},
+        {".vts", base + ".SiteMap"},
+        {"VARLOTessarine.SiteMap", name + " Site Map"},
+        {"VARLOTessarine.SiteMap\\DefaultIcon", program + ",2"},
+        {"VARLOTessarine.SiteMap\\shell\\open\\command", open},
+    };
+    for (const FileTypeRow& row : rows)
+        WriteDefaultValue(platform::registry::Root::CurrentUser, std::string(kClassesKey) + row.key, row.value);
+}
+
+void CTSLApp::RegisterInstallFolder()
+{
+    std::string folder = GetAppFolder();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    CRegistryKey key("Software\\Morvane Software\\Morvane Test\\8", platform::registry::Access::ReadWrite,
+                     platform::registry::Root::LocalMachine);
+    if (key.Create() && key.key())
+        key.key()->writeString("Install Directory", folder);
+}
+
+void CTSLApp::LoadFileHistory()
+{
+    const ProfileSection recent = ProfileSection::ForReading(kRecentFiles);
+    wxFileHistory* history = m_docManager->GetFileHistory();
+    for (int i = kRecentFileCount; i >= 1; --i) {
+        const std::string file = recent.GetString("File" + std::to_string(i));
+        if (!file.empty())
+            history->AddFileToHistory(wxString::FromUTF8(file));
+    }
+}
+
+void CTSLApp::SaveFileHistory()
+{
+    if (!m_docManager)
+        return;
+    ProfileSection recent = ProfileSection::ForWriting(kRecentFiles);
+    const wxFileHistory* history = m_docManager->GetFileHistory();
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const std::string name = "File" + std::to_string(i + 1);
+        recent.WriteString(name, i < static_cast<int>(history->GetCount())
+                                     ? history->GetHistoryFile(i).utf8_string()
+                                     : std::string());
+    }
+}

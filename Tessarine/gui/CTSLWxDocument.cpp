@@ -1,0 +1,114 @@
+#include "CTSLWxDocument.h"
+
+#include "CMainFrame.h"
+#include "CTSLApp.h"
+#include "CWxDocumentUi.h"
+#include "DesktopStrings.h"
+#include "TSLDoc.h"
+
+#include <algorithm>
+#include <cctype>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CTSLWxDocument, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CTSLWxView, wxView);
+
+namespace {
+
+bool EndsWithNoCase(std::string text, const std::string& tail)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+CTSLWxDocument::CTSLWxDocument()
+    : m_doc(std::make_unique<CTSLDoc>(wxGetApp().GetMainFrame()->GetDocumentUi()))
+{
+}
+
+CTSLWxDocument::~CTSLWxDocument() = default;
+
+bool CTSLWxDocument::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument())
+        return false;
+    if (!m_doc->OnNewDocument())
+        return false;
+    const wxFileName name(wxString::FromUTF8(m_doc->GetPathName()));
+    if (name.IsOk() && !name.GetFullName().empty()) {
+        SetTitle(name.GetName());
+        SetFilename(name.GetFullPath(), true);
+    }
+    UpdateAllViews();
+    return true;
+}
+
+bool CTSLWxDocument::OnOpenDocument(const wxString& file)
+{
+    const std::string path = file.utf8_string();
+    m_doc->DeleteContents();
+    if (!m_doc->OpenScanner())
+        return false;
+    if (EndsWithNoCase(path, ".vts")) {
+        if (!m_doc->OpenSiteMap(path))
+            return false;
+    }
+    SetFilename(file, true);
+    Modify(false);
+    UpdateAllViews();
+    return true;
+}
+
+bool CTSLWxDocument::OnSaveDocument(const wxString& file)
+{
+    if (!m_doc->SaveScanPlanFile(file.utf8_string()))
+        return false;
+    Modify(false);
+    return true;
+}
+
+bool CTSLWxDocument::DeleteContents()
+{
+    m_doc->DeleteContents();
+    if (CMainFrame* frame = wxGetApp().GetMainFrame())
+        frame->OnDocumentUpdate(9);
+    return true;
+}
+
+bool CTSLWxDocument::IsModified() const
+{
+    return m_doc->IsModified();
+}
+
+void CTSLWxDocument::Modify(bool modified)
+{
+    m_doc->SetModifiedFlag(modified);
+    wxDocument::Modify(modified);
+}
+
+bool CTSLWxView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags))
+        return false;
+    SetFrame(wxGetApp().GetMainFrame());
+    Activate(true);
+    return true;
+}
+
+bool CTSLWxView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    return true;
+}
+
+void CTSLWxView::OnChangeFilename()
+{
+    wxWindow* frame = GetFrame();
+    wxDocument* doc = GetDocument();
+    if (!frame || !doc)
+        return;
+    frame->SetLabel(doc->GetUserReadableName() + (doc->IsModified() ? "*" : "") + " - " + kProductName);
+}

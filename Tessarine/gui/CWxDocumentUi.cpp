@@ -1,0 +1,96 @@
+#include "CWxDocumentUi.h"
+
+#include "CMainFrame.h"
+#include "CTSLApp.h"
+#include "CTSTabViewContainer.h"
+#include "CWorkspaceBar.h"
+#include "DesktopStrings.h"
+#include "VarloRunTime.h"
+#include "framework/MessageBoxRouter.h"
+
+CWxDocumentUi::CWxDocumentUi(CMainFrame& frame) : m_frame(frame) {}
+
+void CWxDocumentUi::FatalMessage(const std::string& text)
+{
+    // The runtime has reported it (and shown it when the run is attended); the application
+    // remembers it so that an unattended run ends with its own exit code.
+    wxGetApp().NoteFatalMessage(text);
+}
+
+void CWxDocumentUi::MessageBox(const std::string& text)
+{
+    platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK);
+}
+
+void CWxDocumentUi::BeginWaitCursor()
+{
+    wxBeginBusyCursor();
+}
+
+void CWxDocumentUi::EndWaitCursor()
+{
+    if (wxIsBusy())
+        wxEndBusyCursor();
+}
+
+void CWxDocumentUi::SetStatusText(const std::string& text)
+{
+    m_frame.SetStatusText(wxString::FromUTF8(text));
+}
+
+void CWxDocumentUi::UpdateAllViews(int hint)
+{
+    m_frame.UpdateAllViews(hint);
+}
+
+void CWxDocumentUi::ShowTab(int tab)
+{
+    if (CTSTabViewContainer* views = m_frame.GetViewContainer())
+        views->ActivatePage(tab);
+}
+
+void CWxDocumentUi::ShowFileView()
+{
+    if (CWorkspaceBar* bar = m_frame.GetWorkspaceBar()) {
+        bar->ShowTab(0);
+        bar->ClearWebServicesTree();
+    }
+}
+
+void CWxDocumentUi::ScanStatusChanged()
+{
+    // The frame reads the status when it needs it.
+}
+
+void CWxDocumentUi::EditStartupParms(int flags)
+{
+    // The scan-parameter editor is not part of this version of the program.
+    RuntimeTrace(crG29, "CWxDocumentUi::EditStartupParms(%d) - no scan-parameter editor", flags);
+}
+
+void CWxDocumentUi::SetGUIState(int state)
+{
+    m_frame.SetGUIState(state);
+}
+
+bool CWxDocumentUi::ProcessingCommandLine() const
+{
+    return wxGetApp().m_bProcessingCommandLine;
+}
+
+void CWxDocumentUi::EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2)
+{
+    m_frame.OnEngineMessage(message, param1, param2);
+}
+
+void CWxDocumentUi::PostTask(std::function<void()> task)
+{
+    // CallAfter queues an event; it may be called from any thread.
+    if (wxTheApp)
+        wxTheApp->CallAfter([task = std::move(task)] { task(); });
+}
+
+void CWxDocumentUi::EndProgram(int exitCode)
+{
+    wxGetApp().EndProgram(exitCode);
+}

@@ -1,0 +1,209 @@
+// The desktop program as a user meets it, run in this process under a private Xvfb display
+// with its engine in a private bus's engine server.
+
+#include "DesktopSession.h"
+
+#include "CMainFrame.h"
+#include "CTSLDocManager.h"
+#include "CTSTabViewContainer.h"
+#include "CTSTreeView.h"
+#include "CWorkspaceBar.h"
+#include "DesktopIds.h"
+#include "EngineTreeBranch.h"
+#include "ProfileSection.h"
+#include "TSLDoc.h"
+
+#include "CrandleClient.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using desktoptest::DesktopSession;
+using desktoptest::SessionOptions;
+
+namespace {
+
+constexpr int kStatusMapLoaded = 7;
+
+// The fixture map copied into the session's folder.
+std::string FixtureMap(const DesktopSession& session)
+{
+    const fs::path copy = session.Folder() / "maps" / "sample-site.vts";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(fs::path(VARLO_SITEMAP_CORPUS_DIR) / "sample-site.vts", copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+}
+
+// The texts of the tree's top-level items.
+std::vector<std::string> TopItems(CTSTreeView& tree)
+{
+    std::vector<std::string> texts;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(tree.GetRootItem(), cookie); item.IsOk();
+         item = tree.GetNextChild(tree.GetRootItem(), cookie))
+        texts.push_back(tree.GetItemText(item).utf8_string());
+    return texts;
+}
+
+// The texts of an item's children, after expanding it (which reads them from the engine).
+std::vector<std::string> ChildTexts(CTSTreeView& tree, const wxTreeItemId& parent)
+{
+    if (parent != tree.GetRootItem())
+        tree.Expand(parent);
+    std::vector<std::string> texts;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie))
+        texts.push_back(tree.GetItemText(item).utf8_string());
+    return texts;
+}
+
+wxTreeItemId ChildNamed(CTSTreeView& tree, const wxTreeItemId& parent, const std::string& name)
+{
+    if (parent != tree.GetRootItem())
+        tree.Expand(parent);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie))
+        if (tree.GetItemText(item).utf8_string() == name)
+            return item;
+    return {};
+}
+
+std::uint32_t ServerOf(CTSLDoc& doc)
+{
+    std::uint32_t pid = 0;
+    if (!doc.GetCrandle() || doc.GetCrandle()->serverProcessId(pid) != S_OK)
+        return 0;
+    return pid;
+}
+
+bool MapShown(DesktopSession& session)
+{
+    CTSLDoc* doc = session.Doc();
+    CTSTreeView* tree = session.Frame() ? session.Frame()->GetFileTree() : nullptr;
+    return doc && tree && doc->GetScanStatus() == kStatusMapLoaded && session.Frame()->GetGUIState() == 0 &&
+           !TopItems(*tree).empty() && TopItems(*tree).front() != "No site map";
+}
+
+// Starts the program on a copy of the fixture map and waits until the map's tree is shown.
+void StartWithFixtureMap(DesktopSession& session)
+{
+    SessionOptions options;
+    options.file = FixtureMap(session);
+    ASSERT_TRUE(session.Start(options));
+    ASSERT_NE(session.Frame(), nullptr);
+    ASSERT_TRUE(session.Pump([&] { return MapShown(session); })) << "the site map's tree did not appear";
+}
+
+}  // namespace
+
+TEST(DesktopProgram, StartsWithItsEngineOpensAStoredMapAndShowsItsTree)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithFixtureMap(session));
+    CMainFrame* frame = session.Frame();
+
+    // The engine object lives in the engine server that the private bus started.
+    CTSLDoc& doc = *session.Doc();
+    const std::uint32_t server = ServerOf(doc);
+    EXPECT_GT(server, 0u);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "sample-site.vts - VARLO Tessarine");
+
+    // The tree holds what the engine lists for the site's top, and a folder's pages once it
+    // is opened: the map is of a local site below /work/wt/sitemap/samples/site.
+    EXPECT_EQ(doc.GetScanParameters().start_URI, "file:///work/wt/sitemap/samples/site/index.html");
+    CTSTreeView& tree = *frame->GetFileTree();
+    std::vector<TreeBranchChild> top;
+    ASSERT_EQ(ReadTreeBranch(*doc.GetCrandle(), "", top), S_OK);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(TopItems(tree), std::vector<std::string>{"work"});
+    wxTreeItemId folder = tree.GetRootItem();
+    for (const char* name : {"work", "wt", "sitemap", "samples"}) {
+        folder = ChildNamed(tree, folder, name);
+        ASSERT_TRUE(folder.IsOk()) << name << " is not in the tree";
+    }
+    // The engine names the site's own folder by its path.
+    const std::vector<std::string> site = ChildTexts(tree, folder);
+    ASSERT_EQ(site.size(), 1u);
+    EXPECT_TRUE(site.front().ends_with("samples/site")) << site.front();
+    folder = ChildNamed(tree, folder, site.front());
+    const std::vector<std::string> pages = ChildTexts(tree, folder);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.front(), "img");  // folders before files
+    for (const char* page : {"index.html", "about.html", "contact.html", "products.html"})
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
+    EXPECT_TRUE(std::is_sorted(pages.begin() + 1, pages.end())) << "files in the order of their addresses";
+    tree.SelectItem(ChildNamed(tree, folder, "index.html"));
+    EXPECT_EQ(frame->GetCurrentViewIndex(), kViewScanParameters);
+    EXPECT_EQ(frame->GetViewContainer()->GetPageCount(), 8u);
+    EXPECT_TRUE(session.Prompts().empty());
+
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));  // let the screen catch up
+    const std::string shot = desktoptest::ArtifactFolder() + "/desktop-main-window.png";
+    ASSERT_TRUE(desktoptest::SaveWindowShot(*frame, shot)) << shot;
+    EXPECT_GT(fs::file_size(shot), 5000u);
+}
+
+TEST(DesktopProgram, AKilledEngineServerShowsTheCrashMessageAndTheProgramGoesOnWithANewEngine)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithFixtureMap(session));
+    CMainFrame& frame = *session.Frame();
+    const int bindings = session.Doc()->GetBindingCount();
+    const std::uint32_t first = ServerOf(*session.Doc());
+    ASSERT_GT(first, 0u);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    const std::string crash = "Scan error encountered. Preparing to resume...";
+    bool crashShown = false;
+    ASSERT_TRUE(session.Pump([&] {
+        crashShown = crashShown || frame.GetStatusBar()->GetStatusText(0).utf8_string() == crash;
+        return crashShown && session.Doc()->GetBindingCount() > bindings;
+    })) << "status text: " << frame.GetStatusBar()->GetStatusText(0).utf8_string();
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText(0).utf8_string(), crash);
+    const std::uint32_t recovered = ServerOf(*session.Doc());
+    EXPECT_GT(recovered, 0u);
+    EXPECT_NE(recovered, first);
+    // The new engine has no site map: neither has the document, and the tree says so.
+    EXPECT_EQ(session.Doc()->GetScanStatus(), 0);
+    EXPECT_EQ(TopItems(*frame.GetFileTree()), std::vector<std::string>{"No site map"});
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/desktop-after-engine-crash.png"));
+
+    // The program stays usable: a new document gets an engine of its own that answers.
+    wxCommandEvent fileNew(wxEVT_MENU, wxID_NEW);
+    frame.ProcessWindowEvent(fileNew);
+    ASSERT_TRUE(session.Pump([&] { return session.Doc() && session.Doc()->GetCrandle(); }));
+    CTSLDoc& fresh = *session.Doc();
+    int status = -1;
+    EXPECT_EQ(fresh.GetCrandle()->call([](auto& e) { return e.GetScanStatus(); }, status), S_OK);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(ServerOf(fresh), 0u);
+    EXPECT_EQ(TopItems(*frame.GetFileTree()), std::vector<std::string>{"No site map"});
+    EXPECT_TRUE(session.Prompts().empty());
+    EXPECT_TRUE(frame.IsShown());
+}
+
+// A site map opened by name is named after the scan-plan file beside it and goes into the
+// recent files under that name.
+TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    const std::string map = FixtureMap(session);
+    CTSLDocManager& documents = *session.App().GetDocManager();
+    ASSERT_NE(documents.OpenPath(wxString::FromUTF8(map)), nullptr);
+    ASSERT_TRUE(session.Pump([&] { return MapShown(session); }));
+    const std::string plan = map.substr(0, map.size() - 4) + ".spln";
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "sample-site.spln - VARLO Tessarine");
+    EXPECT_EQ(documents.GetCurrentDocument()->GetFilename().utf8_string(), plan);
+    ASSERT_GE(documents.GetFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(documents.GetFileHistory()->GetHistoryFile(0).utf8_string(), plan);
+    EXPECT_EQ(documents.GetDocumentsVector().size(), 1u);
+}

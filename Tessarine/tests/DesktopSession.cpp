@@ -1,0 +1,162 @@
+#include "DesktopSession.h"
+
+#include "CMainFrame.h"
+#include "TSLDoc.h"
+
+#include "XvfbDisplay.h"
+#include "framework/MessageBoxRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace desktoptest {
+
+namespace {
+
+// The process's display and toolkit, made on first use and kept until the process ends.
+struct Toolkit {
+    std::unique_ptr<testsupport::XvfbDisplay> display;
+    std::unique_ptr<testsupport::ScopedEnv> noAccessibilityBus;
+    std::string whyNot;
+    CTSLApp* app = nullptr;
+    std::unique_ptr<wxGUIEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+};
+
+Toolkit& TheToolkit()
+{
+    static Toolkit toolkit = [] {
+        Toolkit t;
+        t.display = std::make_unique<testsupport::XvfbDisplay>();
+        if (!t.display->available()) {
+            t.whyNot = t.display->whyNot();
+            return t;
+        }
+        // GTK would otherwise look for the accessibility bus of a desktop session.
+        t.noAccessibilityBus = std::make_unique<testsupport::ScopedEnv>("NO_AT_BRIDGE", "1");
+        t.app = new CTSLApp;
+        wxApp::SetInstance(t.app);
+        static int argc = 1;
+        static char name[] = "varlo-desktop";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv)) {
+            t.whyNot = "the window toolkit did not start on display " + t.display->name();
+            return t;
+        }
+        t.loop = std::make_unique<wxGUIEventLoop>();
+        t.active = std::make_unique<wxEventLoopActivator>(t.loop.get());
+        return t;
+    }();
+    return toolkit;
+}
+
+}  // namespace
+
+std::string DesktopSession::Unavailable()
+{
+    return TheToolkit().whyNot;
+}
+
+DesktopSession::DesktopSession() = default;
+
+DesktopSession::~DesktopSession()
+{
+    Close();
+    platform::framework::SetMessageBoxHandler({});
+}
+
+CTSLApp& DesktopSession::App()
+{
+    return *TheToolkit().app;
+}
+
+CMainFrame* DesktopSession::Frame()
+{
+    return App().GetMainFrame();
+}
+
+CTSLDoc* DesktopSession::Doc()
+{
+    return Frame() ? Frame()->GetActiveSiteDocument() : nullptr;
+}
+
+bool DesktopSession::Start(const SessionOptions& options)
+{
+    if (options.registerEngine &&
+        std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()) != 0)
+        return false;
+    // The bus of an earlier start goes first: it restores the bus address it replaced.
+    m_bus.reset();
+    m_bus = std::make_unique<testsupport::PrivateBus>();
+    CTSLApp& app = App();
+    app.m_bQuitWhenDone = options.unattended;
+    app.m_nShowCommand = options.hidden ? kShowHide : kShow;
+    app.m_sCommandLineFile = options.file;
+    m_bStarted = app.OnInit();
+    // A failed check of the toolkit fails the test that caused it.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
+                          const wxString& message) {
+        ADD_FAILURE() << "wxWidgets check failed at " << file.utf8_string() << ":" << line << ": "
+                      << condition.utf8_string() << " " << message.utf8_string();
+    });
+    if (m_bStarted)
+        platform::framework::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            m_prompts.push_back(text);
+            return static_cast<int>(platform::framework::IDOK);
+        });
+    return m_bStarted;
+}
+
+bool DesktopSession::Pump(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    wxGUIEventLoop& loop = *TheToolkit().loop;
+    for (;;) {
+        wxTheApp->ProcessPendingEvents();
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessIdle();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        wxMilliSleep(10);
+    }
+}
+
+void DesktopSession::Close()
+{
+    if (!m_bStarted)
+        return;
+    m_bStarted = false;
+    if (CMainFrame* frame = Frame()) {
+        frame->Close(true);
+        Pump([] { return false; }, std::chrono::milliseconds(200));
+    }
+    App().OnExit();
+}
+
+bool SaveWindowShot(wxWindow& window, const std::string& path)
+{
+    const wxRect rect = window.GetScreenRect();
+    if (rect.IsEmpty())
+        return false;
+    wxBitmap shot(rect.GetWidth(), rect.GetHeight(), 24);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        if (!memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY()))
+            return false;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return shot.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+std::string ArtifactFolder()
+{
+    return VARLO_TEST_ARTIFACT_DIR;
+}
+
+}  // namespace desktoptest
