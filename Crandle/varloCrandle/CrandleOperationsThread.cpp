@@ -24,7 +24,8 @@ HRESULT CCrandle::DoAsynchOp(int operation, const std::string& path, const std::
         RuntimeTrace(kOperationsTrace, "CCrandle::DoAsynchOp() Operation thread still active.");
         return E_FAIL;
     }
-    // The thread of the last operation has ended (it clears the flag last): it is joined here.
+    // The thread of the last operation has released the flag (it may still be announcing its
+    // end): it is joined here.
     joinOperationsThread();
     if (beforeStart)
         beforeStart();
@@ -41,13 +42,19 @@ HRESULT CCrandle::DoAsynchOp(int operation, const std::string& path, const std::
 void CCrandle::OperationsThread(int operation, std::string path)
 {
     CRuntimeScope scope(kOperationsTrace, "CCrandle::OperationsThread");
+    bool released = false;
     try {
         switch (operation) {
         case kStoreMap:
         case kLoadMap: {
             const bool done = runFileOperation(operation, path);
-            // Through the site manager that is current now: after a load, the new one.
-            if (auto manager = siteManager())
+            // Through the site manager that is current now: after a load, the new one. The
+            // operation is over before it is announced: a client that hears of it may read
+            // the parameters or start the next operation at once.
+            auto manager = siteManager();
+            m_operationBusy = false;
+            released = true;
+            if (manager)
                 manager->fire_event(done ? EVENT_ASYNC_OPERATION_DONE : EVENT_ASYNC_OPERATION_FAILED, 0, 0);
             break;
         }
@@ -76,7 +83,9 @@ void CCrandle::OperationsThread(int operation, std::string path)
     } catch (const std::exception& e) {
         RuntimeError("CCrandle::OperationsThread: operation %d failed: %s", operation, e.what());
     }
-    m_operationBusy = false;
+    // Once released, the flag may already belong to the next operation.
+    if (!released)
+        m_operationBusy = false;
 }
 
 HRESULT CCrandle::StopScan()
