@@ -16,6 +16,7 @@ constexpr int kStatusComplete = 3;
 
 bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint32_t, std::uint32_t)
 {
+    doc.ScanStatusOnEngineEvent(message);
     if (message == kScannerExitingMessage || message == MessageOfEvent(EVENT_ENGINE_ENDS)) {
         OnScannerExiting(doc);
     } else if (message == MessageOfEvent(EVENT_SCAN_STARTED) || message == MessageOfEvent(EVENT_RESCAN_REFETCH)) {

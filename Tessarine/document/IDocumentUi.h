@@ -9,6 +9,8 @@
 // message box handler shows them on the desktop; FatalMessage only tells the port, which an
 // unattended run or the console records instead of showing.
 
+#include "ScanStatusModel.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,4 +66,12 @@ public:
     virtual void PostTask(std::function<void()> task) = 0;
     // Ends the program with the exit code once the current task returns.
     virtual void EndProgram(int exitCode) = 0;
+
+    // The scan status window over the model: runs modally and returns when it closes; its
+    // buttons hand the model's answer to onAction. The console form shows no window.
+    virtual void RunScanStatusWindow(CScanStatusModel&, std::function<void(CScanStatusModel::Action)>) {}
+    // The model changed: the window draws it when its next refresh is due.
+    virtual void ScanStatusWindowChanged() {}
+    // Ends the status window's modal loop (nothing when it is not shown).
+    virtual void EndScanStatusWindow() {}
 };

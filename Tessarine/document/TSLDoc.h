@@ -15,6 +15,7 @@
 // the UI thread through the port.
 
 #include "IDocumentUi.h"
+#include "ScanStatusModel.h"
 #include "StartupParameters.h"
 
 #include "com/HResult.h"
@@ -78,8 +79,28 @@ public:
     // Reads the scan status from the engine into the document and tells the main window;
     // 0 when no engine is bound.
     int UpdateScanStatus();
-    // A progress message of the engine (XML), on the UI thread.
+    // A progress message of the engine (XML), on the UI thread: the status window shows it
+    // while it is open; otherwise, and when the text is no progress message, it is dropped.
     void OnProgressDetails(const std::string& progressXml);
+
+    // The scan status window (TSLDocScanStatus.cpp). ShowScanStatus with show opens it with
+    // the text and mode (reset restarts the connection numbering) and returns when it
+    // closes; without show it closes it. Nothing shows while the main window is hidden.
+    void ShowScanStatus(const std::string& text, bool show, bool reset, int mode);
+    // The engine's work stopped or ended (a pausing window stays open, paused).
+    void NotifyScanStopped();
+    // The scan ended however it ended (stopped, failed, the engine gone): the window closes
+    // whatever its state.
+    void CloseScanStatus();
+    // What an engine event (its window message) means for the status window: the end of the
+    // engine's work notifies it; a failed start or store and a lost engine close it.
+    void ScanStatusOnEngineEvent(std::uint32_t message);
+    bool IsScanStatusShown() const { return m_bScanStatusShown; }
+    CScanStatusModel& GetScanStatusWindow() { return m_ScanStatus; }
+    // Continues a paused scan (status scanning when the engine takes it).
+    void ContinueScan();
+    // Whether the finished scan found problems (true when it cannot tell).
+    bool HasProblems();
 
     // The engine interfaces (null while no engine is bound); all three are the same object.
     CCrandleClient* GetCrandle() const { return m_pCrandle.get(); }
@@ -126,6 +147,8 @@ private:
     void NoteCallStatus(HRESULT status);
     bool EnsureBus(HRESULT& status);
     void ReleaseEngine();
+    // A button of the status window.
+    void OnScanStatusAction(CScanStatusModel::Action action);
 
     IDocumentUi& m_ui;
     bool m_bModified = false;
@@ -166,6 +189,8 @@ private:
     bool m_bFirstNewDone = false;
     int m_nBindings = 0;
     int m_nLostNoticeBinding = 0;  // the binding whose loss was last announced
+    CScanStatusModel m_ScanStatus;
+    bool m_bScanStatusShown = false;
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

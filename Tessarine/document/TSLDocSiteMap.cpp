@@ -5,7 +5,6 @@
 
 #include "CrandleClient.h"
 #include "ObjectBytes.h"
-#include "ProgressDetails.h"
 #include "SiteStatistics.h"
 #include "XTag.h"
 
@@ -22,13 +21,6 @@ constexpr std::uint32_t kFileTrace = crSerialization;
 
 // Scan status of a site map being loaded.
 constexpr int kStatusLoadingMap = 6;
-
-int NumberOr(const std::string& text, int fallback)
-{
-    int value = fallback;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 }  // namespace
 
@@ -94,15 +86,6 @@ bool CTSLDoc::GetSiteCounts(TSiteCounts& counts)
         return false;
     counts = statistics.counts();
     return true;
-}
-
-void CTSLDoc::OnProgressDetails(const std::string& progressXml)
-{
-    CProgressDetails details;
-    if (!details.readXml(progressXml) || details.m_dKind != 1)
-        return;
-    m_nFilesDone = NumberOr(details.m_sDone, m_nFilesDone);
-    m_nFilesLeft = NumberOr(details.m_sRemaining, m_nFilesLeft);
 }
 
 bool CTSLDoc::SaveScanPlanFile(const std::string& path)

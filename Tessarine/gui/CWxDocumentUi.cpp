@@ -1,5 +1,6 @@
 #include "CWxDocumentUi.h"
 
+#include "CDlgScanStatus.h"
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
@@ -93,4 +94,24 @@ void CWxDocumentUi::PostTask(std::function<void()> task)
 void CWxDocumentUi::EndProgram(int exitCode)
 {
     wxGetApp().EndProgram(exitCode);
+}
+
+void CWxDocumentUi::RunScanStatusWindow(CScanStatusModel& model, std::function<void(CScanStatusModel::Action)> onAction)
+{
+    CDlgScanStatus window(&m_frame, model, std::move(onAction));
+    m_pStatusWindow = &window;
+    window.ShowModal();
+    m_pStatusWindow = nullptr;
+}
+
+void CWxDocumentUi::ScanStatusWindowChanged()
+{
+    if (m_pStatusWindow)
+        m_pStatusWindow->ModelChanged();
+}
+
+void CWxDocumentUi::EndScanStatusWindow()
+{
+    if (m_pStatusWindow)
+        m_pStatusWindow->End();
 }

@@ -6,6 +6,7 @@
 
 #include "IDocumentUi.h"
 
+class CDlgScanStatus;
 class CMainFrame;
 
 class CWxDocumentUi : public IDocumentUi {
@@ -27,7 +28,14 @@ public:
     void EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2) override;
     void PostTask(std::function<void()> task) override;
     void EndProgram(int exitCode) override;
+    void RunScanStatusWindow(CScanStatusModel& model, std::function<void(CScanStatusModel::Action)> onAction) override;
+    void ScanStatusWindowChanged() override;
+    void EndScanStatusWindow() override;
+
+    // The scan status window while it is shown (else null).
+    CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 
 private:
     CMainFrame& m_frame;
+    CDlgScanStatus* m_pStatusWindow = nullptr;
 };
