@@ -8,19 +8,12 @@
 #include "XmlCheck.h"
 #include "XmlNames.h"
 
-#include "BusTestSupport.h"
-#include "EngineRegistration.h"
-#include "EngineTestSupport.h"
+#include "CrawledSiteTest.h"
 
 #include "ColumnInfoArray.h"
-#include "CrandleClient.h"
-#include "FixtureSite.h"
 #include "ObjectBytes.h"
-#include "PrivateBus.h"
 #include "SiteStatistics.h"
 #include "StartupParms.h"
-#include "TestEnvironment.h"
-#include "UriFactory.h"
 #include "XTag.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +29,16 @@ namespace {
 using BusRow = sdbus::Struct<std::vector<std::string>, int32_t, int32_t>;
 using Rows = std::vector<std::vector<std::string>>;
 
-class ReportDumpsOfACrawledSite : public ::testing::Test {
+class ReportDumpsOfACrawledSite : public reportxml_test::CrawledSiteTest {
 protected:
     void SetUp() override
     {
-        std::string message;
-        ASSERT_TRUE(RegisterServer(VARLO_CRANDLE_PROGRAM, message)) << message;
+        testsupport::FixtureSiteOptions options;
         options.pages = 30;
         options.brokenLinks = 4;
         options.brokenAnchors = 3;
         options.orphans = 2;
-        site = std::make_unique<testsupport::FixtureSite>(options);
-        site->write(work.path());
+        prepare(options);
         // The start page carries a meta tag whose name is no valid XML name.
         const auto index = work.path() / "index.html";
         std::stringstream page;
@@ -57,12 +48,6 @@ protected:
         ASSERT_NE(head, std::string::npos);
         text.insert(head + 6, "<meta name=\"og:title\" content='Start \"&\" <welcome>'>");
         std::ofstream(index, std::ios::trunc) << text;
-        connection = bustest::RunningConnection();
-    }
-
-    std::string key(const std::string& path) const
-    {
-        return normalizeUriText("file://" + work.path().string() + path, false);
     }
 
     // The rows of the selected report with the fields of ids, read in batches.
@@ -81,12 +66,6 @@ protected:
         }
     }
 
-    testsupport::IsolatedEnvironment environment;
-    testsupport::PrivateBus bus;
-    testsupport::TempDir work;
-    testsupport::FixtureSiteOptions options;
-    std::unique_ptr<testsupport::FixtureSite> site;
-    std::unique_ptr<sdbus::IConnection> connection;
 };
 
 TEST_F(ReportDumpsOfACrawledSite, EveryReportDumpsItsRowsAndTheTotalsTheirCounts)
@@ -95,9 +74,7 @@ TEST_F(ReportDumpsOfACrawledSite, EveryReportDumpsItsRowsAndTheTotalsTheirCounts
     ASSERT_EQ(engine.status(), S_OK);
     int customId = -1;
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.AddCustomField("og:title"); }, customId), S_OK);
-    ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.StartScan(enginetest::LocalScanPlans(work.path())); }),
-              S_OK);
-    ASSERT_EQ(bustest::WaitForScanStatus(engine, 3), 3) << "the scan did not complete";
+    ASSERT_NO_FATAL_FAILURE(scan(engine));
 
     std::vector<std::uint8_t> archived;
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetStartupParams(); }, archived), S_OK);

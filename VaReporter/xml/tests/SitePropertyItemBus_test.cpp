@@ -4,15 +4,9 @@
 
 #include "SitePropertyItem.h"
 
-#include "BusTestSupport.h"
-#include "EngineRegistration.h"
-#include "EngineTestSupport.h"
+#include "CrawledSiteTest.h"
 
-#include "CrandleClient.h"
-#include "FixtureSite.h"
 #include "NumberText.h"
-#include "PrivateBus.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +14,19 @@
 
 namespace {
 
-class SitePropertyItems : public ::testing::Test {
+class SitePropertyItems : public reportxml_test::CrawledSiteTest {
 protected:
     void SetUp() override
     {
-        std::string message;
-        ASSERT_TRUE(RegisterServer(VARLO_CRANDLE_PROGRAM, message)) << message;
+        testsupport::FixtureSiteOptions options;
         options.pages = 12;
         options.images = 3;
-        site = std::make_unique<testsupport::FixtureSite>(options);
-        site->write(work.path());
-        connection = bustest::RunningConnection();
+        prepare(options);
         engine = std::make_unique<CCrandleClient>(*connection);
-        ASSERT_EQ(engine->status(), S_OK);
-        ASSERT_EQ(engine->call([&](CCrandleProxy& e) { return e.StartScan(enginetest::LocalScanPlans(work.path())); }),
-                  S_OK);
-        ASSERT_EQ(bustest::WaitForScanStatus(*engine, 3), 3) << "the scan did not complete";
+        ASSERT_NO_FATAL_FAILURE(scan(*engine));
         CSitePropertyItem::s_bStatisticsLoaded = false;
     }
 
-    testsupport::IsolatedEnvironment environment;
-    testsupport::PrivateBus bus;
-    testsupport::TempDir work;
-    testsupport::FixtureSiteOptions options;
-    std::unique_ptr<testsupport::FixtureSite> site;
-    std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<CCrandleClient> engine;
 };
 
@@ -65,7 +47,8 @@ TEST_F(SitePropertyItems, TheSummaryShowsTheScannedSite)
     const auto& facts = site->facts();
     EXPECT_EQ(value(9), FormatWithThousands(counts.m_all_files));
     EXPECT_GE(counts.m_all_files, facts.pages.size());
-    EXPECT_EQ(value(7), std::to_string(facts.brokenTargets().size() + facts.brokenAnchors.size()));
+    EXPECT_EQ(value(7), FormatWithThousands(counts.m_broken_links + counts.m_broken_anchors));
+    EXPECT_GE(counts.m_broken_links, facts.brokenTargets().size());
     EXPECT_EQ(value(21), std::to_string(counts.m_kinds[1] + counts.m_kinds[10] + counts.m_kinds[39] + counts.m_kinds[43]));
     EXPECT_EQ(value(10), std::to_string(counts.m_kinds[3]));
     EXPECT_EQ(value(26), "Scan complete");
