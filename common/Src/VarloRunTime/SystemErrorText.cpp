@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utf8Decode.h"
 #include "VarloRunTime.h"
 
 bool GetSystemErrorText(int code, char* buffer, std::uint32_t& size)
@@ -30,42 +31,6 @@ bool GetSystemErrorText(int code, char* buffer, std::uint32_t& size)
     return false;
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at text; 0 bytes when it is not valid (overlong forms,
-// surrogates and values past U+10FFFF are refused).
-int decodeUtf8(const unsigned char* text, char32_t& out)
-{
-    const unsigned char lead = text[0];
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (text[i] & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    out = value;
-    return length;
-}
-
-}  // namespace
-
 int ToWideText(char16_t* buffer, int bufferSize, const char* text)
 {
     if (!buffer || !text)
@@ -74,10 +39,11 @@ int ToWideText(char16_t* buffer, int bufferSize, const char* text)
     if (bufferSize < 0 || static_cast<std::size_t>(bufferSize) < needed)
         return static_cast<int>(needed);
     const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = in + std::strlen(text);
     char16_t* out = buffer;
     while (*in) {
         char32_t value = 0;
-        const int used = decodeUtf8(in, value);
+        const int used = DecodeUtf8(in, static_cast<std::size_t>(end - in), value);
         if (used == 0)
             return -1;
         in += used;
