@@ -4,6 +4,7 @@
 // current report type and the column layout of each type, kept in Reports.ini) over the
 // rows, sorting and searching of an engine object it reaches on the bus.
 
+#include "ReportDumpData.h"
 #include "ReporterModule.h"
 #include "VaReporterLib.h"
 
@@ -102,7 +103,15 @@ public:
     // The engine's scan parameters as read at binding.
     const CStartupParms& startupParms() const { return *m_startupParms; }
 
+    // Selects the report, applies the columns a dump of it shows and reads all its rows:
+    // S_FALSE when every row was read; the failure of SelectReport or EnumReset with nothing
+    // gathered; the failure of a later read with the rows read so far. The report stays
+    // current with those columns.
+    HRESULT CollectReportData(int reportType, ReportDumpData& data);
+
 private:
+    static constexpr int kDumpBatch = 1000;  // rows per engine call while dumping
+
     bool bound() const { return m_engine != nullptr; }
     void InitFromStoredSessionInfo();
     void StoreSessionInfo();

@@ -3,6 +3,7 @@
 // its engine object and reads reports, columns and the stored layouts through it.
 
 #include "ReportCatalogue.h"
+#include "Reporter.h"
 #include "VaReporterLib.h"
 
 #include "BusTestSupport.h"
@@ -243,6 +244,54 @@ TEST_F(ReporterOnBus, LayoutsAndTheLastReportAreStoredForTheNextReporter)
     ASSERT_EQ(reporter->SelectReport(1), S_OK);
     EXPECT_EQ(Titles(*reporter).size(), 39u - 14u);  // the fixed hidden fields and the defect columns
     Done(reporter);
+}
+
+TEST_F(ReporterOnBus, ADumpGathersTheRowsOfTheReportWithItsDumpColumns)
+{
+    CReporter reporter;
+    CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+    ASSERT_EQ(reporter.SetScanningObject(&ref), S_OK);
+    const auto& facts = site->facts();
+
+    ReportDumpData data;
+    ASSERT_EQ(reporter.CollectReportData(25, data), S_FALSE);
+    EXPECT_EQ(data.reportName, "Links Not Found");
+    EXPECT_EQ(data.columnTitles, (Texts{"Path", "Defect", "Defect Info"}));
+    // Missing pages, then the pages that lack a linked anchor.
+    std::vector<std::string> expected;
+    for (const std::string& target : facts.brokenTargets())
+        expected.push_back(key(target));
+    for (const auto& link : facts.brokenAnchors)
+        expected.push_back(key(link.to));
+    EXPECT_EQ(data.numberOfItems, static_cast<int>(expected.size()));
+    ASSERT_EQ(data.rows.size(), expected.size());
+    std::vector<std::string> paths;
+    for (const Texts& row : data.rows) {
+        ASSERT_EQ(row.size(), 3u);
+        paths.push_back(normalizeUriText(row[0], false));
+    }
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(data.siteUrl, "file://" + (work.path() / "index.html").string());
+    EXPECT_NE(data.parametersXml.find("startup_parameters"), std::string::npos);
+    // The dumped report stays current.
+    int type = 0;
+    reporter.get_ReportType(type);
+    EXPECT_EQ(type, 25);
+
+    // The dump columns of a page report add to the user's selection; a type no report has
+    // is refused with nothing gathered.
+    ASSERT_EQ(reporter.SelectReport(3), S_OK);
+    ASSERT_EQ(reporter.AddColumn(37), S_OK);
+    ASSERT_EQ(reporter.CollectReportData(3, data), S_FALSE);
+    EXPECT_EQ(data.columnTitles.size(), 11u);
+    EXPECT_EQ(data.rows.size(), static_cast<std::size_t>(data.numberOfItems));
+    EXPECT_EQ(reporter.CollectReportData(0, data), E_INVALIDARG);
+    EXPECT_TRUE(data.rows.empty());
+    EXPECT_TRUE(data.columnTitles.empty());
+    reporter.ReleaseScanningObject();
+    EXPECT_EQ(reporter.CollectReportData(3, data), E_FAIL);
 }
 
 TEST_F(ReporterOnBus, AFailedBindingLeavesTheReporterUnbound)

@@ -1,7 +1,10 @@
 // The reporter object without an engine, and the component as a client loads it through
 // the class registry: registration keys, the interfaces of one object, the module's lock.
 
+#include "Realm.h"
 #include "Reporter.h"
+#include "ReportDumpData.h"
+#include "StartupParms.h"
 #include "ReportCatalogue.h"
 #include "VaReporterLib.h"
 
@@ -142,6 +145,34 @@ TEST_F(UnboundReporter, StartsWithTheStoredReport)
         reporter.get_ReportType(type);
         EXPECT_EQ(type, c.type) << c.stored;
     }
+}
+
+TEST(ReportDumpData, TheParameterTextOfADumpCarriesNoPassword)
+{
+    CStartupParms parameters;
+    parameters.m_sStartURI = "http://example.test/";
+    parameters.m_sProxyUserName = "proxy-user";
+    parameters.m_sProxyPassword = "proxy-secret";
+    parameters.m_sFtpUserName = "ftp-user";
+    parameters.m_sFtpPassword = "ftp-secret";
+    parameters.m_realms.Add(CRealm("Members", "realm-user", "realm-secret"));
+    std::string full;
+    parameters.WriteXmlText(full);
+    const std::string text = ParameterTextWithoutPasswords(parameters);
+    EXPECT_NE(text.find("proxy-user"), std::string::npos);
+    EXPECT_NE(text.find("realm-user"), std::string::npos);
+    EXPECT_NE(text.find("http://example.test/"), std::string::npos);
+    // The stored form keeps them (encrypted); the dump has none, in any form.
+    for (const char* element : {"proxy_password", "password"}) {
+        const std::string open = std::string("<") + element + ">";
+        const auto at = full.find(open);
+        ASSERT_NE(at, std::string::npos) << element;
+        const std::string value = full.substr(at + open.size(), full.find('<', at + open.size()) - at - open.size());
+        ASSERT_FALSE(value.empty()) << element;
+        EXPECT_EQ(text.find(value), std::string::npos) << element;
+    }
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    EXPECT_EQ(parameters.m_sFtpPassword, "ftp-secret");
 }
 
 std::string DefaultValue(const std::string& path, const std::string& name = "")
