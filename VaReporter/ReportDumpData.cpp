@@ -3,9 +3,15 @@
 #include "Reporter.h"
 #include "ReportCatalogue.h"
 
+#include "CrandleClient.h"
 #include "RuntimeScope.h"
+#include "SiteStatistics.h"
 #include "StartupParms.h"
 #include "VarloRunTime.h"
+
+#include <cstdio>
+
+using platform::com::bus::BusCall;
 
 std::string ParameterTextWithoutPasswords(const CStartupParms& parameters)
 {
@@ -50,5 +56,27 @@ HRESULT CReporter::CollectReportData(int reportType, ReportDumpData& data)
         for (ReporterRow& row : batch)
             data.rows.push_back(std::move(row.texts));
     }
+    return hr;
+}
+
+HRESULT CReporter::CollectSiteCounts(TSiteCounts& counts, std::string& parametersXml)
+{
+    CRuntimeScope scope(crGeneral2, "HRESULT CReporter::CollectSiteCounts()");
+    counts = TSiteCounts {};
+    parametersXml.clear();
+    std::vector<std::uint8_t> bytes;
+    HRESULT hr = E_FAIL;
+    if (bound())
+        hr = BusCall([&] { return m_engine->GetSiteCounts(); }, bytes);
+    if (SUCCEEDED(hr) && bytes.size() != kSiteCountsSize)
+        hr = E_UNEXPECTED;  // a block of another layout: its figures would be misread
+    if (FAILED(hr)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        RuntimeError("DumpSitePropertiesToXMLBuffer(): GetSiteCounts() failed:\n%s", code);
+        return hr;
+    }
+    DecodeSiteCounts(bytes.data(), bytes.size(), counts);
+    parametersXml = ParameterTextWithoutPasswords(*m_startupParms);
     return hr;
 }

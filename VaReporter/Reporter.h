@@ -19,6 +19,7 @@ namespace sdbus {
 class IConnection;
 }
 class CCrandleProxy;
+struct TSiteCounts;
 
 class CReporter final : public IReporter, public IFeature, public ITakeViewOver, public ICommandHandler {
 public:
@@ -108,6 +109,10 @@ public:
     // gathered; the failure of a later read with the rows read so far. The report stays
     // current with those columns.
     HRESULT CollectReportData(int reportType, ReportDumpData& data);
+    // The engine's site totals and the scan parameters as a dump carries them; the
+    // reporter's state is unchanged. The engine's failure (E_FAIL unbound) is reported and
+    // answered.
+    HRESULT CollectSiteCounts(TSiteCounts& counts, std::string& parametersXml);
 
 private:
     static constexpr int kDumpBatch = 1000;  // rows per engine call while dumping

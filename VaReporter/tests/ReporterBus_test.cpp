@@ -13,6 +13,7 @@
 #include "FixtureSite.h"
 #include "PrivateBus.h"
 #include "PrivateProfile.h"
+#include "SiteStatistics.h"
 #include "TestEnvironment.h"
 #include "UriFactory.h"
 #include "com/ClassRegistry.h"
@@ -290,8 +291,27 @@ TEST_F(ReporterOnBus, ADumpGathersTheRowsOfTheReportWithItsDumpColumns)
     EXPECT_EQ(reporter.CollectReportData(0, data), E_INVALIDARG);
     EXPECT_TRUE(data.rows.empty());
     EXPECT_TRUE(data.columnTitles.empty());
+
+    // The site totals of the same map, the report left as it was.
+    TSiteCounts counts {};
+    std::string parameters;
+    ASSERT_EQ(reporter.CollectSiteCounts(counts, parameters), S_OK);
+    EXPECT_EQ(counts.m_broken_internal, facts.brokenTargets().size());
+    EXPECT_EQ(counts.m_broken_anchors, facts.brokenAnchors.size());
+    std::size_t htmlFiles = 0;
+    for (const std::string& file : facts.files)
+        htmlFiles += file.ends_with(".html") ? 1 : 0;
+    EXPECT_EQ(counts.m_kinds[1], static_cast<int>(htmlFiles));
+    EXPECT_EQ(counts.m_scan_status, 3);
+    EXPECT_EQ(parameters, ParameterTextWithoutPasswords(reporter.startupParms()));
+    reporter.get_ReportType(type);
+    EXPECT_EQ(type, 3);
+
     reporter.ReleaseScanningObject();
     EXPECT_EQ(reporter.CollectReportData(3, data), E_FAIL);
+    EXPECT_EQ(reporter.CollectSiteCounts(counts, parameters), E_FAIL);
+    EXPECT_EQ(counts.m_broken_internal, 0u);
+    EXPECT_TRUE(parameters.empty());
 }
 
 TEST_F(ReporterOnBus, AFailedBindingLeavesTheReporterUnbound)
