@@ -1,0 +1,81 @@
+#include "XmlDocument.h"
+#include "XslStylesheet.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using platform::xml::XmlDocument;
+using platform::xml::XmlPurpose;
+using platform::xml::XslParameters;
+using platform::xml::XslStylesheet;
+
+TEST(XPathStringLiteral, QuotesEveryKindOfValue)
+{
+    const struct {
+        const char* value;
+        const char* literal;
+    } cases[] = {
+        {"", "''"},
+        {"plain", "'plain'"},
+        {"it's", "\"it's\""},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"it's \"x\"", "concat('it',\"'\",'s \"x\"','')"},
+        {"'", "\"'\""},
+        {"'\"'", "concat(\"'\",'\"',\"'\",'')"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::xml::XPathStringLiteral(c.value), c.literal) << c.value;
+}
+
+// A sheet that prints its parameter shows the literal evaluates back to the exact value.
+TEST(XslStylesheet, ParametersArriveAsTheirExactText)
+{
+    XmlDocument sheet(XmlPurpose::Stylesheet);
+    ASSERT_TRUE(sheet.LoadText(R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="text"/><xsl:param name="p"/>
+<xsl:template match="/">[<xsl:value-of select="$p"/>]</xsl:template></xsl:stylesheet>)"));
+    XmlDocument data;
+    ASSERT_TRUE(data.LoadText("<r/>"));
+    XslStylesheet style;
+    std::string errors;
+    ASSERT_TRUE(style.Compile(sheet, errors)) << errors;
+    for (const std::string value : {"", "a'b\"c", "''\"\"", "1+1", "$p", "Grüße – 日本"}) {
+        std::string output;
+        ASSERT_TRUE(style.Transform(data, {{"p", value}}, output, errors)) << errors;
+        EXPECT_EQ(output, "[" + value + "]");
+    }
+}
+
+TEST(XmlDocument, ReportsLineAndReasonOfAParseError)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText("<a>kept</a>"));
+    EXPECT_FALSE(doc.LoadText("<a>\n\n<b></a>"));
+    EXPECT_EQ(doc.LastError().line, 3);
+    EXPECT_FALSE(doc.LastError().reason.empty());
+    // The document loaded before stays.
+    EXPECT_NE(doc.Xml().find("<a>kept</a>"), std::string::npos);
+    EXPECT_FALSE(doc.LoadFile("http://127.0.0.1:9/x.xml"));
+    EXPECT_NE(doc.LastError().reason.find("not a local file"), std::string::npos);
+    EXPECT_FALSE(doc.LoadFile("/nonexistent/x.xml"));
+    EXPECT_EQ(doc.LastError().line, 0);
+}
+
+// An external entity in data is never read: the document keeps the reference unexpanded.
+TEST(XmlDocument, DataDocumentsReadNoExternalEntity)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "secret.txt", "SECRET");
+    XmlDocument doc;
+    const std::string text = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + (dir / "secret.txt").string() +
+                             "\">]><r>&x;</r>";
+    ASSERT_TRUE(doc.LoadText(text)) << doc.LastError().reason;
+    EXPECT_EQ(doc.Xml().find("SECRET"), std::string::npos);
+}
+
+}  // namespace
