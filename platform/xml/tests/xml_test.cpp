@@ -79,3 +79,33 @@ TEST(XmlDocument, DataDocumentsReadNoExternalEntity)
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever encoding a sheet declares, the text is UTF-8 and says so.
+TEST(XslStylesheet, OutputIsUtf8WhateverTheSheetDeclares)
+{
+    const struct {
+        const char* output;
+        const char* expected;
+    } cases[] = {
+        {R"(<xsl:output method="xml" encoding="ISO-8859-1"/>)", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p>é 日</p>\n"},
+        {R"(<xsl:output method="text" encoding="ISO-8859-1"/>)", "é 日"},
+        {R"(<xsl:output method="html" encoding="ISO-8859-1"/>)", "<p>é 日</p>\n"},
+    };
+    XmlDocument data;
+    ASSERT_TRUE(data.LoadText("<r>é 日</r>"));
+    for (const auto& c : cases) {
+        XmlDocument sheet(XmlPurpose::Stylesheet);
+        ASSERT_TRUE(sheet.LoadText(std::string(R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)") +
+                                   c.output + R"(<xsl:template match="/"><p><xsl:value-of select="r"/></p></xsl:template></xsl:stylesheet>)"));
+        XslStylesheet style;
+        std::string errors;
+        ASSERT_TRUE(style.Compile(sheet, errors)) << errors;
+        std::string output;
+        ASSERT_TRUE(style.Transform(data, {}, output, errors)) << errors;
+        EXPECT_EQ(output, c.expected) << c.output;
+    }
+}
+
+}  // namespace
