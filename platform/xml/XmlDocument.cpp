@@ -3,7 +3,6 @@
 #include "XmlSafety.h"
 
 #include <libxml/parser.h>
-#include <libxml/uri.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -64,14 +63,8 @@ bool XmlDocument::LoadText(const std::string& text)
 
 bool XmlDocument::LoadFile(const std::string& pathOrUrl)
 {
-    std::string path = pathOrUrl;
-    if (path.rfind("file://", 0) == 0) {
-        char* unescaped = xmlURIUnescapeString(path.c_str() + 7, 0, nullptr);
-        path = unescaped ? unescaped : "";
-        xmlFree(unescaped);
-        if (path.rfind("localhost/", 0) == 0)
-            path.erase(0, 9);
-    } else if (path.find("://") != std::string::npos) {
+    const std::string path = LocalPathOf(pathOrUrl);
+    if (path.empty() && !pathOrUrl.empty()) {
         m_error = {0, "'" + pathOrUrl + "' is not a local file: documents are read from local files only"};
         return false;
     }

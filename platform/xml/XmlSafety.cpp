@@ -6,11 +6,13 @@
 #include <libxslt/security.h>
 #include <libxslt/xsltutils.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <strings.h>
 #include <system_error>
 
 namespace platform::xml {
@@ -31,27 +33,6 @@ void CollectError(void*, const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     t_collector->Add(buffer);
-}
-
-// The local path a URL or path names; empty for anything that is not a local file.
-std::string LocalPathOf(const std::string& urlOrPath)
-{
-    std::string path = urlOrPath;
-    if (path.rfind("file://", 0) == 0) {
-        char* unescaped = xmlURIUnescapeString(path.c_str() + 7, 0, nullptr);
-        if (!unescaped)
-            return {};
-        path = unescaped;
-        xmlFree(unescaped);
-        // "file://localhost/x" names "/x"; any other host is a network read.
-        if (path.rfind("localhost/", 0) == 0)
-            path.erase(0, 9);
-        if (path.empty() || path[0] != '/')
-            return {};
-    } else if (path.find("://") != std::string::npos || path.find(':') == 1) {
-        return {};
-    }
-    return path;
 }
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
@@ -108,12 +89,37 @@ void InstallXmlSafety()
     });
 }
 
+std::string LocalPathOf(const std::string& urlOrPath)
+{
+    // A scheme is letters, digits, "+", "-" and "." after a first letter, then ":".
+    std::size_t end = 0;
+    if (!urlOrPath.empty() && std::isalpha(static_cast<unsigned char>(urlOrPath[0])))
+        end = urlOrPath.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    if (end == 0 || end == std::string::npos || urlOrPath[end] != ':')
+        return urlOrPath;
+    if (end != 4 || strncasecmp(urlOrPath.c_str(), "file", 4) != 0)
+        return {};
+    // "file:/x", "file:///x" and "file://localhost/x" name "/x"; another host is the network.
+    std::string rest = urlOrPath.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        rest.erase(0, 2);
+        if (strncasecmp(rest.c_str(), "localhost/", 10) == 0)
+            rest.erase(0, 9);
+        else if (rest.empty() || rest[0] != '/')
+            return {};
+    }
+    char* unescaped = xmlURIUnescapeString(rest.c_str(), 0, nullptr);
+    std::string path = unescaped ? unescaped : "";
+    xmlFree(unescaped);
+    return !path.empty() && path[0] == '/' ? path : std::string();
+}
+
 bool ReadAllowed(const std::string& urlOrPath)
 {
     if (t_readFolder.empty())
         return false;
     const std::string path = LocalPathOf(urlOrPath);
-    if (path.empty())
+    if (path.empty() || path[0] != '/')
         return false;
     std::error_code error;
     const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);

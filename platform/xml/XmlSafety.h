@@ -19,6 +19,10 @@ namespace platform::xml {
 
 void InstallXmlSafety();
 
+// The local path that a "file:" URL or a path names (a path is answered as it is); empty
+// for any other URL and for a file URL naming another host.
+std::string LocalPathOf(const std::string& urlOrPath);
+
 // True when the URL or path names a local file inside the thread's read scope.
 bool ReadAllowed(const std::string& urlOrPath);
 

@@ -79,6 +79,7 @@ TEST_F(PomviraSafety, ReadsOutsideTheSheetsFolderAndUrlsAreRefused)
     } reads[] = {
         {"absolute path", "document('" + Secret() + "')"},
         {"file URL", "document('file://" + Secret() + "')"},
+        {"short file URL", "document('file:" + Secret() + "')"},
         {"relative path leaving the folder", "document('../secret.xml')"},
         {"symbolic link leading out", "document('link.xml')"},
         {"HTTP URL", "document('" + url + "')"},

@@ -1,4 +1,5 @@
 #include "XmlDocument.h"
+#include "XmlSafety.h"
 #include "XslStylesheet.h"
 
 #include "TestEnvironment.h"
@@ -30,6 +31,41 @@ TEST(XPathStringLiteral, QuotesEveryKindOfValue)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::xml::XPathStringLiteral(c.value), c.literal) << c.value;
+}
+
+TEST(XmlSafety, OnlyLocalPathsAndFileUrlsNameLocalFiles)
+{
+    const struct {
+        const char* url;
+        const char* path;
+    } cases[] = {
+        {"/t/a.xml", "/t/a.xml"},
+        {"rel/a.xml", "rel/a.xml"},
+        {"file:///t/a%20b.xml", "/t/a b.xml"},
+        {"FILE:///t/a.xml", "/t/a.xml"},
+        {"file:/t/a.xml", "/t/a.xml"},
+        {"file://localhost/t/a.xml", "/t/a.xml"},
+        {"file://host.test/t/a.xml", ""},
+        {"file:t/a.xml", ""},
+        {"http://127.0.0.1/a.xml", ""},
+        {"ftp://h/a.xml", ""},
+        {"jar:file:///t/a.xml", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::xml::LocalPathOf(c.url), c.path) << c.url;
+
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    testsupport::writeFile(dir / "in" / "a.xml", "<a/>");
+    testsupport::writeFile(dir / "b.xml", "<b/>");
+    EXPECT_FALSE(platform::xml::ReadAllowed((dir / "in" / "a.xml").string()));
+    platform::xml::ReadScope scope((dir / "in").string());
+    EXPECT_TRUE(platform::xml::ReadAllowed((dir / "in" / "a.xml").string()));
+    EXPECT_TRUE(platform::xml::ReadAllowed("file:" + (dir / "in" / "a.xml").string()));
+    EXPECT_FALSE(platform::xml::ReadAllowed((dir / "in" / ".." / "b.xml").string()));
+    EXPECT_FALSE(platform::xml::ReadAllowed("file:" + (dir / "b.xml").string()));
+    EXPECT_FALSE(platform::xml::ReadAllowed("in/a.xml"));
+    EXPECT_FALSE(platform::xml::ReadAllowed((dir / "in").string()));
 }
 
 // A sheet that prints its parameter shows the literal evaluates back to the exact value.
