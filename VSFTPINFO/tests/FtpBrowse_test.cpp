@@ -1,4 +1,5 @@
 #include "FtpBrowseModel.h"
+#include "FtpBrowseSite.h"
 #include "FtpBrowseSupport.h"
 #include "FtpInfoStrings.h"
 #include "LoopbackPeers.h"
@@ -13,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::writeFile;
 
 constexpr const char* kUser = "browser";
 constexpr const char* kPassword = "br0wse";
@@ -21,17 +21,7 @@ constexpr const char* kPassword = "br0wse";
 // A site with subfolders, an empty folder, a symbolic link to a folder and one to a file.
 class FtpBrowseTest : public ::testing::Test {
 protected:
-    FtpBrowseTest()
-    {
-        const fs::path site = peer.root() / "site";
-        fs::create_directories(site / "sub" / "deep");
-        fs::create_directories(site / "empty");
-        writeFile(site / "index.htm", "<html></html>");
-        writeFile(site / "sub" / "page.htm", "page");
-        writeFile(peer.root() / "top.txt", "top");
-        fs::create_directory_symlink("sub", site / "shortcut");
-        fs::create_symlink("index.htm", site / "page-link");
-    }
+    FtpBrowseTest() { ftp_test::MakeBrowseSite(peer.root()); }
 
     std::string server() const { return "127.0.0.1:" + std::to_string(peer.port()); }
 
