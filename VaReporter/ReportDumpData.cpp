@@ -13,18 +13,6 @@
 
 using platform::com::bus::BusCall;
 
-std::string ParameterTextWithoutPasswords(const CStartupParms& parameters)
-{
-    CStartupParms copy(parameters);
-    copy.m_sProxyPassword.clear();
-    copy.m_sFtpPassword.clear();
-    for (CRealm& realm : copy.m_realms)
-        realm.m_sPassword.clear();
-    std::string text;
-    copy.WriteXmlText(text);
-    return text;
-}
-
 HRESULT CReporter::CollectReportData(int reportType, ReportDumpData& data)
 {
     CRuntimeScope scope(crGeneral2, "HRESULT CReporter::CollectReportData()");

@@ -5,6 +5,8 @@
 // the titles of the columns the rows show and the rows themselves. The XML writers turn it
 // into the report-data document.
 
+#include "XmlDumpDocument.h"
+
 #include <string>
 #include <vector>
 
@@ -18,7 +20,3 @@ struct ReportDumpData {
     std::vector<std::string> columnTitles;  // selected columns in column order
     std::vector<std::vector<std::string>> rows;
 };
-
-// The scan parameters as their XML text (the older key set) with every password left out:
-// a dump is read by people and style sheets that have no use for them.
-std::string ParameterTextWithoutPasswords(const CStartupParms& parameters);

@@ -1,4 +1,5 @@
 #include "FtpComponentFixture.h"
+#include "ClassKeyValue.h"
 #include "registry/Registry.h"
 
 #include <dlfcn.h>
@@ -11,15 +12,7 @@ using platform::registry::Key;
 using platform::registry::Root;
 using platform::registry::Status;
 
-std::string DefaultValue(const std::string& path, const std::string& name = "")
-{
-    std::unique_ptr<Key> key;
-    std::string value;
-    if (Key::open(Root::LocalMachine, "Software\\Classes\\" + path, Access::Read, key) != Status::Ok ||
-        key->readString(name, value) != Status::Ok)
-        return "(missing)";
-    return value;
-}
+using testsupport::ClassKeyValue;
 
 class VSFtpInfoRegistrationTest : public ::testing::Test {
 protected:
@@ -50,11 +43,11 @@ TEST_F(VSFtpInfoRegistrationTest, RegistrationWritesTheClassKeysAndUnregistratio
         {"CLSID\\{96B83CFF-F60D-479f-BF4B-6D57440E6515}\\Programmable", "", ""},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DefaultValue(row.path, row.name), row.value) << row.path << " " << row.name;
+        EXPECT_EQ(ClassKeyValue(row.path, row.name), row.value) << row.path << " " << row.name;
 
     ASSERT_EQ(platform::com::UnregisterInprocServer(VSFTPINFO_LIBRARY), S_OK);
-    EXPECT_EQ(DefaultValue("VSFtpInfo.FTPInfo.1\\CLSID"), "(missing)");
-    EXPECT_EQ(DefaultValue("CLSID\\{96B83CFF-F60D-479f-BF4B-6D57440E6515}\\InprocServer32"), "(missing)");
+    EXPECT_EQ(ClassKeyValue("VSFtpInfo.FTPInfo.1\\CLSID"), "(missing)");
+    EXPECT_EQ(ClassKeyValue("CLSID\\{96B83CFF-F60D-479f-BF4B-6D57440E6515}\\InprocServer32"), "(missing)");
     HRESULT result = S_OK;
     EXPECT_FALSE(Create<IFTPInfo>(vsftpinfo::kFTPInfoProgId, vsftpinfo::IID_IFTPInfo, &result));
     EXPECT_EQ(result, CO_E_CLASSSTRING);

@@ -10,6 +10,7 @@
 
 #include "PrivateProfile.h"
 #include "TestEnvironment.h"
+#include "ClassKeyValue.h"
 #include "com/ClassRegistry.h"
 #include "registry/Registry.h"
 
@@ -175,15 +176,7 @@ TEST(ReportDumpData, TheParameterTextOfADumpCarriesNoPassword)
     EXPECT_EQ(parameters.m_sFtpPassword, "ftp-secret");
 }
 
-std::string DefaultValue(const std::string& path, const std::string& name = "")
-{
-    std::unique_ptr<Key> key;
-    std::string value;
-    if (Key::open(Root::LocalMachine, "Software\\Classes\\" + path, Access::Read, key) != Status::Ok ||
-        key->readString(name, value) != Status::Ok)
-        return "(missing)";
-    return value;
-}
+using testsupport::ClassKeyValue;
 
 TEST_F(UnboundReporter, TheComponentRegistersAndServesItsInterfaces)
 {
@@ -208,7 +201,7 @@ TEST_F(UnboundReporter, TheComponentRegistersAndServesItsInterfaces)
         {clsid + "\\Programmable", "", ""},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(DefaultValue(row.path, row.name), row.value) << row.path << " " << row.name;
+        EXPECT_EQ(ClassKeyValue(row.path, row.name), row.value) << row.path << " " << row.name;
 
     void* object = nullptr;
     ASSERT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
@@ -251,8 +244,8 @@ TEST_F(UnboundReporter, TheComponentRegistersAndServesItsInterfaces)
     dlclose(handle);
 
     ASSERT_EQ(platform::com::UnregisterInprocServer(VAREPORTER_LIBRARY), S_OK);
-    EXPECT_EQ(DefaultValue("VaReporter.Reporter.1\\CLSID"), "(missing)");
-    EXPECT_EQ(DefaultValue(clsid + "\\InprocServer32"), "(missing)");
+    EXPECT_EQ(ClassKeyValue("VaReporter.Reporter.1\\CLSID"), "(missing)");
+    EXPECT_EQ(ClassKeyValue(clsid + "\\InprocServer32"), "(missing)");
 }
 
 }  // namespace

@@ -10,10 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace {
-
-// The older XML key set of the parameters, without their passwords.
-std::string parameterTextWithoutPasswords(const CStartupParms& parameters)
+std::string ParameterTextWithoutPasswords(const CStartupParms& parameters)
 {
     CStartupParms copy(parameters);
     copy.m_sProxyPassword.clear();
@@ -25,8 +22,6 @@ std::string parameterTextWithoutPasswords(const CStartupParms& parameters)
     return text;
 }
 
-}  // namespace
-
 CXmlDumpDocument::CXmlDumpDocument(std::string rootName, const CStartupParms& parameters)
 {
     m_root = m_tree.insertElementAt(rootName, "", "", true);
@@ -35,7 +30,7 @@ CXmlDumpDocument::CXmlDumpDocument(std::string rootName, const CStartupParms& pa
         return;
     }
     CXTag parameterTree;
-    if (!parameterTree.parse(XmlSafeText(parameterTextWithoutPasswords(parameters)))) {
+    if (!parameterTree.parse(XmlSafeText(ParameterTextWithoutPasswords(parameters)))) {
         RuntimeError("The scan parameters could not be read back as XML; the %s document is not made",
                      rootName.c_str());
         m_status = E_FAIL;

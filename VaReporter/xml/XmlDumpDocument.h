@@ -15,6 +15,10 @@
 
 class CStartupParms;
 
+// The scan parameters as their XML text (the older key set) with every password left out:
+// a dump is read by people and style sheets that have no use for them.
+std::string ParameterTextWithoutPasswords(const CStartupParms& parameters);
+
 class CXmlDumpDocument {
 public:
     // Makes the root element and appends the scan-parameter element ("startup_parameters")

@@ -2,6 +2,7 @@
 
 #include "PomviraFixture.h"
 
+#include "ClassKeyValue.h"
 #include "com/ClassRegistry.h"
 
 namespace {
@@ -12,15 +13,7 @@ using platform::registry::Key;
 using platform::registry::Root;
 using platform::registry::Status;
 
-std::string ClassesValue(const std::string& path, const std::string& name = "")
-{
-    std::unique_ptr<Key> key;
-    std::string value;
-    if (Key::open(Root::LocalMachine, "Software\\Classes\\" + path, Access::Read, key) != Status::Ok ||
-        key->readString(name, value) != Status::Ok)
-        return "(missing)";
-    return value;
-}
+using testsupport::ClassKeyValue;
 
 ComPtr<IPomvira> Create(const std::string& classIdOrProgId, HRESULT* result)
 {
@@ -55,10 +48,10 @@ TEST_F(PomviraRegistration, RegistrationWritesTheClassKeysAndUnregistrationRemov
         {clsid + "\\TypeLib", "", pomvira::kLibraryId},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(ClassesValue(row.path, row.name), row.value) << row.path << " " << row.name;
+        EXPECT_EQ(ClassKeyValue(row.path, row.name), row.value) << row.path << " " << row.name;
 
     ASSERT_EQ(platform::com::UnregisterInprocServer(POMVIRA_LIBRARY), S_OK);
-    EXPECT_EQ(ClassesValue(clsid + "\\InprocServer32"), "(missing)");
+    EXPECT_EQ(ClassKeyValue(clsid + "\\InprocServer32"), "(missing)");
     HRESULT result = S_OK;
     EXPECT_FALSE(Create(pomvira::kVersionIndependentProgId, &result));
     EXPECT_EQ(result, CO_E_CLASSSTRING);
