@@ -782,10 +782,17 @@ TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
     std::vector<std::uint8_t> bytes {1, 2, 3};
     EXPECT_EQ(engine.GetSiteCounts(bytes), E_FAIL);
     EXPECT_TRUE(bytes.empty());
-    // A report over the graph of a running scan lists what the scan has found so far.
-    EXPECT_EQ(engine.SelectReport(1), S_OK);
+    // A report over the graph of a running scan lists what the scan has found so far (the
+    // start page may still be on its way when the scan has just started).
     int count = 0;
-    EXPECT_EQ(engine.NumberOfItemsReported(count), S_OK);
+    const auto found = std::chrono::steady_clock::now() + 60s;
+    do {
+        EXPECT_EQ(engine.SelectReport(1), S_OK);
+        EXPECT_EQ(engine.NumberOfItemsReported(count), S_OK);
+        if (count >= 1)
+            break;
+        std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < found);
     EXPECT_GE(count, 1);
     ASSERT_EQ(engine.StopScan(), S_OK);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
