@@ -64,4 +64,48 @@ public:
     virtual void PostTask(std::function<void()> task) = 0;
     // Ends the program with the exit code once the current task returns.
     virtual void EndProgram(int exitCode) = 0;
+
+    // Scan control. The desktop's views and windows act on these; the console form needs
+    // none of them, hence the defaults that do nothing.
+    // A scan is about to start at startUri: the source view saves its pending edits, the
+    // browser view goes to the start address, the workspace bar shows its File View with an
+    // empty tree.
+    virtual void PrepareViewsForScan(const std::string& startUri) { (void)startUri; }
+    // The workspace bar's file tree is emptied (it refills from the engine on demand).
+    virtual void EmptyFileTree() {}
+    // A Yes/No question; true for Yes. A run that cannot ask goes on as the user's command
+    // asked.
+    virtual bool AskYesNo(const std::string& text)
+    {
+        (void)text;
+        return true;
+    }
+    // The index of the view container's current tab.
+    virtual int CurrentTab() const { return kTabScanParameters; }
+    // The scan status window: opened with a text (reset: its rows start again), its status
+    // line, a progress message of the engine (XML) and its end. CloseScanStatus is called on
+    // every path that ends the engine's work, however it ends.
+    virtual void ShowScanStatus(const std::string& text, bool reset)
+    {
+        (void)text;
+        (void)reset;
+    }
+    virtual void SetScanStatusText(const std::string& text) { (void)text; }
+    virtual void ScanProgress(const std::string& progressXml) { (void)progressXml; }
+    // The engine's work stopped or ended: the window closes, or shows a pause it asked for.
+    virtual void NotifyScanStopped() {}
+    virtual void CloseScanStatus() {}
+    // The shared progress dialog of a long document operation: opened with its first text
+    // (Cancel enabled, not yet pressed), its range, one step with the second text, whether
+    // the user pressed Cancel, and its release.
+    virtual void ProgressOpen(const std::string& text) { (void)text; }
+    virtual void ProgressRange(int count, const std::string& text)
+    {
+        (void)count;
+        (void)text;
+    }
+    virtual void ProgressDetail(const std::string& text) { (void)text; }
+    virtual void ProgressStep(const std::string& text) { (void)text; }
+    virtual bool ProgressCancelled() { return false; }
+    virtual void ProgressClose() {}
 };

@@ -50,6 +50,8 @@ bool CTSLDoc::OpenSiteMap(const std::string& path)
     RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap() scanner loaded sitemap");
     // The scan status window is the desktop's (not shown while the command line is processed).
     m_bLoadWithoutStatusWindow = m_ui.ProcessingCommandLine();
+    if (!m_bLoadWithoutStatusWindow)
+        m_ui.ShowScanStatus("Opening site map", false);
     UpdateScanStatus();
     return true;
 }
@@ -78,7 +80,7 @@ int CTSLDoc::UpdateScanStatus()
     NoteCallStatus(m_pCrandle->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status));
     m_nScanStatus = status;
     m_ui.ScanStatusChanged();
-    RuntimeTrace(kStatusTrace, "UpdateScanStatus(): %d", m_nScanStatus);
+    RuntimeTrace(kStatusTrace, "UpdateScanStatus(): %s", ScanStatusTraceName(m_nScanStatus));
     return m_nScanStatus;
 }
 
@@ -98,6 +100,7 @@ bool CTSLDoc::GetSiteCounts(TSiteCounts& counts)
 
 void CTSLDoc::OnProgressDetails(const std::string& progressXml)
 {
+    m_ui.ScanProgress(progressXml);
     CProgressDetails details;
     if (!details.readXml(progressXml) || details.m_dKind != 1)
         return;
