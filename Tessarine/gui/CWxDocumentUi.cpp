@@ -94,3 +94,31 @@ void CWxDocumentUi::EndProgram(int exitCode)
 {
     wxGetApp().EndProgram(exitCode);
 }
+
+void CWxDocumentUi::PrepareViewsForScan(const std::string& startUri)
+{
+    m_frame.ShowInBrowser(kViewBrowser);
+    m_frame.NavigateBrowser(startUri);
+    ShowFileView();
+    EmptyFileTree();
+}
+
+void CWxDocumentUi::EmptyFileTree()
+{
+    if (CWorkspaceBar* bar = m_frame.GetWorkspaceBar())
+        bar->ClearFileTree();
+}
+
+bool CWxDocumentUi::AskYesNo(const std::string& text)
+{
+    // An unattended run's router answers without showing anything; 0 (nothing shown) lets
+    // the command go on.
+    const int answer = platform::framework::ShowMessageBox(
+        text, kProductName, platform::framework::MB_YESNO | platform::framework::MB_ICONQUESTION);
+    return answer != platform::framework::IDNO;
+}
+
+int CWxDocumentUi::CurrentTab() const
+{
+    return m_frame.GetCurrentViewIndex();
+}

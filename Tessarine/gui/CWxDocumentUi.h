@@ -27,6 +27,10 @@ public:
     void EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2) override;
     void PostTask(std::function<void()> task) override;
     void EndProgram(int exitCode) override;
+    void PrepareViewsForScan(const std::string& startUri) override;
+    void EmptyFileTree() override;
+    bool AskYesNo(const std::string& text) override;
+    int CurrentTab() const override;
 
 private:
     CMainFrame& m_frame;
