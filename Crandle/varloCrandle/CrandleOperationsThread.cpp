@@ -75,6 +75,12 @@ void CCrandle::OperationsThread(int operation, std::string path)
                 manager->set_state(CSiteManager::kStopping);
                 m_endRequested = true;
                 manager->hara_kiri(static_cast<std::uint8_t>(save));
+            } else {
+                // No site map to save or announce (a refused start leaves none): the engine
+                // ends all the same, and its clients learn it from the bus.
+                RuntimeTrace(kOperationsTrace, "CCrandle::OperationsThread: hara kiri without a site manager");
+                m_endRequested = true;
+                end_process(1);
             }
             break;
         default:

@@ -28,6 +28,13 @@ void CConsoleDocumentUi::SetStatusText(const std::string& text)
     m_Out << "Status: " << text << std::endl;
 }
 
+void CConsoleDocumentUi::ScanStatusChanged()
+{
+    // A run without a display follows the scan on its output.
+    if (m_doc)
+        m_Out << "Scan status: " << m_doc->GetScanStatus() << std::endl;
+}
+
 void CConsoleDocumentUi::EditStartupParms(int flags)
 {
     // There is no editor without a display: the run goes on with the parameters it has.

@@ -33,7 +33,7 @@ public:
     void UpdateAllViews(int hint) override { m_Hints.push_back(hint); }
     void ShowTab(int tab) override { m_Tabs.push_back(tab); }
     void ShowFileView() override {}
-    void ScanStatusChanged() override {}
+    void ScanStatusChanged() override;
     void EditStartupParms(int flags) override;
     void SetGUIState(int state) override { m_Handler.SetGUIState(state); }
     bool ProcessingCommandLine() const override { return m_bProcessingCommandLine; }

@@ -4,31 +4,46 @@
 #include "IDocumentUi.h"
 #include "TSLDoc.h"
 
+#include "VarloRunTime.h"
+
 #include <chrono>
 #include <thread>
 
-namespace {
-
-constexpr int kStatusScanning = 2;
-constexpr int kStatusComplete = 3;
-
-}  // namespace
-
 bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint32_t, std::uint32_t)
 {
-    doc.ScanStatusOnEngineEvent(message);
-    if (message == kScannerExitingMessage || message == MessageOfEvent(EVENT_ENGINE_ENDS)) {
+    const auto is = [message](SiteEvent event) { return message == MessageOfEvent(event); };
+    if (message == kScannerExitingMessage || is(EVENT_ENGINE_ENDS)) {
         OnScannerExiting(doc);
-    } else if (message == MessageOfEvent(EVENT_SCAN_STARTED) || message == MessageOfEvent(EVENT_RESCAN_REFETCH)) {
-        doc.SetScanStatus(kStatusScanning);
-    } else if (message == MessageOfEvent(EVENT_RESCAN_ENDED)) {
-        doc.SetScanStatus(kStatusComplete);
-        m_ui.UpdateAllViews(kHintReloadFromDocument);
-    } else if (message == MessageOfEvent(EVENT_LEVEL_REACHED)) {
+    } else if (is(EVENT_SCAN_STARTED) || is(EVENT_RESCAN_REFETCH)) {
+        doc.SetScanStatus(CTSLDoc::kScanning);
+    } else if (is(EVENT_START_CANCELLED) || is(EVENT_START_FAILED) || is(EVENT_CONNECTION_LOST)) {
+        m_ui.SetStatusText(is(EVENT_START_CANCELLED) ? "Scan initialization cancelled!"
+                           : is(EVENT_START_FAILED)  ? "Scan initialization failed!"
+                                                     : "Connection dropped!");
+        doc.UpdateScanStatus();
+        // The scan did not start or cannot go on: nothing closes the status window later.
+        if (!is(EVENT_CONNECTION_LOST) || !doc.IsBusy())
+            doc.CloseScanStatus();
+    } else if (is(EVENT_UNUSED_5)) {
+        // The site's addresses changed: the views read them when they next ask the document.
+        RuntimeTrace(crG29, "CMainFrame: the site's addresses changed");
+    } else if (is(EVENT_LEVEL_REACHED)) {
         doc.RaiseLevel();
-    } else if (message == MessageOfEvent(EVENT_ASYNC_OPERATION_DONE)) {
+    } else if (is(EVENT_SCAN_COMPLETE)) {
+        OnScanEnded(doc, "CMainFrame::on_engine_site_expansion_complete");
+    } else if (is(EVENT_SCAN_STOPPED)) {
+        OnScanEnded(doc, "CMainFrame::on_scan_stopped");
+    } else if (is(EVENT_RESCAN_ENDED)) {
+        doc.SetScanStatus(CTSLDoc::kScanComplete);
+        doc.NotifyScanStopped();
+        m_ui.UpdateAllViews(kHintReloadFromDocument);
+    } else if (is(EVENT_ASYNC_OPERATION_DONE)) {
+        RuntimeTrace(crG29, "CMainFrame::on_serialization_succeeded()");
+        doc.NotifyScanStopped();
         OnOperationComplete(doc, true);
-    } else if (message == MessageOfEvent(EVENT_ASYNC_OPERATION_FAILED)) {
+    } else if (is(EVENT_ASYNC_OPERATION_FAILED)) {
+        // A failed load or store ends the engine's work as much as a successful one.
+        doc.CloseScanStatus();
         OnOperationComplete(doc, false);
     } else {
         return false;
@@ -36,25 +51,23 @@ bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint3
     return true;
 }
 
+void CEngineEventHandler::OnScanEnded(CTSLDoc& doc, const char* trace)
+{
+    RuntimeTrace(crG29, "%s", trace);
+    doc.NotifyScanStopped();
+    if (m_nGUIState != kStateRefreshingLinks && m_nGUIState != kStateComparing &&
+        m_nGUIState != kStateRereadingPage)
+        m_nGUIState = kStateScanEnded;
+    OnOperationComplete(doc, true);
+}
+
 void CEngineEventHandler::OnScannerExiting(CTSLDoc& doc)
 {
+    // Whatever the engine was doing has ended with it.
+    doc.CloseScanStatus();
     m_ui.SetStatusText("Scan error encountered. Preparing to resume...");
     // The engine server may still be on its way out: give it a moment before the next one.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     // A failed recovery has already reported itself and asked the port to end the program.
     doc.RecoverScanner();
-}
-
-void CEngineEventHandler::OnOperationComplete(CTSLDoc& doc, bool success)
-{
-    if (m_nGUIState != kStateLoadingMap)
-        return;
-    m_nGUIState = kStateNone;
-    if (success) {
-        doc.OnSiteMapLoaded();
-        return;
-    }
-    const char* text = "Corrupt site map. Failed to load it.";
-    m_ui.MessageBox(text);
-    m_ui.SetStatusText(text);
 }

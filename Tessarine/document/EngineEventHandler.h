@@ -1,9 +1,11 @@
 #pragma once
 
 // What the main frame does with the engine's events, as far as it needs no window: the scan
-// status the events set, the engine-exit notice (the engine shut down or was lost: the
-// document binds a new engine) and the end of a site-map load (the frame's state 2). The
-// console form runs it as its frame; the desktop's frame can hand it the same messages.
+// status the events set, the follow-up of a scan's end (saving the site map, the report,
+// the end of an unattended run), the engine-exit notice (the engine shut down or was lost:
+// the document binds a new engine), the end of a site-map load and of the other operations
+// the engine completes asynchronously. The console form runs it as its frame; the desktop's
+// frame hands it the same messages.
 
 #include <cstdint>
 
@@ -13,12 +15,29 @@ class IDocumentUi;
 class CEngineEventHandler {
 public:
     // What the frame waits for.
-    enum GUIState : int { kStateNone = 0, kStateScanEnded = 1, kStateLoadingMap = 2 };
+    enum GUIState : int {
+        kStateNone = 0,
+        kStateScanEnded = 1,
+        kStateLoadingMap = 2,
+        kStateRefreshingLinks = 4,
+        kStateComparing = 5,
+        kStateRereadingPage = 6,
+    };
+    // The steps of the follow-up after a scan.
+    enum ScanEndStep : int { kStepNone = 0, kStepSavingMap = 1, kStepReport = 2 };
 
     explicit CEngineEventHandler(IDocumentUi& ui) : m_ui(ui) {}
 
     int GetGUIState() const { return m_nGUIState; }
     void SetGUIState(int state) { m_nGUIState = state; }
+    int GetGUISubStep() const { return m_nGUISubStep; }
+    // An unattended run ends after its scan's follow-up; with exit codes its code tells
+    // whether the site has problems (0) or none (1).
+    void SetQuitWhenDone(bool quit, bool exitCodes)
+    {
+        m_bQuitWhenDone = quit;
+        m_bExitCodes = exitCodes;
+    }
 
     // Acts on one engine message for the document; false for a message it leaves alone.
     bool Handle(CTSLDoc& doc, std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
@@ -26,8 +45,21 @@ public:
     void OnScannerExiting(CTSLDoc& doc);
     // The engine finished the operation the frame waits for.
     void OnOperationComplete(CTSLDoc& doc, bool success);
+    // The report step after a scan, and the last step.
+    void GenerateReportAfterScan(CTSLDoc& doc);
+    void OnScanFinished(CTSLDoc& doc);
 
 private:
+    // The crawl completed or stopped (events 9 and 10).
+    void OnScanEnded(CTSLDoc& doc, const char* trace);
+    // State 1: the follow-up after a scan.
+    void ContinueAfterScan(CTSLDoc& doc);
+    // States 4 and 6: the views follow the engine's changed map.
+    void RefreshAfterChange(CTSLDoc& doc, int hint);
+
     IDocumentUi& m_ui;
     int m_nGUIState = kStateNone;
+    int m_nGUISubStep = kStepNone;
+    bool m_bQuitWhenDone = false;
+    bool m_bExitCodes = false;
 };

@@ -31,3 +31,10 @@ std::string HResultText(HRESULT status)
     std::snprintf(text, sizeof text, "Error (No name): 0x%08X", static_cast<unsigned>(status));
     return text;
 }
+
+std::string TextWithStatus(const char* format, HRESULT status)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, HResultText(status).c_str());
+    return buffer;
+}

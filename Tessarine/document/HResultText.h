@@ -14,3 +14,6 @@ inline constexpr std::size_t kHResultTextLimit = 127;
 inline constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154u);
 
 std::string HResultText(HRESULT status);
+
+// A message with the text of a status code in place of the format's one "%s".
+std::string TextWithStatus(const char* format, HRESULT status);

@@ -74,4 +74,35 @@ public:
     virtual void ScanStatusWindowChanged() {}
     // Ends the status window's modal loop (nothing when it is not shown).
     virtual void EndScanStatusWindow() {}
+
+    // Scan control. The desktop's views and windows act on these; the console form needs
+    // none of them, hence the defaults that do nothing.
+    // A scan is about to start at startUri: the source view saves its pending edits, the
+    // browser view goes to the start address, the workspace bar shows its File View with an
+    // empty tree.
+    virtual void PrepareViewsForScan(const std::string& startUri) { (void)startUri; }
+    // The workspace bar's file tree is emptied (it refills from the engine on demand).
+    virtual void EmptyFileTree() {}
+    // A Yes/No question; true for Yes. A run that cannot ask goes on as the user's command
+    // asked.
+    virtual bool AskYesNo(const std::string& text)
+    {
+        (void)text;
+        return true;
+    }
+    // The index of the view container's current tab.
+    virtual int CurrentTab() const { return kTabScanParameters; }
+    // The shared progress dialog of a long document operation: opened with its first text
+    // (Cancel enabled, not yet pressed), its range, one step with the second text, whether
+    // the user pressed Cancel, and its release.
+    virtual void ProgressOpen(const std::string& text) { (void)text; }
+    virtual void ProgressRange(int count, const std::string& text)
+    {
+        (void)count;
+        (void)text;
+    }
+    virtual void ProgressDetail(const std::string& text) { (void)text; }
+    virtual void ProgressStep(const std::string& text) { (void)text; }
+    virtual bool ProgressCancelled() { return false; }
+    virtual void ProgressClose() {}
 };

@@ -128,6 +128,15 @@ CScanStatusModel::Action CScanStatusModel::Resume()
     return Action::kContinueScan;
 }
 
+void CScanStatusModel::StopDeclined()
+{
+    if (m_nState != kPausing && m_nState != kStopping)
+        return;
+    m_nState = kScanning;
+    ShowMessage("");
+    UpdateButtons();
+}
+
 bool CScanStatusModel::OnScanStopped()
 {
     if (m_nState == kScanning || m_nState == kStopping) {

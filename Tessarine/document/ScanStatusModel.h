@@ -33,6 +33,7 @@ public:
     // line when it is not empty, the layout of the display mode.
     void Open();
     void SetOpeningText(const std::string& text) { m_sOpeningText = text; }
+    const std::string& GetOpeningText() const { return m_sOpeningText; }
     void SetMode(int mode) { m_nMode = mode; }
 
     // The four progress updates.
@@ -50,6 +51,8 @@ public:
     Action Pause();
     Action Stop();  // also Escape and the close box
     Action Resume();
+    // The stop a button asked for was declined: scanning again.
+    void StopDeclined();
     // The engine's work stopped or ended: true when the window is to close.
     bool OnScanStopped();
     // The window ended, however (the modal loop returned).

@@ -11,6 +11,9 @@
 //                      into the engine-exit notice on the UI queue
 //   TSLDocSiteMap.cpp  loading a stored site map into the engine, the site's counts, the
 //                      scan-plan file
+//   TSLDocScanControl.cpp  starting, continuing and stopping scans, the scan status and
+//                      its texts, the command enabling of the scan commands
+//   TSLDocScanParameters.cpp  scan parameters from the engine and from site maps
 // All of it runs on the UI thread; engine events arrive on a bus thread and are posted to
 // the UI thread through the port.
 
@@ -92,15 +95,67 @@ public:
     // The scan ended however it ended (stopped, failed, the engine gone): the window closes
     // whatever its state.
     void CloseScanStatus();
-    // What an engine event (its window message) means for the status window: the end of the
-    // engine's work notifies it; a failed start or store and a lost engine close it.
-    void ScanStatusOnEngineEvent(std::uint32_t message);
     bool IsScanStatusShown() const { return m_bScanStatusShown; }
     CScanStatusModel& GetScanStatusWindow() { return m_ScanStatus; }
-    // Continues a paused scan (status scanning when the engine takes it).
-    void ContinueScan();
-    // Whether the finished scan found problems (true when it cannot tell).
+
+    // Scan control (TSLDocScanControl.cpp). The scan status values.
+    enum ScanStatusValue : int {
+        kReadyToScan = 0,
+        kScanStarting = 1,
+        kScanning = 2,
+        kScanComplete = 3,
+        kScanStopping = 4,
+        kScanStopped = 5,
+        kLoadingSiteMap = 6,
+        kSiteMapLoaded = 7,
+        kScanInterrupted = 8,
+        kEngineBusy = 9,
+        kSmartRescanRunning = 10,
+        kComparisonMap = 11,
+    };
+    // Starts a scan with the document's parameters (command 49194). An engine that refuses
+    // the start is ended and the start is tried once more on a new engine (RecoverScanner);
+    // a second refusal is reported and ends the attempt.
+    void OnScanStart();
+    // Continues a stopped scan (command 49197) and shows the scan status window.
+    void OnScanContinue();
+    // Continues a paused or stopped scan; true when the engine took it (status 2).
+    bool ContinueScan();
+    // Asks the engine to stop (the status window's Pause and Stop, command 49195); false
+    // when the user declined the stop warning (a refusal is reported and ends as the engine's
+    // end does).
+    bool StopScan();
+    // Verifies the external links of the site map (command 49198).
+    void OnScanCheckExternals();
+    // The status bar's text for the scan status; the last text stays for status 10.
+    const std::string& Status();
+    // Command enabling of the scan commands.
+    bool OnUpdateScanStart() const;
+    bool OnUpdateScanStop() const;
+    bool OnUpdateScanContinue();
+    bool OnUpdateNeedsSiteMap() const { return HasSiteMap(); }
+    bool OnUpdateScanCompareSites() const { return !IsBusy(); }
+    bool IsBusy() const;
+    bool HasSiteMap() const;
+    // Stores the site map through the engine (its end comes as event 16 or 17). False when
+    // no store was started (the engine refused it or the map has no name yet): the caller
+    // goes on as after event 17.
+    bool OnFileSave();
+    // True unless the engine's All Problems report can be read and is empty.
     bool HasProblems();
+
+    // Scan parameters between the engine, site maps and scan-plan files
+    // (TSLDocScanParameters.cpp).
+    // Writes a scan-plan file beside each site map: the path of one map, or of a folder whose
+    // maps all get one. False when the engine could not read one (reported).
+    bool ExtractSpln(const std::string& path);
+    // The engine's current scan parameters become the document's; false (logged) when the
+    // engine cannot tell.
+    bool UpdateScanParametersFromScanner();
+    // The engine traces the state of its threads (command 40170).
+    void OnDumpThreadState();
+    // The trace name of a scan status ("" for the values without one).
+    static const char* ScanStatusTraceName(int status);
 
     // The engine interfaces (null while no engine is bound); all three are the same object.
     CCrandleClient* GetCrandle() const { return m_pCrandle.get(); }
@@ -120,6 +175,8 @@ public:
     const std::string& GetScanPlanDumpPath() const { return m_sScanPlanDumpPath; }
     const std::string& GetPropertiesDumpPath() const { return m_sPropertiesDumpPath; }
     int GetPostScanActions() const { return m_nPostScanActions; }
+    // Bit 0 generate the report, bit 1 save the site map after a scan.
+    void SetPostScanActions(int actions) { m_nPostScanActions = actions; }
     int GetScanStatus() const { return m_nScanStatus; }
     void SetScanStatus(int status) { m_nScanStatus = status; }
     int GetLevel() const { return m_nLevel; }
@@ -146,6 +203,10 @@ private:
     // A call that found the engine's server gone posts the engine-lost notice.
     void NoteCallStatus(HRESULT status);
     bool EnsureBus(HRESULT& status);
+    // The engine refused to start the scan.
+    void OnScanStartRefused(HRESULT status);
+    // A new engine after a refused start: the scan starts once more.
+    void RestartScanAfterRecovery();
     void ReleaseEngine();
     // A button of the status window.
     void OnScanStatusAction(CScanStatusModel::Action action);
@@ -154,6 +215,9 @@ private:
     bool m_bModified = false;
     bool m_bSubscribed = false;
     bool m_bRestartScanOnRecovery = false;
+    // The scan start under way is already the one retry after a refused start.
+    bool m_bScanStartRetry = false;
+    std::string m_sStatusText;
     std::set<std::string> m_DeploymentMarks;
     std::string m_sTemplateFolder;
     std::string m_sImagesFolder;

@@ -21,13 +21,6 @@ namespace {
 constexpr std::uint32_t kBindingTrace = crGeneral2;
 constexpr const char* kSinkPathPrefix = "/org/varlo/tessarine/sink";
 
-std::string Formatted(const char* format, const std::string& text)
-{
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, text.c_str());
-    return buffer;
-}
-
 // Shows the wait cursor for a scope.
 class WaitCursor {
 public:
@@ -182,7 +175,7 @@ int CTSLDoc::OpenScanner()
     WaitCursor wait(m_ui);
     HRESULT status = E_FAIL;
     if (!EnsureBus(status)) {
-        Fatal(Formatted("CoCreateInstanceEx() failed:\n%s", HResultText(status)));
+        Fatal(TextWithStatus("CoCreateInstanceEx() failed:\n%s", status));
         return 0;
     }
     auto engine = std::make_shared<CCrandleClient>(*m_bus->calls);
@@ -190,7 +183,7 @@ int CTSLDoc::OpenScanner()
         const HRESULT failure =
             engine->status() == RPC_E_DISCONNECTED && !EngineServerKnown(*m_bus->calls) ? kClassNotRegistered
                                                                                           : engine->status();
-        Fatal(Formatted("CoCreateInstanceEx() failed:\n%s", HResultText(failure)));
+        Fatal(TextWithStatus("CoCreateInstanceEx() failed:\n%s", failure));
         return 0;
     }
     // One object serves all three interfaces; each pointer holds a reference of it.
@@ -238,7 +231,7 @@ bool CTSLDoc::SubscribeToScanner(CCrandleClient& crandle)
         return e.SetSubscribeList(kMainWindow, static_cast<std::int32_t>(codes.size()), codes);
     });
     if (FAILED(status)) {
-        Fatal(Formatted("Failed to subscribe:\n%s", HResultText(status)));
+        Fatal(TextWithStatus("Failed to subscribe:\n%s", status));
         return false;
     }
     return true;
@@ -323,9 +316,7 @@ int CTSLDoc::RecoverScanner()
         return 0;
     }
     if (m_bRestartScanOnRecovery) {
-        // Starting the scan again belongs to the scan control of the document.
-        m_bRestartScanOnRecovery = false;
-        RuntimeTrace(kBindingTrace, "CTSLDoc::RecoverScanner: the failed scan start is not repeated\n");
+        RestartScanAfterRecovery();
     } else if (!m_ScanParameters.crash_file.empty()) {
         OpenSiteMap(m_ScanParameters.crash_file);
     }

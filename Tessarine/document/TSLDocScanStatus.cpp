@@ -1,5 +1,5 @@
-// CTSLDoc: the scan status window (its model, shown through the port), the engine's progress
-// messages, continuing a paused scan and whether a finished scan found problems.
+// CTSLDoc: the scan status window (its model, shown through the port) and the engine's
+// progress messages. The window's buttons act through the scan commands (TSLDocScanControl.cpp).
 
 #include "TSLDoc.h"
 
@@ -14,9 +14,6 @@
 namespace {
 
 constexpr std::uint32_t kStatusWindowTrace = crG29;
-constexpr int kStatusScanning = 2;
-constexpr int kAllProblemsReport = 23;
-constexpr int kTabBrowserView = 1;
 
 int NumberOr(const std::string& text, int fallback)
 {
@@ -87,59 +84,17 @@ void CTSLDoc::CloseScanStatus()
     m_ui.EndScanStatusWindow();
 }
 
-void CTSLDoc::ScanStatusOnEngineEvent(std::uint32_t message)
-{
-    if (!m_bScanStatusShown)
-        return;
-    if (message == MessageOfEvent(EVENT_SCAN_COMPLETE) || message == MessageOfEvent(EVENT_SCAN_STOPPED) ||
-        message == MessageOfEvent(EVENT_RESCAN_ENDED) || message == MessageOfEvent(EVENT_ASYNC_OPERATION_DONE)) {
-        NotifyScanStopped();
-    } else if (message == MessageOfEvent(EVENT_START_CANCELLED) || message == MessageOfEvent(EVENT_START_FAILED) ||
-               message == MessageOfEvent(EVENT_ASYNC_OPERATION_FAILED) ||
-               message == MessageOfEvent(EVENT_ENGINE_ENDS) || message == kScannerExitingMessage) {
-        CloseScanStatus();
-    }
-}
-
 void CTSLDoc::OnScanStatusAction(CScanStatusModel::Action action)
 {
     switch (action) {
     case CScanStatusModel::Action::kStopScan:
-        if (m_pCrandle)
-            NoteCallStatus(m_pCrandle->call([](CCrandleProxy& e) { return e.StopScan(); }));
+        // The user declined the stop warning: the window goes on showing the scan.
+        if (!StopScan())
+            m_ScanStatus.StopDeclined();
         break;
     case CScanStatusModel::Action::kContinueScan: ContinueScan(); break;
     case CScanStatusModel::Action::kEndWindow: m_ui.EndScanStatusWindow(); break;
     case CScanStatusModel::Action::kNone: break;
     }
     m_ui.ScanStatusWindowChanged();
-}
-
-void CTSLDoc::ContinueScan()
-{
-    m_ui.BeginWaitCursor();
-    m_ui.ShowTab(kTabBrowserView);
-    m_ui.ShowFileView();
-    HRESULT status = E_POINTER;
-    if (m_pCrandle) {
-        status = m_pCrandle->call([](CCrandleProxy& e) { return e.DoContinueScan(); });
-        NoteCallStatus(status);
-    }
-    if (status == S_OK) {
-        m_nScanStatus = kStatusScanning;
-        m_ui.ScanStatusChanged();
-    }
-    m_ui.EndWaitCursor();
-}
-
-bool CTSLDoc::HasProblems()
-{
-    if (!m_pSiteManager)
-        return true;
-    HRESULT status = m_pSiteManager->call([](CCrandleProxy& e) { return e.SelectReport(kAllProblemsReport); });
-    if (FAILED(status))
-        return true;
-    std::int32_t items = 0;
-    status = m_pSiteManager->call([](CCrandleProxy& e) { return e.NumberOfItemsReported(); }, items);
-    return FAILED(status) || items != 0;
 }

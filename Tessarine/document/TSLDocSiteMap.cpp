@@ -42,6 +42,8 @@ bool CTSLDoc::OpenSiteMap(const std::string& path)
     RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap() scanner loaded sitemap");
     // The scan status window is the desktop's (not shown while the command line is processed).
     m_bLoadWithoutStatusWindow = m_ui.ProcessingCommandLine();
+    if (!m_bLoadWithoutStatusWindow)
+        ShowScanStatus("Opening site map", true, false, CScanStatusModel::kModeStage);
     UpdateScanStatus();
     return true;
 }
@@ -70,7 +72,7 @@ int CTSLDoc::UpdateScanStatus()
     NoteCallStatus(m_pCrandle->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status));
     m_nScanStatus = status;
     m_ui.ScanStatusChanged();
-    RuntimeTrace(kStatusTrace, "UpdateScanStatus(): %d", m_nScanStatus);
+    RuntimeTrace(kStatusTrace, "UpdateScanStatus(): %s", ScanStatusTraceName(m_nScanStatus));
     return m_nScanStatus;
 }
 

@@ -11,6 +11,7 @@
 #include "DesktopIds.h"
 #include "DesktopStrings.h"
 #include "EngineEventHandler.h"
+#include "ScanCommands.h"
 #include "EngineTreeBranch.h"
 #include "EventCodes.h"
 #include "ProfileSection.h"
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     m_bIntegratedBrowser = ProfileSection::ForReading(kSettings).GetInt("UseIntegratedBrowser", 1) != 0;
     SetIcons(MakeProgramIcons());
     CreateMenus();
+    AddScanCommands(*this);
     CreateTools();
     CreateStatusPanes();
 
@@ -419,8 +421,6 @@ void CMainFrame::OnEngineMessage(std::uint32_t message, std::uint32_t param1, st
     // it again through the document's update of its views.
     if ((loadEnds || engineEnds) && m_workspaceBar)
         m_workspaceBar->ClearFileTree();
-    // The other events drive scans, rescans and comparisons, which this version of the
-    // frame does not run.
     m_events->Handle(*doc, message, param1, param2);
     // The new engine holds no site map unless recovery loaded one: the tree shows what it has.
     if (engineEnds && GetActiveSiteDocument() == doc) {

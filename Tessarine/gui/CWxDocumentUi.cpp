@@ -1,5 +1,6 @@
 #include "CWxDocumentUi.h"
 
+#include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
 #include "CMainFrame.h"
 #include "CTSLApp.h"
@@ -114,4 +115,79 @@ void CWxDocumentUi::EndScanStatusWindow()
 {
     if (m_pStatusWindow)
         m_pStatusWindow->End();
+}
+
+void CWxDocumentUi::PrepareViewsForScan(const std::string& startUri)
+{
+    m_frame.ShowInBrowser(kViewBrowser);
+    m_frame.NavigateBrowser(startUri);
+    ShowFileView();
+    EmptyFileTree();
+}
+
+void CWxDocumentUi::EmptyFileTree()
+{
+    if (CWorkspaceBar* bar = m_frame.GetWorkspaceBar())
+        bar->ClearFileTree();
+}
+
+bool CWxDocumentUi::AskYesNo(const std::string& text)
+{
+    // An unattended run's router answers without showing anything; 0 (nothing shown) lets
+    // the command go on.
+    const int answer = platform::framework::ShowMessageBox(
+        text, kProductName, platform::framework::MB_YESNO | platform::framework::MB_ICONQUESTION);
+    return answer != platform::framework::IDNO;
+}
+
+int CWxDocumentUi::CurrentTab() const
+{
+    return m_frame.GetCurrentViewIndex();
+}
+
+void CWxDocumentUi::ProgressOpen(const std::string& text)
+{
+    // Held by another operation: this one runs without a dialog (and cannot be cancelled).
+    m_pProgress = GetProgressDialog();
+    m_nProgressStep = 0;
+    if (m_pProgress)
+        m_pProgress->Start(kProductName, text.c_str(), "", &m_nProgressStep);
+    wxTheApp->Yield(true);
+}
+
+void CWxDocumentUi::ProgressRange(int count, const std::string& text)
+{
+    m_nProgressStep = 0;
+    if (m_pProgress) {
+        m_pProgress->SetRange(0, count);
+        m_pProgress->SetStatus(text.c_str(), "", &m_nProgressStep);
+    }
+    wxTheApp->Yield(true);
+}
+
+void CWxDocumentUi::ProgressDetail(const std::string& text)
+{
+    if (m_pProgress)
+        m_pProgress->SetStatus(nullptr, text.c_str(), nullptr);
+    wxTheApp->Yield(true);
+}
+
+void CWxDocumentUi::ProgressStep(const std::string& text)
+{
+    ++m_nProgressStep;
+    if (m_pProgress)
+        m_pProgress->SetStatus(nullptr, text.c_str(), &m_nProgressStep);
+    wxTheApp->Yield(true);
+}
+
+bool CWxDocumentUi::ProgressCancelled()
+{
+    // Cancel is read from the window's own events: let them run first.
+    wxTheApp->Yield(true);
+    return m_pProgress && m_pProgress->Cancelled();
+}
+
+void CWxDocumentUi::ProgressClose()
+{
+    ReleaseProgressDialog(m_pProgress);
 }

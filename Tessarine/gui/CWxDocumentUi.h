@@ -6,6 +6,7 @@
 
 #include "IDocumentUi.h"
 
+class CDlgProgress;
 class CDlgScanStatus;
 class CMainFrame;
 
@@ -32,10 +33,24 @@ public:
     void ScanStatusWindowChanged() override;
     void EndScanStatusWindow() override;
 
+    void PrepareViewsForScan(const std::string& startUri) override;
+    void EmptyFileTree() override;
+    bool AskYesNo(const std::string& text) override;
+    int CurrentTab() const override;
+    void ProgressOpen(const std::string& text) override;
+    void ProgressRange(int count, const std::string& text) override;
+    void ProgressDetail(const std::string& text) override;
+    void ProgressStep(const std::string& text) override;
+    bool ProgressCancelled() override;
+    void ProgressClose() override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 
 private:
     CMainFrame& m_frame;
     CDlgScanStatus* m_pStatusWindow = nullptr;
+    // The shared progress dialog while a document operation holds it (else null).
+    CDlgProgress* m_pProgress = nullptr;
+    int m_nProgressStep = 0;
 };

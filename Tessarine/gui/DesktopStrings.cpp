@@ -1,11 +1,11 @@
 #include "DesktopStrings.h"
 
+#include "DocumentStrings.h"
 #include "framework/StringTable.h"
 
 namespace {
 
 const platform::framework::StringRow kRows[] = {
-    {IDS_IDLE_STATUS, "Ready"},
     {IDS_NO_SITE_MAP, "No site map"},
     {IDS_BUSY_REFUSE_CLOSE,
      "VARLO Tessarine is busy with a scan or a site-map operation.\n"
@@ -16,6 +16,8 @@ const platform::framework::StringRow kRows[] = {
 
 void RegisterDesktopStrings()
 {
+    // The idle text is the document's.
+    RegisterDocumentStrings();
     static const bool registered = platform::framework::RegisterStrings(kRows);
     (void)registered;
 }

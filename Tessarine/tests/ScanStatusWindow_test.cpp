@@ -291,3 +291,39 @@ TEST(ProgressDialog, OneHolderAtATimeAndCancelStaysUntilTheNextStart)
     ReleaseProgressDialog(third);
     session.Pump([] { return false; }, 100ms);
 }
+
+// The document's progress calls (a long operation such as extracting scan plans) drive the
+// shared dialog: its texts, its bar, Cancel read back, the dialog released at the end.
+TEST(ProgressDialog, TheDocumentsProgressCallsDriveTheSharedDialog)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    IDocumentUi& ui = session.Frame()->GetDocumentUi();
+    ui.ProgressOpen("Searching for site maps");
+    EXPECT_EQ(GetProgressDialog(), nullptr) << "held by the document's operation";
+    wxWindow* line = wxWindow::FindWindowById(CDlgProgress::IDC_FIRST_LINE);
+    ASSERT_NE(line, nullptr);
+    auto* dialog = dynamic_cast<CDlgProgress*>(wxGetTopLevelParent(line));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->FirstLine().utf8_string(), "Searching for site maps");
+    ui.ProgressDetail("/sites/a.vts");
+    EXPECT_EQ(dialog->SecondLine().utf8_string(), "/sites/a.vts");
+
+    ui.ProgressRange(4, "Extracting startup parameters");
+    ui.ProgressStep("/sites/a.vts");
+    ui.ProgressStep("/sites/b.vts");
+    EXPECT_EQ(dialog->FirstLine().utf8_string(), "Extracting startup parameters");
+    EXPECT_EQ(dialog->SecondLine().utf8_string(), "/sites/b.vts");
+    EXPECT_EQ(dialog->Bar().GetRange(), 4);
+    EXPECT_EQ(dialog->Bar().GetValue(), 2);
+    EXPECT_FALSE(ui.ProgressCancelled());
+    Press(dialog->CancelButton(), wxID_CANCEL);
+    EXPECT_TRUE(ui.ProgressCancelled());
+
+    ui.ProgressClose();
+    CDlgProgress* again = GetProgressDialog();
+    EXPECT_NE(again, nullptr) << "released";
+    ReleaseProgressDialog(again);
+}

@@ -5,7 +5,7 @@
 #include "ProgressXml.h"
 #include "ScanProgress.h"
 #include "ScanStatusModel.h"
-#include "EventCodes.h"
+#include "ProfileSection.h"
 #include "TSLDoc.h"
 
 #include "TestEnvironment.h"
@@ -245,6 +245,11 @@ public:
     void EngineMessage(std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void PostTask(std::function<void()>) override {}
     void EndProgram(int) override {}
+    bool AskYesNo(const std::string&) override
+    {
+        ++questions;
+        return answer;
+    }
 
     void RunScanStatusWindow(CScanStatusModel& model, std::function<void(CScanStatusModel::Action)> onAction) override
     {
@@ -261,8 +266,8 @@ public:
     }
 
     std::function<void(CScanStatusModel&, const std::function<void(CScanStatusModel::Action)>&)> script;
-    int opened = 0, changes = 0, ends = 0;
-    bool ended = false;
+    int opened = 0, changes = 0, ends = 0, questions = 0;
+    bool ended = false, answer = true;
 };
 
 }  // namespace
@@ -357,41 +362,23 @@ TEST_F(DocumentStatusWindow, ButtonsReachTheDocumentAndClosingWhilePausedCallsNo
     EXPECT_TRUE(doc.HasProblems()) << "no engine: cannot tell";
 }
 
-// The engine's events that end its work: those that report an end notify the window (a
-// pausing window stays, paused); a failed start or store and a lost engine close it in any
-// state; the others leave it.
-TEST_F(DocumentStatusWindow, EngineEventsThatEndTheWorkCloseTheWindow)
+// The window's Pause and Stop go through the document's stop command: a stop warning the user
+// declines leaves the scan running and the window scanning.
+TEST_F(DocumentStatusWindow, AStopTheUserDeclinesLeavesTheWindowScanning)
 {
-    const struct {
-        std::uint32_t message;
-        bool closesScanning, closesPausing;
-    } cases[] = {
-        {MessageOfEvent(EVENT_SCAN_COMPLETE), true, false},
-        {MessageOfEvent(EVENT_SCAN_STOPPED), true, false},
-        {MessageOfEvent(EVENT_RESCAN_ENDED), true, false},
-        {MessageOfEvent(EVENT_ASYNC_OPERATION_DONE), true, false},
-        {MessageOfEvent(EVENT_START_FAILED), true, true},
-        {MessageOfEvent(EVENT_START_CANCELLED), true, true},
-        {MessageOfEvent(EVENT_ASYNC_OPERATION_FAILED), true, true},
-        {MessageOfEvent(EVENT_ENGINE_ENDS), true, true},
-        {kScannerExitingMessage, true, true},
-        {MessageOfEvent(EVENT_LEVEL_REACHED), false, false},
-        {MessageOfEvent(EVENT_SCAN_STARTED), false, false},
-    };
-    for (const auto& c : cases) {
-        for (const bool pausing : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.message) + (pausing ? " pausing" : " scanning"));
-            StatusWindowUi local;
-            CTSLDoc doc(local);
-            bool ended = false;
-            local.script = [&](CScanStatusModel& model, const auto&) {
-                if (pausing)
-                    model.Pause();
-                doc.ScanStatusOnEngineEvent(c.message);
-                ended = local.ended;
-            };
-            doc.ShowScanStatus("Scanning.", true, true, 0);
-            EXPECT_EQ(ended, pausing ? c.closesPausing : c.closesScanning);
+    ASSERT_TRUE(ProfileSection::ForWriting("Settings").WriteInt("StopWarning", 1));
+    ui.answer = false;
+    CTSLDoc doc(ui);
+    ui.script = [&](CScanStatusModel& model, const std::function<void(CScanStatusModel::Action)>& onAction) {
+        for (const auto button : {&CScanStatusModel::Pause, &CScanStatusModel::Stop}) {
+            onAction((model.*button)());
+            EXPECT_EQ(model.GetState(), CScanStatusModel::kScanning);
+            EXPECT_TRUE(model.PauseEnabled());
+            EXPECT_FALSE(ui.ended);
         }
-    }
+        doc.NotifyScanStopped();  // the scan ends on its own: the window closes
+        EXPECT_TRUE(ui.ended);
+    };
+    doc.ShowScanStatus("Scanning.", true, true, 0);
+    EXPECT_EQ(ui.questions, 2);
 }

@@ -1,0 +1,41 @@
+#include "DocumentStrings.h"
+
+#include "framework/StringTable.h"
+
+namespace {
+
+const platform::framework::StringRow kRows[] = {
+    {IDS_DOC_IDLE_STATUS, "Ready"},
+    {IDS_STOP_WARNING,
+     "Stopping the scan leaves %s with the part of the site scanned so far.\n\n"
+     "Do you want %s to stop the scan?"},
+    {IDS_REPORT_AFTER_STOP, "The scan was stopped before it completed.\n\nGenerate the report all the same?"},
+    {IDS_COMPARISON_MAP, "Site comparison complete"},
+    {IDS_STATUS_BUSY, "Busy..."},
+    {IDS_STATUS_LOADING_MAP, "Loading the site map..."},
+    {IDS_STATUS_STOPPING, "Stopping the scan..."},
+    {IDS_STATUS_READY, "Ready to scan"},
+    {IDS_STATUS_SCANNING, "Scanning: %d files done, %d files left, level %d"},
+    {IDS_STATUS_COMPLETE, "Scan complete"},
+    {IDS_STATUS_STOPPED, "Scan stopped"},
+    {IDS_STATUS_MAP_LOADED, "Site map loaded: %s"},
+    {IDS_STATUS_INTERRUPTED, "Scan interrupted"},
+    {IDS_STATUS_STARTING, "Starting the scan..."},
+    {IDS_STATUS_LAST_LINKS, "Scanning: checking the last links..."},
+};
+
+}  // namespace
+
+void RegisterDocumentStrings()
+{
+    static const bool registered = platform::framework::RegisterStrings(kRows);
+    (void)registered;
+}
+
+std::string DocumentText(unsigned id)
+{
+    RegisterDocumentStrings();
+    std::string text;
+    platform::framework::LoadStringResource(id, text);
+    return text;
+}

@@ -1,0 +1,112 @@
+// CEngineEventHandler: the completion of the operation the frame waits for, and the
+// follow-up after a scan (save the site map, generate the report, end an unattended run or
+// show the result).
+
+#include "EngineEventHandler.h"
+
+#include "DocumentStrings.h"
+#include "IDocumentUi.h"
+#include "TSLDoc.h"
+
+#include "ProfileSection.h"
+#include "VarloRunTime.h"
+
+namespace {
+
+// Post-scan actions of the document.
+constexpr int kDoReport = 1;
+constexpr int kDoSaveMap = 2;
+// Views the follow-up acts on.
+constexpr int kTabSourceView = 3;
+constexpr int kTabSiteProperties = 5;
+// The hint of an update that leaves the source view's text alone.
+constexpr int kHintKeepSourceText = 3;
+
+}  // namespace
+
+void CEngineEventHandler::OnOperationComplete(CTSLDoc& doc, bool success)
+{
+    switch (m_nGUIState) {
+    case kStateScanEnded:
+        ContinueAfterScan(doc);
+        break;
+    case kStateLoadingMap:
+        m_ui.EmptyFileTree();
+        m_nGUIState = kStateNone;
+        if (success) {
+            doc.OnSiteMapLoaded();
+        } else {
+            const char* text = "Corrupt site map. Failed to load it.";
+            doc.CloseScanStatus();
+            m_ui.MessageBox(text);
+            m_ui.SetStatusText(text);
+        }
+        break;
+    case kStateRefreshingLinks:
+        RefreshAfterChange(doc, m_ui.CurrentTab() == kTabSourceView ? kHintKeepSourceText : kHintReloadFromDocument);
+        break;
+    case kStateRereadingPage:
+        RefreshAfterChange(doc, kHintReloadFromDocument);
+        break;
+    default:
+        // The site comparison's phases are not part of this program yet; nothing else waits.
+        break;
+    }
+}
+
+void CEngineEventHandler::ContinueAfterScan(CTSLDoc& doc)
+{
+    const int actions = doc.GetPostScanActions();
+    if (m_nGUISubStep == kStepNone && (actions & kDoSaveMap)) {
+        m_nGUISubStep = kStepSavingMap;
+        m_ui.SetStatusText("Saving site map...");
+        // A store the engine never started sends no event 16 or 17: go on as after a failed
+        // one rather than wait for it.
+        if (!doc.OnFileSave())
+            ContinueAfterScan(doc);
+        return;
+    }
+    if ((m_nGUISubStep == kStepNone || m_nGUISubStep == kStepSavingMap) && (actions & kDoReport))
+        GenerateReportAfterScan(doc);
+    m_nGUISubStep = kStepNone;
+    OnScanFinished(doc);
+}
+
+void CEngineEventHandler::GenerateReportAfterScan(CTSLDoc& doc)
+{
+    m_nGUISubStep = kStepReport;
+    doc.UpdateScanStatus();
+    if (doc.GetScanStatus() == CTSLDoc::kScanStopped &&
+        ProfileSection::ForReading("Settings").GetInt("StopGenerateReportAfterStopWarning", 0) != 0 &&
+        !m_ui.AskYesNo(DocumentText(IDS_REPORT_AFTER_STOP)))
+        return;
+    m_ui.SetStatusText("Generating report...");
+    // The report generator is not part of this program yet.
+    RuntimeTrace(crG29, "CMainFrame::GenerateReportAfterScan: no report generator");
+}
+
+void CEngineEventHandler::OnScanFinished(CTSLDoc& doc)
+{
+    if (m_bQuitWhenDone) {
+        const int exitCode = m_bExitCodes ? (doc.HasProblems() ? 0 : 1) : 0;
+        m_nGUIState = kStateNone;
+        m_ui.EndProgram(exitCode);
+        return;
+    }
+    doc.UpdateScanParametersFromScanner();
+    doc.UpdateScanStatus();
+    m_ui.SetStatusText(doc.Status());
+    if (!(doc.GetPostScanActions() & kDoReport))
+        m_ui.ShowTab(kTabSiteProperties);
+    m_ui.UpdateAllViews(m_ui.CurrentTab());
+    m_nGUIState = kStateNone;
+}
+
+void CEngineEventHandler::RefreshAfterChange(CTSLDoc& doc, int hint)
+{
+    doc.UpdateScanStatus();
+    m_ui.EmptyFileTree();
+    m_ui.UpdateAllViews(hint);
+    m_nGUIState = kStateNone;
+    m_ui.SetStatusText(DocumentText(IDS_DOC_IDLE_STATUS));
+}
