@@ -776,8 +776,12 @@ TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
     ASSERT_EQ(engine.SetSubscribeList(1, 2, {EVENT_SCAN_STARTED, EVENT_SCAN_COMPLETE}), S_OK);
     ASSERT_EQ(engine.StartScan(site.plans(1)), S_OK);
     ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_STARTED), 60s));
+    // The started event may arrive a moment before the status reads "scanning".
     int status = 0;
-    ASSERT_EQ(engine.GetScanStatus(status), S_OK);
+    const auto scanning = std::chrono::steady_clock::now() + 60s;
+    while (engine.GetScanStatus(status) == S_OK && status != 2 && status != 3 &&
+           std::chrono::steady_clock::now() < scanning)
+        std::this_thread::sleep_for(10ms);
     ASSERT_EQ(status, 2) << "the scan ended before it could be asked";
     std::vector<std::uint8_t> bytes {1, 2, 3};
     EXPECT_EQ(engine.GetSiteCounts(bytes), E_FAIL);
