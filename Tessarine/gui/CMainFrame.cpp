@@ -14,6 +14,7 @@
 #include "ScanCommands.h"
 #include "EngineTreeBranch.h"
 #include "EventCodes.h"
+#include "HelpPages.h"
 #include "ProfileSection.h"
 #include "ProgramIcon.h"
 #include "TSLDoc.h"
@@ -339,15 +340,8 @@ void CMainFrame::OnUpdateToggleWorkspace(wxUpdateUIEvent& event)
 
 void CMainFrame::OnHelpContents(wxCommandEvent&)
 {
-    // Beside the program in the build, below share/ once installed.
-    std::string page = GetAppFolder() + "help/index.html";
-    if (::access(page.c_str(), R_OK) != 0)
-        page = GetAppFolder() + "../share/varlo/help/index.html";
     // The section of the view that is current.
-    page = "file://" + page + "#" + HelpSectionOfView(GetCurrentViewIndex());
-    if (!ShellOpenFile(page, {}))
-        platform::framework::ShowMessageBox("The help pages could not be opened:\n" + page, kProductName,
-                                            platform::framework::MB_OK | platform::framework::MB_ICONWARNING);
+    OpenHelpPages(HelpSectionOfView(GetCurrentViewIndex()), kProductName);
 }
 
 void CMainFrame::OnHelpWebPage(wxCommandEvent&)

@@ -13,6 +13,7 @@
 #include "RegistryKey.h"
 #include "VarloRunTime.h"
 #include "framework/MessageBoxRouter.h"
+#include "gui/WxMessageBox.h"
 
 #include <atomic>
 
@@ -209,48 +210,8 @@ int CTSLApp::ShowPrompt(const std::string& text, const std::string& caption, uns
             return IDOK;
         }
     }
-    long style = wxCENTRE;
-    switch (buttons) {
-    case MB_OKCANCEL:
-        style |= wxOK | wxCANCEL;
-        break;
-    case MB_YESNOCANCEL:
-        style |= wxYES_NO | wxCANCEL;
-        break;
-    case MB_YESNO:
-        style |= wxYES_NO;
-        break;
-    default:
-        style |= wxOK;
-        break;
-    }
-    switch (flags & 0xF0) {
-    case MB_ICONERROR:
-        style |= wxICON_ERROR;
-        break;
-    case MB_ICONQUESTION:
-        style |= wxICON_QUESTION;
-        break;
-    case MB_ICONWARNING:
-        style |= wxICON_WARNING;
-        break;
-    case MB_ICONINFORMATION:
-        style |= wxICON_INFORMATION;
-        break;
-    default:
-        break;
-    }
     wxWindow* parent = m_frame && m_frame->IsShown() ? m_frame : nullptr;
-    switch (wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, parent)) {
-    case wxYES:
-        return IDYES;
-    case wxNO:
-        return IDNO;
-    case wxCANCEL:
-        return IDCANCEL;
-    default:
-        return IDOK;
-    }
+    return platform::gui::ShowWxMessageBox(text, caption, flags, parent);
 }
 
 void CTSLApp::RegisterFileAssociations()

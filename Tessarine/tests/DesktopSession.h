@@ -63,6 +63,9 @@ private:
 bool SaveWindowShot(wxWindow& window, const std::string& path);
 // The folder for pictures and other results kept after the tests.
 std::string ArtifactFolder();
+// An xdg-open in the folder that writes each address it gets as a line of the file it
+// answers (put the folder first on PATH to record what the program opens).
+std::filesystem::path WriteRecordingOpener(const testsupport::TempDir& bin);
 
 }  // namespace desktoptest
 

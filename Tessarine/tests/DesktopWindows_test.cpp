@@ -26,20 +26,7 @@ namespace fs = std::filesystem;
 using desktoptest::DesktopSession;
 using desktoptest::SessionOptions;
 
-namespace {
-
-// An xdg-open in the folder that writes each address it gets as a line of the file it
-// answers.
-fs::path WriteRecordingOpener(const testsupport::TempDir& bin)
-{
-    const fs::path opened = bin / "opened.txt";
-    const fs::path opener = bin / "xdg-open";
-    testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\n");
-    ::chmod(opener.c_str(), 0755);
-    return opened;
-}
-
-}  // namespace
+using desktoptest::WriteRecordingOpener;
 
 // With no engine to bind, the first document's fatal messages are recorded, never shown,
 // in a run that is unattended or hidden, and the program ends with the code of an

@@ -3,6 +3,7 @@
 #include "FtpDialogIds.h"
 #include "FtpFolderImages.h"
 #include "FtpInfoStrings.h"
+#include "HelpPages.h"
 #include "framework/MessageBoxRouter.h"
 
 #include <wx/button.h>
@@ -50,7 +51,8 @@ CFtpBrowseDialog::CFtpBrowseDialog(wxWindow* parent, CFtpBrowseSupport& support,
     buttons->AddStretchSpacer();
     auto* ok = new wxButton(this, wxID_OK, "OK");
     buttons->Add(ok, wxSizerFlags().Border(wxRIGHT));
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), wxSizerFlags().Border(wxRIGHT));
+    buttons->Add(new wxButton(this, IDC_FTP_HELP, "&Help"));
     column->Add(buttons, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM));
     SetSizerAndFit(column);
     ok->SetDefault();
@@ -59,6 +61,8 @@ CFtpBrowseDialog::CFtpBrowseDialog(wxWindow* parent, CFtpBrowseSupport& support,
     Bind(wxEVT_TIMER, &CFtpBrowseDialog::OnBuildTimer, this, m_buildTimer.GetId());
     Bind(wxEVT_BUTTON, &CFtpBrowseDialog::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CFtpBrowseDialog::OnHome, this, IDC_FTP_HOME);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpPages(kFtpBrowseHelpSection, GetTitle().utf8_string()); },
+         IDC_FTP_HELP);
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDED, &CFtpBrowseDialog::OnItemExpanded, this);
     m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSED, &CFtpBrowseDialog::OnItemCollapsed, this);
     m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &CFtpBrowseDialog::OnItemActivated, this);

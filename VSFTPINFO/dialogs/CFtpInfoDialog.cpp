@@ -3,6 +3,7 @@
 #include "CFtpBrowseDialog.h"
 #include "FtpDialogIds.h"
 #include "FtpInfoDialogLogic.h"
+#include "HelpPages.h"
 #include "framework/MessageBoxRouter.h"
 
 #include <wx/artprov.h>
@@ -59,7 +60,8 @@ CFtpInfoDialog::CFtpInfoDialog(wxWindow* parent, CFtpBrowseSupport& support, con
     buttons->AddStretchSpacer();
     auto* ok = new wxButton(this, wxID_OK, "OK");
     buttons->Add(ok, wxSizerFlags().Border(wxRIGHT));
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), wxSizerFlags().Border(wxRIGHT));
+    buttons->Add(new wxButton(this, IDC_FTP_HELP, "&Help"));
     column->Add(buttons, wxSizerFlags().Expand().Border());
     SetSizerAndFit(column);
     ok->SetDefault();
@@ -69,6 +71,8 @@ CFtpInfoDialog::CFtpInfoDialog(wxWindow* parent, CFtpBrowseSupport& support, con
     Bind(wxEVT_BUTTON, &CFtpInfoDialog::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CFtpInfoDialog::OnClear, this, IDC_FTP_CLEAR);
     Bind(wxEVT_BUTTON, &CFtpInfoDialog::OnBrowse, this, IDC_FTP_BROWSE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpPages(kFtpInformationHelpSection, GetTitle().utf8_string()); },
+         IDC_FTP_HELP);
 }
 
 void CFtpInfoDialog::TakeValues()

@@ -2,14 +2,34 @@
 
 #include "CFtpBrowseDialog.h"
 #include "CFtpInfoDialog.h"
+#include "FtpBrowseSupport.h"
+#include "framework/MessageBoxRouter.h"
+#include "gui/WxMessageBox.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
 CWxFtpDialogHost::CWxFtpDialogHost(CFtpBrowseSupport& support) : m_support(support) {}
 
+bool CWxFtpDialogHost::CanShowWindows()
+{
+    // The wx libraries are shared: a component loaded into a wx program sees the program's
+    // application object here.
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI() && wxIsMainThread();
+}
+
+void CWxFtpDialogHost::InstallInComponent()
+{
+    SetFtpDialogHost(std::make_shared<CWxFtpDialogHost>(CFtpBrowseSupport::Component()));
+    platform::framework::SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned flags) {
+        return CanShowWindows() ? platform::gui::ShowWxMessageBox(text, caption, flags) : 0;
+    });
+}
+
 int CWxFtpDialogHost::RunFtpInfoDialog(FtpInfoFields& fields)
 {
-    if (!wxTheApp)
+    if (!CanShowWindows())
         return kNoWindow;
     CFtpInfoDialog dialog(nullptr, m_support, fields);
     if (dialog.ShowModal() != wxID_OK)
@@ -22,7 +42,7 @@ int CWxFtpDialogHost::RunBrowseDialog(const std::string& server, const std::stri
                                       const std::string& password, const std::string& startFolder,
                                       std::string& chosenFolder)
 {
-    if (!wxTheApp)
+    if (!CanShowWindows())
         return kNoWindow;
     CFtpBrowseDialog dialog(nullptr, m_support, server, userName, password, startFolder);
     if (dialog.ShowModal() != wxID_OK)

@@ -17,3 +17,7 @@ enum FtpDialogId : int {
     IDC_FTP_FOLDER_TREE = 12031,
     IDC_FTP_HOME = 12032,
 };
+
+// The sections of the help pages that "&Help" opens.
+inline constexpr const char* kFtpInformationHelpSection = "ftp-information";
+inline constexpr const char* kFtpBrowseHelpSection = "ftp-browse-for-folder";

@@ -7,6 +7,7 @@
 #include "CFtpInfoDialog.h"
 #include "CWxFtpDialogHost.h"
 #include "FtpBrowseSite.h"
+#include "FtpDialogScript.h"
 #include "DesktopSession.h"
 #include "FTPInfo.h"
 #include "FtpBrowseSupport.h"
@@ -27,54 +28,10 @@
 
 namespace {
 
+using namespace ftp_dialog_test;
+
 constexpr const char* kUser = "webmaster";
 constexpr const char* kPassword = "s3cret-Pass";
-
-// Runs its steps in order from a timer while the test's call sits in a modal loop; a step
-// answers true when it is done. A step that outlasts the limit fails the test and cancels
-// every open dialog, so nothing waits for a click that never comes.
-class ModalScript {
-public:
-    using Step = std::function<bool()>;
-
-    explicit ModalScript(std::vector<Step> steps, std::chrono::seconds limit = std::chrono::seconds(60))
-        : m_steps(std::move(steps)), m_limit(limit)
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-        m_deadline = std::chrono::steady_clock::now() + m_limit;
-        m_timer.Start(30);
-    }
-    ~ModalScript() { m_timer.Stop(); }
-
-    bool finished() const { return m_next == m_steps.size(); }
-
-private:
-    void Tick()
-    {
-        if (m_busy || finished() || m_gaveUp)
-            return;
-        m_busy = true;
-        if (std::chrono::steady_clock::now() > m_deadline) {
-            ADD_FAILURE() << "step " << m_next << " of the dialog script did not complete";
-            m_gaveUp = true;
-            for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-                    dialog->EndModal(wxID_CANCEL);
-        } else if (m_steps[m_next]()) {
-            ++m_next;
-            m_deadline = std::chrono::steady_clock::now() + m_limit;
-        }
-        m_busy = false;
-    }
-
-    std::vector<Step> m_steps;
-    std::chrono::seconds m_limit;
-    std::chrono::steady_clock::time_point m_deadline;
-    std::size_t m_next = 0;
-    bool m_busy = false;
-    bool m_gaveUp = false;
-    wxTimer m_timer;
-};
 
 template <class Dialog>
 Dialog* Shown()
@@ -83,86 +40,6 @@ Dialog* Shown()
         if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsShown())
             return dialog;
     return nullptr;
-}
-
-std::string TextOf(wxWindow* dialog, int id)
-{
-    auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
-    return field ? field->GetValue().utf8_string() : "<no field " + std::to_string(id) + ">";
-}
-
-// Presses a button as a click does; the event is queued, so a dialog it opens runs its own
-// modal loop outside the script's step.
-void Click(wxWindow* dialog, int id)
-{
-    wxWindow* button = dialog->FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
-    event->SetEventObject(button);
-    button->GetEventHandler()->QueueEvent(event);
-}
-
-wxTreeCtrl* TreeOf(wxWindow* dialog)
-{
-    return dynamic_cast<wxTreeCtrl*>(dialog->FindWindow(IDC_FTP_FOLDER_TREE));
-}
-
-std::vector<std::string> ChildTexts(wxTreeCtrl* tree, const wxTreeItemId& item)
-{
-    std::vector<std::string> texts;
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
-        texts.push_back(tree->GetItemText(child).utf8_string());
-    return texts;
-}
-
-wxTreeItemId ChildNamed(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& text)
-{
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
-        if (tree->GetItemText(child).utf8_string() == text)
-            return child;
-    return {};
-}
-
-// The browser has connected, rooted its tree at rootText and read the root folder.
-bool TreeReadyAt(CFtpBrowseDialog* browser, const std::string& rootText)
-{
-    if (!browser)
-        return false;
-    wxTreeCtrl* tree = TreeOf(browser);
-    const wxTreeItemId root = tree->GetRootItem();
-    if (!root.IsOk() || tree->GetItemText(root).utf8_string() != rootText || !tree->IsExpanded(root))
-        return false;
-    const std::vector<std::string> children = ChildTexts(tree, root);
-    return !children.empty() && children.front() != FtpInfoText(IDS_READING_DIRECTORY) &&
-           children.front() != FtpInfoText(IDS_NO_FILES);
-}
-
-bool HomeEnabled(wxWindow* browser)
-{
-    return browser->FindWindow(IDC_FTP_HOME)->IsEnabled();
-}
-
-// Keeps a picture of the dialog as the screen shows it. The step asks for a few rounds of
-// the script first, so that the dialog is drawn on top before it is taken.
-ModalScript::Step KeepPicture(const std::function<wxWindow*()>& dialogOf, const std::string& name)
-{
-    auto rounds = std::make_shared<int>(0);
-    return [=] {
-        wxWindow* dialog = dialogOf();
-        if (!dialog)
-            return false;
-        if ((*rounds)++ < 10) {
-            dialog->Raise();
-            dialog->Refresh();
-            dialog->Update();
-            return false;
-        }
-        const std::string path = desktoptest::ArtifactFolder() + "/" + name;
-        EXPECT_TRUE(desktoptest::SaveWindowShot(*dialog, path)) << path;
-        return true;
-    };
 }
 
 // The browsing site on the loopback server, the dialogs' host installed and their message
@@ -279,21 +156,12 @@ TEST_F(FtpDialogsTest, InformationDialogBrowsesTheServerAndKeepsTheFileNameOfThe
             Click(browser, wxID_OK);
             return true;
         },
-        [&] {
-            CFtpInfoDialog* dialog = Shown<CFtpInfoDialog>();
-            if (Shown<CFtpBrowseDialog>() || !dialog)
-                return false;
-            EXPECT_EQ(TextOf(dialog, IDC_FTP_STARTING_PATH), "/site/sub/index.htm");
-            Click(dialog, wxID_OK);
-            return true;
-        },
+        OkAfterBrowsing("/site/sub/index.htm"),
     });
     EXPECT_EQ(info->ShowFtpInfoDialog(&serverText, &user, &password, &path), 1);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(serverText, server());
-    EXPECT_EQ(user, kUser);
-    EXPECT_EQ(password, kPassword);
-    EXPECT_EQ(path, "/site/sub/index.htm");
+    EXPECT_EQ((std::vector<std::string>{serverText, user, password, path}),
+              (std::vector<std::string>{server(), kUser, kPassword, "/site/sub/index.htm"}));
     EXPECT_TRUE(prompts.empty()) << prompts.front();
 }
 
