@@ -177,7 +177,7 @@ protected:
 
 TEST_F(ScanMenuTest, AScanStartedFromTheMenuPassesItsStatesAndItsWindowClosesAtTheEnd)
 {
-    enginetest::SlowSite site(40, "2m");
+    enginetest::SlowSite site(60, "2m");
     ScanParametersFor(site);
     EXPECT_FALSE(MenuCommandEnabled(*frame, ID_SCAN_STOP));
     EXPECT_FALSE(MenuCommandEnabled(*frame, ID_SCAN_CONTINUE));
@@ -218,7 +218,7 @@ TEST_F(ScanMenuTest, AScanStartedFromTheMenuPassesItsStatesAndItsWindowClosesAtT
 
 TEST_F(ScanMenuTest, StopContinueAndStopFromTheMenuPauseResumeAndEndTheScan)
 {
-    enginetest::SlowSite site(80, "1m");
+    enginetest::SlowSite site(120, "1m");
     ScanParametersFor(site);
     StateRecorder recorder(*doc);
 
