@@ -144,6 +144,12 @@ bool CTSLDoc::StopScan()
         if (!m_ui.AskYesNo(question))
             return false;
     }
+    // The Scan menu's stop shows in the status window; a Pause or Stop of the window itself
+    // has already put its own message there.
+    if (m_bScanStatusShown && m_ScanStatus.GetState() == CScanStatusModel::kScanning) {
+        m_ScanStatus.SetStatusText("Stopping scan.");
+        m_ui.ScanStatusWindowChanged();
+    }
     m_nScanStatus = kScanStopping;
     HRESULT status = E_POINTER;
     if (m_pCrandle)

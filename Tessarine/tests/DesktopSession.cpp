@@ -3,10 +3,13 @@
 #include "CMainFrame.h"
 #include "TSLDoc.h"
 
+#include "ScreenCapture.h"
 #include "XvfbDisplay.h"
 #include "framework/MessageBoxRouter.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/imagpng.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,15 +146,23 @@ bool SaveWindowShot(wxWindow& window, const std::string& path)
     const wxRect rect = window.GetScreenRect();
     if (rect.IsEmpty())
         return false;
-    wxBitmap shot(rect.GetWidth(), rect.GetHeight(), 24);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        if (!memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY()))
-            return false;
+    // The window draws what it shows now; the picture is the X server's, read after the
+    // toolkit's connection has handed over every drawing request (a screen DC would give
+    // back the picture of its first read).
+    window.Refresh();
+    window.Update();
+    testsupport::ScreenPicture picture;
+    std::string why;
+    if (!testsupport::CaptureScreenArea(wxGetDisplay(), rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight(),
+                                        picture, why)) {
+        ADD_FAILURE() << "no screenshot for " << path << ": " << why;
+        return false;
     }
+    const wxImage image(picture.width, picture.height, picture.rgb.data(), true);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return shot.SaveFile(path, wxBITMAP_TYPE_PNG);
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 std::string ArtifactFolder()

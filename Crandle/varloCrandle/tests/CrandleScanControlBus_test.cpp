@@ -118,10 +118,23 @@ TEST_F(ScanControlOnBus, PauseResumeAndStopInALoopWhileScanningNeverHangAndEvery
         ASSERT_EQ(engine->call([](CCrandleProxy& e) { return e.GetScanDuration(); }, duration), S_OK);
         EXPECT_EQ(duration.size(), 8u) << duration;
 
-        // Resumed through either interface; the site manager and its graph stay.
-        const HRESULT resumed = round % 2 != 0
-                                    ? engine->call([](CCrandleProxy& e) { return e.DoContinueScan(); })
-                                    : engine->call([](CCrandleProxy& e) { return e.ContinueScan(); });
+        // Resumed through either interface; the site manager and its graph stay. The site
+        // manager's continue goes on with the queue as the stop left it: a stop that caught
+        // every queued page in flight (on a loaded machine the start page may still be on its
+        // way) leaves the queue empty and its pages unverified, and that continue has nothing
+        // to do; the engine's own continue queues them again.
+        HRESULT resumed = E_FAIL;
+        if (round % 2 == 0) {
+            int queued = 0;
+            ASSERT_EQ(engine->call([](CCrandleProxy& e) { return e.NumUnknownLinksLeft(); }, queued), S_OK);
+            resumed = engine->call([](CCrandleProxy& e) { return e.ContinueScan(); });
+            if (queued == 0) {
+                EXPECT_EQ(resumed, S_FALSE) << "nothing queued, yet it continued";
+                resumed = engine->call([](CCrandleProxy& e) { return e.DoContinueScan(); });
+            }
+        } else {
+            resumed = engine->call([](CCrandleProxy& e) { return e.DoContinueScan(); });
+        }
         ASSERT_EQ(resumed, S_OK);
         ASSERT_TRUE(waitForHeard(EVENT_SCAN_STARTED, static_cast<std::size_t>(round) + 1));
         ASSERT_EQ(waitForStatus(2), 2) << "scanning again";

@@ -382,3 +382,29 @@ TEST_F(DocumentStatusWindow, AStopTheUserDeclinesLeavesTheWindowScanning)
     doc.ShowScanStatus("Scanning.", true, true, 0);
     EXPECT_EQ(ui.questions, 2);
 }
+
+// The Scan menu's stop writes its line into the open window; the window's own Pause and Stop
+// keep the message they showed.
+TEST_F(DocumentStatusWindow, TheStopCommandShowsInTheWindowAndTheButtonsKeepTheirMessages)
+{
+    CTSLDoc doc(ui);  // no engine: the stop reaches nothing, the window shows it all the same
+    std::vector<std::string> lines;
+    ui.script = [&](CScanStatusModel& model, const std::function<void(CScanStatusModel::Action)>& onAction) {
+        const int changes = ui.changes;
+        doc.StopScan();
+        lines.push_back(model.GetStatusLine());
+        EXPECT_GT(ui.changes, changes) << "the window was not told";
+        onAction(model.Pause());
+        lines.push_back(model.GetStatusLine());
+        model.StopDeclined();
+        onAction(model.Stop());
+        lines.push_back(model.GetStatusLine());
+        doc.CloseScanStatus();
+    };
+    doc.ShowScanStatus("Scanning.", true, true, 0);
+    EXPECT_EQ(lines, (std::vector<std::string> {"Stopping scan.", "Pausing Scan", "Stopping Scan"}));
+    // Without a window the stop shows nothing.
+    const int changes = ui.changes;
+    doc.StopScan();
+    EXPECT_EQ(ui.changes, changes);
+}
