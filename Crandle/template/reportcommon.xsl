@@ -28,8 +28,8 @@
   <xsl:param name="total_num_pages" select="1"/>
   <xsl:param name="page_number" select="1"/>
 
-  <!-- The folder the report run copies the images into, beside the pages. -->
-  <xsl:variable name="images" select="'Images/'"/>
+  <!-- The folder the report run copies the templates' images into, beside the pages. -->
+  <xsl:variable name="images" select="'images/'"/>
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
   <!-- The root file name without any folder part: a link to the summary beside this page. -->

@@ -306,7 +306,7 @@ TEST_F(ReportStyleSheets, TheReportSetOfACrawledSiteShowsItsProblemsInABrowser)
         {41, "HTML Slow pages", {0, 24, 25}, "slowpages.xsl", "slowpages"},
     };
     testsupport::TempDir out;
-    fs::copy(kTemplates / "images", out / "Images", fs::copy_options::recursive);
+    fs::copy(kTemplates / "images", out / "images", fs::copy_options::recursive);
     const int perPage = 3;
     std::map<int, int> counts;
     std::map<std::string, int> pagesOf;
