@@ -510,11 +510,6 @@ HRESULT CReporter::ManageCustomReports()
     return E_NOTIMPL;
 }
 
-HRESULT CReporter::GenerateHTMLReports(int, const std::string&, std::string&)
-{
-    return E_NOTIMPL;
-}
-
 HRESULT CReporter::DoSentinelReport(const std::string&, const std::string&, const std::string&, std::int32_t&)
 {
     return E_NOTIMPL;

@@ -26,7 +26,6 @@
 
 namespace {
 
-using BusRow = sdbus::Struct<std::vector<std::string>, int32_t, int32_t>;
 using Rows = std::vector<std::vector<std::string>>;
 
 class ReportDumpsOfACrawledSite : public reportxml_test::CrawledSiteTest {
@@ -49,23 +48,6 @@ protected:
         text.insert(head + 6, "<meta name=\"og:title\" content='Start \"&\" <welcome>'>");
         std::ofstream(index, std::ios::trunc) << text;
     }
-
-    // The rows of the selected report with the fields of ids, read in batches.
-    static HRESULT ReadRows(CCrandleClient& engine, const std::vector<int32_t>& ids, Rows& rows)
-    {
-        HRESULT hr = engine.call([&](CCrandleProxy& e) { return e.EnumReset(sdbus::Variant(ids)); });
-        if (hr != S_OK)
-            return hr;
-        for (;;) {
-            std::vector<BusRow> batch;
-            hr = engine.call([](CCrandleProxy& e) { return e.EnumNext(50); }, batch);
-            for (const BusRow& row : batch)
-                rows.push_back(std::get<0>(row));
-            if (hr != S_OK)
-                return hr;
-        }
-    }
-
 };
 
 TEST_F(ReportDumpsOfACrawledSite, EveryReportDumpsItsRowsAndTheTotalsTheirCounts)
@@ -76,28 +58,14 @@ TEST_F(ReportDumpsOfACrawledSite, EveryReportDumpsItsRowsAndTheTotalsTheirCounts
     ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.AddCustomField("og:title"); }, customId), S_OK);
     ASSERT_NO_FATAL_FAILURE(scan(engine));
 
-    std::vector<std::uint8_t> archived;
-    ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.GetStartupParams(); }, archived), S_OK);
     CStartupParms parameters;
-    ASSERT_TRUE(UTL::ObjectFromBytes(parameters, archived));
+    ASSERT_NO_FATAL_FAILURE(readParameters(engine, parameters));
 
     // The layout: path, file name, a title starting with a digit and holding a full stop,
     // the defect and the custom column.
-    sdbus::Variant titles;
-    sdbus::Variant alignments;
-    sdbus::Variant ids;
-    ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.Fields(); }, titles, alignments, ids), S_OK);
-    const auto titleTexts = titles.get<std::vector<std::string>>();
-    const auto idNumbers = ids.get<std::vector<int32_t>>();
-    ASSERT_EQ(titleTexts.size(), idNumbers.size());
     const std::vector<int32_t> wanted {0, 1, 17, 24, customId};
     ColumnInfoArray columns;
-    for (std::size_t position = 0; position < wanted.size(); ++position) {
-        const auto at = std::find(idNumbers.begin(), idNumbers.end(), wanted[position]);
-        ASSERT_NE(at, idNumbers.end()) << wanted[position];
-        columns.add(ColumnInfo(titleTexts[at - idNumbers.begin()], true, wanted[position], false, false, 0,
-                               static_cast<std::int32_t>(position)));
-    }
+    ASSERT_NO_FATAL_FAILURE(layoutOf(engine, wanted, columns));
     const std::vector<std::string> names = ReportCellNames(columns);
     EXPECT_EQ(names, (std::vector<std::string> {"Path", "File_Name", "_28_8_bps_Speed", "Defect", "og_title"}));
 
@@ -110,7 +78,7 @@ TEST_F(ReportDumpsOfACrawledSite, EveryReportDumpsItsRowsAndTheTotalsTheirCounts
         int count = -1;
         ASSERT_EQ(engine.call([](CCrandleProxy& e) { return e.NumberOfItemsReported(); }, count), S_OK);
         Rows rows;
-        ASSERT_EQ(ReadRows(engine, wanted, rows), S_FALSE);
+        ASSERT_EQ(readRows(engine, wanted, rows), S_FALSE);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
 
         CReportDataXml document(parameters, "&Report " + std::to_string(type), count, names);
