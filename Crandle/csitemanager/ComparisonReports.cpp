@@ -49,7 +49,7 @@ std::string UrlOf(CGraphNode& node)
 std::string ChangePair(const std::string& baseline, const std::string& compared, bool differ)
 {
     if (differ)
-        return CTemplateReport::HighlightText(baseline) + "<br>" + CTemplateReport::HighlightText(compared);
+        return CTemplateReport::MakeRed(baseline) + "<br>" + CTemplateReport::MakeRed(compared);
     return baseline + "<br>" + compared;
 }
 
@@ -68,14 +68,14 @@ bool CutSection(std::string& text, const Section& section, std::string& block)
 {
     std::size_t position = 0;
     const std::string name = section.name;
-    return CTemplateReport::ExtractBlock(text, block, position, "<DO" + name + ">", "</DO" + name + ">");
+    return CTemplateReport::ExtractSection(text, block, position, "<DO" + name + ">", "</DO" + name + ">");
 }
 
 std::string CutNamedBlock(std::string& text, const std::string& name)
 {
     std::string block;
     std::size_t position = 0;
-    CTemplateReport::ExtractBlock(text, block, position, "<!--" + name + "-->", "<!--/" + name + "-->");
+    CTemplateReport::ExtractSection(text, block, position, "<!--" + name + "-->", "<!--/" + name + "-->");
     return block;
 }
 
@@ -90,7 +90,7 @@ void AppendSection(std::string& out, std::string& text, const Section& section, 
     out += CutNamedBlock(block, "HEAD" + name);
     std::string row;
     std::size_t position = 0;
-    CTemplateReport::ExtractBlock(block, row, position, "<REPEAT>", "</REPEAT>");
+    CTemplateReport::ExtractSection(block, row, position, "<REPEAT>", "</REPEAT>");
     for (const auto& item : items) {
         std::string filled = row;
         fill(filled, item);
@@ -283,8 +283,8 @@ std::string CSiteComparison::WriteMainReport(CError& error)
         std::string first = baselineValues[i].second;
         std::string second = comparedValues[i].second;
         if (first != second) {
-            first = CTemplateReport::HighlightText(first);
-            second = CTemplateReport::HighlightText(second);
+            first = CTemplateReport::MakeRed(first);
+            second = CTemplateReport::MakeRed(second);
         }
         CTemplateReport::ReplaceTemplateTag(text, std::string("<BASELINE_") + baselineValues[i].first + ">", first);
         CTemplateReport::ReplaceTemplateTag(text, std::string("<COMPARISON_") + baselineValues[i].first + ">", second);

@@ -47,15 +47,19 @@ int CheckAvailableMemory()
     std::int64_t due = nextCheck.load(std::memory_order_relaxed);
     if (now < due || !nextCheck.compare_exchange_strong(due, now + kMemoryCheckIntervalMs, std::memory_order_relaxed))
         return lastAnswer.load(std::memory_order_relaxed);
-    struct sysinfo info {};
     int answer = 1;
-    if (sysinfo(&info) == 0) {
-        const std::uint64_t free =
-            (static_cast<std::uint64_t>(info.freeram) + info.freeswap) * static_cast<std::uint64_t>(info.mem_unit);
-        answer = free < kLeastFreeMemory ? 0 : 1;
-    }
+    if (const std::optional<std::uint64_t> free = FreeMemoryAndSwap())
+        answer = *free < kLeastFreeMemory ? 0 : 1;
     lastAnswer.store(answer, std::memory_order_relaxed);
     return answer;
+}
+
+std::optional<std::uint64_t> FreeMemoryAndSwap()
+{
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0)
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(info.freeram) + info.freeswap) * static_cast<std::uint64_t>(info.mem_unit);
 }
 
 bool IsSiteMapFileName(std::string_view fileName)

@@ -2,6 +2,8 @@
 
 // Small checks of the site folders and files.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 class CError;
@@ -14,6 +16,9 @@ bool IsFileAccessError(const CError& error);
 // marks itself as of the Windows NT family (DetectWindowsNT), which always has enough.
 // The system is asked at most once a second; calls in between give the last answer.
 int CheckAvailableMemory();
+// Free physical memory and free swap space added up, in bytes; nothing when the system
+// does not say.
+std::optional<std::uint64_t> FreeMemoryAndSwap();
 
 // True when the extension (after the last ".") is "vts" in any case, or "c" followed by
 // decimal digits only.

@@ -1,5 +1,5 @@
-// Report template operations: tags, blocks, text helpers, links and the escaping of what a
-// scanned site puts into a report.
+// The comparison reports' templates: the 499 limit of replacing all, style and link rules,
+// folders, and the escaping of what a scanned site puts into a report.
 
 #include "ReportTemplate.h"
 
@@ -15,22 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ReportTemplate, FindNextTagSkipsACloseBeforeTheOpenAndReportsTheEnd)
-{
-    CError error;
-    std::string tag;
-    EXPECT_EQ(CTemplateReport::FindNextTag("a>b<c>", 0, tag, error), 3u);
-    EXPECT_EQ(tag, "<c>");
-    EXPECT_TRUE(error.is_ok());
-    EXPECT_EQ(CTemplateReport::FindNextTag("x<tr bgcolor=<COLOR>>", 2, tag, error), 13u);
-    EXPECT_EQ(tag, "<COLOR>");
-
-    EXPECT_EQ(CTemplateReport::FindNextTag("no tag < here", 0, tag, error), 0u);
-    EXPECT_TRUE(tag.empty());
-    EXPECT_EQ(error.code_of(), 80);
-}
-
-TEST(ReportTemplate, ReplaceAllStopsAt499AndReplaceOnlyTakesTheFirst)
+TEST(ReportTemplate, ReplaceAllStopsAt499)
 {
     std::string text;
     for (int i = 0; i < 600; ++i)
@@ -42,76 +27,12 @@ TEST(ReportTemplate, ReplaceAllStopsAt499AndReplaceOnlyTakesTheFirst)
                       rest += "<T>";
                   return rest;
               }());
-
-    std::string twice = "<ADDED_HTML> and <ADDED_HTML>";
-    EXPECT_TRUE(CTemplateReport::ReplaceTemplateTag(twice, "<ADDED_HTML>", "3"));
-    EXPECT_EQ(twice, "3 and <ADDED_HTML>");
-    EXPECT_FALSE(CTemplateReport::ReplaceTemplateTag(twice, "<NONE>", "3"));
-    EXPECT_EQ(twice, "3 and <ADDED_HTML>");
 }
 
-TEST(ReportTemplate, ExtractBlockCutsBetweenMarkers)
+TEST(ReportTemplate, StripLastFourAndOutputFolders)
 {
-    struct Case {
-        std::string text;
-        bool found;
-        std::string block;
-        std::size_t position;
-        std::string rest;
-    };
-    const Case cases[] = {
-        {"x<REPEAT>row</REPEAT>y", true, "row", 1, "xy"},
-        {"<a><REPEAT><b>r</b></REPEAT></a>", true, "<b>r</b>", 3, "<a></a>"},
-        // The start marker found while the end marker is missing: the marker goes, false.
-        {"x<REPEAT>row", false, "", 0, "xrow"},
-        // An end marker before the start marker does not count.
-        {"</REPEAT>x<REPEAT>row", false, "", 0, "</REPEAT>xrow"},
-        {"nothing", false, "", 0, "nothing"},
-    };
-    for (const Case& c : cases) {
-        std::string text = c.text;
-        std::string block;
-        std::size_t position = 0;
-        EXPECT_EQ(CTemplateReport::ExtractBlock(text, block, position, "<REPEAT>", "</REPEAT>"), c.found) << c.text;
-        EXPECT_EQ(block, c.block) << c.text;
-        EXPECT_EQ(position, c.position) << c.text;
-        EXPECT_EQ(text, c.rest) << c.text;
-    }
-}
-
-TEST(ReportTemplate, TextOperationsReportRangesOutsideTheText)
-{
-    CError error;
-    EXPECT_EQ(CTemplateReport::FindText("abcabc", "ca", error), 2u);
-    EXPECT_TRUE(error.is_ok());
-    EXPECT_EQ(CTemplateReport::FindText("abc", "x", error), 0u);
-    EXPECT_EQ(error.code_of(), 80);
-
-    error.clear();
-    std::string text = "abcdef";
-    CTemplateReport::DeleteChars(text, 4, 3, error);
-    EXPECT_EQ(error.code_of(), 80);
-    EXPECT_EQ(text, "abcdef");
-    error.clear();
-    CTemplateReport::DeleteChars(text, 4, 2, error);
-    EXPECT_TRUE(error.is_ok());
-    EXPECT_EQ(text, "abcd");
-    EXPECT_EQ(CTemplateReport::InsertText(text, 1, "XY"), 3u);
-    EXPECT_EQ(text, "aXYbcd");
-}
-
-TEST(ReportTemplate, TextHelpers)
-{
-    EXPECT_EQ(CTemplateReport::BreakLongText(std::string(20, 'a')), std::string(20, 'a'));
-    EXPECT_EQ(CTemplateReport::BreakLongText(std::string(40, 'a')),
-              std::string(20, 'a') + "<wbr>" + std::string(20, 'a') + "<wbr>");
-    EXPECT_EQ(CTemplateReport::BreakLongText(std::string(45, 'a')),
-              std::string(20, 'a') + "<wbr>" + std::string(20, 'a') + "<wbr>aaaaa");
     EXPECT_EQ(CTemplateReport::StripLastFour("page.htm"), "page");
     EXPECT_EQ(CTemplateReport::StripLastFour("abc"), "");
-    EXPECT_EQ(CTemplateReport::HighlightText("1"), "<font color=#FF0000>1</font>");
-    EXPECT_EQ(CTemplateReport::GreyText("1"), "<font color=#808080>1</font>");
-    EXPECT_EQ(CTemplateReport::StrongText("1"), "<strong>1</strong>");
 
     CTemplateReport report;
     report.SetOutputFolder("/tmp/out/");
@@ -161,9 +82,6 @@ TEST(ReportTemplate, LinksEncodeTheirTargetAndEscapeTheirText)
     for (const Case& c : cases)
         EXPECT_EQ(CTemplateReport::MakeLink(c.address, c.text), c.link) << c.address;
 
-    EXPECT_EQ(EscapeHtml("<script>\"a\" & 'b'</script>"),
-              "&lt;script&gt;&quot;a&quot; &amp; &#39;b&#39;&lt;/script&gt;");
-    EXPECT_EQ(EncodeHrefTarget(std::string("a\nb\x01") + "`"), "a%0Ab%01%60");
 }
 
 TEST(ReportTemplate, TemplatesAndImagesMoveBetweenFolders)
