@@ -1,0 +1,276 @@
+// The template reports of a crawled site: the hand-made end-to-end site on a private nginx
+// is scanned by the engine server on a private bus; the reporter bound to that engine object
+// writes the sentinel report (through the loaded library, as a client asks for it) and the
+// paged report set (through the writer itself). Both are opened in headless Chromium: the
+// site's known problems stand on the expected pages and the Previous and Next links lead to
+// the pages that exist. Screenshots are kept in build/test-artifacts.
+
+#include "HTMLReportOptions.h"
+#include "HTMLReporter.h"
+#include "Reporter.h"
+#include "VaReporterLib.h"
+
+#include "BusTestSupport.h"
+#include "CrandleClient.h"
+#include "E2eSite.h"
+#include "EngineRegistration.h"
+#include "HeadlessChromium.h"
+#include "NginxPeer.h"
+#include "PrivateBus.h"
+#include "StartupParameters.h"
+#include "TestEnvironment.h"
+#include "com/ClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const fs::path kTemplates = VARLO_TEMPLATE_DIR;
+const fs::path kArtifacts = VARLO_TEST_ARTIFACT_DIR;
+
+// The hrefs of every link in an HTML text, in order.
+Texts Hrefs(const std::string& html)
+{
+    Texts hrefs;
+    static const std::regex link(R"(<a href ?= ?"([^"]*)\")", std::regex::icase);
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
+        hrefs.push_back((*it)[1]);
+    return hrefs;
+}
+
+// The tags of the template language still in a text (upper-case names in angle brackets).
+Texts LeftTags(const std::string& html)
+{
+    Texts tags;
+    static const std::regex tag(R"(</?[A-Z][A-Z_]+>|<!--/?[A-Z]+-->)");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it)
+        tags.push_back((*it)[0]);
+    return tags;
+}
+
+class TemplateReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string message;
+        ASSERT_TRUE(RegisterServer(VARLO_CRANDLE_PROGRAM, message)) << message;
+        ASSERT_EQ(platform::com::RegisterInprocServer(VAREPORTER_LIBRARY), S_OK);
+        connection = bustest::RunningConnection();
+        engine = std::make_unique<CCrandleClient>(*connection);
+        ASSERT_EQ(engine->status(), S_OK);
+        TStartupParameters params;
+        params.start_URI = peer.url("/index.html");
+        params.DeriveHomePageType();
+        params.num_scanning_threads = 2;
+        std::string plans;
+        params.WriteXml(plans);
+        ASSERT_EQ(engine->call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
+        ASSERT_EQ(bustest::WaitForScanStatus(*engine, 3), 3) << "the scan did not complete";
+        fs::create_directories(kArtifacts);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        connection.reset();
+    }
+
+    // The rows of a report as the reporter gives them in the writer's order.
+    static std::vector<Texts> Rows(IReporter& reporter, int type)
+    {
+        std::vector<Texts> rows;
+        EXPECT_EQ(reporter.SelectReport2(type, 0, 0, "", 1), S_OK);
+        EXPECT_EQ(reporter.EnumReset(), S_OK);
+        for (;;) {
+            std::vector<ReporterRow> batch;
+            if (reporter.EnumNext(50, batch) != S_OK || batch.empty())
+                break;
+            for (ReporterRow& row : batch)
+                rows.push_back(std::move(row.texts));
+        }
+        return rows;
+    }
+
+    std::string address(const std::string& path) { return peer.url(path); }
+
+    testsupport::IsolatedEnvironment environment;
+    testsupport::PrivateBus bus;
+    testsupport::TempDir work;
+    loopback::NginxPeer peer {testsupport::e2eSite::peerOptions()};
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<CCrandleClient> engine;
+};
+
+}  // namespace
+
+TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowser)
+{
+    void* object = nullptr;
+    ASSERT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
+    auto* reporter = static_cast<IReporter*>(object);
+    CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+    ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
+    const auto facts = testsupport::e2eSite::facts();
+
+    // The target's folders do not exist yet; the images come from the shipped templates.
+    const fs::path target = work.path() / "reports" / "daily" / "sentinel.htm";
+    const std::string images = (kTemplates / "images").string() + "/";
+    std::int32_t pagesWithErrors = -1;
+    ASSERT_EQ(reporter->DoSentinelReport(kTemplates.string(), target.string(), images, pagesWithErrors), S_OK);
+    const std::string html = testsupport::readFile(target);
+
+    // The count is the pages with broken links plus the pages with broken anchors (a page
+    // with both counts twice): about, index, products/index; contact, index.
+    std::set<std::string> withBrokenLinks;
+    std::set<std::string> withBrokenAnchors;
+    for (const auto& link : facts.brokenLinks)
+        withBrokenLinks.insert(link.from);
+    for (const auto& link : facts.brokenAnchors)
+        withBrokenAnchors.insert(link.from);
+    EXPECT_EQ(pagesWithErrors, static_cast<int>(withBrokenLinks.size() + withBrokenAnchors.size()));
+    std::set<std::string> sources = withBrokenLinks;
+    sources.insert(withBrokenAnchors.begin(), withBrokenAnchors.end());
+    fs::copy_file(target, kArtifacts / "sentinel-report.htm", fs::copy_options::overwrite_existing);
+
+    // Every tag was replaced: none is left, the orphan link (switched off) is gone.
+    EXPECT_EQ(LeftTags(html), Texts {});
+    EXPECT_EQ(html.find("orphans.htm"), std::string::npos);
+    // 24 site-property lines: the scan time is left out.
+    EXPECT_EQ(html.find("Total scan time"), std::string::npos);
+    EXPECT_NE(html.find(images + "sitepropimage"), std::string::npos);
+
+    testsupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.available()) << browser.whyNot();
+    const std::string url = testsupport::HeadlessChromium::fileUrl(target);
+    EXPECT_TRUE(browser.screenshot(url, kArtifacts / "sentinel-report.png", 1200, 2400).ran);
+    const auto dom = browser.dumpDom(url);
+    ASSERT_TRUE(dom.ran) << dom.log;
+    // The broken links and the pages that hold them stand in the tables, linked.
+    for (const auto& link : facts.brokenLinks)
+        EXPECT_NE(dom.output.find(address(link.to)), std::string::npos) << link.to;
+    for (const auto& source : sources)
+        EXPECT_NE(dom.output.find(address(source)), std::string::npos) << source;
+
+    // A templates folder without the sentinel template: E_FAIL, the count untouched, no file.
+    pagesWithErrors = -7;
+    const fs::path none = work.path() / "none" / "report.htm";
+    EXPECT_EQ(reporter->DoSentinelReport((work.path() / "empty").string(), none.string(), "", pagesWithErrors), E_FAIL);
+    EXPECT_EQ(pagesWithErrors, -7);
+    EXPECT_FALSE(fs::exists(none));
+
+    EXPECT_EQ(reporter->ReleaseScanningObject(), S_OK);
+    reporter->Release();
+}
+
+TEST_F(TemplateReports, ThePagedSetSpreadsTheRowsOverLinkedPages)
+{
+    auto* reporter = new CReporter();
+    CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+    ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
+    const std::vector<Texts> broken = Rows(*reporter, 39);
+    ASSERT_GE(broken.size(), 5u) << "three broken links and two broken anchors";
+
+    const fs::path folder = work.path() / "html";
+    fs::create_directories(folder);
+    // Files of an older run that the set replaces, and one that is no report of it.
+    for (const char* old : {"broken.htm", "broken7.htm", "brokenlinks.htm", "summary.htm"})
+        testsupport::writeFile(folder / old, "old");
+    testsupport::writeFile(folder / "notes.htm", "mine");
+
+    HTMLReportOptions options;
+    options.reportFolder = folder.string();
+    options.imagesFolder = (folder / "images").string();
+    options.templatesFolder = kTemplates.string();
+    options.problemsPerPage = 2;
+    std::string mainPage;
+    std::vector<std::string> pages {"x", "y", "z", "w"};
+    {
+        CHTMLReporter writer(reporter, &options);
+        EXPECT_EQ(writer.GenerateReports(mainPage, &pages), (folder / "summary.htm").string());
+    }
+    EXPECT_EQ(mainPage, (folder / "summary.htm").string());
+    EXPECT_EQ(pages, (Texts {(folder / "summary.htm").string(), (folder / "problem.htm").string(),
+                             (folder / "sitestats.htm").string()}));
+    EXPECT_FALSE(fs::exists(folder / "broken7.htm"));
+    EXPECT_FALSE(fs::exists(folder / "brokenlinks.htm"));
+    EXPECT_EQ(testsupport::readFile(folder / "notes.htm"), "mine");
+    EXPECT_TRUE(fs::exists(folder / "images" / "VARLOHeader.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "images" / "sitepropimage14.gif"));
+
+    // Two rows a page: page k holds rows 2k-1 and 2k, in the reporter's order.
+    const std::size_t pageCount = (broken.size() + 1) / 2;
+    testsupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.available()) << browser.whyNot();
+    for (std::size_t k = 1; k <= pageCount; ++k) {
+        const std::string name = k == 1 ? "broken.htm" : "broken" + std::to_string(k) + ".htm";
+        ASSERT_TRUE(fs::exists(folder / name)) << name;
+        const std::string html = testsupport::readFile(folder / name);
+        EXPECT_EQ(LeftTags(html), Texts {}) << name;
+        const auto dom = browser.dumpDom(testsupport::HeadlessChromium::fileUrl(folder / name));
+        ASSERT_TRUE(dom.ran) << dom.log;
+        const std::string text = testsupport::HeadlessChromium::textOf(dom.output);
+        EXPECT_NE(text.find("Page " + std::to_string(k) + " of " + std::to_string(pageCount)), std::string::npos)
+            << name;
+        for (std::size_t row = 0; row < broken.size(); ++row) {
+            // Each row's address stands on its own page and on no other.
+            const std::string& path = broken[row].front();
+            EXPECT_EQ(text.find(path) != std::string::npos, row / 2 == k - 1) << name << " row " << row << " " << path;
+        }
+        // Previous and Next lead to the pages beside it, and those exist.
+        Texts expected;
+        if (k > 1)
+            expected.push_back(k == 2 ? "broken.htm" : "broken" + std::to_string(k - 1) + ".htm");
+        if (k < pageCount)
+            expected.push_back("broken" + std::to_string(k + 1) + ".htm");
+        Texts paging;
+        for (const std::string& href : Hrefs(html))
+            if (href.starts_with("broken"))
+                paging.push_back(href);
+        EXPECT_EQ(paging, expected) << name;
+        for (const std::string& href : paging)
+            EXPECT_TRUE(fs::exists(folder / href)) << href;
+        if (k == 1) {
+            EXPECT_TRUE(browser.screenshot(testsupport::HeadlessChromium::fileUrl(folder / name),
+                                           kArtifacts / "paged-report-first-page.png")
+                            .ran);
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder / ("broken" + std::to_string(pageCount + 1) + ".htm")));
+
+    // The summary links the reports that were written; the problems page counts them.
+    const std::string summary = testsupport::readFile(folder / "summary.htm");
+    EXPECT_EQ(LeftTags(summary), Texts {});
+    EXPECT_NE(summary.find("href = \"broken.htm\""), std::string::npos);
+    EXPECT_NE(summary.find("href = \"problem.htm\""), std::string::npos);
+    EXPECT_EQ(LeftTags(testsupport::readFile(folder / "problem.htm")), Texts {});
+    const std::string site = testsupport::readFile(folder / "sitestats.htm");
+    EXPECT_EQ(LeftTags(site), Texts {});
+    EXPECT_NE(site.find("Total scan time"), std::string::npos);
+
+    // All rows on one page: grey "Previous Next" and no second file. A report without rows:
+    // the page head, its message in bold and the page foot.
+    options.problemsPerPage = static_cast<int>(broken.size());
+    {
+        CHTMLReporter writer(reporter, &options);
+        writer.GenerateReports(mainPage);
+    }
+    const std::string single = testsupport::readFile(folder / "broken.htm");
+    EXPECT_NE(single.find("<font color=#808080>Previous Next</font>"), std::string::npos);
+    EXPECT_NE(single.find("Page 1 of 1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "broken2.htm"));
+    const std::string vettics = testsupport::readFile(folder / "vettic.htm");
+    EXPECT_NE(vettics.find("<strong>No failed Vettics found on this site.</strong>"), std::string::npos);
+    EXPECT_EQ(vettics.find("<!--HEADVETTIC-->"), std::string::npos);
+
+    reporter->ReleaseScanningObject();
+    reporter->Release();
+}
