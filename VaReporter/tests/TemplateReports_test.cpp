@@ -144,9 +144,22 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
     // Every tag was replaced: none is left, the orphan link (switched off) is gone.
     EXPECT_EQ(LeftTags(html), Texts {});
     EXPECT_EQ(html.find("orphans.htm"), std::string::npos);
-    // 24 site-property lines: the scan time is left out.
+    // The site has no slow pages and no page rules: those sections hold their message in
+    // bold, their frame turned white.
+    EXPECT_NE(html.find("<strong>No slow downloading pages found on this site.</strong>"), std::string::npos);
+    EXPECT_NE(html.find("<strong>No failed Vettics found on this site.</strong>"), std::string::npos);
+    EXPECT_NE(html.find("#FFFFFF"), std::string::npos);
+    // 24 site-property lines: the scan time is left out; the icons come from the images
+    // address.
+    const std::string properties = html.substr(html.find("<h2>Site properties</h2>"));
+    std::size_t lines = 0;
+    for (std::size_t at = properties.find("<tr>"); at != std::string::npos; at = properties.find("<tr>", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 24u);
     EXPECT_EQ(html.find("Total scan time"), std::string::npos);
-    EXPECT_NE(html.find(images + "sitepropimage"), std::string::npos);
+    EXPECT_NE(html.find("<IMG SRC=\"" + images + "sitepropimage"), std::string::npos);
+    // Viruses were not checked: "n/a".
+    EXPECT_NE(html.find(">n/a</td>"), std::string::npos);
 
     testsupport::HeadlessChromium browser;
     ASSERT_TRUE(browser.available()) << browser.whyNot();
@@ -159,6 +172,13 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
         EXPECT_NE(dom.output.find(address(link.to)), std::string::npos) << link.to;
     for (const auto& source : sources)
         EXPECT_NE(dom.output.find(address(source)), std::string::npos) << source;
+
+    // Without an images address the header image's tag disappears and the icons are
+    // looked for beside the report.
+    ASSERT_EQ(reporter->DoSentinelReport(kTemplates.string(), target.string(), "", pagesWithErrors), S_OK);
+    const std::string plain = testsupport::readFile(target);
+    EXPECT_NE(plain.find("<img src=\"VARLOHeader.jpg\""), std::string::npos);
+    EXPECT_NE(plain.find("<IMG SRC=\"images/sitepropimage"), std::string::npos);
 
     // A templates folder without the sentinel template: E_FAIL, the count untouched, no file.
     pagesWithErrors = -7;
