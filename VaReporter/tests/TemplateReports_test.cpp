@@ -13,6 +13,7 @@
 #include "BusTestSupport.h"
 #include "CrandleClient.h"
 #include "E2eSite.h"
+#include "EngineTestSupport.h"
 #include "EngineRegistration.h"
 #include "HeadlessChromium.h"
 #include "NginxPeer.h"
@@ -57,9 +58,10 @@ Texts LeftTags(const std::string& html)
     return tags;
 }
 
-class TemplateReports : public ::testing::Test {
+// The engine server on a private bus with one engine object that has scanned a site.
+class ScannedSite : public ::testing::Test {
 protected:
-    void SetUp() override
+    void Scan(const std::string& plans)
     {
         std::string message;
         ASSERT_TRUE(RegisterServer(VARLO_CRANDLE_PROGRAM, message)) << message;
@@ -67,21 +69,49 @@ protected:
         connection = bustest::RunningConnection();
         engine = std::make_unique<CCrandleClient>(*connection);
         ASSERT_EQ(engine->status(), S_OK);
-        TStartupParameters params;
-        params.start_URI = peer.url("/index.html");
-        params.DeriveHomePageType();
-        params.num_scanning_threads = 2;
-        std::string plans;
-        params.WriteXml(plans);
         ASSERT_EQ(engine->call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
         ASSERT_EQ(bustest::WaitForScanStatus(*engine, 3), 3) << "the scan did not complete";
         fs::create_directories(kArtifacts);
+    }
+
+    // A reporter as a client makes it, through the class registry, bound to the engine.
+    IReporter* BoundReporter()
+    {
+        void* object = nullptr;
+        EXPECT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
+        auto* reporter = static_cast<IReporter*>(object);
+        CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+        if (reporter) {
+            EXPECT_EQ(reporter->SetScanningObject(&ref), S_OK);
+        }
+        return reporter;
     }
 
     void TearDown() override
     {
         engine.reset();
         connection.reset();
+    }
+
+    testsupport::IsolatedEnvironment environment;
+    testsupport::PrivateBus bus;
+    testsupport::TempDir work;
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<CCrandleClient> engine;
+};
+
+// The hand-made end-to-end site served by nginx and crawled over HTTP.
+class TemplateReports : public ScannedSite {
+protected:
+    void SetUp() override
+    {
+        TStartupParameters params;
+        params.start_URI = peer.url("/index.html");
+        params.DeriveHomePageType();
+        params.num_scanning_threads = 2;
+        std::string plans;
+        params.WriteXml(plans);
+        Scan(plans);
     }
 
     // The rows of a report as the reporter gives them in the writer's order.
@@ -102,23 +132,15 @@ protected:
 
     std::string address(const std::string& path) { return peer.url(path); }
 
-    testsupport::IsolatedEnvironment environment;
-    testsupport::PrivateBus bus;
-    testsupport::TempDir work;
     loopback::NginxPeer peer {testsupport::e2eSite::peerOptions()};
-    std::unique_ptr<sdbus::IConnection> connection;
-    std::unique_ptr<CCrandleClient> engine;
 };
 
 }  // namespace
 
 TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowser)
 {
-    void* object = nullptr;
-    ASSERT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
-    auto* reporter = static_cast<IReporter*>(object);
-    CScanningObjectRef ref(engine->serverName(), engine->objectPath());
-    ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
+    IReporter* reporter = BoundReporter();
+    ASSERT_NE(reporter, nullptr);
     const auto facts = testsupport::e2eSite::facts();
 
     // The target's folders do not exist yet; the images come from the shipped templates.
@@ -292,5 +314,38 @@ TEST_F(TemplateReports, ThePagedSetSpreadsTheRowsOverLinkedPages)
     EXPECT_EQ(vettics.find("<!--HEADVETTIC-->"), std::string::npos);
 
     reporter->ReleaseScanningObject();
+    reporter->Release();
+}
+
+// A local site whose folder name is markup: the site's address reaches the report only as
+// text (the site link, the property lines), never as markup.
+TEST_F(ScannedSite, SiteTextsEnterTheSentinelReportEscaped)
+{
+    const fs::path site = work.path() / "we<i>rd & 'quoted' site";
+    fs::create_directories(site);
+    testsupport::writeFile(site / "index.html",
+                           "<html><body><a href=\"gone.html\">gone</a> <a href=\"ok.html\">ok</a></body></html>");
+    testsupport::writeFile(site / "ok.html", "<html><body>ok</body></html>");
+    Scan(enginetest::LocalScanPlans(site));
+    IReporter* reporter = BoundReporter();
+    ASSERT_NE(reporter, nullptr);
+
+    const fs::path target = work.path() / "report.htm";
+    std::int32_t pages = 0;
+    ASSERT_EQ(reporter->DoSentinelReport(kTemplates.string(), target.string(), "", pages), S_OK);
+    EXPECT_EQ(pages, 1);
+    const std::string html = testsupport::readFile(target);
+    EXPECT_EQ(html.find("we<i>"), std::string::npos);
+    EXPECT_EQ(html.find("'quoted'"), std::string::npos);
+    EXPECT_NE(html.find("we&#60;i&#62;rd &#38; &#39;quoted&#39; site"), std::string::npos);
+
+    testsupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.available()) << browser.whyNot();
+    const auto dom = browser.dumpDom(testsupport::HeadlessChromium::fileUrl(target));
+    ASSERT_TRUE(dom.ran) << dom.log;
+    EXPECT_EQ(dom.output.find("<i>"), std::string::npos);
+    EXPECT_NE(testsupport::HeadlessChromium::textOf(dom.output).find("we<i>rd & 'quoted' site"), std::string::npos);
+
+    EXPECT_EQ(reporter->ReleaseScanningObject(), S_OK);
     reporter->Release();
 }
