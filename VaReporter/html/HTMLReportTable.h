@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CError;
@@ -33,7 +34,8 @@ public:
 
     // Fills the section in place: with lastRowCount rows, its "<REPORT_TABLE>" block
     // becomes the table; with none, its first "#000000" becomes "#FFFFFF" and the message
-    // stands in bold where the table was. The status starts good.
+    // stands in bold where the table was. The status is set good; a section without a table
+    // block stays as it is (traced).
     void FillTable(std::string& section, CError& status, const TextOrResource& noRowsMessage, int lastRowCount);
     // The header cells (one per column, from the cell template) followed by "</tr>\r\n";
     // sets the alignments and the path column.
@@ -59,6 +61,7 @@ public:
     // The column of page addresses, kept from one table to the next; kNoPathColumn at first.
     int PathColumn() const { return m_nPathColumn; }
     const std::string& SiteString() const { return m_sSiteString; }
+    void SetSiteString(std::string siteString) { m_sSiteString = std::move(siteString); }
     // The alignment text ("left", "right" or "center" in double quotes) of a column of the
     // last header; left for a column it does not have.
     std::string_view AlignmentText(std::size_t column) const;

@@ -64,7 +64,7 @@ struct TemplateReportCounters {
 // Everything the site tags are made from.
 struct SiteTagValues {
     std::string siteString;     // the site manager's site string, as text (escaped here)
-    std::string siteLink;       // HTML: a link to the site
+    std::string siteLink;       // HTML: a link to the site, its caption escaped
     std::string authorText;     // always empty
     std::string endTime;        // the scan's end date and time as text
     DateTimeValue created;      // when the writer was built
