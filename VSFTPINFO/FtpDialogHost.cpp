@@ -1,17 +1,12 @@
 #include "FtpDialogHost.h"
 
-#include <mutex>
+#include "com/HostSlot.h"
 
 namespace {
 
-struct HostSlot {
-    std::mutex lock;
-    std::shared_ptr<IFtpDialogHost> host;
-};
-
-HostSlot& Slot()
+platform::com::HostSlot<IFtpDialogHost>& Slot()
 {
-    static HostSlot slot;
+    static platform::com::HostSlot<IFtpDialogHost> slot;
     return slot;
 }
 
@@ -19,12 +14,10 @@ HostSlot& Slot()
 
 std::shared_ptr<IFtpDialogHost> FtpDialogHost()
 {
-    std::lock_guard guard(Slot().lock);
-    return Slot().host;
+    return Slot().get();
 }
 
 void SetFtpDialogHost(std::shared_ptr<IFtpDialogHost> host)
 {
-    std::lock_guard guard(Slot().lock);
-    Slot().host = std::move(host);
+    Slot().set(std::move(host));
 }

@@ -519,11 +519,6 @@ HRESULT CReporter::ManageCustomReports()
     return E_NOTIMPL;
 }
 
-HRESULT CReporter::GenerateHTMLReports(int, const std::string&, std::string&)
-{
-    return E_NOTIMPL;
-}
-
 // ---- IFeature, ITakeViewOver ----
 
 HRESULT CReporter::Menus(std::vector<std::uint8_t>&)

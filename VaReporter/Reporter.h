@@ -4,12 +4,15 @@
 // current report type and the column layout of each type, kept in Reports.ini) over the
 // rows, sorting and searching of an engine object it reaches on the bus.
 
+#include "HtmlPageWriter.h"
 #include "ReportDumpData.h"
 #include "ReporterModule.h"
 #include "VaReporterLib.h"
 
 #include "ColumnInfoArray.h"
+#include "PomviraLib.h"
 #include "StartupParms.h"
+#include "com/ComPtr.h"
 
 #include <atomic>
 #include <memory>
@@ -124,8 +127,22 @@ public:
     std::unique_ptr<CReportDataXml> ReportDataDocument(int reportType, HRESULT& status);
     std::unique_ptr<CSitePropertiesXml> SitePropertiesDocument(HRESULT& status);
 
+    // The HTML report run proper: the transformer, the report folder prepared, the pages of
+    // the enabled reports and of the site properties written. S_OK when the root page was
+    // written; the transformer's creation failure, or E_FAIL, otherwise.
+    HRESULT GenerateReports(const HTMLReportOptions& options, const std::string& rootFile);
+    // Copies the templates folder's images folder into the report folder, never over a file
+    // that is there already.
+    void CopyReportImages(const HTMLReportOptions& options);
+    // Deletes the pages an earlier run with this root file name wrote into the report
+    // folder; every other file stays.
+    void DeleteOldReportPages(const HTMLReportOptions& options, const std::string& rootFile);
+
 private:
     static constexpr int kDumpBatch = 1000;  // rows per engine call while dumping
+
+    // One paged report's pages for the report the run has just dumped.
+    void GeneratePagedReport(CHtmlPageWriter& pages, HtmlPagedReport report);
 
     bool bound() const { return m_engine != nullptr; }
     void InitFromStoredSessionInfo();
@@ -149,4 +166,5 @@ private:
     int m_reportType = 3;
     ColumnInfoArray m_columns;
     std::unique_ptr<CStartupParms> m_startupParms;
+    ComPtr<IPomvira> m_transformer;  // set only during an HTML report run
 };
