@@ -288,7 +288,11 @@ TEST_F(TemplateReports, ThePagedSetSpreadsTheRowsOverLinkedPages)
     }
     EXPECT_FALSE(fs::exists(folder / ("broken" + std::to_string(pageCount + 1) + ".htm")));
 
-    // The summary links the reports that were written; the problems page counts them.
+    // The summary, the set's main page, links the reports that were written; the problems
+    // page counts them.
+    EXPECT_TRUE(browser.screenshot(testsupport::HeadlessChromium::fileUrl(folder / "summary.htm"),
+                                   kArtifacts / "paged-report-summary.png")
+                    .ran);
     const std::string summary = testsupport::readFile(folder / "summary.htm");
     EXPECT_EQ(LeftTags(summary), Texts {});
     EXPECT_NE(summary.find("href = \"broken.htm\""), std::string::npos);
