@@ -11,8 +11,10 @@
 #include "UrlText.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 
 namespace {
 
@@ -57,25 +59,38 @@ void PrefixFileScheme(std::string& target)
     target.insert(0, StartsWith(target, "//") ? "file:" : "file://");
 }
 
-// The text for a single-quoted script string inside a double-quoted attribute.
-std::string ScriptStringInAttribute(std::string_view text)
+struct CharacterReplacement {
+    char character;
+    std::string_view replacement;
+};
+
+// The text with each character of the table written as its replacement.
+std::string WithReplacedCharacters(std::string_view text, std::initializer_list<CharacterReplacement> table)
 {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\x27"; break;
-        case '"': out += "&#34;"; break;
-        case '&': out += "&#38;"; break;
-        case '<': out += "&#60;"; break;
-        case '>': out += "&#62;"; break;
-        case '\r':
-        case '\n': out += ' '; break;
-        default: out += c; break;
-        }
+        const auto* found = std::find_if(table.begin(), table.end(),
+                                         [c](const CharacterReplacement& entry) { return entry.character == c; });
+        if (found != table.end())
+            out += found->replacement;
+        else
+            out += c;
     }
     return out;
+}
+
+// The text for a single-quoted script string inside a double-quoted attribute.
+std::string ScriptStringInAttribute(std::string_view text)
+{
+    return WithReplacedCharacters(text, {{'\\', "\\\\"},
+                                         {'\'', "\\x27"},
+                                         {'"', "&#34;"},
+                                         {'&', "&#38;"},
+                                         {'<', "&#60;"},
+                                         {'>', "&#62;"},
+                                         {'\r', " "},
+                                         {'\n', " "}});
 }
 
 // The pieces of LineBreakPieces joined by "<br>", each escaped when asked.
@@ -99,19 +114,8 @@ std::string JoinedPieces(std::string_view text, std::size_t width, bool escape)
 
 std::string EscapeHtml(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return WithReplacedCharacters(
+        text, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}});
 }
 
 std::string EncodeHrefTarget(std::string_view target)
@@ -382,19 +386,8 @@ std::string CTemplateText::MakerWebAddress()
 
 void CTemplateText::EscapeHtmlChars(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&#38;"; break;
-        case '"': out += "&#34;"; break;
-        case '\'': out += "&#39;"; break;
-        case '<': out += "&#60;"; break;
-        case '>': out += "&#62;"; break;
-        default: out += c; break;
-        }
-    }
-    text = std::move(out);
+    text = WithReplacedCharacters(
+        text, {{'&', "&#38;"}, {'"', "&#34;"}, {'\'', "&#39;"}, {'<', "&#60;"}, {'>', "&#62;"}});
 }
 
 std::vector<std::string_view> CTemplateText::LineBreakPieces(std::string_view text, std::size_t width)

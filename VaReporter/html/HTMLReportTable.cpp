@@ -10,6 +10,7 @@
 #include "VaReporterLib.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -158,8 +159,10 @@ std::string CHTMLReportTable::CreateDisplayText(std::string_view address) const
     if (shown.rfind("GLOBAL ", 0) == 0)
         shown.erase(0, std::min<std::size_t>(8, shown.size()));
 
+    // The site's part: the site string without its last character (mostly its "/").
     const std::string& site = m_sSiteString;
-    if (!site.empty() && shown.size() >= site.size() - 1 && shown.compare(0, site.size() - 1, site, 0, site.size() - 1) == 0) {
+    const std::size_t sitePart = site.empty() ? 0 : site.size() - 1;
+    if (!site.empty() && shown.size() >= sitePart && shown.compare(0, sitePart, site, 0, sitePart) == 0) {
         shown.erase(0, std::min(site.size(), shown.size()));
         if (!shown.empty())
             shown.insert(0, shown.front() == '/' ? "..." : ".../");
