@@ -160,6 +160,8 @@ HRESULT CReporter::SetScanningObject(IScanningObject* engine)
         if (!m_connection)
             m_connection = sdbus::createSessionBusConnection();
         m_engine = std::make_unique<CCrandleProxy>(*m_connection, engine->ServerName(), engine->ObjectPath());
+        m_engineServer = engine->ServerName();
+        m_enginePath = engine->ObjectPath();
     } catch (const sdbus::Error& error) {
         m_engine.reset();
         return platform::com::bus::StatusOfBusError(error);
@@ -205,6 +207,13 @@ HRESULT CReporter::ReleaseScanningObject()
     CRuntimeScope scope(crGeneral2, "STDMETHODIMP CReporter::ReleaseScanningObject()");
     m_engine.reset();
     return S_OK;
+}
+
+std::unique_ptr<CCrandleClient> CReporter::AttachedEngine()
+{
+    if (!bound())
+        return nullptr;
+    return std::make_unique<CCrandleClient>(*m_connection, m_engineServer, m_enginePath);
 }
 
 // ---- columns ----
@@ -506,11 +515,6 @@ HRESULT CReporter::CustomizeReport()
 }
 
 HRESULT CReporter::ManageCustomReports()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CReporter::DoSentinelReport(const std::string&, const std::string&, const std::string&, std::int32_t&)
 {
     return E_NOTIMPL;
 }

@@ -21,6 +21,7 @@
 namespace sdbus {
 class IConnection;
 }
+class CCrandleClient;
 class CCrandleProxy;
 struct TSiteCounts;
 class CReportDataXml;
@@ -109,6 +110,10 @@ public:
     // The engine's scan parameters as read at binding.
     const CStartupParms& startupParms() const { return *m_startupParms; }
 
+    // The bound engine object as a client of its own on the reporter's connection, which
+    // leaves the object to its owner; null while unbound.
+    std::unique_ptr<CCrandleClient> AttachedEngine();
+
     // Selects the report, applies the columns a dump of it shows and reads all its rows:
     // S_FALSE when every row was read; the failure of SelectReport or EnumReset with nothing
     // gathered; the failure of a later read with the rows read so far. The report stays
@@ -156,6 +161,8 @@ private:
     std::atomic<ULONG> m_refs{1};
     std::unique_ptr<sdbus::IConnection> m_connection;
     std::unique_ptr<CCrandleProxy> m_engine;
+    std::string m_engineServer;
+    std::string m_enginePath;
     int m_reportType = 3;
     ColumnInfoArray m_columns;
     std::unique_ptr<CStartupParms> m_startupParms;

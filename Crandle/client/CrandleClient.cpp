@@ -29,6 +29,12 @@ CCrandleClient::CCrandleClient(sdbus::IConnection& connection) : m_connection(co
     m_proxy = std::make_unique<CCrandleProxy>(connection, m_server, m_path);
 }
 
+CCrandleClient::CCrandleClient(sdbus::IConnection& connection, const std::string& server, const std::string& path)
+    : m_connection(connection), m_status(S_OK), m_server(server), m_path(path)
+{
+    m_proxy = std::make_unique<CCrandleProxy>(connection, m_server, m_path);
+}
+
 CCrandleClient::~CCrandleClient()
 {
     release();
@@ -37,7 +43,7 @@ CCrandleClient::~CCrandleClient()
 HRESULT CCrandleClient::serverProcessId(std::uint32_t& pid)
 {
     if (!m_classObject)
-        return m_status;
+        return FAILED(m_status) ? m_status : E_FAIL;
     return platform::com::bus::BusCall([&] { return m_classObject->GetServerProcessId(); }, pid);
 }
 
@@ -51,6 +57,11 @@ HRESULT CCrandleClient::release()
     if (!m_proxy)
         return S_FALSE;
     m_proxy.reset();
+    if (!m_classObject) {
+        // An attached client leaves the object to its owner.
+        m_status = RPC_E_DISCONNECTED;
+        return S_OK;
+    }
     const HRESULT hr =
         platform::com::bus::BusCall([&] { return m_classObject->ReleaseInstance(sdbus::ObjectPath(m_path)); });
     m_classObject.reset();

@@ -54,6 +54,9 @@ public:
     static constexpr const char* kClassObjectPath = "/org/varlo/Crandle";
 
     explicit CCrandleClient(sdbus::IConnection& connection);
+    // The engine object at path of the server, made by someone else (a reporter bound to a
+    // client's object): reached through the same proxies, never released by this client.
+    CCrandleClient(sdbus::IConnection& connection, const std::string& server, const std::string& path);
     // Releases the object; a server that has gone is no error.
     ~CCrandleClient();
     CCrandleClient(const CCrandleClient&) = delete;

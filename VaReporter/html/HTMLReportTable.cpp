@@ -93,18 +93,25 @@ std::string CHTMLReportTable::CreateTableHeader(std::string_view cellTemplate)
     return header;
 }
 
+CHTMLReportTable::RowBlocks CHTMLReportTable::CutRowBlocks(std::string& table, std::size_t& cellPosition)
+{
+    RowBlocks blocks;
+    std::size_t unused = 0;
+    CTemplateText::ExtractSection(table, blocks.rowStart, unused, "<STARTROW>", "</STARTROW>");
+    CTemplateText::ExtractSection(table, blocks.rowEnd, unused, "<ENDROW>", "</ENDROW>");
+    // Without a cell block the rows go to the end of the table text.
+    cellPosition = table.size();
+    CTemplateText::ExtractSection(table, blocks.cell, cellPosition, "<REPEAT>", "</REPEAT>");
+    return blocks;
+}
+
 std::string CHTMLReportTable::GetTableValues(std::string& table, std::size_t& rowPosition)
 {
     CRuntimeScope scope(crGeneral2, "GetTableValues()");
-    std::string rowStart;
-    std::string rowEnd;
-    std::string cellTemplate;
-    std::size_t unused = 0;
-    CTemplateText::ExtractSection(table, rowStart, unused, "<STARTROW>", "</STARTROW>");
-    CTemplateText::ExtractSection(table, rowEnd, unused, "<ENDROW>", "</ENDROW>");
-    // Without a cell block the rows go to the end of the table text.
-    rowPosition = table.size();
-    CTemplateText::ExtractSection(table, cellTemplate, rowPosition, "<REPEAT>", "</REPEAT>");
+    const RowBlocks blocks = CutRowBlocks(table, rowPosition);
+    const std::string& rowStart = blocks.rowStart;
+    const std::string& rowEnd = blocks.rowEnd;
+    const std::string& cellTemplate = blocks.cell;
 
     std::string rows;
     std::vector<ReporterRow> batch;

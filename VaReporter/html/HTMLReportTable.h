@@ -40,6 +40,17 @@ public:
     // The header cells (one per column, from the cell template) followed by "</tr>\r\n";
     // sets the alignments and the path column.
     std::string CreateTableHeader(std::string_view cellTemplate);
+    // The row blocks of a table template: the text before each row, the text after each
+    // row and the template of one cell.
+    struct RowBlocks {
+        std::string rowStart;
+        std::string rowEnd;
+        std::string cell;
+    };
+    // Cuts the "<STARTROW>", "<ENDROW>" and "<REPEAT>" blocks out of the table text, in this
+    // order; cellPosition becomes the place of the "<REPEAT>" block (the end of the text
+    // without one).
+    static RowBlocks CutRowBlocks(std::string& table, std::size_t& cellPosition);
     // Cuts the row blocks out of the table text and returns the rows of the report; the
     // row position becomes the place of the "<REPEAT>" block.
     std::string GetTableValues(std::string& table, std::size_t& rowPosition);
@@ -51,10 +62,12 @@ public:
     int PathColumn() const { return m_nPathColumn; }
     const std::string& SiteString() const { return m_sSiteString; }
     void SetSiteString(std::string siteString) { m_sSiteString = std::move(siteString); }
+    // The alignment text ("left", "right" or "center" in double quotes) of a column of the
+    // last header; left for a column it does not have.
+    std::string_view AlignmentText(std::size_t column) const;
 
 private:
     std::string CellValue(std::size_t column, const std::string& text) const;
-    std::string_view AlignmentText(std::size_t column) const;
 
     IReporter& m_owner;
     std::string m_sSiteString;
