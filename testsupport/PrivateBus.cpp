@@ -1,24 +1,14 @@
 #include "PrivateBus.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <csignal>
+#include "process/MessageBusDaemon.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 
 namespace {
-
-constexpr const char* kDaemon = "/usr/bin/dbus-daemon";
 
 std::string serviceFolder()
 {
@@ -82,50 +72,16 @@ PrivateBus::PrivateBus(Options options)
     // Named before the start, so that the services the bus starts inherit it too.
     m_env = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", m_address);
 
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        throw std::runtime_error("PrivateBus: pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    // The daemon's own messages (activations, limits) go to a log beside its configuration.
-    const std::string log = (m_dir / "bus.log").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::string configArg = "--config-file=" + config.string();
-    std::vector<std::string> words{kDaemon, configArg, "--nofork", "--nopidfile", "--print-address=3"};
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&m_pid, kDaemon, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    if (spawned != 0) {
-        close(ready[0]);
-        throw std::runtime_error("PrivateBus: cannot start " + std::string(kDaemon));
-    }
-    // The daemon prints its address once it listens.
     std::string printed;
-    pollfd wait{ready[0], POLLIN, 0};
-    while (printed.find('\n') == std::string::npos) {
-        if (poll(&wait, 1, 10000) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = read(ready[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        printed.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(ready[0]);
-    if (printed.find('\n') == std::string::npos) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+    std::string message;
+    if (!platform::process::StartMessageBusDaemon(config.string(), (m_dir / "bus.log").string(), m_pid, printed,
+                                                  message)) {
         std::string messages;
         try {
             messages = readFile(m_dir / "bus.log");
         } catch (const std::exception&) {
         }
-        throw std::runtime_error("PrivateBus: dbus-daemon did not come up: " + messages);
+        throw std::runtime_error("PrivateBus: " + message + ": " + messages);
     }
     if (options.otherUsers)
         std::filesystem::permissions(socket, std::filesystem::perms(0777));
@@ -142,11 +98,7 @@ std::string PrivateBus::log() const
 
 PrivateBus::~PrivateBus()
 {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    platform::process::StopMessageBusDaemon(m_pid);
     if (!m_openDir.empty()) {
         std::error_code error;
         std::filesystem::remove_all(m_openDir, error);

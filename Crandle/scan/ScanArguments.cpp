@@ -75,6 +75,12 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
                 return false;
             }
             (arg == "--report-dir" ? parsed.reportDir : parsed.templateDir) = args[++i];
+        } else if (arg == "--report") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                message = "--report needs a folder";
+                return false;
+            }
+            parsed.htmlReportDir = args[++i];
         } else if (arg == "--rescan") {
             parsed.rescan = true;
         } else if (arg == "--no-robots") {
@@ -94,14 +100,20 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
         }
     }
     if (!parsed.compare.empty()) {
-        if (!parsed.target.empty() || !parsed.loadMap.empty() || !parsed.saveMap.empty() || parsed.rescan) {
-            message = "--compare compares two stored site maps and takes no target, --load-map, --save-map or --rescan";
+        if (!parsed.target.empty() || !parsed.loadMap.empty() || !parsed.saveMap.empty() || parsed.rescan ||
+            !parsed.htmlReportDir.empty()) {
+            message = "--compare compares two stored site maps and takes no target, --load-map, --save-map, --rescan "
+                      "or --report";
             return false;
         }
         return true;
     }
-    if (!parsed.reportDir.empty() || !parsed.templateDir.empty()) {
-        message = "--report-dir and --template-dir go with --compare";
+    if (!parsed.reportDir.empty() || (!parsed.templateDir.empty() && parsed.htmlReportDir.empty())) {
+        message = "--report-dir and --template-dir go with --compare (--template-dir also with --report)";
+        return false;
+    }
+    if (parsed.serverEngine && !parsed.htmlReportDir.empty()) {
+        message = "--report writes the reports of an in-process scan or a stored site map, not with --engine=server";
         return false;
     }
     if (parsed.serverEngine && (parsed.rescan || !parsed.loadMap.empty())) {
@@ -133,9 +145,9 @@ std::string ScanUsageText()
 {
     return "usage: varlo-scan <start URL | ftp:// address | local folder or page | parameters.spln>\n"
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
-           "                  [--save-map FILE.vts] [--engine server]\n"
-           "       varlo-scan --load-map FILE.vts\n"
-           "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]\n"
+           "                  [--save-map FILE.vts] [--engine server] [--report DIR [--template-dir DIR]]\n"
+           "       varlo-scan --load-map FILE.vts [--report DIR [--template-dir DIR]]\n"
+           "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet] [--report DIR]\n"
            "       varlo-scan --compare BASELINE.vts COMPARED.vts [--report-dir DIR] [--template-dir DIR]\n"
            "       varlo-scan --help\n"
            "Scans one site and reports its problems (broken links with their reasons, broken\n"
@@ -156,13 +168,16 @@ std::string ScanUsageText()
            "                the start page was reached (no lists of pages and links yet),\n"
            "                then its state, duration and counts; --save-map lets the server\n"
            "                store the map\n"
+           "  --report D    also write the HTML report set of the scanned or loaded site map\n"
+           "                into folder D (open D/summary.html); the engine server and report\n"
+           "                components beside the program write it on a private bus\n"
            "  --compare B C list the files added, deleted and modified between two stored\n"
            "                scans of a site (B the earlier) and write the comparison reports\n"
            "  --report-dir D   the folder of the comparison reports (default: the setting\n"
            "                   ComparePath, else the private folder varlo/Compare in the\n"
            "                   user's data folder)\n"
-           "  --template-dir D the folder of the report templates (default: the template\n"
-           "                   folder beside the program)\n"
+           "  --template-dir D the folder of the report templates and style sheets (default:\n"
+           "                   the template folder beside the program)\n"
            "  -h, --help    show this text\n"
            "Exit codes: 0 scan completed (or comparison written), 1 bad arguments, start or\n"
            "comparison failed, 2 scan stopped or the site could not be reached.\n";

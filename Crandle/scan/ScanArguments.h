@@ -19,7 +19,8 @@ struct ScanArguments {
     bool rescan = false;         // with loadMap: bring the stored map up to date first
     std::vector<std::string> compare;  // baseline and compared site-map files
     std::string reportDir;       // with compare: the folder of the comparison reports
-    std::string templateDir;     // with compare: the folder of the report templates
+    std::string templateDir;     // with compare or report: the folder of the report templates
+    std::string htmlReportDir;   // the folder of the HTML report set of the scanned or loaded map
     bool help = false;           // --help or -h: show the usage and scan nothing
     bool serverEngine = false;   // --engine=server: the engine server on the session bus scans
 };

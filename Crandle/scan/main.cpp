@@ -3,7 +3,7 @@
 //   varlo-scan <start URL | local folder or page | parameters.spln>
 //              [--workers N] [--level N] [--no-robots] [--externals] [--quiet]
 //              [--save-map FILE.vts] [--engine=server|in-process]
-//   varlo-scan --load-map FILE.vts
+//   varlo-scan --load-map FILE.vts [--report DIR [--template-dir DIR]]
 //   varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet]
 //   varlo-scan --compare BASELINE.vts COMPARED.vts [--report-dir DIR] [--template-dir DIR]
 //
@@ -13,6 +13,7 @@
 // reached. --load-map prints the report of a stored site map and exits 0.
 
 #include "CompareMaps.h"
+#include "HtmlReportSet.h"
 #include "RescanSession.h"
 #include "ScanArguments.h"
 #include "ScanFindings.h"
@@ -95,9 +96,30 @@ private:
     std::chrono::steady_clock::time_point m_next {};
 };
 
-// Prints the report of a stored site map.
-int printStoredMap(const std::string& path)
+// Writes the HTML report set when --report was given: of the stored map file when one is
+// named, else of the manager's map. False with the message shown.
+bool writeHtmlReports(const ScanArguments& arguments, const std::string& mapFile, CSiteManager* manager)
 {
+    if (arguments.htmlReportDir.empty())
+        return true;
+    HtmlReportSetRequest request {mapFile, arguments.htmlReportDir, arguments.templateDir};
+    std::string root;
+    std::string message;
+    const bool written = manager && mapFile.empty() ? WriteHtmlReportSet(*manager, request, root, message)
+                                                    : WriteHtmlReportSet(request, root, message);
+    if (!written) {
+        std::cerr << "varlo-scan: the HTML reports could not be written: " << message << "\n";
+        return false;
+    }
+    std::cout << "\nHTML reports written; open " << root << "\n";
+    std::cout.flush();
+    return true;
+}
+
+// Prints the report of a stored site map and writes its HTML reports when asked.
+int printStoredMap(const ScanArguments& arguments)
+{
+    const std::string& path = arguments.loadMap;
     CScanEngine engine;
     SiteMapContents contents;
     std::string message;
@@ -109,7 +131,7 @@ int printStoredMap(const std::string& path)
     const std::string start = contents.manager->home_page_of();
     PrintScanReport(std::cout, findings, start, "site map " + path);
     std::cout.flush();
-    return 0;
+    return writeHtmlReports(arguments, path, nullptr) ? 0 : 1;
 }
 
 // Stores the site map when a file was named; false (with the message shown) when it failed.
@@ -166,7 +188,8 @@ int rescanStoredMap(const ScanArguments& arguments)
     PrintScanReport(std::cout, findings, session.manager().home_page_of(),
                     std::string("rescan of ") + arguments.loadMap + " " + OutcomeText(*outcome));
     std::cout.flush();
-    if (!storeMap(arguments, session.manager()))
+    if (!storeMap(arguments, session.manager()) ||
+        !writeHtmlReports(arguments, arguments.saveMap, &session.manager()))
         return 1;
     return *outcome == CScanSession::Outcome::Completed ? 0 : 2;
 }
@@ -239,7 +262,7 @@ int run(const std::vector<std::string>& args, char** argv)
     if (arguments.rescan)
         return rescanStoredMap(arguments);
     if (!arguments.loadMap.empty())
-        return printStoredMap(arguments.loadMap);
+        return printStoredMap(arguments);
     TStartupParameters params;
     int siteKind = 0;
     if (!MakeScanParameters(arguments, params, siteKind, message)) {
@@ -267,7 +290,8 @@ int run(const std::vector<std::string>& args, char** argv)
     }
     PrintScanReport(std::cout, findings, params.start_URI, outcomeText);
     std::cout.flush();
-    if (!storeMap(arguments, session.manager()))
+    if (!storeMap(arguments, session.manager()) ||
+        !writeHtmlReports(arguments, arguments.saveMap, &session.manager()))
         return 1;
     return outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
 }

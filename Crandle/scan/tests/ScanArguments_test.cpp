@@ -70,6 +70,20 @@ TEST(ScanArguments, CompareTakesTwoStoredMapsAndItsFolders)
     EXPECT_TRUE(parsed.target.empty());
 }
 
+TEST(ScanArguments, ReportTakesAFolderAndTheTemplates)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {"site", "--report", "out", "--template-dir", "tpl"},
+             {"--load-map", "map.vts", "--report", "out", "--template-dir", "tpl"},
+             {"--rescan", "--load-map", "map.vts", "--report", "out", "--template-dir", "tpl"}}) {
+        ScanArguments parsed;
+        std::string message;
+        ASSERT_TRUE(ParseScanArguments(args, parsed, message)) << message;
+        EXPECT_EQ(parsed.htmlReportDir, "out");
+        EXPECT_EQ(parsed.templateDir, "tpl");
+    }
+}
+
 TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -89,6 +103,10 @@ TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
         {"--compare", "a.vts", "b.vts", "--save-map", "c.vts"},
         {"--compare", "a.vts", "b.vts", "--report-dir"},
         {"site", "--report-dir", "out"},
+        {"site", "--template-dir", "tpl"},
+        {"site", "--report"},
+        {"site", "--report", "out", "--engine", "server"},
+        {"--compare", "a.vts", "b.vts", "--report", "out"},
         {"--load-map", "map.vts", "--engine=server"},
         {"--rescan", "--load-map", "map.vts", "--engine", "server"},
     };
