@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <regex>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -80,6 +81,21 @@ HeadlessChromium::HeadlessChromium(std::chrono::seconds bound) : m_bound(bound)
 HeadlessChromium::Result HeadlessChromium::dumpDom(const std::string& url)
 {
     return run(url, {"--dump-dom"}, true);
+}
+
+std::vector<HeadlessChromium::Result> HeadlessChromium::dumpDoms(const std::vector<std::string>& urls,
+                                                                std::size_t atOnce)
+{
+    std::vector<Result> results;
+    atOnce = std::max<std::size_t>(atOnce, 1);
+    for (std::size_t first = 0; first < urls.size(); first += atOnce) {
+        std::vector<std::future<Result>> running;
+        for (std::size_t i = first; i < std::min(urls.size(), first + atOnce); ++i)
+            running.push_back(std::async(std::launch::async, [url = urls[i]] { return HeadlessChromium().dumpDom(url); }));
+        for (auto& result : running)
+            results.push_back(result.get());
+    }
+    return results;
 }
 
 HeadlessChromium::Result HeadlessChromium::screenshot(const std::string& url, const fs::path& png, int width,

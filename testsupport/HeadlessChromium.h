@@ -37,6 +37,9 @@ public:
 
     // The DOM of the page after it loaded and ran its scripts.
     Result dumpDom(const std::string& url);
+    // The DOMs of several pages, a few browsers at a time (each with its own profile), in
+    // the order of urls.
+    static std::vector<Result> dumpDoms(const std::vector<std::string>& urls, std::size_t atOnce = 4);
     // A screenshot of the page's first width x height pixels.
     Result screenshot(const std::string& url, const std::filesystem::path& png, int width = 1200, int height = 900);
 

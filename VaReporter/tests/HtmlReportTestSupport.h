@@ -3,7 +3,13 @@
 // What the HTML report tests share: style sheets that echo their parameters and what the
 // XML they were given holds, one "name=value" line each, and a reader of such a page.
 
+#include "BusTestSupport.h"
+#include "CrandleClient.h"
 #include "TestEnvironment.h"
+#include "VaReporterLib.h"
+#include "com/ClassRegistry.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -60,6 +66,25 @@ inline std::map<std::string, std::string> EchoedValues(const std::filesystem::pa
             values[line.substr(0, equals)] = line.substr(equals + 1);
     }
     return values;
+}
+
+// Starts the scan of the plans in the engine server of the running private bus, waits for
+// it to complete and binds a new reporter, loaded through the class registry, to its
+// engine object.
+inline void ScanAndBindReporter(const std::string& plans, std::unique_ptr<sdbus::IConnection>& connection,
+                                std::unique_ptr<CCrandleClient>& engine, IReporter*& reporter)
+{
+    connection = bustest::RunningConnection();
+    engine = std::make_unique<CCrandleClient>(*connection);
+    ASSERT_EQ(engine->status(), S_OK);
+    ASSERT_EQ(engine->call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
+    ASSERT_EQ(bustest::WaitForScanStatus(*engine, 3), 3) << "the scan did not complete";
+
+    void* object = nullptr;
+    ASSERT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
+    reporter = static_cast<IReporter*>(object);
+    CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+    ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
 }
 
 }  // namespace htmlreporttest

@@ -100,17 +100,7 @@ protected:
         std::string plans;
         params.WriteXml(plans);
 
-        connection = bustest::RunningConnection();
-        engine = std::make_unique<CCrandleClient>(*connection);
-        ASSERT_EQ(engine->status(), S_OK);
-        ASSERT_EQ(engine->call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
-        ASSERT_EQ(bustest::WaitForScanStatus(*engine, 3), 3) << "the scan did not complete";
-
-        void* object = nullptr;
-        ASSERT_EQ(platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object), S_OK);
-        reporter = static_cast<IReporter*>(object);
-        CScanningObjectRef ref(engine->serverName(), engine->objectPath());
-        ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
+        ASSERT_NO_FATAL_FAILURE(htmlreporttest::ScanAndBindReporter(plans, connection, engine, reporter));
     }
 
     void TearDown() override

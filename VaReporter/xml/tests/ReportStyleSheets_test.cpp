@@ -23,7 +23,6 @@
 
 #include <ctime>
 #include <fstream>
-#include <future>
 #include <map>
 #include <regex>
 #include <set>
@@ -126,24 +125,6 @@ std::string RowsText(const std::string& dom)
 {
     const auto start = dom.find("<table class=\"rows\">");
     return start == std::string::npos ? std::string() : HeadlessChromium::textOf(dom.substr(start));
-}
-
-// Opens every page in headless Chromium, a few at a time, and answers what each showed.
-std::vector<std::pair<fs::path, HeadlessChromium::Result>> OpenAll(const std::vector<fs::path>& pages)
-{
-    constexpr std::size_t kAtOnce = 4;
-    std::vector<std::pair<fs::path, HeadlessChromium::Result>> views;
-    for (std::size_t first = 0; first < pages.size(); first += kAtOnce) {
-        std::vector<std::future<HeadlessChromium::Result>> running;
-        for (std::size_t i = first; i < std::min(pages.size(), first + kAtOnce); ++i)
-            running.push_back(std::async(std::launch::async, [page = pages[i]] {
-                HeadlessChromium browser;
-                return browser.dumpDom(HeadlessChromium::fileUrl(page));
-            }));
-        for (std::size_t i = 0; i < running.size(); ++i)
-            views.emplace_back(pages[first + i], running[i].get());
-    }
-    return views;
 }
 
 class ReportStyleSheets : public reportxml_test::CrawledSiteTest {
@@ -356,10 +337,17 @@ TEST_F(ReportStyleSheets, TheReportSetOfACrawledSiteShowsItsProblemsInABrowser)
     std::map<std::string, std::string> shown;  // report base -> text of the rows of all its pages
     std::map<std::string, std::string> whole;  // page file -> its whole text
     std::vector<fs::path> pages;
-    for (const auto& entry : fs::directory_iterator(out.path()))
-        if (entry.path().extension() == ".html")
+    std::vector<std::string> urls;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        if (entry.path().extension() == ".html") {
             pages.push_back(entry.path());
-    for (const auto& [page, view] : OpenAll(pages)) {
+            urls.push_back(HeadlessChromium::fileUrl(entry.path()));
+        }
+    }
+    const std::vector<HeadlessChromium::Result> views = HeadlessChromium::dumpDoms(urls);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const fs::path& page = pages[i];
+        const HeadlessChromium::Result& view = views[i];
         const std::string name = page.filename().string();
         SCOPED_TRACE(name);
         ASSERT_TRUE(view.ran) << view.exitCode << "\n" << view.log;
@@ -417,13 +405,6 @@ TEST_F(ReportStyleSheets, TheReportSetOfACrawledSiteShowsItsProblemsInABrowser)
     EXPECT_NE(summary.find("Files " + std::to_string(siteCounts.m_all_files)), std::string::npos) << summary;
     EXPECT_NE(whole["sitestats.html"].find("html " + std::to_string(siteCounts.m_kinds[1])), std::string::npos)
         << whole["sitestats.html"];
-
-    // A picture of the summary for people to look at.
-    const fs::path artifacts = VARLO_TEST_ARTIFACT_DIR;
-    fs::create_directories(artifacts);
-    const HeadlessChromium::Result shot =
-        browser.screenshot(HeadlessChromium::fileUrl(out / "summary.html"), artifacts / "report-summary.png", 1100, 900);
-    EXPECT_TRUE(shot.ran) << shot.log;
 }
 
 }  // namespace
