@@ -57,7 +57,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     RuntimeTrace(crGeneral2, "Redirecting to: %s", node->alias_target.c_str());
 
     const bool caseSensitive = site.case_sensitive();
-    const std::string target = caseSensitive ? node->alias_target : lower_cased(node->alias_target);
+    const std::string target = caseSensitive ? node->alias_target.str() : lower_cased(node->alias_target);
     std::unique_ptr<CUri> uri = createURIObject(target, {}, !caseSensitive);
     if (!uri || uri->validity == 0) {
         RuntimeError("Deal with redirection failed to create new URI!\nLocation = %s", target.c_str());

@@ -187,7 +187,7 @@ bool CExpander::redirect_finds_same_document(CGraphNode* node, int requestKind)
 {
     if (expander::is_probed_image_kind(node->element.m_nKind) || m_bInterrupted.load())
         return false;
-    const std::unique_ptr<CUri> target = createURIObject(node->alias_target);
+    const std::unique_ptr<CUri> target = createURIObject(node->alias_target.str());
     if (!target)
         return false;
     CVFile fresh;

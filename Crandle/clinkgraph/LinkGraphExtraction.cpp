@@ -112,7 +112,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());
     CAssertionNodeList localRules(true);
     const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
-    const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target;
+    const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target.str();
     // The page was fetched before its parse, so the cookie state of its links is settled.
     const std::uint32_t cookieState = link_cookie_state(node);
 

@@ -62,10 +62,10 @@ void CLinkGraph::release_node(CGraphNode* node)
         source->contained_links.remove_all(node);
         source->local_calls_with_params.remove_all(node);
         for (auto it = source->image_alt_texts.begin(); it != source->image_alt_texts.end();) {
-            auto next = std::next(it);
             if (it->image == node)
-                source->image_alt_texts.erase(it, next);
-            it = next;
+                it = source->image_alt_texts.erase(it, std::next(it));
+            else
+                ++it;
         }
     }
     node->inbound_links.clear();

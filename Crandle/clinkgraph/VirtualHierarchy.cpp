@@ -20,9 +20,9 @@ const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) con
 CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string name, std::string url,
                                                 CVirtualHierarchyItem* parent)
 {
-    auto [place, added] = m_items.try_emplace(key);
+    auto [place, added] = m_items.try_emplace(std::move(key));
     CVirtualHierarchyItem& item = place->second;
-    item.m_key = std::move(key);
+    item.m_key = &place->first;
     item.m_name = std::move(name);
     item.m_url = std::move(url);
     if (parent) {
@@ -117,7 +117,7 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
         }
     }
     for (CVirtualHierarchyItem* item : doomed) {
-        const std::string key = item->m_key;  // the item holding the text is erased
+        const std::string key = item->key();  // the item holding the text is erased
         m_items.erase(key);
     }
 }
@@ -137,7 +137,7 @@ bool CVirtualHierarchy::findItem(std::string_view itemName, const HierarchyUri* 
     if (!item)
         return false;
     info.name = item->m_name;
-    info.key = item->m_key;
+    info.key = item->key();
     info.url = item->m_url;
     info.hasChildren = item->hasChildren();
     return true;
@@ -182,7 +182,7 @@ bool CVirtualHierarchy::nextChild(VirtualItemInfo& info)
     }
     const CVirtualHierarchyItem* child = *m_cursor;
     info.name = child->m_name;
-    info.key = child->m_key;
+    info.key = child->key();
     info.url = child->m_url;
     info.hasChildren = child->hasChildren();
     ++m_cursor;

@@ -171,10 +171,10 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
     std::int64_t textBytes = 0;
     writer.putInt32(static_cast<std::int32_t>(m_items.size()));
     for (const auto& [key, item] : m_items) {
-        writer.putText(item.m_key);
+        writer.putText(item.key());
         writer.putText(item.m_name);
         writer.putText(item.m_url);
-        textBytes += static_cast<std::int64_t>(item.m_key.size() + item.m_name.size() + item.m_url.size());
+        textBytes += static_cast<std::int64_t>(item.key().size() + item.m_name.size() + item.m_url.size());
     }
     writer.flush();
     return textBytes;

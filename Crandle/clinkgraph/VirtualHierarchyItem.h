@@ -13,7 +13,7 @@ public:
     // The site-map key of the page or file; empty for a folder made from a path alone.
     const std::string& url() const { return m_url; }
     // The hierarchy key, equal to the item's key in the hierarchy.
-    const std::string& key() const { return m_key; }
+    const std::string& key() const { return *m_key; }
     // The name shown in the folder tree.
     const std::string& name() const { return m_name; }
     const ChildList& children() const { return m_children; }
@@ -23,7 +23,8 @@ private:
     friend class CVirtualHierarchy;
 
     std::string m_url;
-    std::string m_key;
+    // The hierarchy's own key text of the item (items never move in the hierarchy's map).
+    const std::string* m_key = nullptr;
     std::string m_name;
     // The children in insertion order; the hierarchy owns them all.
     ChildList m_children;

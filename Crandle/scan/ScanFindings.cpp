@@ -88,7 +88,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
         if (node.status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
             const std::string to = graph.find_node(node.alias_target, target) && target ? urlOf(*target)
-                                                                                         : node.alias_target;
+                                                                                         : node.alias_target.str();
             findings.redirects.push_back({url, to});
             continue;
         }

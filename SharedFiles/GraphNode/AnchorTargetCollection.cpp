@@ -3,25 +3,32 @@
 #include "framework/Archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 FW_IMPLEMENT_SERIAL(CAnchorTargetCollection, CObject, 1)
 
-CAnchorTargetCollection::CAnchorTargetCollection()
-{
-    for (const char* name : {"top", "TOP", "Top"})
-        m_Names.emplace_front(name);
-}
+namespace {
+
+// The names every page offers, from the front.
+constexpr std::array<std::string_view, 3> kDefaults = {"Top", "TOP", "top"};
+
+}  // namespace
+
+CAnchorTargetCollection::CAnchorTargetCollection() = default;
 
 CAnchorTargetCollection::CAnchorTargetCollection(const CAnchorTargetCollection& other)
-    : CObject(other), m_Names(other.m_Names)
+    : CObject(other), m_Added(other.m_Added), m_bEndsWithDefaults(other.m_bEndsWithDefaults)
 {
 }
 
 CAnchorTargetCollection& CAnchorTargetCollection::operator=(const CAnchorTargetCollection& other)
 {
-    if (this != &other)
-        m_Names = other.m_Names;
+    if (this != &other) {
+        m_Added = other.m_Added;
+        m_bEndsWithDefaults = other.m_bEndsWithDefaults;
+    }
     return *this;
 }
 
@@ -29,30 +36,59 @@ int CAnchorTargetCollection::add(const std::string& name)
 {
     if (contains(name))
         return 0;
-    m_Names.push_front(name);
+    m_Added.push_back(name);
     return 1;
 }
 
 bool CAnchorTargetCollection::contains(const std::string& name) const
 {
-    return std::find(m_Names.begin(), m_Names.end(), name) != m_Names.end();
+    if (m_bEndsWithDefaults && std::find(kDefaults.begin(), kDefaults.end(), name) != kDefaults.end())
+        return true;
+    return std::find(m_Added.begin(), m_Added.end(), name) != m_Added.end();
+}
+
+void CAnchorTargetCollection::clear()
+{
+    m_Added.clear();
+    m_Added.shrink_to_fit();
+    m_bEndsWithDefaults = false;
+}
+
+CAnchorTargetCollection::Names CAnchorTargetCollection::names() const
+{
+    Names names(m_Added.rbegin(), m_Added.rend());
+    if (m_bEndsWithDefaults)
+        names.insert(names.end(), kDefaults.begin(), kDefaults.end());
+    return names;
 }
 
 void CAnchorTargetCollection::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << static_cast<std::int32_t>(m_Names.size());
-        for (const std::string& name : m_Names)
-            ar << name;
+        ar << static_cast<std::int32_t>(GetCount());
+        for (auto it = m_Added.rbegin(); it != m_Added.rend(); ++it)
+            ar << *it;
+        if (m_bEndsWithDefaults) {
+            for (std::string_view name : kDefaults)
+                ar << std::string(name);
+        }
         return;
     }
     std::int32_t count = 0;
     ar >> count;
-    Names loaded;
+    std::vector<std::string> loaded;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name;
         ar >> name;
         loaded.push_back(std::move(name));
     }
-    m_Names = std::move(loaded);
+    const bool endsWithDefaults =
+        loaded.size() >= kDefaults.size() &&
+        std::equal(kDefaults.begin(), kDefaults.end(), loaded.end() - static_cast<std::ptrdiff_t>(kDefaults.size()));
+    if (endsWithDefaults)
+        loaded.resize(loaded.size() - kDefaults.size());
+    std::reverse(loaded.begin(), loaded.end());
+    loaded.shrink_to_fit();
+    m_Added = std::move(loaded);
+    m_bEndsWithDefaults = endsWithDefaults;
 }

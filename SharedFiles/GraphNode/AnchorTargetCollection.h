@@ -1,13 +1,16 @@
 #pragma once
 
 // The anchor names of one page: the places a link "page#name" can jump to. Every page
-// offers "top" in three spellings from the start.
+// offers "top" in three spellings from the start. Nearly every page keeps those three at the
+// end of its list, so they are a mark rather than texts of their own; the other names lie
+// in one array.
 
 #include "framework/Object.h"
 
 #include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 class CAnchorTargetCollection : public CObject {
     FW_DECLARE_SERIAL(CAnchorTargetCollection)
@@ -26,10 +29,11 @@ public:
     // Exact comparison; letter case and blanks matter.
     bool contains(const std::string& name) const;
     // Removes every name, the three defaults included.
-    void clear() { m_Names.clear(); }
+    void clear();
 
-    const Names& names() const { return m_Names; }
-    std::size_t GetCount() const { return m_Names.size(); }
+    // The names from the front.
+    Names names() const;
+    std::size_t GetCount() const { return m_Added.size() + (m_bEndsWithDefaults ? 3 : 0); }
 
     // A 32-bit count, then each name from the front. Reading replaces the list by the
     // stored names in stored order, repeats included, so a collection loads exactly as it
@@ -37,5 +41,8 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
-    Names m_Names;
+    // The names before the three defaults, the front of the list last.
+    std::vector<std::string> m_Added;
+    // The list ends with "Top", "TOP" and "top".
+    bool m_bEndsWithDefaults = true;
 };

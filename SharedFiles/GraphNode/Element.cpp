@@ -24,7 +24,8 @@ bool isNotesKind(std::int32_t kind)
     return kind >= kElementNotesDatabase && kind <= kElementNotesAgent;
 }
 
-void storeIfGiven(std::string& field, const char* text)
+template <class Text>
+void storeIfGiven(Text& field, const char* text)
 {
     if (text != nullptr && *text != '\0')
         field = text;
@@ -113,8 +114,9 @@ void CElement::reset()
     m_nKind = kElementUnknown;
     m_nLinkState = kLinkNotVerified;
     m_bExternal = m_bRobotsExcluded = m_bParse = 0;
-    for (std::string* text : {&m_sTitle, &m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords,
-                              &m_sDate, &m_sAltText, &m_sRemoteText, &m_sProblem, &m_sProblem2})
+    m_sTitle.clear();
+    for (CompactText* text : {&m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate,
+                              &m_sAltText, &m_sRemoteText, &m_sProblem, &m_sProblem2})
         text->clear();
     m_nFlags = 0;
     m_lLastModified = m_lCreated = m_nAttributes = m_lLength = m_nRequestTime = m_nReadTime = 0;
@@ -238,8 +240,8 @@ void CElement::set_date(const char* text) { storeIfGiven(m_sDate, text); }
 
 void CElement::reset_scan_state()
 {
-    for (std::string* text : {&m_sTitle, &m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords,
-                              &m_sDate})
+    m_sTitle.clear();
+    for (CompactText* text : {&m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
         text->clear();
     m_nLinkState = kLinkNotVerified;
     m_nFlags = 0;

@@ -8,6 +8,7 @@
 //
 // An element is bound to the scan that owns it (ISiteManagerServices) without owning it.
 
+#include "CompactText.h"
 #include "ElementKinds.h"
 #include "MetaData.h"
 #include "framework/Object.h"
@@ -132,15 +133,17 @@ public:
     std::int32_t m_bRobotsExcluded = 0;
     std::int32_t m_bParse = 0;  // parse for links although the kind alone would not ask for it
     ISiteManagerServices* m_pSiteManager = nullptr;
+    // Texts most elements leave empty take one pointer each (CompactText); the title, which
+    // nearly every page has, is a plain text.
     std::string m_sTitle;
-    std::string m_sAuthor;
-    std::string m_sGenerator;
-    std::string m_sBackground;
-    std::string m_sDeploy;
-    std::string m_sGroup;
-    std::string m_sKeywords;
-    std::string m_sDate;
-    std::string m_sAltText;
+    CompactText m_sAuthor;
+    CompactText m_sGenerator;
+    CompactText m_sBackground;
+    CompactText m_sDeploy;
+    CompactText m_sGroup;
+    CompactText m_sKeywords;
+    CompactText m_sDate;
+    CompactText m_sAltText;
     // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
     // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
     std::int32_t m_nFlags = 0;
@@ -151,16 +154,16 @@ public:
     std::int32_t m_lLength = 0;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
-    std::string m_sRemoteText;
+    CompactText m_sRemoteText;
     std::int32_t m_nSpare4 = 0;
     std::int32_t m_nProblems = 0;  // set by the report engine
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
-    std::string m_sProblem;
-    std::string m_sProblem2;
+    CompactText m_sProblem;
+    CompactText m_sProblem2;
     // Kept for this session only, not archived: 1 when the file is marked for deployment,
     // and the name of the virus found in the document.
     std::int32_t m_nDeployMark = 0;
-    std::string m_sVirusName;
+    CompactText m_sVirusName;
 
 private:
     // Back to the state of a new element; the site manager stays.

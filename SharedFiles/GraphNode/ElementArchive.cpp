@@ -41,7 +41,8 @@ bool givenAsOneText(const CUri& uri)
 }
 
 // Older layouts keep the element's text when the archive holds an empty one.
-void readText(CArchive& ar, std::string& field, bool keepWhenEmpty)
+template <class Text>
+void readText(CArchive& ar, Text& field, bool keepWhenEmpty)
 {
     std::string text;
     ar >> text;
@@ -150,7 +151,7 @@ void CElement::load(CArchive& ar)
     else
         m_nRemote = 0;
     if (version >= kFirstVersionWithPageTexts) {
-        for (std::string* text : {&m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
+        for (CompactText* text : {&m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
             readText(ar, *text, oldLayout);
     }
     ar >> m_nFlags;

@@ -25,12 +25,12 @@ namespace {
 }  // namespace
 
 CGraphNode::CGraphNode(ISiteManagerServices* owner)
-    : owner(owner), anchor_targets(std::make_unique<CAnchorTargetCollection>()), element(owner)
+    : owner(owner), element(owner)
 {
 }
 
 CGraphNode::CGraphNode(const CGraphNode& other)
-    : CObject(other), anchor_targets(std::make_unique<CAnchorTargetCollection>())
+    : CObject(other)
 {
     *this = other;
 }
@@ -81,7 +81,7 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     for (CAnchoredLink* link : other.in_anchors)
         in_anchors.push_front(link);
 
-    anchor_targets = std::make_unique<CAnchorTargetCollection>(*other.anchor_targets);
+    anchor_targets = other.anchor_targets;
     return *this;
 }
 
@@ -101,17 +101,17 @@ bool CGraphNode::add_anchor_target(const std::string& name)
 {
     if (name.empty())
         return true;
-    return anchor_targets->add(name) != 0;
+    return anchor_targets.add(name) != 0;
 }
 
 bool CGraphNode::has_anchor(const std::string& name) const
 {
-    return anchor_targets->contains(name);
+    return anchor_targets.contains(name);
 }
 
 void CGraphNode::clear_anchor_targets()
 {
-    anchor_targets->clear();
+    anchor_targets.clear();
 }
 
 bool CGraphNode::replace_inbound(const CGraphNode* old, CGraphNode* replacement)
@@ -186,7 +186,7 @@ bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
             inbound_links.clear();
             // The links leave their targets' in_anchors before they are deleted.
             delete_out_anchors();
-            anchor_targets->clear();
+            anchor_targets.clear();
         } else {
             // The anchored links into this page now name its new address, as link insertion
             // writes it; the page's own anchored links still lead to their targets.

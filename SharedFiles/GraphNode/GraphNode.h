@@ -130,11 +130,11 @@ public:
                                      const std::function<void(const char* list, std::uint32_t id)>& unknown);
 
     ISiteManagerServices* owner = nullptr;
-    std::unique_ptr<CAnchorTargetCollection> anchor_targets;
+    CAnchorTargetCollection anchor_targets;
     RuleIdentityMap* rule_identity_map = nullptr;  // set by the graph's loader while loading
     OutAnchors out_anchors;                        // owned
     InAnchors in_anchors;                          // owned by their source pages
-    std::string alias_target;
+    CompactText alias_target;
     std::vector<std::string> alias_keys;
     std::int32_t retry_count = -1;
     std::int32_t level = kLevelNotSet;
@@ -155,8 +155,8 @@ public:
     CImgAttrList image_alt_texts;
     CHTTPRequestData request_data;
     CImageData image_data;
-    std::string report_text1;  // filled on copies for rule reports; never archived
-    std::string report_text2;
+    CompactText report_text1;  // filled on copies for rule reports; never archived
+    CompactText report_text2;
 
 private:
     // Takes every outgoing anchored link out of its target's in_anchors and deletes it.

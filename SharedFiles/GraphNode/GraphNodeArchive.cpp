@@ -111,7 +111,7 @@ void CGraphNode::store(CArchive& ar)
     ar << static_cast<std::int32_t>(out_anchors.size());
     for (const auto& link : out_anchors)
         link->Serialize(ar);
-    anchor_targets->Serialize(ar);
+    anchor_targets.Serialize(ar);
 
     writeList(local_calls_with_params, stored ? &stored->local_calls_with_params : nullptr);
     ar << post_request << alias_target;
@@ -164,7 +164,7 @@ void CGraphNode::load(CArchive& ar)
         link->Serialize(ar);
         out_anchors.push_front(std::move(link));
     }
-    anchor_targets->Serialize(ar);
+    anchor_targets.Serialize(ar);
 
     readIds(ar, m_pStoredLinks->local_calls_with_params);
     ar >> post_request >> alias_target;
@@ -192,8 +192,11 @@ void CGraphNode::load_old_layout(CArchive& ar, int fileVersion)
     ar >> level >> status >> retry_count;
     if (fileVersion == 5)
         ar >> content_signature[0] >> content_signature[1];
-    if (fileVersion == 1)
-        std::replace(alias_target.begin(), alias_target.end(), '\\', '/');
+    if (fileVersion == 1 && !alias_target.empty()) {
+        std::string target = alias_target;
+        std::replace(target.begin(), target.end(), '\\', '/');
+        alias_target = std::move(target);
+    }
 }
 
 void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)

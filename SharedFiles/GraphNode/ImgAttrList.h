@@ -5,8 +5,8 @@
 // "ImgAttr1".
 
 #include <cstdint>
-#include <list>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CGraphNode;
@@ -20,12 +20,12 @@ struct ImgAttr {
 
 class CImgAttrList {
 public:
-    using Entries = std::list<ImgAttr>;
+    using Entries = std::vector<ImgAttr>;  // a page has a handful
     using iterator = Entries::iterator;
     using const_iterator = Entries::const_iterator;
 
     void clear() { m_entries.clear(); }
-    // Removes [first, last); the position after them.
+    // Removes [first, last); the position after them (later positions move).
     iterator erase(const_iterator first, const_iterator last) { return m_entries.erase(first, last); }
     iterator insert(const_iterator position, ImgAttr entry) { return m_entries.insert(position, std::move(entry)); }
     void push_back(ImgAttr entry) { m_entries.push_back(std::move(entry)); }

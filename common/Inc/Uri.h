@@ -129,7 +129,7 @@ public:
     std::string userInfo;
     std::string host;
     std::string port;
-    std::vector<UriSegment> segments;
+    std::vector<UriSegment> segments;  // empty when the path alone gives them (m_segmentsInPath)
     std::string path;
     std::string fileName;
     std::string query;
@@ -158,6 +158,9 @@ protected:
     // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme
     // and authority).
     unsigned m_keyFlags = 0;
+    // The segments are the texts between the slashes of path (none has parameters), and
+    // segments is left empty.
+    bool m_segmentsInPath = false;
 
     void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
 };

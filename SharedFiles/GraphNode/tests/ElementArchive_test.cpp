@@ -347,9 +347,10 @@ constexpr LayoutRow kLayouts[] = {
 // Gives every field a value no record writes.
 void fillOldValues(CElement& element)
 {
-    for (std::string* text : {&element.m_sTitle, &element.m_sAuthor, &element.m_sGenerator, &element.m_sBackground,
-                              &element.m_sDeploy, &element.m_sGroup, &element.m_sKeywords, &element.m_sDate,
-                              &element.m_sAltText, &element.m_sRemoteText, &element.m_sProblem, &element.m_sProblem2})
+    element.m_sTitle = "old";
+    for (CompactText* text : {&element.m_sAuthor, &element.m_sGenerator, &element.m_sBackground, &element.m_sDeploy,
+                              &element.m_sGroup, &element.m_sKeywords, &element.m_sDate, &element.m_sAltText,
+                              &element.m_sRemoteText, &element.m_sProblem, &element.m_sProblem2})
         *text = "old";
     element.m_nRemote = -1;
     element.m_bRobotsExcluded = -1;

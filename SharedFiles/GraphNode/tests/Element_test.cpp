@@ -93,21 +93,26 @@ TEST(Element, ElementMadeFromAUriClassifiesAClone)
 TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
 {
     using Setter = void (CElement::*)(const char*);
+    using Field = std::string (*)(const CElement&);
     const struct {
         Setter set;
-        std::string CElement::*field;
+        Field field;
     } texts[] = {
-        {&CElement::set_title, &CElement::m_sTitle},         {&CElement::set_author, &CElement::m_sAuthor},
-        {&CElement::set_generator, &CElement::m_sGenerator}, {&CElement::set_background, &CElement::m_sBackground},
-        {&CElement::set_deploy, &CElement::m_sDeploy},       {&CElement::set_group, &CElement::m_sGroup},
-        {&CElement::set_keywords, &CElement::m_sKeywords},   {&CElement::set_date, &CElement::m_sDate},
+        {&CElement::set_title, [](const CElement& e) { return e.m_sTitle; }},
+        {&CElement::set_author, [](const CElement& e) { return e.m_sAuthor.str(); }},
+        {&CElement::set_generator, [](const CElement& e) { return e.m_sGenerator.str(); }},
+        {&CElement::set_background, [](const CElement& e) { return e.m_sBackground.str(); }},
+        {&CElement::set_deploy, [](const CElement& e) { return e.m_sDeploy.str(); }},
+        {&CElement::set_group, [](const CElement& e) { return e.m_sGroup.str(); }},
+        {&CElement::set_keywords, [](const CElement& e) { return e.m_sKeywords.str(); }},
+        {&CElement::set_date, [](const CElement& e) { return e.m_sDate.str(); }},
     };
     CElement element;
     for (const auto& t : texts) {
         (element.*t.set)("first");
         (element.*t.set)("");
         (element.*t.set)(nullptr);
-        EXPECT_EQ(element.*t.field, "first");
+        EXPECT_EQ(t.field(element), "first");
     }
 
     element.m_nLinkState = 1;
@@ -117,7 +122,7 @@ TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
     element.add_meta("robots", "none");
     element.reset_scan_state();
     for (const auto& t : texts)
-        EXPECT_EQ(element.*t.field, "");
+        EXPECT_EQ(t.field(element), "");
     EXPECT_EQ(element.m_nLinkState, 2);
     EXPECT_EQ(element.m_nFlags, 0);
     EXPECT_TRUE(element.m_MetaData.IsEmpty());

@@ -19,7 +19,7 @@ std::vector<CGraphNode*> nodesOf(const CGraphNode::NodeList& list)
 
 std::vector<std::string> anchorNames(const CGraphNode& node)
 {
-    const auto& names = node.anchor_targets->names();
+    const auto names = node.anchor_targets.names();
     return std::vector<std::string>(names.begin(), names.end());
 }
 
@@ -124,7 +124,6 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     EXPECT_EQ(copy.orphan_stamp, 0);
     EXPECT_TRUE(copy.image_alt_texts.empty());
     EXPECT_TRUE(copy.has_anchor("part"));
-    EXPECT_NE(copy.anchor_targets.get(), source->anchor_targets.get());
 
     // Rules and outgoing anchored links are new objects, in reverse order.
     ASSERT_EQ(copy.page_rules.GetCount(), 2u);

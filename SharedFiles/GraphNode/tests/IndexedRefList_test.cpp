@@ -91,7 +91,10 @@ void runAgainstModel(std::uint32_t seed, std::size_t length)
 
 TEST(IndexedRefList, BehavesLikeAPlainListShortAndIndexed)
 {
-    for (const std::size_t length : {std::size_t(5), IndexedRefList<Item>::kIndexFrom * 3}) {
+    // The long run makes the indexed list grow at the front several times and squeeze out
+    // the holes its removals leave.
+    for (const std::size_t length :
+         {std::size_t(5), IndexedRefList<Item>::kIndexFrom * 3, IndexedRefList<Item>::kIndexFrom * 20}) {
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
             SCOPED_TRACE(length);
             runAgainstModel(seed, length);
@@ -113,6 +116,32 @@ TEST(IndexedRefList, IndexesOnlyLongListsAndDropsTheIndexWhenCleared)
     EXPECT_FALSE(list.is_indexed());
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.front(), nullptr);
+}
+
+TEST(IndexedRefList, WalksSkipRemovedEntriesBothWays)
+{
+    std::vector<Item> items(IndexedRefList<Item>::kIndexFrom * 4);
+    IndexedRefList<Item> list;
+    for (Item& item : items)
+        list.push_front(&item);
+    ASSERT_TRUE(list.is_indexed());
+    // Every other entry goes, the ends included: the walk sees the rest in order.
+    for (std::size_t i = 0; i < items.size(); i += 2)
+        ASSERT_TRUE(list.remove_first(&items[i]));
+    std::vector<Item*> expected;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        if (i % 2 == 1)
+            expected.push_back(&items[i]);
+    }
+    EXPECT_EQ(std::vector<Item*>(list.begin(), list.end()), expected);
+    std::vector<Item*> backwards;
+    for (auto it = list.end(); it != list.begin();)
+        backwards.push_back(*--it);
+    EXPECT_EQ(backwards, std::vector<Item*>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(list.front(), expected.front());
+    EXPECT_EQ(list.size(), expected.size());
+    EXPECT_EQ(list.count(&items[0]), 0u);
+    EXPECT_EQ(list.count(&items[1]), 1u);
 }
 
 TEST(IndexedRefList, ReplacedEntryKeepsItsPlaceAmongEqualReferences)

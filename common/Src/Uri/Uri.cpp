@@ -45,6 +45,10 @@ void appendCoded(std::string& out, std::string_view text, KeySet set, unsigned c
         uri_text::appendKeyForm(out, text, set, lower);
         return;
     }
+    if (!lower && !(coding & kUriPathEncode)) {
+        out += text;
+        return;
+    }
     std::string copy(text);
     if (lower) {
         uri_text::lowerAsciiInPlace(copy);
@@ -226,6 +230,7 @@ void CUri::parsePath()
     }
     try {
         segments.clear();
+        m_segmentsInPath = false;
         std::string_view rest = path;
         for (std::size_t slash = rest.rfind('/'); slash != std::string_view::npos; slash = rest.rfind('/')) {
             const std::string_view text = rest.substr(slash + 1);
@@ -246,6 +251,12 @@ void CUri::parsePath()
         std::string rebuilt = buildPath(0, 0);
         if (!rebuilt.empty()) {
             path = std::move(rebuilt);
+        }
+        // Without parameters the segments are the texts between the slashes of the path:
+        // an address keeps only its path then (most addresses of a site map).
+        if (!segments.empty() && path.find(';') == std::string::npos) {
+            segments = std::vector<UriSegment>();
+            m_segmentsInPath = true;
         }
     } catch (const std::exception&) {
         const std::string failed = path;
@@ -277,6 +288,20 @@ std::string CUri::buildPath(unsigned flags, unsigned coding) const
 {
     std::string out;
     out.reserve(path.size() + 8);
+    if (m_segmentsInPath) {
+        // The path is "/" and the segments joined by "/".
+        std::string_view rest = std::string_view(path).substr(1);
+        for (;;) {
+            const std::size_t slash = rest.find('/');
+            out += '/';
+            appendCoded(out, rest.substr(0, slash), KeySet::Path, coding, (flags & kUriLowerPath) != 0);
+            if (slash == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(slash + 1);
+        }
+        return out;
+    }
     for (const UriSegment& segment : segments) {
         out += '/';
         appendCoded(out, segment.text, KeySet::Path, coding, (flags & kUriLowerPath) != 0);

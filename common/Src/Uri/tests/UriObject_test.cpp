@@ -103,6 +103,34 @@ TEST(UriObject, HttpPartsKeepTheTextWhileTheKeyDropsFragmentAndDefaultPort)
     EXPECT_EQ(other->fileName, "<default>");
 }
 
+TEST(UriObject, PathsWithAndWithoutParametersBuildTheirTextsAlike)
+{
+    // An address without path parameters keeps no segments of its own: its texts come from
+    // the path. Both forms give the same texts under every flag.
+    const struct {
+        const char* text;
+        unsigned flags;
+        const char* expected;
+    } rows[] = {
+        {"http://h/", kUriLowerPath, "http://h/"},
+        {"http://h/A/b/", kUriLowerPath, "http://h/a/b/"},
+        {"http://h/A/B.HTML?Q=1", kUriLowerPath | kUriNoQuery, "http://h/a/b.html"},
+        {"http://h/A/B.HTML?Q=1", kUriNoScheme | kUriNoAuthority, "/A/B.HTML?Q=1"},
+        {"http://h/Dir;x=1/P", kUriLowerPath, "http://h/dir;x=1/p"},
+        {"http://h/Dir;x=1/P", kUriLowerPath | kUriNoPathParams, "http://h/dir/p"},
+        {"http://h/Dir;x=1/P", 0, "http://h/Dir;x=1/P"},
+    };
+    for (const auto& row : rows) {
+        const auto uri = createURIObject(row.text);
+        ASSERT_TRUE(uri) << row.text;
+        EXPECT_EQ(uri->buildText(row.flags), row.expected) << row.text << " flags " << row.flags;
+    }
+    const auto mixed = createURIObject("http://h/Some/Page.htm");
+    mixed->makeCaseInsensitive();
+    EXPECT_EQ(mixed->normalized, "http://h/some/page.htm");
+    EXPECT_EQ(mixed->path, "/Some/Page.htm");
+}
+
 TEST(UriObject, PathParametersAreRebuiltInNameOrder)
 {
     const auto slash = createURIObject("http://h/p;x=/q");
