@@ -56,7 +56,7 @@ std::string PlainSheet()
 int main(int argc, char** argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-    std::string templates = argc > 2 ? argv[2] : GetTemplateFolder();
+    std::string templates = argc > 2 ? argv[2] : VARLO_PROGRAM_TEMPLATES;
 
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir folder;
