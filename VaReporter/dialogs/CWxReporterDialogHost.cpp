@@ -1,5 +1,8 @@
 #include "CWxReporterDialogHost.h"
 
+#include "CustomReportsDialog.h"
+#include "ReportEditorDialog.h"
+
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
@@ -30,4 +33,14 @@ int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions&, bool, Column
     if (!platform::gui::CanShowWindows())
         return kNoWindow;
     return kNoWindow;
+}
+
+int CWxReporterDialogHost::RunReportEditor(ReportEditorRequest& request)
+{
+    return platform::gui::CanShowWindows() ? RunReportEditorDialog(nullptr, request) : kNoWindow;
+}
+
+int CWxReporterDialogHost::RunCustomReportsDialog(CustomReportsRequest& request)
+{
+    return platform::gui::CanShowWindows() ? ::RunCustomReportsDialog(nullptr, request) : kNoWindow;
 }
