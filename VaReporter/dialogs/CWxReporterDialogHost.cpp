@@ -1,5 +1,6 @@
 #include "CWxReporterDialogHost.h"
 
+#include "CHtmlReportsDialog.h"
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
@@ -25,9 +26,10 @@ void CWxReporterDialogHost::InstallInComponent()
     });
 }
 
-int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions&, bool, ColumnInfoArray&)
+int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns)
 {
     if (!platform::gui::CanShowWindows())
         return kNoWindow;
-    return kNoWindow;
+    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns, {});
+    return dialog.ShowModal() == wxID_OK ? kOk : kCancel;
 }
