@@ -1,8 +1,12 @@
 #include "CWxReporterDialogHost.h"
 
+<<<<<<< HEAD
 #include "CustomReportsDialog.h"
 #include "ReportEditorDialog.h"
 
+=======
+#include "CHtmlReportsDialog.h"
+>>>>>>> r5html
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
@@ -28,11 +32,12 @@ void CWxReporterDialogHost::InstallInComponent()
     });
 }
 
-int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions&, bool, ColumnInfoArray&)
+int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns)
 {
     if (!platform::gui::CanShowWindows())
         return kNoWindow;
-    return kNoWindow;
+    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns, {});
+    return dialog.ShowModal() == wxID_OK ? kOk : kCancel;
 }
 
 int CWxReporterDialogHost::RunReportEditor(ReportEditorRequest& request)
