@@ -1,12 +1,8 @@
 #include "CWxReporterDialogHost.h"
 
-<<<<<<< HEAD
+#include "CHtmlReportsDialog.h"
 #include "CustomReportsDialog.h"
 #include "ReportEditorDialog.h"
-
-=======
-#include "CHtmlReportsDialog.h"
->>>>>>> r5html
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
