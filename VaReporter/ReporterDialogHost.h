@@ -8,7 +8,9 @@
 #include <memory>
 
 class ColumnInfoArray;
+struct CustomReportsRequest;
 struct HTMLReportOptions;
+struct ReportEditorRequest;
 
 class IReporterDialogHost {
 public:
@@ -23,6 +25,10 @@ public:
     // columns is the reporter's column table, used when the user customises the selected
     // reports.
     virtual int RunHtmlReportsDialog(HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns) = 0;
+    // Runs the Report Editor modally; after kOk the request holds the edit.
+    virtual int RunReportEditor(ReportEditorRequest&) { return kNoWindow; }
+    // Runs the Custom Reports dialog modally: kOk after View, kCancel after Close.
+    virtual int RunCustomReportsDialog(CustomReportsRequest&) { return kNoWindow; }
 };
 
 // The host of the component; nullptr when none is installed.

@@ -1,6 +1,9 @@
 #include "CWxReporterDialogHost.h"
 
 #include "CHtmlReportsDialog.h"
+#include "CustomReportsDialog.h"
+#include "ReportEditorDialog.h"
+
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
@@ -30,6 +33,16 @@ int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions& options, bool
 {
     if (!platform::gui::CanShowWindows())
         return kNoWindow;
-    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns, {});
+    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns);
     return dialog.ShowModal() == wxID_OK ? kOk : kCancel;
+}
+
+int CWxReporterDialogHost::RunReportEditor(ReportEditorRequest& request)
+{
+    return platform::gui::CanShowWindows() ? RunReportEditorDialog(nullptr, request) : kNoWindow;
+}
+
+int CWxReporterDialogHost::RunCustomReportsDialog(CustomReportsRequest& request)
+{
+    return platform::gui::CanShowWindows() ? ::RunCustomReportsDialog(nullptr, request) : kNoWindow;
 }

@@ -9,6 +9,8 @@
 class CWxReporterDialogHost : public IReporterDialogHost {
 public:
     int RunHtmlReportsDialog(HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns) override;
+    int RunReportEditor(ReportEditorRequest& request) override;
+    int RunCustomReportsDialog(CustomReportsRequest& request) override;
 
     // What the component loaded as its own library installs at its start: this host, and in
     // its own message-box router and folder browser the wx forms whenever windows can be
