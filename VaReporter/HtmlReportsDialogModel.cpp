@@ -137,7 +137,11 @@ int HtmlReportsDialogModel::CustomizeSelectedReports(const ReportEditor& editor)
             continue;
         const int type = ReportTypeOf(report);
         const std::string section = LayoutSectionOf(report);
-        if (!m_columns.load_from_ini(section, file))
+        // The stored layout applies to the table's own columns, so that fields added since it
+        // was stored are kept; the report's rules hold over what was stored.
+        if (m_columns.merge_from_ini(section, file, false))
+            reporter::SetRequiredFieldsForReport(m_columns, type);
+        else
             reporter::SetDefaultColumns(m_columns, type, true);
         if (!editor(m_columns, type))
             continue;

@@ -2,6 +2,8 @@
 
 #include "HelpPages.h"
 #include "HtmlReportsDialogIds.h"
+#include "ReportEditorDialog.h"
+#include "Reporter.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -41,6 +43,16 @@ CHtmlReportsDialog::CHtmlReportsDialog(wxWindow* parent, HTMLReportOptions& opti
       m_model(options, httpSite, columns),
       m_editor(std::move(editor))
 {
+    // The Report Editor over this dialog, on the table of one HTML report.
+    if (!m_editor)
+        m_editor = [this](ColumnInfoArray& table, int reportType) {
+            ReportEditorRequest request;
+            request.columns = &table;
+            request.reportType = &reportType;
+            request.mode = ReportEditorMode::Edit;
+            request.iniFile = CReporter::GetIniFileName();
+            return RunReportEditorDialog(this, request) == ReportEditorModel::kOk;
+        };
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
@@ -149,6 +161,5 @@ void CHtmlReportsDialog::OnBrowse(wxCommandEvent&)
 void CHtmlReportsDialog::OnCustomize(wxCommandEvent&)
 {
     TakeValues();
-    if (m_editor)
-        m_model.CustomizeSelectedReports(m_editor);
+    m_model.CustomizeSelectedReports(m_editor);
 }

@@ -16,8 +16,9 @@ class wxTextCtrl;
 
 class CHtmlReportsDialog : public wxDialog {
 public:
+    // Without an editor, "Customize Selected Reports" shows the Report Editor over the dialog.
     CHtmlReportsDialog(wxWindow* parent, HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns,
-                       HtmlReportsDialogModel::ReportEditor editor);
+                       HtmlReportsDialogModel::ReportEditor editor = {});
 
     // The help section of the dialog in the help pages.
     static constexpr const char* kHelpSection = "html-reports";

@@ -3,6 +3,7 @@
 #include "CHtmlReportsDialog.h"
 #include "CustomReportsDialog.h"
 #include "ReportEditorDialog.h"
+
 #include "FolderBrowser.h"
 #include "framework/MessageBoxRouter.h"
 #include "gui/CanShowWindows.h"
@@ -32,7 +33,7 @@ int CWxReporterDialogHost::RunHtmlReportsDialog(HTMLReportOptions& options, bool
 {
     if (!platform::gui::CanShowWindows())
         return kNoWindow;
-    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns, {});
+    CHtmlReportsDialog dialog(wxGetActiveWindow(), options, httpSite, columns);
     return dialog.ShowModal() == wxID_OK ? kOk : kCancel;
 }
 

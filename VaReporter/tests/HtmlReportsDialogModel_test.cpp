@@ -188,7 +188,12 @@ TEST_F(HtmlReportsDialogLogic, CustomizeEditsTheTickedReportsInOrderAndWritesAtO
     // A stored layout for broken links: the editor starts from it.
     ColumnInfoArray stored = reportertest::BuiltInFieldTable();
     reporter::SetDefaultColumns(stored, 39, true);
-    const std::int32_t firstExtra = stored.id_at_position(stored.count() - 1);
+    // A field the defaults leave available, selected in the stored layout.
+    std::int32_t firstExtra = -1;
+    for (std::int32_t id = 0; id <= 38 && firstExtra < 0; ++id)
+        if (!stored.is_selected(id) && !stored.is_hidden(id))
+            firstExtra = id;
+    ASSERT_GE(firstExtra, 0);
     stored.set_selected(firstExtra, true);
     ASSERT_TRUE(stored.save_to_ini("HTML Broken links", ini));
 

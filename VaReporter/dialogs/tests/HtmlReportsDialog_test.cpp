@@ -1,13 +1,15 @@
 // The HTML Reports dialog on the private Xvfb display, driven through its controls: the start
 // values of a local site, a refused OK with its message box, the values taken at OK with the
 // folder made, "Customize Selected Reports" through the Report Editor, and Cancel putting the
-// column table back.
+// reporter's column table back.
 
 #include "CHtmlReportsDialog.h"
 #include "CWxReporterDialogHost.h"
 #include "DialogScript.h"
 #include "HtmlReportsDialogIds.h"
 #include "HtmlReportsStrings.h"
+#include "ReportDialogIds.h"
+#include "ReportEditorDialog.h"
 #include "ReportCatalogue.h"
 #include "Reporter.h"
 #include "ReporterTestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 
 #include <filesystem>
 
@@ -117,18 +120,12 @@ TEST_F(HtmlReportsDialogTest, TheControlsGiveTheOptionsAtOk)
     EXPECT_EQ(options.orphanFiles, 1);
 }
 
-TEST_F(HtmlReportsDialogTest, CustomizeWritesTheLayoutAndCancelPutsTheTableBack)
+TEST_F(HtmlReportsDialogTest, CustomizeShowsTheReportEditorAndCancelPutsTheTableBack)
 {
     std::string before;
     columns.write_xml(before);
     const HTMLReportOptions record = options;
-    std::vector<int> edited;
-    const auto editor = [&](ColumnInfoArray& table, int type) {
-        edited.push_back(type);
-        table.set_selected_at(0, false);
-        return true;
-    };
-    CHtmlReportsDialog dialog(nullptr, options, true, columns, editor);
+    std::int32_t added = -1;
     ModalScript script({
         [&] {
             wxDialog* shown = ShownWithId(IDD_HTML_REPORTS);
@@ -145,17 +142,42 @@ TEST_F(HtmlReportsDialogTest, CustomizeWritesTheLayoutAndCancelPutsTheTableBack)
             return true;
         },
         [&] {
-            if (edited.empty())
+            // The Report Editor for the slow pages' layout: one more field selected, then OK.
+            auto* editor = dynamic_cast<CReportEditorDialog*>(ShownWithId(IDD_REPORT_EDITOR));
+            if (!editor)
                 return false;
-            Click(ShownWithId(IDD_HTML_REPORTS), wxID_CANCEL);
+            EXPECT_EQ(editor->GetParent(), ShownWithId(IDD_HTML_REPORTS));
+            EXPECT_EQ(editor->model().reportType(), 41);
+            if (editor->model().available().empty()) {
+                ADD_FAILURE() << "no field to add";
+                editor->OnCancel();
+                return true;
+            }
+            added = editor->model().available().front().id;
+            dynamic_cast<wxListBox*>(editor->FindWindow(IDC_AVAILABLE_FIELDS))->SetSelection(0);
+            editor->OnListFocus(ReportEditorModel::Focus::Available);
+            editor->OnListSelection(ReportEditorModel::Focus::Available);
+            editor->OnMoveFields();
+            editor->OnOk();
+            return true;
+        },
+        [&] {
+            wxDialog* shown = ShownWithId(IDD_HTML_REPORTS);
+            if (ShownWithId(IDD_REPORT_EDITOR) || !shown)
+                return false;
+            Click(shown, wxID_CANCEL);
             return true;
         },
     });
-    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    CWxReporterDialogHost host;
+    EXPECT_EQ(host.RunHtmlReportsDialog(options, true, columns), IReporterDialogHost::kCancel);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(edited, (std::vector<int>{41}));
+    // The layout was written at the editor's OK, though the dialog was cancelled.
     ColumnInfoArray stored;
-    EXPECT_TRUE(stored.load_from_ini("HTML Slow pages", CReporter::GetIniFileName()));
+    ASSERT_TRUE(stored.load_from_ini("HTML Slow pages", CReporter::GetIniFileName()));
+    EXPECT_TRUE(stored.is_selected(added)) << added;
+    EXPECT_FALSE(stored.load_from_ini("HTML Failed Vettics", CReporter::GetIniFileName()));
+    // Cancel: the reporter's table and the options as they were.
     std::string after;
     columns.write_xml(after);
     EXPECT_EQ(after, before);
