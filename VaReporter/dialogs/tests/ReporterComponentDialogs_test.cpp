@@ -8,6 +8,7 @@
 #include "HtmlReportTestSupport.h"
 #include "HtmlReportsDialogIds.h"
 #include "HtmlReportsStrings.h"
+#include "ReportDialogIds.h"
 
 #include "EngineRegistration.h"
 #include "FixtureSite.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
 
 #include <thread>
 
@@ -135,6 +138,68 @@ TEST_F(ReporterComponentDialogsTest, OffTheProgramsMainThreadTheRunIsCancelled)
     EXPECT_EQ(root, "index.html");
     EXPECT_FALSE(fs::exists(fromParameters));
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The Custom Reports dialog and the Report Editor of the loaded component, driven by the
+// events their controls send: a new report made and viewed becomes the current report.
+TEST_F(ReporterComponentDialogsTest, CustomReportsAreMadeInTheProgramsWindows)
+{
+    const auto list = [] {
+        return dynamic_cast<wxListCtrl*>(ShownWithId(IDD_CUSTOM_REPORTS)->FindWindow(IDC_CUSTOM_REPORT_LIST));
+    };
+    ModalScript script({
+        [&] {
+            wxDialog* dialog = ShownWithId(IDD_CUSTOM_REPORTS);
+            if (!dialog)
+                return false;
+            EXPECT_FALSE(dialog->FindWindow(wxID_OK)->IsEnabled());
+            Click(dialog, IDC_NEW_REPORT);
+            return true;
+        },
+        [&] {
+            wxDialog* editor = ShownWithId(IDD_REPORT_EDITOR);
+            if (!editor)
+                return false;
+            dynamic_cast<wxTextCtrl*>(editor->FindWindow(IDC_REPORT_NAME))->ChangeValue("Broken pages");
+            auto* base = dynamic_cast<wxChoice*>(editor->FindWindow(IDC_BASE_REPORT));
+            base->SetSelection(23);  // Pages with Broken Links
+            auto* changed = new wxCommandEvent(wxEVT_CHOICE, IDC_BASE_REPORT);
+            changed->SetEventObject(base);
+            changed->SetInt(23);
+            base->GetEventHandler()->QueueEvent(changed);
+            Click(editor, wxID_OK);
+            return true;
+        },
+        [&] {
+            if (ShownWithId(IDD_REPORT_EDITOR) || !ShownWithId(IDD_CUSTOM_REPORTS) || list()->GetItemCount() != 1)
+                return false;
+            list()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            auto* chosen = new wxListEvent(wxEVT_LIST_ITEM_SELECTED, IDC_CUSTOM_REPORT_LIST);
+            chosen->SetEventObject(list());
+            list()->GetEventHandler()->QueueEvent(chosen);
+            return true;
+        },
+        [&] {
+            wxDialog* dialog = ShownWithId(IDD_CUSTOM_REPORTS);
+            if (!dialog->FindWindow(wxID_OK)->IsEnabled())
+                return false;
+            Click(dialog, wxID_OK);
+            return true;
+        },
+    });
+    ASSERT_EQ(reporter->ManageCustomReports(), S_OK);
+    EXPECT_TRUE(script.finished());
+    int type = 0;
+    reporter->get_ReportType(type);
+    EXPECT_EQ(type, 46);
+    std::string title;
+    reporter->get_Title(title);
+    EXPECT_EQ(title, "Broken pages");
+    std::vector<std::string> titles;
+    std::vector<std::int32_t> aligns;
+    std::vector<std::int32_t> required;
+    ASSERT_EQ(reporter->Fields(titles, aligns, required), S_OK);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Path", "Defect", "Defect Info"}));
 }
 
 }  // namespace
