@@ -14,6 +14,7 @@
 #include "Reporter.h"
 #include "ReporterTestSupport.h"
 
+#include "HelpPages.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,40 @@ TEST_F(HtmlReportsDialogTest, CustomizeShowsTheReportEditorAndCancelPutsTheTable
     EXPECT_EQ(options.problemsPerPage, record.problemsPerPage);
     EXPECT_EQ(options.brokenLinks, record.brokenLinks);
     EXPECT_EQ(options.orphanFiles, record.orphanFiles);
+}
+
+// "&Help" opens the desktop's help pages at the dialog's section, which the pages hold.
+TEST_F(HtmlReportsDialogTest, HelpOpensTheHelpPagesAtTheDialogsSection)
+{
+    testsupport::TempDir bin;
+    const fs::path opened = desktoptest::WriteRecordingOpener(bin);
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    ModalScript script({
+        [&] {
+            wxDialog* dialog = ShownWithId(IDD_HTML_REPORTS);
+            if (!dialog)
+                return false;
+            Click(dialog, IDC_HTML_REPORTS_HELP);
+            return true;
+        },
+        [&] {
+            if (!fs::exists(opened))
+                return false;
+            Click(ShownWithId(IDD_HTML_REPORTS), wxID_CANCEL);
+            return true;
+        },
+    });
+    CWxReporterDialogHost host;
+    EXPECT_EQ(host.RunHtmlReportsDialog(options, false, columns), IReporterDialogHost::kCancel);
+    EXPECT_TRUE(script.finished());
+    std::string address = testsupport::readFile(opened);
+    while (!address.empty() && address.back() == '\n')
+        address.pop_back();
+    EXPECT_EQ(address, HelpPagesAddress(CHtmlReportsDialog::kHelpSection));
+    ASSERT_TRUE(address.ends_with("/help/index.html#html-reports")) << address;
+    // The help pages as they ship (the test program has none beside it).
+    const fs::path pages = fs::path(VARLO_TEST_SOURCE_DIR) / "../../../Tessarine/help/index.html";
+    EXPECT_NE(testsupport::readFile(pages).find("id=\"html-reports\""), std::string::npos);
 }
 
 }  // namespace
