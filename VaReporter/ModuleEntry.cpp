@@ -2,6 +2,7 @@
 // end of the module. Everything else of the library is hidden; each loaded copy keeps its
 // own runtime state.
 
+#include "CWxReporterDialogHost.h"
 #include "Reporter.h"
 #include "ReporterModule.h"
 #include "VaReporterLib.h"
@@ -20,12 +21,17 @@ namespace {
 constexpr const char* kRuntimeKey = "Software\\Varlo Software Inc.\\VaReporter";
 
 // Starts the runtime trace once, when the library is first used, and stops it when the
-// library is unloaded.
+// library is unloaded. At the start the dialogs' wx host and the wx forms of the library's
+// own message-box router and folder browser are installed: in a wx program the dialogs show
+// through the program's application; elsewhere they answer "no window" and stay silent.
 class CReporterApp {
 public:
     void InitInstance()
     {
-        std::call_once(m_started, [this] { m_bRuntime = StartRuntime(kRuntimeKey, "desktop", this); });
+        std::call_once(m_started, [this] {
+            m_bRuntime = StartRuntime(kRuntimeKey, "desktop", this);
+            CWxReporterDialogHost::InstallInComponent();
+        });
     }
     ~CReporterApp()
     {

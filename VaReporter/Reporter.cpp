@@ -93,6 +93,8 @@ void CReporter::InitFromStoredSessionInfo()
     const int stored = GetPrivateProfileInt(kSession, kLastReport, reporter::kDefaultReport, GetIniFileName());
     // A type no report has (a damaged file) falls back to the default report.
     m_reportType = reporter::IsKnownReport(stored) ? stored : reporter::kDefaultReport;
+    // Read at creation too, so a session stored before binding keeps the custom reports.
+    m_customReports.RetrieveFromStorage(GetIniFileName());
     if (bound())
         SetColumnsForCurrentReport();
 }
@@ -104,12 +106,14 @@ void CReporter::StoreSessionInfo()
     WritePrivateProfileString(kSession, kLastReport, std::to_string(m_reportType), file);
     if (!m_columns.save_to_ini(reporter::ReportSectionName(m_reportType), file))
         RuntimeTrace(crGeneral2, "The column layout could not be written to %s", file.c_str());
+    m_customReports.Store(file);
 }
 
 void CReporter::SetColumnsForCurrentReport()
 {
     CRuntimeScope scope(crGeneral2, "void CReporter::SetColumnsForCurrentReport()");
     const bool stored = m_columns.merge_from_ini(reporter::ReportSectionName(m_reportType), GetIniFileName());
+    m_customReports.RetrieveFromStorage(GetIniFileName());
     const int base = EngineReportOf(m_reportType);
     if (stored)
         reporter::SetRequiredFieldsForReport(m_columns, base);
@@ -137,7 +141,7 @@ void CReporter::SetReport(int reportType)
 
 int CReporter::EngineReportOf(int reportType) const
 {
-    return reporter::IsCustomReport(reportType) ? reporter::kNoReport : reportType;
+    return reporter::IsCustomReport(reportType) ? m_customReports.GetDefinition(reportType).baseReport : reportType;
 }
 
 std::vector<std::int32_t> CReporter::SelectedFieldIds() const
@@ -239,8 +243,8 @@ HRESULT CReporter::Fields(std::vector<std::string>& titles, std::vector<std::int
 HRESULT CReporter::get_Title(std::string& title)
 {
     CRuntimeScope scope(crGeneral2, "STDMETHODIMP CReporter::get_Title()");
-    // Custom reports are not defined here: their title is empty.
-    title = reporter::IsBuiltInReport(m_reportType) ? reporter::ReportSectionName(m_reportType) : std::string();
+    title = reporter::IsCustomReport(m_reportType) ? m_customReports.GetDefinition(m_reportType).name
+                                                    : reporter::ReportSectionName(m_reportType);
     return S_OK;
 }
 
@@ -287,7 +291,8 @@ HRESULT CReporter::ResetFields()
 {
     CRuntimeScope scope(crGeneral2, "STDMETHODIMP CReporter::ResetFields()");
     m_columns.unselect_all();
-    reporter::SetDefaultColumns(m_columns, m_reportType, true);
+    // A custom report takes its base report's defaults.
+    reporter::SetDefaultColumns(m_columns, EngineReportOf(m_reportType), true);
     m_columns.dump();
     StoreSessionInfo();
     return S_OK;
@@ -507,18 +512,6 @@ HRESULT CReporter::CanReport(int dynamic, int& canReport)
     return S_OK;
 }
 
-// ---- what other parts of the report layer add ----
-
-HRESULT CReporter::CustomizeReport()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT CReporter::ManageCustomReports()
-{
-    return E_NOTIMPL;
-}
-
 // ---- IFeature, ITakeViewOver ----
 
 HRESULT CReporter::Menus(std::vector<std::uint8_t>&)
@@ -572,6 +565,6 @@ HRESULT CReporter::HandleCommand(unsigned id, int code, ICommandState* extra, vo
         return E_FAIL;
     if (reporter::IsBuiltInReport(type))
         SetReport(type);
-    const int shown = type >= reporter::kFirstCustomReport ? reporter::kNoReport : type;
+    const int shown = type > reporter::kLastCustomReport ? reporter::kNoReport : EngineReportOf(type);
     return BusCall([&] { return m_engine->SelectReport(shown); });
 }

@@ -10,6 +10,7 @@
 #include "VaReporterLib.h"
 
 #include "ColumnInfoArray.h"
+#include "CustomReportArray.h"
 #include "PomviraLib.h"
 #include "StartupParms.h"
 #include "com/ComPtr.h"
@@ -107,6 +108,8 @@ public:
 
     // The column table of the current report (for the report writers of this library).
     const ColumnInfoArray& columns() const { return m_columns; }
+    // The custom report definitions as last read from or stored in Reports.ini.
+    const CustomReportArray& customReports() const { return m_customReports; }
     // The engine's scan parameters as read at binding.
     const CStartupParms& startupParms() const { return *m_startupParms; }
 
@@ -152,10 +155,12 @@ private:
     // Stores the changed layout of the current report and applies its rules again.
     void StoreLayoutChange();
     // The report the engine shows for a type: a custom report's base report (86, no report,
-    // while custom reports are not defined), else the type itself.
+    // when it is not defined), else the type itself.
     int EngineReportOf(int reportType) const;
     // The field ids of the selected columns in position order.
     std::vector<std::int32_t> SelectedFieldIds() const;
+    // Hands the column table's XML form to the engine, which learns its custom fields.
+    HRESULT SendCustomFieldsToEngine();
 
     CReporterModuleLock m_moduleLock;
     std::atomic<ULONG> m_refs{1};
@@ -165,6 +170,7 @@ private:
     std::string m_enginePath;
     int m_reportType = 3;
     ColumnInfoArray m_columns;
+    CustomReportArray m_customReports;
     std::unique_ptr<CStartupParms> m_startupParms;
     ComPtr<IPomvira> m_transformer;  // set only during an HTML report run
 };

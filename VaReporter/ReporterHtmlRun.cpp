@@ -5,7 +5,7 @@
 #include "Reporter.h"
 
 #include "HTMLReportOptions.h"
-#include "HtmlReportsDialogHost.h"
+#include "ReporterDialogHost.h"
 #include "HtmlRunMemory.h"
 #include "ReportCatalogue.h"
 
@@ -88,13 +88,13 @@ HRESULT CReporter::GenerateHTMLReports(int method, const std::string& templatePa
         options.LoadFromIni();
 
     if (method == 0) {
-        const std::shared_ptr<IHtmlReportsDialogHost> host = HtmlReportsDialogHost();
-        if (!host) {
-            RuntimeWarning(crGeneral2, "No window can show the HTML Reports dialog; no reports are made.");
-            return S_FALSE;
-        }
+        const std::shared_ptr<IReporterDialogHost> host = ReporterDialogHost();
         const bool httpSite = parameters.m_nHomePageType == CStartupParms::kHttpSite;
-        if (host->RunHtmlReportsDialog(options, httpSite, m_columns) != IHtmlReportsDialogHost::kOk)
+        const int answer =
+            host ? host->RunHtmlReportsDialog(options, httpSite, m_columns) : IReporterDialogHost::kNoWindow;
+        if (answer == IReporterDialogHost::kNoWindow)
+            RuntimeWarning(crGeneral2, "No window can show the HTML Reports dialog; no reports are made.");
+        if (answer != IReporterDialogHost::kOk)
             return S_FALSE;
         ProcessHtmlRunMemory().fromScanParameters = false;
         if (!options.SaveToIni())

@@ -119,8 +119,9 @@ public:
     // (the previous entry's stays).
     bool load_from_ini(const std::string& section, const std::string& file);
     // Applies the stored settings to the columns of the same titles (every column is
-    // unselected first) and writes the merged table back; false when "Size" is 0 or absent.
-    bool merge_from_ini(const std::string& section, const std::string& file);
+    // unselected first) and writes the merged table back unless writeBack is off (a dialog
+    // that may still be cancelled); false when "Size" is 0 or absent.
+    bool merge_from_ini(const std::string& section, const std::string& file, bool writeBack = true);
 
     // The "column_info" XML form, compact: <column_info size="n"><field id=".." sel=".."
     // req=".." hide=".." align=".." order="..">title</field>...</column_info>.

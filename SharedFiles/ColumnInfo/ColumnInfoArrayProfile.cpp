@@ -98,7 +98,7 @@ bool ColumnInfoArray::load_from_ini(const std::string& section, const std::strin
     return true;
 }
 
-bool ColumnInfoArray::merge_from_ini(const std::string& section, const std::string& file)
+bool ColumnInfoArray::merge_from_ini(const std::string& section, const std::string& file, bool writeBack)
 {
     ColumnInfoArray stored;
     if (!read_ini_columns(section, file, stored))
@@ -122,7 +122,8 @@ bool ColumnInfoArray::merge_from_ini(const std::string& section, const std::stri
         fill_positions();
         rebuild_position_index();
         renumber();
-        save_to_ini(section, file);
+        if (writeBack)
+            save_to_ini(section, file);
     }
     return true;
 }

@@ -4,19 +4,14 @@
 #include "CFtpInfoDialog.h"
 #include "FtpBrowseSupport.h"
 #include "framework/MessageBoxRouter.h"
+#include "gui/CanShowWindows.h"
 #include "gui/WxMessageBox.h"
-
-#include <wx/app.h>
-#include <wx/thread.h>
 
 CWxFtpDialogHost::CWxFtpDialogHost(CFtpBrowseSupport& support) : m_support(support) {}
 
 bool CWxFtpDialogHost::CanShowWindows()
 {
-    // The wx libraries are shared: a component loaded into a wx program sees the program's
-    // application object here.
-    const wxAppConsole* app = wxAppConsole::GetInstance();
-    return app && app->IsGUI() && wxIsMainThread();
+    return platform::gui::CanShowWindows();
 }
 
 void CWxFtpDialogHost::InstallInComponent()

@@ -2,8 +2,10 @@
 // engine server on a private bus, loads the reporter through the class registry, binds it to
 // its engine object and reads reports, columns and the stored layouts through it.
 
+#include "CustomReportsModel.h"
 #include "ReportCatalogue.h"
 #include "Reporter.h"
+#include "ReporterDialogHost.h"
 #include "VaReporterLib.h"
 
 #include "BusTestSupport.h"
@@ -368,6 +370,165 @@ TEST_F(ReporterOnBus, AFailedBindingLeavesTheReporterUnbound)
     ASSERT_EQ(reporter->SetScanningObject(&ref), S_OK);
     EXPECT_EQ(reporter->SelectReport(3), S_OK);
     Done(reporter);
+}
+
+// A dialog host whose Report Editor and Custom Reports dialog follow scripts; a script that
+// answers false cancels.
+class ScriptedCustomReportsHost final : public IReporterDialogHost {
+public:
+    int RunHtmlReportsDialog(HTMLReportOptions&, bool, ColumnInfoArray&) override { return kCancel; }
+
+    int RunReportEditor(ReportEditorRequest& request) override
+    {
+        ReportEditorModel editor(request, [](const std::string&, const std::string&) {});
+        if (!editorScript || !editorScript(editor)) {
+            editor.Cancel();
+            return kCancel;
+        }
+        return editor.Ok() ? kOk : kCancel;
+    }
+
+    int RunCustomReportsDialog(CustomReportsRequest& request) override
+    {
+        CustomReportsModel dialog(
+            *request.customs, *request.columns, *request.reportType, request.iniFile,
+            [this](ReportEditorRequest& editor) { return RunReportEditor(editor); },
+            [](const std::string&, const std::string&) {}, [](const std::string&, const std::string&) { return true; });
+        return dialogScript && dialogScript(dialog) ? kOk : kCancel;
+    }
+
+    std::function<bool(ReportEditorModel&)> editorScript;
+    std::function<bool(CustomReportsModel&)> dialogScript;
+};
+
+class CustomReportsOnBus : public ReporterOnBus {
+protected:
+    void SetUp() override
+    {
+        ReporterOnBus::SetUp();
+        SetReporterDialogHost(host);
+        CScanningObjectRef ref(engine->serverName(), engine->objectPath());
+        ASSERT_EQ(reporter.SetScanningObject(&ref), S_OK);
+    }
+
+    void TearDown() override
+    {
+        SetReporterDialogHost(nullptr);
+        reporter.ReleaseScanningObject();
+        ReporterOnBus::TearDown();
+    }
+
+    int RowsOf(int type)
+    {
+        int rows = -1;
+        EXPECT_EQ(reporter.SelectReport(type), S_OK);
+        EXPECT_EQ(reporter.NumberOfItemsInReport(rows), S_OK);
+        return rows;
+    }
+
+    std::shared_ptr<ScriptedCustomReportsHost> host = std::make_shared<ScriptedCustomReportsHost>();
+    CReporter reporter;
+    std::string ini = CReporter::GetIniFileName();
+};
+
+TEST_F(CustomReportsOnBus, ACustomReportIsMadeViewedAndRemovedThroughTheReporter)
+{
+    const int brokenPages = RowsOf(24);
+    ASSERT_EQ(reporter.SelectReport(3), S_OK);
+    const Texts htmlColumns = Titles(reporter);
+
+    // New: pages with broken links with a meta tag column, then View.
+    host->dialogScript = [&](CustomReportsModel& dialog) {
+        host->editorScript = [](ReportEditorModel& editor) {
+            editor.SetName("Broken pages");
+            editor.ChangeBaseReport(23);
+            editor.SetMetaTag("keywords");
+            editor.AddMetaTag();
+            editor.SetFocus(ReportEditorModel::Focus::Available);
+            editor.SetAvailableSelection({0});
+            editor.MoveChosenFields();
+            return true;
+        };
+        if (!dialog.New())
+            return false;
+        dialog.Select(0);
+        return dialog.View();
+    };
+    ASSERT_EQ(reporter.ManageCustomReports(), S_OK);
+    int type = 0;
+    reporter.get_ReportType(type);
+    EXPECT_EQ(type, 46);
+    std::string title;
+    reporter.get_Title(title);
+    EXPECT_EQ(title, "Broken pages");
+    EXPECT_EQ(Titles(reporter), (Texts{"Path", "Defect", "Defect Info", "keywords"}));
+    int rows = -1;
+    ASSERT_EQ(reporter.NumberOfItemsInReport(rows), S_OK);
+    EXPECT_EQ(rows, brokenPages) << "the engine shows the base report's rows";
+    // The report that was current keeps its own layout.
+    ColumnInfoArray html;
+    ASSERT_TRUE(html.load_from_ini("HTML pages", ini));
+    EXPECT_FALSE(html.is_selected(html.id_of_title("keywords")));
+    ASSERT_EQ(reporter.SelectReport(3), S_OK);
+    EXPECT_EQ(Titles(reporter), htmlColumns);
+    ASSERT_EQ(reporter.SelectReport(46), S_OK);
+    EXPECT_EQ(Titles(reporter), (Texts{"Path", "Defect", "Defect Info", "keywords"}));
+
+    // Removing the current custom report and closing makes the HTML pages current.
+    host->dialogScript = [](CustomReportsModel& dialog) {
+        dialog.Select(0);
+        dialog.Remove();
+        return false;
+    };
+    EXPECT_EQ(reporter.ManageCustomReports(), S_FALSE);
+    reporter.get_ReportType(type);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(GetPrivateProfileInt("Reporter Session", "LastReport", 0, ini), 3);
+    EXPECT_EQ(Titles(reporter), htmlColumns);
+    EXPECT_TRUE(reporter.customReports().empty());
+}
+
+TEST_F(CustomReportsOnBus, CustomizingAProblemReportCanAlsoChangeItsHtmlLayout)
+{
+    ASSERT_EQ(reporter.SelectReport(29), S_OK);
+    host->editorScript = [](ReportEditorModel& editor) {
+        editor.SetFocus(ReportEditorModel::Focus::Available);
+        editor.SetAvailableSelection({0});  // File Name
+        editor.MoveChosenFields();
+        editor.SetAlsoApplyToHtml(true);
+        return true;
+    };
+    ASSERT_EQ(reporter.CustomizeReport(), S_OK);
+    const Texts shown = Titles(reporter);
+    EXPECT_EQ(shown, (Texts{"Path", "Defect", "Defect Info", "File Name"}));
+    ColumnInfoArray slow;
+    ColumnInfoArray htmlSlow;
+    ASSERT_TRUE(slow.load_from_ini("Slow Downloading Pages", ini));
+    ASSERT_TRUE(htmlSlow.load_from_ini("HTML Slow pages", ini));
+    std::string a;
+    std::string b;
+    slow.write_xml(a);
+    htmlSlow.write_xml(b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(GetPrivateProfileInt("Reporter Session", "LastReport", 0, ini), 29);
+
+    // Cancel stores nothing and changes nothing.
+    const std::string before = testsupport::readFile(ini);
+    host->editorScript = [](ReportEditorModel& editor) {
+        editor.ChangeBaseReport(4);
+        return false;
+    };
+    EXPECT_EQ(reporter.CustomizeReport(), S_FALSE);
+    EXPECT_EQ(testsupport::readFile(ini), before);
+    EXPECT_EQ(Titles(reporter), shown);
+
+    // Without a host there is no window: the report stays as it is.
+    SetReporterDialogHost(nullptr);
+    EXPECT_EQ(reporter.CustomizeReport(), S_FALSE);
+    EXPECT_EQ(reporter.ManageCustomReports(), S_FALSE);
+    CReporter unbound;
+    EXPECT_EQ(unbound.CustomizeReport(), E_FAIL);
+    EXPECT_EQ(unbound.ManageCustomReports(), E_FAIL);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "HTMLReportOptions.h"
 #include "HtmlReportTestSupport.h"
-#include "HtmlReportsDialogHost.h"
+#include "ReporterDialogHost.h"
 #include "HtmlRunMemory.h"
 #include "Reporter.h"
 #include "VaReporterLib.h"
@@ -51,7 +51,7 @@ TEST(HtmlRunOptionsSource, TheSwitchFollowsTheDialogAndTheSite)
 }
 
 // A dialog host that answers as told and records what it was shown.
-class ScriptedDialogHost final : public IHtmlReportsDialogHost {
+class ScriptedDialogHost final : public IReporterDialogHost {
 public:
     int RunHtmlReportsDialog(HTMLReportOptions& options, bool httpSite, ColumnInfoArray& columns) override
     {
@@ -105,7 +105,7 @@ protected:
 
     void TearDown() override
     {
-        SetHtmlReportsDialogHost(nullptr);
+        SetReporterDialogHost(nullptr);
         if (reporter) {
             EXPECT_EQ(reporter->ReleaseScanningObject(), S_OK);
             reporter->Release();
@@ -258,7 +258,7 @@ TEST_F(HtmlRunOnBus, TheDialogDecidesAndItsOptionsAreKeptForTheSite)
     EXPECT_FALSE(fs::exists(reports));
 
     auto host = std::make_shared<ScriptedDialogHost>();
-    SetHtmlReportsDialogHost(host);
+    SetReporterDialogHost(host);
     EXPECT_EQ(direct.GenerateHTMLReports(0, templates.string(), root), S_FALSE);
     EXPECT_EQ(host->shown, 1);
     EXPECT_EQ(host->shownFolder, reports.string());  // the first run: the scan parameters' folder
@@ -269,7 +269,7 @@ TEST_F(HtmlRunOnBus, TheDialogDecidesAndItsOptionsAreKeptForTheSite)
 
     // OK with every report switched off: the options are stored, the site pages written.
     const fs::path chosen = work.path() / "chosen";
-    host->answer = IHtmlReportsDialogHost::kOk;
+    host->answer = IReporterDialogHost::kOk;
     host->result.reportFolder = chosen.string();
     host->result.templatesFolder = templates.string();
     host->result.brokenLinks = host->result.pagesWithBrokenLinks = host->result.failedVettics = 0;

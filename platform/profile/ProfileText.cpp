@@ -87,6 +87,15 @@ ProfileText::ProfileText(std::string_view text)
     }
 }
 
+std::vector<std::string> ProfileText::sectionNames() const
+{
+    std::vector<std::string> names;
+    for (const std::string& line : m_lines)
+        if (const auto name = HeaderName(line))
+            names.emplace_back(*name);
+    return names;
+}
+
 std::optional<std::size_t> ProfileText::findSection(std::string_view section) const
 {
     const std::string_view wanted = Trim(section);

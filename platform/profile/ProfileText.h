@@ -33,6 +33,8 @@ public:
     // is empty.
     int getInt(std::string_view section, std::string_view key, int defaultValue) const;
     bool hasSection(std::string_view section) const;
+    // The names of the section headers in file order (duplicates too).
+    std::vector<std::string> sectionNames() const;
 
     // Sets the value: replaces the first key of that name in the first section of that
     // name, else adds the key at the end of that section, else adds the section at the end.

@@ -138,6 +138,12 @@ TEST_F(ColumnInfoProfile, MergingAppliesStoredSettingsToColumnsOfTheSameTitle)
     table.add(ColumnInfo("Path", true, 0, true, false, 0, 0));
     table.add(ColumnInfo("Title", false, 4, false, false, 0, 1));
     table.add(ColumnInfo("Size", false, 7, false, false, 0, 2));
+    // Without writing back (a dialog that may be cancelled) the file stays as it is.
+    ColumnInfoArray preview(table);
+    const std::string before = testsupport::readFile(file);
+    ASSERT_TRUE(preview.merge_from_ini("Report", file, false));
+    EXPECT_EQ(testsupport::readFile(file), before);
+    EXPECT_EQ(preview.id_at_position(0), 7);
     table.add(ColumnInfo("Author", true, 5, false, false, 0, 3));
     ASSERT_TRUE(table.merge_from_ini("report", file));
     // Matched columns take the stored settings; the others were unselected and take the

@@ -71,6 +71,8 @@ TEST(ProfileText, ReadsByTheProfileRules)
     EXPECT_EQ(text.getString("Columns", "quoted", "", 4), "  pa");
     EXPECT_TRUE(text.hasSection("NUMBERS"));
     EXPECT_FALSE(text.hasSection("Nothing"));
+    // Every header in file order, trimmed, duplicates too.
+    EXPECT_EQ(text.sectionNames(), (std::vector<std::string>{"Columns", "columns", "Numbers"}));
 }
 
 TEST(ProfileText, ReadsIntegersAsTheProfileFunctionsDo)

@@ -1,0 +1,18 @@
+#pragma once
+
+// The window ids of the HTML Reports dialog: its template number and its controls' numbers.
+
+enum HtmlReportsDialogId : int {
+    IDD_HTML_REPORTS = 11071,
+    IDC_HTML_REPORTS_BROWSE = 11244,
+    IDC_HTML_REPORTS_HELP = 11245,
+    IDC_HTML_REPORTS_FOLDER = 11246,
+    IDC_HTML_BROKEN_LINKS = 11247,
+    IDC_HTML_PAGES_WITH_BROKEN_LINKS = 11248,
+    IDC_HTML_SLOW_PAGES = 11249,
+    IDC_HTML_FAILED_VETTICS = 11250,
+    IDC_HTML_MOVED_PAGES = 11251,
+    IDC_HTML_ORPHANS = 11252,
+    IDC_HTML_CUSTOMIZE = 11099,
+    IDC_HTML_PROBLEMS_PER_PAGE = 11390,
+};
