@@ -117,7 +117,9 @@ TEST(Event, DescriptorFollowsTheSignalAfterRacingChanges)
             });
         for (auto& thread : threads)
             thread.join();
-        EXPECT_EQ(readable(event), event.wait(0));
+        // Readiness first: a successful wait takes the signal of an auto-reset event.
+        const bool ready = readable(event);
+        EXPECT_EQ(ready, event.wait(0));
         event.set();
         EXPECT_TRUE(readable(event));
         event.reset();
