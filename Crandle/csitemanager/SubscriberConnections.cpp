@@ -52,7 +52,7 @@ HRESULT CSubscriberConnections::Unadvise(std::uint32_t cookie)
 
 std::size_t CSubscriberConnections::connectionCount() const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_connections.size();
 }
 
@@ -60,7 +60,7 @@ HRESULT CSubscriberConnections::SentSubscriberEventToAll(std::uint32_t window, s
                                                          std::uint32_t wParam, std::uint32_t lParam,
                                                          std::string_view text)
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     if (m_connections.empty())
         return kNoSubscriberConnection;
     for (const auto& connection : m_connections)
@@ -70,7 +70,7 @@ HRESULT CSubscriberConnections::SentSubscriberEventToAll(std::uint32_t window, s
 
 void CSubscriberConnections::SentProgressDetailsToAll(const CProgressMessage& progress)
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     for (const auto& connection : m_connections)
         connection->postProgress(progress);
 }
@@ -80,7 +80,7 @@ bool CSubscriberConnections::WaitForDelivery(std::chrono::milliseconds limit)
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<std::shared_ptr<CSubscriberQueue>> connections;
     {
-        std::lock_guard lock(m_mutex);
+        std::shared_lock lock(m_mutex);
         connections = m_connections;
     }
     // A delivery thread waiting here for its own queue would wait for itself.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +59,9 @@ private:
     // Joins the removed connections whose threads have ended; called with m_mutex held.
     void reapRemoved();
 
-    mutable std::mutex m_mutex;
+    // Firing threads share it (each queue orders what it is given); advise and unadvise
+    // take it alone.
+    mutable std::shared_mutex m_mutex;
     std::vector<std::shared_ptr<CSubscriberQueue>> m_connections;  // in advise order
     std::vector<std::shared_ptr<CSubscriberQueue>> m_removed;      // stopped, thread not joined yet
     std::uint32_t m_lastCookie = 0;

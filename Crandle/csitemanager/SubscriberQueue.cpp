@@ -100,6 +100,8 @@ void CSubscriberQueue::stop(bool deliverPending)
             return;
         m_stopping = true;
         m_deliverPending = deliverPending;
+        if (!deliverPending)
+            m_bAbandon.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
 }
@@ -135,19 +137,26 @@ void CSubscriberQueue::run()
         }
         if (m_stopping && (!m_deliverPending || m_queue.empty()))
             break;
-        Item item = std::move(m_queue.front());
-        m_queue.pop_front();
-        const std::uint64_t seq = m_headSeq++;
-        if (std::holds_alternative<CProgressMessage>(item))
-            std::erase(m_supersedable, seq);
-        if (!std::holds_alternative<std::monostate>(item)) {
-            --m_nPending;
-            m_busy = true;
-            lock.unlock();
-            deliver(item);
-            lock.lock();
-            m_busy = false;
+        // The whole batch is taken in one hold of the lock, so that firing threads meet the
+        // delivery thread once per batch instead of once per item. What is fired meanwhile
+        // starts the next batch.
+        std::deque<Item> batch;
+        batch.swap(m_queue);
+        m_headSeq += batch.size();
+        m_supersedable.clear();
+        m_nPending = 0;
+        m_busy = true;
+        lock.unlock();
+        for (const Item& item : batch) {
+            // A stop without delivery ends the batch after the call in progress.
+            if (m_bAbandon.load(std::memory_order_acquire))
+                break;
+            if (!std::holds_alternative<std::monostate>(item))
+                deliver(item);
         }
+        batch.clear();
+        lock.lock();
+        m_busy = false;
         if (m_queue.empty())
             m_idle.notify_all();
     }

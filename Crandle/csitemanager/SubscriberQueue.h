@@ -8,7 +8,8 @@
 // goes in batches: the first item queued to an idle queue waits a little for others
 // (kEventHold, or kProgressHold while the batch holds only progress messages), so that a
 // busy scan wakes the delivery thread a few hundred times a second at most instead of for
-// every message; everything keeps its order.
+// every message; everything keeps its order. The delivery thread takes a whole batch at
+// once.
 
 #include "ProgressMessage.h"
 #include "SubscriberSink.h"
@@ -91,6 +92,7 @@ private:
     std::size_t m_nPending = 0;     // queued events and progress messages (not emptied items)
     std::chrono::steady_clock::time_point m_due;  // end of the current batch's hold
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_bAbandon{false};  // stopped without delivery: the batch in hand ends
 
     std::thread m_thread;  // last, so that it starts on a complete object
 };

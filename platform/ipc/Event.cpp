@@ -35,7 +35,8 @@ int WaitDeadline::remaining() const
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-Event::Event(EventReset reset, bool signalled) : m_reset(reset), m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+Event::Event(EventReset reset, bool signalled)
+    : m_reset(reset), m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE))
 {
     if (m_fd < 0)
         throw std::runtime_error("cannot create an event");
@@ -48,16 +49,15 @@ Event::~Event()
     close(m_fd);
 }
 
-// The flag says whether the event is signalled; the descriptor's counter follows it under
-// m_mutex (non-zero exactly while the flag is set), so that poll can wait for it. Only a
-// change of state costs a system call: a test of an unsignalled event, or a set of a
-// signalled one, costs none.
+// The flag says whether the event is signalled; the descriptor's counter follows it so that
+// poll can wait for it. No lock: the thread that turns the flag on adds one to the counter,
+// the thread that turns it off takes one away (a semaphore descriptor), so the counter
+// equals the flag once both have finished. Only a change of state costs a system call: a
+// test of an unsignalled event, or a set of a signalled one, costs none.
 void Event::set()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_signalled.load(std::memory_order_relaxed))
+    if (m_signalled.exchange(true, std::memory_order_acq_rel))
         return;
-    m_signalled.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
     // Only fails when the counter would overflow, which cannot happen at one.
     while (write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
@@ -72,12 +72,17 @@ void Event::reset()
 
 bool Event::takeSignal()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_signalled.load(std::memory_order_relaxed))
+    if (!m_signalled.exchange(false, std::memory_order_acq_rel))
         return false;
-    m_signalled.store(false, std::memory_order_relaxed);
+    // The setter may not have added its one yet: wait for it, it is on its way.
     std::uint64_t value = 0;
-    while (read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
+    while (read(m_fd, &value, sizeof value) < 0) {
+        if (errno == EAGAIN) {
+            pollfd fd {m_fd, POLLIN, 0};
+            poll(&fd, 1, kWaitInfinite);
+        } else if (errno != EINTR) {
+            break;
+        }
     }
     return true;
 }

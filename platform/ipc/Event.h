@@ -41,7 +41,6 @@ private:
 
     EventReset m_reset;
     int m_fd;
-    std::mutex m_mutex;  // orders changes of the flag with the descriptor's counter
     std::atomic<bool> m_signalled {false};
 };
 

@@ -7,6 +7,8 @@
 
 #include "ipc/Event.h"
 
+#include <poll.h>
+
 using namespace platform::ipc;
 
 TEST(Event, AutoResetReleasesOneWaitPerSignal)
@@ -66,6 +68,64 @@ TEST(Event, AutoResetSignalsAreTakenByExactlyOneOfSeveralWaiters)
     for (auto& waiter : waiters)
         waiter.join();
     EXPECT_EQ(taken.load(), 200);
+}
+
+// Two threads handing a turn back and forth, as the crawl master and a worker do: no signal
+// is lost and none is seen twice.
+TEST(Event, PingPongBetweenTwoThreadsLosesNoSignal)
+{
+    Event toWorker(EventReset::Auto);
+    Event toMaster(EventReset::Manual);
+    constexpr int kRounds = 20000;
+    int worked = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_TRUE(toWorker.wait(10000));
+            ++worked;
+            toMaster.set();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        toWorker.set();
+        ASSERT_TRUE(toMaster.wait(10000));
+        toMaster.reset();
+        ASSERT_EQ(worked, i + 1);
+    }
+    worker.join();
+}
+
+// Sets, resets and takes racing on one event from several threads: once they are done the
+// descriptor a poll waits on is readable exactly while the event is signalled.
+TEST(Event, DescriptorFollowsTheSignalAfterRacingChanges)
+{
+    const auto readable = [](const Event& event) {
+        pollfd fd {event.fd(), POLLIN, 0};
+        return poll(&fd, 1, 0) == 1;
+    };
+    for (const EventReset mode : {EventReset::Auto, EventReset::Manual}) {
+        Event event(mode);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&event, t] {
+                for (int i = 0; i < 20000; ++i) {
+                    switch ((i + t) % 3) {
+                    case 0: event.set(); break;
+                    case 1: event.reset(); break;
+                    default: event.tryWait(); break;
+                    }
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        // Readiness first: a successful wait takes the signal of an auto-reset event.
+        const bool ready = readable(event);
+        EXPECT_EQ(ready, event.wait(0));
+        event.set();
+        EXPECT_TRUE(readable(event));
+        event.reset();
+        EXPECT_FALSE(readable(event));
+        EXPECT_FALSE(event.wait(0));
+    }
 }
 
 TEST(WaitForAny, LowestSignalledIndexWins)
