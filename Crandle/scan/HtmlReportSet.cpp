@@ -3,6 +3,7 @@
 #include "CrandleClient.h"
 #include "ObjectBytes.h"
 #include "PathHelpers.h"
+#include "ReportComponents.h"
 #include "SiteInfoFolders.h"
 #include "SiteMapFile.h"
 #include "StartupParms.h"
@@ -121,20 +122,6 @@ private:
     std::optional<std::string> m_previous;
 };
 
-// Registers the reporter and the transformer from the lib folder beside the program's.
-bool RegisterComponents(std::string& message)
-{
-    const fs::path lib = fs::path(GetAppFolder()).parent_path().parent_path() / "lib";
-    for (const char* name : {"libVaReporter.so", "libPomvira.so"}) {
-        const HRESULT hr = platform::com::RegisterInprocServer((lib / name).string());
-        if (FAILED(hr)) {
-            message = "the report component " + (lib / name).string() + " could not be registered (" + StatusText(hr) + ")";
-            return false;
-        }
-    }
-    return true;
-}
-
 bool WriteReportSet(const WorkFolder& work, const HtmlReportSetRequest& request, std::string& rootPage,
                     std::string& message)
 {
@@ -145,7 +132,7 @@ bool WriteReportSet(const WorkFolder& work, const HtmlReportSetRequest& request,
         message = "the report folder " + reportDir.string() + " could not be made: " + error.message();
         return false;
     }
-    if (!RegisterComponents(message))
+    if (!RegisterReportComponents(message))
         return false;
     PrivateEngineBus bus;
     if (!bus.start(work.path(), message))

@@ -81,8 +81,7 @@ void CEngineEventHandler::GenerateReportAfterScan(CTSLDoc& doc)
         !m_ui.AskYesNo(DocumentText(IDS_REPORT_AFTER_STOP)))
         return;
     m_ui.SetStatusText("Generating report...");
-    // The report generator is not part of this program yet.
-    RuntimeTrace(crG29, "CMainFrame::GenerateReportAfterScan: no report generator");
+    doc.GenerateReports(2);
 }
 
 void CEngineEventHandler::OnScanFinished(CTSLDoc& doc)

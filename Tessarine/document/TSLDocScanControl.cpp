@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::uint32_t kScanTrace = crGeneral2;
-constexpr const char* kUntitledMapName = "Untitled.vts";
 constexpr const char* kProductName = "VARLO Tessarine";
 // The engine's report of every problem of the site.
 constexpr std::int32_t kAllProblemsReport = 23;
@@ -54,6 +53,7 @@ void CTSLDoc::OnScanStart()
     m_ui.PrepareViewsForScan(m_ScanParameters.start_URI);
     m_sWebServices.clear();
     m_sReportRoot.clear();
+    ReleaseReporter();
     m_ui.SetStatusText("Scanning.");
 
     std::string plans;
@@ -265,7 +265,7 @@ const std::string& CTSLDoc::Status()
 
 bool CTSLDoc::OnFileSave()
 {
-    if (m_sSiteMapPath.empty() || m_sSiteMapPath.find(kUntitledMapName) != std::string::npos) {
+    if (IsUntitledSiteMap()) {
         // Naming the map is the Save As dialog's: without a name nothing is stored.
         RuntimeTrace(kScanTrace, "CTSLDoc::OnFileSave: the site map has no name yet\n");
         return false;
