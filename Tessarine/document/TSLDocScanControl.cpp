@@ -5,6 +5,7 @@
 
 #include "CrandleClient.h"
 #include "DocumentStrings.h"
+#include "EventCodes.h"
 #include "HResultText.h"
 
 #include "ProfileSection.h"
@@ -100,6 +101,12 @@ void CTSLDoc::OnScanStartRefused(HRESULT status)
     NoteCallStatus(status);
     UpdateScanStatus();
     CloseScanStatus();
+    // The frame hears of it as of a start the engine reported failed: an unattended run goes
+    // on without this scan rather than wait for its end.
+    m_ui.PostTask([owner = std::weak_ptr<CTSLDoc*>(m_self), &ui = m_ui] {
+        if (owner.lock())
+            ui.EngineMessage(MessageOfEvent(EVENT_START_FAILED), 0, 0);
+    });
 }
 
 void CTSLDoc::RestartScanAfterRecovery()
