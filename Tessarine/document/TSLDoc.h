@@ -39,6 +39,7 @@ class CCrandleClient;
 class ColumnInfoArray;
 class IListReportView;
 class IReportGrid;
+class IXmlFileView;
 struct IReporter;
 struct TSiteCounts;
 
@@ -248,6 +249,10 @@ public:
     void OnGenerateReports() { GenerateReports(0); }
     // The site properties as XML with the header; true when written.
     bool DumpSiteProperties(const std::string& file, const std::string& header);
+    // The Site Properties tab: the properties dump written and shown in the view.
+    bool ShowSiteProperties(IXmlFileView& view);
+    // The Scan Parameters tab: the scan-plan dump shown in the view.
+    void ShowScanParameters(IXmlFileView& view);
     // Command 40126: the root page of the last HTML reports again.
     void OnViewReport();
     void SetReportPathAndName(const std::string& path) { m_sReportPathAndName = path; }

@@ -8,6 +8,7 @@
 #include "ObjectBytes.h"
 #include "StartupParms.h"
 #include "VaReporterLib.h"
+#include "XmlFileView.h"
 
 #include "ProfileSection.h"
 #include "VarloRunTime.h"
@@ -151,6 +152,20 @@ bool CTSLDoc::DumpSiteProperties(const std::string& file, const std::string& hea
         return false;
     }
     return true;
+}
+
+bool CTSLDoc::ShowSiteProperties(IXmlFileView& view)
+{
+    if (!DumpSiteProperties(m_sPropertiesDumpPath, DumpHeader(m_sPropertiesStyleSheet)))
+        return false;
+    view.LoadXmlFile(m_sPropertiesDumpPath);
+    return true;
+}
+
+void CTSLDoc::ShowScanParameters(IXmlFileView& view)
+{
+    // The dump is written again whenever the parameters change.
+    view.LoadXmlFile(m_sScanPlanDumpPath);
 }
 
 void CTSLDoc::OnViewReport()

@@ -36,14 +36,19 @@ bool CTSLWxDocument::OnOpenDocument(const wxString& file)
     // The document opens a scan plan or a site map; names keep their letter case.
     if (!m_doc->OnOpenDocument(file.utf8_string()))
         return false;
+    // The desktop opens a document unchanged: only the user's edits ask for a save.
+    Modify(false);
     SetFilename(file, true);
-    wxDocument::Modify(m_doc->IsModified());
     UpdateAllViews();
     return true;
 }
 
 bool CTSLWxDocument::OnSaveModified()
 {
+    // The questions need the main window: once it has gone (the program is ending) there is
+    // no one to ask and nothing may stop the close.
+    if (!wxGetApp().GetMainFrame())
+        return true;
     return m_doc->SaveModified();
 }
 

@@ -197,11 +197,13 @@ void CWxDocumentUi::ProgressClose()
 int CWxDocumentUi::AskYesNoCancel(const std::string& text)
 {
     using namespace platform::framework;
-    // An unattended run's router answers Cancel without showing anything.
+    // A run that cannot ask writes nothing and lets the close go on.
+    if (!wxGetApp().MayShowPrompts())
+        return kAnswerNo;
     switch (ShowMessageBox(text, kProductName, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return kAnswerYes;
-    case IDNO: return kAnswerNo;
-    default: return kAnswerCancel;
+    case IDCANCEL: return kAnswerCancel;
+    default: return kAnswerNo;
     }
 }
 

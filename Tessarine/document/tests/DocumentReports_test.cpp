@@ -7,6 +7,7 @@
 #include "ScanUi.h"
 
 #include "TSLDoc.h"
+#include "XmlFileView.h"
 
 #include "E2eSite.h"
 #include "ProfileSection.h"
@@ -82,6 +83,26 @@ TEST_F(DocumentReports, EachKindIsWrittenAtTheReportPathAndTheShownOnesOpenInThe
     EXPECT_FALSE(doc.GenerateReports(2));
     EXPECT_FALSE(fs::exists(out / "five.html"));
     EXPECT_TRUE(ui.browserAddresses.empty());
+}
+
+// The two tabs that show XML dumps through their style sheets.
+TEST_F(DocumentReports, TheSitePropertiesAndScanParameterTabsShowTheirDumps)
+{
+    struct RecordingView : IXmlFileView {
+        void LoadXmlFile(const std::string& path) override { loaded.push_back(path); }
+        std::vector<std::string> loaded;
+    } view;
+    loadFixtureMap(environment.root() / "Fixture.vts");
+    ASSERT_TRUE(doc.ShowSiteProperties(view));
+    ASSERT_EQ(view.loaded, std::vector<std::string> {doc.GetPropertiesDumpPath()});
+    const std::string dump = testsupport::readFile(doc.GetPropertiesDumpPath());
+    EXPECT_NE(dump.find("href=\"" + doc.GetPropertiesStyleSheet() + "\""), std::string::npos);
+    EXPECT_NE(dump.find("<VARLO_site_statistics>"), std::string::npos);
+
+    doc.ShowScanParameters(view);
+    EXPECT_EQ(view.loaded.back(), doc.GetScanPlanDumpPath());
+    // the loaded map's parameters are in it
+    EXPECT_NE(testsupport::readFile(doc.GetScanPlanDumpPath()).find("<SPLN>"), std::string::npos);
 }
 
 TEST_F(DocumentReports, TheHtmlReportsGoToTheFolderOfTheReportPathAndTheRootPageIsRemembered)
