@@ -2,22 +2,21 @@
 
 #include "CrandleClient.h"
 #include "ObjectBytes.h"
+#include "PrivateEngineBus.h"
 #include "PathHelpers.h"
+#include "ReportComponents.h"
 #include "SiteInfoFolders.h"
 #include "SiteMapFile.h"
 #include "StartupParms.h"
 #include "VaReporterLib.h"
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
-#include "process/MessageBusDaemon.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -58,82 +57,6 @@ private:
     fs::path m_path;
 };
 
-// A message bus for this program alone: the engine server beside the program is started on
-// it when first called. While it runs, DBUS_SESSION_BUS_ADDRESS names it, so the engine
-// client and the reporter component reach it; the previous value comes back at the end.
-class PrivateEngineBus {
-public:
-    bool start(const fs::path& folder, std::string& message)
-    {
-        const fs::path services = folder / "services";
-        fs::create_directories(services);
-        {
-            std::ofstream service(services / (std::string(CCrandleClient::kBusName) + ".service"));
-            service << "[D-BUS Service]\nName=" << CCrandleClient::kBusName
-                    << "\nExec=" << Quoted(GetAppFolder() + "varlo-crandle") << " -Embedding\n";
-        }
-        const fs::path socket = folder / "bus";
-        const fs::path config = folder / "bus.conf";
-        {
-            std::ofstream out(config);
-            out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:path=" << socket.string() << "</listen>"
-                << "<auth>EXTERNAL</auth><servicedir>" << services.string() << "</servicedir>"
-                << "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                << "<allow own=\"*\"/></policy>"
-                << "<limit name=\"max_message_size\">1000000000</limit>"
-                << "<limit name=\"service_start_timeout\">60000</limit></busconfig>\n";
-        }
-        std::string address;
-        if (!platform::process::StartMessageBusDaemon(config.string(), (folder / "bus.log").string(), m_pid, address,
-                                                      message))
-            return false;
-        if (const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            m_previous = previous;
-        m_replaced = true;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        return true;
-    }
-
-    ~PrivateEngineBus()
-    {
-        if (m_replaced) {
-            if (m_previous)
-                setenv("DBUS_SESSION_BUS_ADDRESS", m_previous->c_str(), 1);
-            else
-                unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        }
-        platform::process::StopMessageBusDaemon(m_pid);
-    }
-
-private:
-    static std::string Quoted(const std::string& path)
-    {
-        std::string out = "'";
-        for (char c : path)
-            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    }
-
-    pid_t m_pid = -1;
-    bool m_replaced = false;
-    std::optional<std::string> m_previous;
-};
-
-// Registers the reporter and the transformer from the lib folder beside the program's.
-bool RegisterComponents(std::string& message)
-{
-    const fs::path lib = fs::path(GetAppFolder()).parent_path().parent_path() / "lib";
-    for (const char* name : {"libVaReporter.so", "libPomvira.so"}) {
-        const HRESULT hr = platform::com::RegisterInprocServer((lib / name).string());
-        if (FAILED(hr)) {
-            message = "the report component " + (lib / name).string() + " could not be registered (" + StatusText(hr) + ")";
-            return false;
-        }
-    }
-    return true;
-}
 
 bool WriteReportSet(const WorkFolder& work, const HtmlReportSetRequest& request, std::string& rootPage,
                     std::string& message)
@@ -145,10 +68,12 @@ bool WriteReportSet(const WorkFolder& work, const HtmlReportSetRequest& request,
         message = "the report folder " + reportDir.string() + " could not be made: " + error.message();
         return false;
     }
-    if (!RegisterComponents(message))
+    if (!RegisterReportComponents(message))
         return false;
-    PrivateEngineBus bus;
-    if (!bus.start(work.path(), message))
+    // A message bus for this program alone: the engine server beside the program is started
+    // on it when first called; the user's session bus and running engine are never touched.
+    CPrivateEngineBus bus;
+    if (!bus.Start(work.path(), message))
         return false;
 
     std::unique_ptr<sdbus::IConnection> connection;

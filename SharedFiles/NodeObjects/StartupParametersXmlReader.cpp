@@ -3,6 +3,8 @@
 
 #include "ParameterPassword.h"
 #include "StartupParameters.h"
+
+#include "Latin1Text.h"
 #include "StartupParametersFields.h"
 #include "VarloRunTime.h"
 #include "XTag.h"
@@ -281,5 +283,6 @@ bool TStartupParameters::ReadFile(const std::string& path)
     // The text ends at its first NUL byte, as the file's text form does.
     if (const auto nul = text.find('\0'); nul != std::string::npos)
         text.erase(nul);
-    return ParseXml(text);
+    // A scan plan declared ISO-8859-1 holds one byte per character; the record holds UTF-8.
+    return ParseXml(Utf8FromXmlFileText(text));
 }

@@ -19,7 +19,12 @@ const platform::framework::StringRow kRows[] = {
     {IDS_STATUS_COMPLETE, "Scan complete"},
     {IDS_STATUS_STOPPED, "Scan stopped"},
     {IDS_STATUS_MAP_LOADED, "Site map loaded: %s"},
+    {IDS_SITE_MAP_FILTER, "Site maps (*.vts)|*.vts|All files (*)|*"},
     {IDS_STATUS_INTERRUPTED, "Scan interrupted"},
+    {IDS_UNTITLED_MAP, "Untitled.vts"},
+    {IDS_SAVE_MAP_QUESTION, "The site map %s has changed since it was saved.\n\nSave the site map?"},
+    {IDS_SAVE_PLAN_QUESTION, "The scan plan %s has changed.\n\nSave the changes?"},
+    {IDS_REPORT_CAPTION, "%s: %d items, page %d of %d"},
     {IDS_STATUS_STARTING, "Starting the scan..."},
     {IDS_STATUS_LAST_LINKS, "Scanning: checking the last links..."},
 };

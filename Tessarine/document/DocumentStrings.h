@@ -18,7 +18,12 @@ enum DocumentString : unsigned {
     IDS_STATUS_COMPLETE = 40043,
     IDS_STATUS_STOPPED = 40044,
     IDS_STATUS_MAP_LOADED = 40045,     // the site-map path
+    IDS_SITE_MAP_FILTER = 40040,       // the file filter of the site-map save dialog
     IDS_STATUS_INTERRUPTED = 40047,
+    IDS_UNTITLED_MAP = 40048,          // the untitled site-map name
+    IDS_SAVE_MAP_QUESTION = 40094,     // the site-map path
+    IDS_SAVE_PLAN_QUESTION = 40095,    // the scan plan's name
+    IDS_REPORT_CAPTION = 40099,        // title, total, page, pages
     IDS_STATUS_STARTING = 40098,
     IDS_STATUS_LAST_LINKS = 40100,
 };

@@ -28,6 +28,12 @@ void CEngineEventHandler::OnOperationComplete(CTSLDoc& doc, bool success)
 {
     switch (m_nGUIState) {
     case kStateScanEnded:
+        if (m_nGUISubStep == kStepSavingMap) {
+            if (success)
+                m_ui.SetStatusText("Site map saved in " + doc.GetSiteMapPath());
+            else
+                OnSiteMapNotSaved(doc);
+        }
         ContinueAfterScan(doc);
         break;
     case kStateLoadingMap:
@@ -62,8 +68,10 @@ void CEngineEventHandler::ContinueAfterScan(CTSLDoc& doc)
         m_ui.SetStatusText("Saving site map...");
         // A store the engine never started sends no event 16 or 17: go on as after a failed
         // one rather than wait for it.
-        if (!doc.OnFileSave())
+        if (!doc.OnFileSave()) {
+            OnSiteMapNotSaved(doc);
             ContinueAfterScan(doc);
+        }
         return;
     }
     if ((m_nGUISubStep == kStepNone || m_nGUISubStep == kStepSavingMap) && (actions & kDoReport))
@@ -81,14 +89,36 @@ void CEngineEventHandler::GenerateReportAfterScan(CTSLDoc& doc)
         !m_ui.AskYesNo(DocumentText(IDS_REPORT_AFTER_STOP)))
         return;
     m_ui.SetStatusText("Generating report...");
-    // The report generator is not part of this program yet.
-    RuntimeTrace(crG29, "CMainFrame::GenerateReportAfterScan: no report generator");
+    if (doc.GenerateReports(2)) {
+        m_ui.SetStatusText("Report written: " + doc.GetReportPath());
+    } else {
+        m_ui.SetStatusText("Failed to generate the report.");
+        if (m_bQuitWhenDone)
+            m_bRunFailed = true;
+    }
+}
+
+void CEngineEventHandler::OnSiteMapNotSaved(CTSLDoc& doc)
+{
+    RuntimeError("CMainFrame::OnOperationComplete: the site map could not be saved in %s",
+                 doc.GetSiteMapPath().c_str());
+    m_ui.SetStatusText("Failed to save site map.");
+    if (m_bQuitWhenDone)
+        m_bRunFailed = true;
 }
 
 void CEngineEventHandler::OnScanFinished(CTSLDoc& doc)
 {
+    if (m_runNextScriptEntry) {
+        doc.UpdateScanStatus();
+        // The next entry's scan keeps the state: its end comes back here.
+        if (m_runNextScriptEntry())
+            return;
+        m_runNextScriptEntry = nullptr;
+    }
     if (m_bQuitWhenDone) {
-        const int exitCode = m_bExitCodes ? (doc.HasProblems() ? 0 : 1) : 0;
+        const int result = m_bExitCodes ? (doc.HasProblems() ? 0 : 1) : 0;
+        const int exitCode = m_bRunFailed ? kUnattendedFailureExitCode : result;
         m_nGUIState = kStateNone;
         m_ui.EndProgram(exitCode);
         return;

@@ -24,6 +24,8 @@ bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint3
         // The scan did not start or cannot go on: nothing closes the status window later.
         if (!is(EVENT_CONNECTION_LOST) || !doc.IsBusy())
             doc.CloseScanStatus();
+        if (!is(EVENT_CONNECTION_LOST))
+            OnScanNotStarted(doc);
     } else if (is(EVENT_UNUSED_5)) {
         // The site's addresses changed: the views read them when they next ask the document.
         RuntimeTrace(crG29, "CMainFrame: the site's addresses changed");
@@ -59,6 +61,18 @@ void CEngineEventHandler::OnScanEnded(CTSLDoc& doc, const char* trace)
         m_nGUIState != kStateRereadingPage)
         m_nGUIState = kStateScanEnded;
     OnOperationComplete(doc, true);
+}
+
+void CEngineEventHandler::OnScanNotStarted(CTSLDoc& doc)
+{
+    // No end of this scan will come: an unattended run goes on to its next scan or its end.
+    if (!m_bQuitWhenDone && !m_runNextScriptEntry)
+        return;
+    RuntimeError("CMainFrame: the scan of %s did not start", doc.GetPathName().c_str());
+    m_bRunFailed = true;
+    m_nGUIState = kStateScanEnded;
+    m_nGUISubStep = kStepNone;
+    OnScanFinished(doc);
 }
 
 void CEngineEventHandler::OnScannerExiting(CTSLDoc& doc)

@@ -8,9 +8,15 @@
 // frame hands it the same messages.
 
 #include <cstdint>
+#include <functional>
 
 class CTSLDoc;
 class IDocumentUi;
+
+// Exit code of an unattended run that failed: its scan plan or script could not be opened, a
+// site map could not be saved, or it ended on a fatal error. 0 and 1 are the results of an
+// unattended run ("ratcodes"), so a failure gets a code of its own.
+inline constexpr int kUnattendedFailureExitCode = 3;
 
 class CEngineEventHandler {
 public:
@@ -38,6 +44,13 @@ public:
         m_bQuitWhenDone = quit;
         m_bExitCodes = exitCodes;
     }
+    // The start-up script's next entry, started after each scan's follow-up; it answers false
+    // when none is left.
+    void SetScriptRunner(std::function<bool()> runNext) { m_runNextScriptEntry = std::move(runNext); }
+    // A part of an unattended run failed (traced by the caller): the run goes on and ends
+    // with kUnattendedFailureExitCode.
+    void NoteRunFailure() { m_bRunFailed = true; }
+    bool RunFailed() const { return m_bRunFailed; }
 
     // Acts on one engine message for the document; false for a message it leaves alone.
     bool Handle(CTSLDoc& doc, std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
@@ -60,6 +73,13 @@ private:
     IDocumentUi& m_ui;
     int m_nGUIState = kStateNone;
     int m_nGUISubStep = kStepNone;
+    // The scan's start failed or was cancelled (events 1 and 2).
+    void OnScanNotStarted(CTSLDoc& doc);
+    // A failed store of the site map after a scan: traced as an error; the follow-up goes on.
+    void OnSiteMapNotSaved(CTSLDoc& doc);
+
     bool m_bQuitWhenDone = false;
     bool m_bExitCodes = false;
+    bool m_bRunFailed = false;
+    std::function<bool()> m_runNextScriptEntry;
 };

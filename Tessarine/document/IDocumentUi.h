@@ -11,6 +11,8 @@
 
 #include "ScanStatusModel.h"
 
+class IListReportView;
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -105,4 +107,31 @@ public:
     virtual void ProgressStep(const std::string& text) { (void)text; }
     virtual bool ProgressCancelled() { return false; }
     virtual void ProgressClose() {}
+
+    // Site-map files. A Yes/No/Cancel question; a run that cannot ask answers No (nothing is
+    // written that the user did not ask for).
+    enum Answer : int { kAnswerYes = 1, kAnswerNo = 2, kAnswerCancel = 3 };
+    virtual int AskYesNoCancel(const std::string& text)
+    {
+        (void)text;
+        return kAnswerNo;
+    }
+    // The save dialog of a site map: path holds the initial name and receives the chosen
+    // one; false when the user cancelled (or nobody can be asked).
+    virtual bool AskSiteMapSavePath(std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+
+    // The list view of the List View tab (none without a display).
+    virtual IListReportView* ListReportView() { return nullptr; }
+
+    // Reports. Whether produced reports are shown (off without a display, for command-line
+    // scans and as a start-up script says).
+    virtual bool ShowsReports() const { return false; }
+    // Shows an address in the Browser View tab.
+    virtual void NavigateBrowser(const std::string& address) { (void)address; }
+    // Opens an address with the desktop's program for its type.
+    virtual void OpenWithShell(const std::string& address) { (void)address; }
 };

@@ -1,5 +1,7 @@
 #include "TSLDoc.h"
 
+#include "VaReporterLib.h"
+
 #include "PathHelpers.h"
 #include "ProfileSection.h"
 #include "RuntimeScope.h"

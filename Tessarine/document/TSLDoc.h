@@ -14,6 +14,11 @@
 //   TSLDocScanControl.cpp  starting, continuing and stopping scans, the scan status and
 //                      its texts, the command enabling of the scan commands
 //   TSLDocScanParameters.cpp  scan parameters from the engine and from site maps
+//   TSLDocFiles.cpp    opening scan plans and site maps, Save and Save As, the questions
+//                      before a close
+//   TSLDocListReports.cpp  the list reports of the report generator, one page at a time
+//   TSLDocReports.cpp  report files (site properties, summary, HTML reports, the map as
+//                      XML) and their display
 // All of it runs on the UI thread; engine events arrive on a bus thread and are posted to
 // the UI thread through the port.
 
@@ -21,6 +26,7 @@
 #include "ScanStatusModel.h"
 #include "StartupParameters.h"
 
+#include "com/ComPtr.h"
 #include "com/HResult.h"
 
 #include <cstdint>
@@ -30,6 +36,11 @@
 #include <vector>
 
 class CCrandleClient;
+class ColumnInfoArray;
+class IListReportView;
+class IReportGrid;
+class IXmlFileView;
+struct IReporter;
 struct TSiteCounts;
 
 // The runtime's configuration key of the desktop program.
@@ -37,6 +48,8 @@ inline constexpr const char* kTessarineRuntimeKey = "Software\\Varlo Software In
 
 class CTSLDoc {
 public:
+    // The untitled site map's name (a map named with it is never stored without asking).
+    static std::string UntitledMapName();
     // The profile section of the document's folders.
     static constexpr const char* kReportOptionsSection = "Report Options";
     // The eighteen engine events, in the order they are subscribed.
@@ -75,7 +88,8 @@ public:
     bool OpenSiteMap(const std::string& path);
     // The engine has loaded the map: its parameters become the document's.
     void OnSiteMapLoaded();
-    // Writes the scan-plan file (the document's settings and its parameters as XML).
+    // Writes the scan-plan file (the document's settings and its parameters as XML,
+    // ISO-8859-1 as its declaration says).
     bool SaveScanPlanFile(const std::string& path);
     // The site's totals as the engine counts them; false when the engine cannot tell.
     bool GetSiteCounts(TSiteCounts& counts);
@@ -157,6 +171,96 @@ public:
     // The trace name of a scan status ("" for the values without one).
     static const char* ScanStatusTraceName(int status);
 
+    // Site-map files (TSLDocFiles.cpp).
+    // True when the path names a scan plan (.spln) or site map (.vts), in any letter case,
+    // without "<", ">", '"' or "|".
+    static bool IsDocumentFileName(const std::string& path);
+    // True for a name of a site-map file (".vts" in any letter case).
+    static bool IsSiteMapFileName(const std::string& path);
+    // Opens a scan plan (its settings and parameters become the document's) or a site map
+    // (the engine loads it; the scan plan beside it becomes the document's file). A path
+    // keeps its letter case. A scan plan that cannot be read is reported and left as it is.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the scan plan to the path; the modified flag goes off when it was written.
+    bool OnSaveDocument(const std::string& path);
+    // Reads a scan plan's settings and parameters into the document; false with the reason
+    // when the file is missing (missing set), unreadable or no scan plan.
+    bool ReadScanPlanFile(const std::string& path, std::string& reason, bool& missing);
+    // The questions before the document is closed or replaced; false stops the close.
+    bool SaveModified();
+    // Save As of the site map (command 40107): the port asks for the name, then OnFileSave.
+    bool OnFileSaveAs();
+    // The site map is stored under the path (the command line's "savemap:"): the path becomes
+    // the document's site-map path; as OnFileSave.
+    bool SaveSiteMapAs(const std::string& path);
+    // True when the site-map path is empty or still the untitled name.
+    bool IsUntitledSiteMap() const;
+    void SetSiteMapPath(const std::string& path) { m_sSiteMapPath = path; }
+    void SetPathName(const std::string& path) { m_sPathName = path; }
+    bool IsMapChangedSinceSaved() const { return m_bMapChangedSinceSaved; }
+    // The map in the engine differs from its file (a scan started, a comparison's scans).
+    void MarkMapChanged() { m_bMapChangedSinceSaved = true; }
+
+    // The report generator bound to the document's engine (TSLDocListReports.cpp), made
+    // on first use with report 3 selected; null when it cannot be made (reported).
+    IReporter* GetReporter();
+    // Lets the report generator go (the engine it reports on is replaced).
+    void ReleaseReporter();
+
+    // List reports (TSLDocListReports.cpp). The view's headings and its first page (the
+    // problems report while the document is asked to show problems).
+    void UpdateGrid(IListReportView& view);
+    // Fills one page of count rows from the zero-based row start: true when it filled a page
+    // or showed the empty report, false when start is past the end or there is no reporter.
+    bool GetNextSet(IReportGrid& grid, int start, int count);
+    // The caption with zeros and no rows; false without a reporter.
+    bool DisplayEmptyReport(IReportGrid& grid);
+    void SortList(IListReportView& view, int start, int column, bool descending);
+    // The report's columns; false without a reporter or when it cannot tell.
+    bool GetReportColumns(ColumnInfoArray& columns);
+    void MoveColumn(int from, int to);
+    void DeleteColumn(int column);
+    void AddColumn(int field);
+    // Report commands 32799 to 32836 (report index = command - 32798).
+    void OnSelectReport(int command);
+    // Enabled when a site map is present (32826 not for local sites, 32828 not for sites on
+    // a web server); checked for the current report command.
+    bool OnUpdateSelectReport(int command, bool& checked) const;
+    void OnCustomizeReport();      // command 40138
+    void OnManageCustomReports();  // command 40139
+    int GetCurrentReportCommand() const { return m_nCurrentReportCommand; }
+    // Paths of the site marked for deployment (their rows show the deployment icons).
+    std::set<std::string>& DeploymentMarks() { return m_DeploymentMarks; }
+
+    // Report files and their display (TSLDocReports.cpp). The report kinds.
+    enum ReportKind : int {
+        kReportSiteProperties = 1,
+        kReportSummary = 2,
+        kReportHtml = 3,
+        kReportSiteMapXml = 4,
+    };
+    // Produces the report of the current kind at the report path; method 0 lets the reporter
+    // ask for its options, 2 takes them from the scan parameters. For the HTML reports a
+    // report path with a folder names the folder they go to (a path that is a folder, or
+    // ends with "/", gets summary.html in it as root page). True when the report was
+    // written; it is shown when the port shows reports.
+    bool GenerateReports(int method);
+    // Command 32773.
+    void OnGenerateReports() { GenerateReports(0); }
+    // The site properties as XML with the header; true when written.
+    bool DumpSiteProperties(const std::string& file, const std::string& header);
+    // The Site Properties tab: the properties dump written and shown in the view.
+    bool ShowSiteProperties(IXmlFileView& view);
+    // The Scan Parameters tab: the scan-plan dump shown in the view.
+    void ShowScanParameters(IXmlFileView& view);
+    // Command 40126: the root page of the last HTML reports again.
+    void OnViewReport();
+    void SetReportPathAndName(const std::string& path) { m_sReportPathAndName = path; }
+    int GetReportKind() const { return m_nReportKind; }
+    void SetReportKind(int kind) { m_nReportKind = kind; }
+    // The root page of the last HTML reports.
+    const std::string& GetReportRoot() const { return m_sReportRoot; }
+
     // The engine interfaces (null while no engine is bound); all three are the same object.
     CCrandleClient* GetCrandle() const { return m_pCrandle.get(); }
     CCrandleClient* GetSiteManager() const { return m_pSiteManager.get(); }
@@ -203,6 +307,12 @@ private:
     // A call that found the engine's server gone posts the engine-lost notice.
     void NoteCallStatus(HRESULT status);
     bool EnsureBus(HRESULT& status);
+    // The list view's caption: the report's title, its rows, the page and the pages.
+    std::string ReportCaption(int total, int page, int pages);
+    // The HTML reports go to the report path's folder (when it names one).
+    bool UseHtmlReportFolder();
+    // A report page in the Browser View or the desktop's program for it.
+    void ShowReportAddress(const std::string& address);
     // The engine refused to start the scan.
     void OnScanStartRefused(HRESULT status);
     // A new engine after a refused start: the scan starts once more.
@@ -230,6 +340,7 @@ private:
     std::shared_ptr<CCrandleClient> m_pCrandle;
     std::shared_ptr<CCrandleClient> m_pSiteManager;
     std::shared_ptr<CCrandleClient> m_pSiteModified;
+    ComPtr<IReporter> m_pReporter;
     int m_nScanStatus = 0;
     std::uint32_t m_dwAdviseCookie = 0;
     int m_nFilesDone = 0;

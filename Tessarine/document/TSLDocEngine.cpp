@@ -275,6 +275,7 @@ void ReleaseInterface(std::shared_ptr<CCrandleClient>& pointer, const char* form
 int CTSLDoc::CloseScanner()
 {
     CRuntimeScope scope(crGeneral3, "CTSLDoc::CloseScanner()");
+    ReleaseReporter();
     m_bSubscribed = false;
     const bool anyBound = m_pCrandle || m_pSiteManager || m_pSiteModified;
     const bool complete = m_pSiteManager && m_pSiteModified;
@@ -306,6 +307,7 @@ int CTSLDoc::CloseScanner()
 int CTSLDoc::RecoverScanner()
 {
     CRuntimeScope scope(crGeneral3, "CTSLDoc::RecoverScanner()");
+    ReleaseReporter();
     // The dead engine's interfaces are replaced without cancelling or unadvising anything on
     // it; dropping them costs one call that fails at once.
     m_bSubscribed = false;

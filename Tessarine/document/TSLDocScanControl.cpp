@@ -5,6 +5,7 @@
 
 #include "CrandleClient.h"
 #include "DocumentStrings.h"
+#include "EventCodes.h"
 #include "HResultText.h"
 
 #include "ProfileSection.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::uint32_t kScanTrace = crGeneral2;
-constexpr const char* kUntitledMapName = "Untitled.vts";
 constexpr const char* kProductName = "VARLO Tessarine";
 // The engine's report of every problem of the site.
 constexpr std::int32_t kAllProblemsReport = 23;
@@ -54,6 +54,7 @@ void CTSLDoc::OnScanStart()
     m_ui.PrepareViewsForScan(m_ScanParameters.start_URI);
     m_sWebServices.clear();
     m_sReportRoot.clear();
+    ReleaseReporter();
     m_ui.SetStatusText("Scanning.");
 
     std::string plans;
@@ -100,6 +101,12 @@ void CTSLDoc::OnScanStartRefused(HRESULT status)
     NoteCallStatus(status);
     UpdateScanStatus();
     CloseScanStatus();
+    // The frame hears of it as of a start the engine reported failed: an unattended run goes
+    // on without this scan rather than wait for its end.
+    m_ui.PostTask([owner = std::weak_ptr<CTSLDoc*>(m_self), &ui = m_ui] {
+        if (owner.lock())
+            ui.EngineMessage(MessageOfEvent(EVENT_START_FAILED), 0, 0);
+    });
 }
 
 void CTSLDoc::RestartScanAfterRecovery()
@@ -265,7 +272,7 @@ const std::string& CTSLDoc::Status()
 
 bool CTSLDoc::OnFileSave()
 {
-    if (m_sSiteMapPath.empty() || m_sSiteMapPath.find(kUntitledMapName) != std::string::npos) {
+    if (IsUntitledSiteMap()) {
         // Naming the map is the Save As dialog's: without a name nothing is stored.
         RuntimeTrace(kScanTrace, "CTSLDoc::OnFileSave: the site map has no name yet\n");
         return false;

@@ -6,12 +6,16 @@
 #include "CrandleClient.h"
 #include "ObjectBytes.h"
 #include "SiteStatistics.h"
+#include "Latin1Text.h"
 #include "XTag.h"
 
 #include "VarloRunTime.h"
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,29 @@ constexpr std::uint32_t kFileTrace = crSerialization;
 
 // Scan status of a site map being loaded.
 constexpr int kStatusLoadingMap = 6;
+
+// Writes the bytes to a temporary file beside the path and renames it over the path.
+bool WriteFileByRename(const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return !error;
+}
 
 }  // namespace
 
@@ -107,7 +134,11 @@ bool CTSLDoc::SaveScanPlanFile(const std::string& path)
     tree.insertElementAt("do_report", (m_nPostScanActions & 1) ? "1" : "0", "SPLN", true);
     tree.insertElementAt("do_save_map", (m_nPostScanActions & 2) ? "1" : "0", "SPLN", true);
     m_ScanParameters.WriteToXTag(tree, "SPLN");
-    const bool saved = tree.SaveXTagsToFile(path);
+    std::string text;
+    tree.toText(text, false);
+    // The texts are UTF-8, the file ISO-8859-1 as its declaration says; it is replaced whole
+    // or not at all.
+    const bool saved = WriteFileByRename(path, Latin1XmlFromUtf8(text));
     if (!saved)
         RuntimeTrace(kFileTrace, "CTSLDoc::SaveScanPlanFile: cannot write %s", path.c_str());
     return saved;

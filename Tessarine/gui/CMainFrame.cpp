@@ -11,6 +11,7 @@
 #include "DesktopIds.h"
 #include "DesktopStrings.h"
 #include "EngineEventHandler.h"
+#include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "EngineTreeBranch.h"
 #include "EventCodes.h"
@@ -72,6 +73,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetIcons(MakeProgramIcons());
     CreateMenus();
     AddScanCommands(*this);
+    AddReportCommands(*this);
     CreateTools();
     CreateStatusPanes();
 

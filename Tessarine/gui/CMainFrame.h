@@ -67,6 +67,8 @@ public:
     wxAuiManager& GetDockManager() { return m_dock; }
     // The site document's port to this frame (one for the frame's life).
     CWxDocumentUi& GetDocumentUi() { return *m_ui; }
+    // What the frame does with the engine's events (the follow-up after a scan among them).
+    CEngineEventHandler& GetEventHandler() { return *m_events; }
 
 private:
     void CreateMenus();

@@ -6,6 +6,7 @@
 #include "CTSLDocManager.h"
 #include "CTSLWxDocument.h"
 #include "DesktopStrings.h"
+#include "StartupRun.h"
 #include "TSLDoc.h"
 
 #include "PathHelpers.h"
@@ -63,6 +64,8 @@ CTSLApp::CTSLApp()
     SetAppDisplayName(kProductName);
 }
 
+CTSLApp::~CTSLApp() = default;
+
 int CTSLApp::ProcessExitCode()
 {
     return g_processExitCode.load();
@@ -104,6 +107,13 @@ bool CTSLApp::OnInit()
     SetTopWindow(m_frame);
     LoadFileHistory();
     RegisterFileAssociations();
+    if (m_cmdInfo.m_bUsage) {
+        ShowAboutBox(true);
+        m_frame->Destroy();
+        m_frame = nullptr;
+        return false;
+    }
+    m_bExitCodes = m_cmdInfo.m_bExitCodes;
 
     // The document named on the command line, or a new one; the window stays hidden while
     // the document is made.
@@ -125,6 +135,36 @@ bool CTSLApp::OnInit()
     m_frame->RestoreAndShow(m_nShowCommand);
     if (m_nShowCommand != kShowHide && !m_frame->IsIconized())
         ShowSplash();
+    return RunCommandLine();
+}
+
+bool CTSLApp::RunCommandLine()
+{
+    const auto open = [this](const std::string& path) -> CTSLDoc* {
+        auto* document = dynamic_cast<CTSLWxDocument*>(
+            m_docManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
+        return document ? &document->Doc() : nullptr;
+    };
+    m_startupRun = std::make_unique<CStartupRun>(m_cmdInfo, m_frame->GetEventHandler(), open,
+                                                 CStartupRun::Flags{m_bQuitWhenDone, m_bScriptRunning, m_bShowReports});
+    switch (m_startupRun->Start()) {
+    case CStartupRun::Outcome::kStarted:
+        return true;
+    case CStartupRun::Outcome::kFailed:
+        NoteFatalMessage(m_startupRun->m_sFailure);
+        EndProgram(kUnattendedFatalExitCode);
+        if (m_frame)
+            m_frame->Destroy();
+        m_frame = nullptr;
+        return false;
+    case CStartupRun::Outcome::kNothingToRun:
+        break;
+    }
+    if (m_cmdInfo.m_bCompare)
+        RuntimeError("CTSLApp::InitInstance: site comparison from the command line is not available yet");
+    if (m_cmdInfo.m_bShowProblems && m_frame)
+        if (CTSLDoc* doc = m_frame->GetActiveSiteDocument())
+            doc->SetShowProblems(true);
     return true;
 }
 

@@ -7,22 +7,26 @@
 // and traces it instead.
 
 #include "DesktopIds.h"
+#include "EngineEventHandler.h"
+#include "TSLCommandLineInfo.h"
 #include "TessarinePch.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CMainFrame;
+class CStartupRun;
 class CSplashWnd;
 class CTSLDocManager;
 
-// Exit code of an unattended run that ends on a fatal error. 0 and 1 are the results of an
-// unattended run ("ratcodes"), so a failure gets a code of its own.
-inline constexpr int kUnattendedFatalExitCode = 3;
+// Exit code of an unattended run that ends on a fatal error.
+inline constexpr int kUnattendedFatalExitCode = kUnattendedFailureExitCode;
 
 class CTSLApp : public wxApp {
 public:
     CTSLApp();
+    ~CTSLApp() override;
 
     bool OnInit() override;
     int OnExit() override;
@@ -69,8 +73,14 @@ public:
     int m_nShowCommand = kShow;
     // The file named on the command line ("" for a new document).
     std::string m_sCommandLineFile;
+    // The parsed command line.
+    CTSLCommandLineInfo m_cmdInfo{false};
 
 private:
+    // What the command line asks once the main window is up: a scan or a start-up script
+    // (CStartupRun), or the list of problems of the site map named on it. False when the
+    // program is to end.
+    bool RunCommandLine();
     int ShowPrompt(const std::string& text, const std::string& caption, unsigned flags);
     void ShowSplash();
     void LoadFileHistory();
@@ -81,6 +91,7 @@ private:
     bool m_bFatalNoted = false;
     bool m_bRuntimeStarted = false;
     std::vector<std::string> m_unshownPrompts;
+    std::unique_ptr<CStartupRun> m_startupRun;
 };
 
 wxDECLARE_APP(CTSLApp);

@@ -6,21 +6,8 @@
 #include "DesktopStrings.h"
 #include "TSLDoc.h"
 
-#include <algorithm>
-#include <cctype>
-
 wxIMPLEMENT_DYNAMIC_CLASS(CTSLWxDocument, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CTSLWxView, wxView);
-
-namespace {
-
-bool EndsWithNoCase(std::string text, const std::string& tail)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
 
 CTSLWxDocument::CTSLWxDocument()
     : m_doc(std::make_unique<CTSLDoc>(wxGetApp().GetMainFrame()->GetDocumentUi()))
@@ -46,18 +33,23 @@ bool CTSLWxDocument::OnNewDocument()
 
 bool CTSLWxDocument::OnOpenDocument(const wxString& file)
 {
-    const std::string path = file.utf8_string();
-    m_doc->DeleteContents();
-    if (!m_doc->OpenScanner())
+    // The document opens a scan plan or a site map; names keep their letter case.
+    if (!m_doc->OnOpenDocument(file.utf8_string()))
         return false;
-    if (EndsWithNoCase(path, ".vts")) {
-        if (!m_doc->OpenSiteMap(path))
-            return false;
-    }
-    SetFilename(file, true);
+    // The desktop opens a document unchanged: only the user's edits ask for a save.
     Modify(false);
+    SetFilename(file, true);
     UpdateAllViews();
     return true;
+}
+
+bool CTSLWxDocument::OnSaveModified()
+{
+    // The questions need the main window: once it has gone (the program is ending) there is
+    // no one to ask and nothing may stop the close.
+    if (!wxGetApp().GetMainFrame())
+        return true;
+    return m_doc->SaveModified();
 }
 
 bool CTSLWxDocument::OnSaveDocument(const wxString& file)

@@ -21,6 +21,8 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& file) override;
     bool OnSaveDocument(const wxString& file) override;
+    // The questions before a close: the scan plan, then the site map.
+    bool OnSaveModified() override;
     bool DeleteContents() override;
     bool IsModified() const override;
     void Modify(bool modified) override;

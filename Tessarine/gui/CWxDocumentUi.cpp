@@ -7,6 +7,8 @@
 #include "CTSTabViewContainer.h"
 #include "CWorkspaceBar.h"
 #include "DesktopStrings.h"
+#include "DocumentStrings.h"
+#include "ShellCommands.h"
 #include "VarloRunTime.h"
 #include "framework/MessageBoxRouter.h"
 
@@ -190,4 +192,53 @@ bool CWxDocumentUi::ProgressCancelled()
 void CWxDocumentUi::ProgressClose()
 {
     ReleaseProgressDialog(m_pProgress);
+}
+
+int CWxDocumentUi::AskYesNoCancel(const std::string& text)
+{
+    using namespace platform::framework;
+    // A run that cannot ask writes nothing and lets the close go on.
+    if (!wxGetApp().MayShowPrompts())
+        return kAnswerNo;
+    switch (ShowMessageBox(text, kProductName, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return kAnswerYes;
+    case IDCANCEL: return kAnswerCancel;
+    default: return kAnswerNo;
+    }
+}
+
+bool CWxDocumentUi::AskSiteMapSavePath(std::string& path)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    const wxFileName initial(wxString::FromUTF8(path));
+    wxFileDialog dialog(&m_frame, "Save Site Map As", initial.GetPath(), initial.GetFullName(),
+                        wxString::FromUTF8(DocumentText(IDS_SITE_MAP_FILTER)),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxFileName chosen(dialog.GetPath());
+    if (chosen.GetExt().empty())
+        chosen.SetExt("vts");
+    path = chosen.GetFullPath().utf8_string();
+    return true;
+}
+
+bool CWxDocumentUi::ShowsReports() const
+{
+    return wxGetApp().m_bShowReports && wxGetApp().MayShowPrompts();
+}
+
+void CWxDocumentUi::NavigateBrowser(const std::string& address)
+{
+    m_frame.NavigateBrowser(address);
+    // The Browser View of this version shows no pages: the desktop's browser shows the
+    // report instead of an empty tab.
+    OpenWithShell(address);
+}
+
+void CWxDocumentUi::OpenWithShell(const std::string& address)
+{
+    if (!ShellOpenFile(address, {}))
+        RuntimeError("The report %s could not be opened\n", address.c_str());
 }

@@ -44,6 +44,13 @@ public:
     bool ProgressCancelled() override;
     void ProgressClose() override;
 
+    // Site-map files and reports.
+    int AskYesNoCancel(const std::string& text) override;
+    bool AskSiteMapSavePath(std::string& path) override;
+    bool ShowsReports() const override;
+    void NavigateBrowser(const std::string& address) override;
+    void OpenWithShell(const std::string& address) override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 

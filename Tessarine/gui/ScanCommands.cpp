@@ -1,34 +1,8 @@
 #include "ScanCommands.h"
 
 #include "CMainFrame.h"
+#include "DocumentCommand.h"
 #include "TSLDoc.h"
-
-#include <functional>
-
-namespace {
-
-// Binds a command to an action on the active document and its enabling to a rule of it;
-// without a document the command is disabled.
-void BindCommand(CMainFrame& frame, int id, std::function<void(CTSLDoc&)> action,
-                 std::function<bool(CTSLDoc&)> enabled)
-{
-    frame.Bind(
-        wxEVT_MENU,
-        [&frame, action](wxCommandEvent&) {
-            if (CTSLDoc* doc = frame.GetActiveSiteDocument())
-                action(*doc);
-        },
-        id);
-    frame.Bind(
-        wxEVT_UPDATE_UI,
-        [&frame, enabled](wxUpdateUIEvent& event) {
-            CTSLDoc* doc = frame.GetActiveSiteDocument();
-            event.Enable(doc && enabled(*doc));
-        },
-        id);
-}
-
-}  // namespace
 
 void AddScanCommands(CMainFrame& frame)
 {
@@ -43,14 +17,14 @@ void AddScanCommands(CMainFrame& frame)
     const int help = bar->FindMenu("Help");
     bar->Insert(help == wxNOT_FOUND ? bar->GetMenuCount() : static_cast<size_t>(help), scan, "&Scan");
 
-    BindCommand(frame, ID_SCAN_START, [](CTSLDoc& doc) { doc.OnScanStart(); },
+    BindDocumentCommand(frame, ID_SCAN_START, [](CTSLDoc& doc) { doc.OnScanStart(); },
                 [](CTSLDoc& doc) { return doc.OnUpdateScanStart(); });
-    BindCommand(frame, ID_SCAN_STOP, [](CTSLDoc& doc) { doc.StopScan(); },
+    BindDocumentCommand(frame, ID_SCAN_STOP, [](CTSLDoc& doc) { doc.StopScan(); },
                 [](CTSLDoc& doc) { return doc.OnUpdateScanStop(); });
-    BindCommand(frame, ID_SCAN_CONTINUE, [](CTSLDoc& doc) { doc.OnScanContinue(); },
+    BindDocumentCommand(frame, ID_SCAN_CONTINUE, [](CTSLDoc& doc) { doc.OnScanContinue(); },
                 [](CTSLDoc& doc) { return doc.OnUpdateScanContinue(); });
-    BindCommand(frame, ID_SCAN_CHECK_EXTERNALS, [](CTSLDoc& doc) { doc.OnScanCheckExternals(); },
+    BindDocumentCommand(frame, ID_SCAN_CHECK_EXTERNALS, [](CTSLDoc& doc) { doc.OnScanCheckExternals(); },
                 [](CTSLDoc& doc) { return doc.OnUpdateNeedsSiteMap(); });
-    BindCommand(frame, ID_DUMP_THREAD_STATE, [](CTSLDoc& doc) { doc.OnDumpThreadState(); },
+    BindDocumentCommand(frame, ID_DUMP_THREAD_STATE, [](CTSLDoc& doc) { doc.OnDumpThreadState(); },
                 [](CTSLDoc& doc) { return doc.GetCrandle() != nullptr; });
 }

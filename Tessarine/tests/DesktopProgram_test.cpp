@@ -14,6 +14,8 @@
 #include "TSLDoc.h"
 
 #include "CrandleClient.h"
+#include "E2eSite.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +208,31 @@ TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
     ASSERT_GE(documents.GetFileHistory()->GetCount(), 1u);
     EXPECT_EQ(documents.GetFileHistory()->GetHistoryFile(0).utf8_string(), plan);
     EXPECT_EQ(documents.GetDocumentsVector().size(), 1u);
+}
+
+TEST(DesktopProgram, AScanOfTheCommandLineRunsInItsWindowStoresTheMapAndEndsWithTheResultCode)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    const fs::path plan = session.Folder() / "Site Plan.spln";
+    const fs::path map = session.Folder() / "Maps" / "Site.vts";
+    testsupport::writeFile(plan, "<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>\n<SPLN><site_map></site_map>"
+                                 "<do_report>0</do_report><do_save_map>0</do_save_map><startup_parameters>"
+                                 "<home_page_type>2</home_page_type><start_URI>file://" +
+                                     (testsupport::e2eSite::folder() / "index.html").string() +
+                                     "</start_URI></startup_parameters></SPLN>\n");
+    SessionOptions options;
+    options.arguments = {"-scan:" + plan.string(), "-savemap:" + map.string(), "-ratcodes"};
+    ASSERT_TRUE(session.Start(options)) << ::testing::PrintToString(session.App().UnshownPrompts());
+    EXPECT_TRUE(session.App().m_bQuitWhenDone);
+    EXPECT_FALSE(session.App().m_bShowReports);
+    ASSERT_TRUE(session.Pump([] { return CTSLApp::ProcessExitCode() >= 0; }, std::chrono::seconds(20)))
+        << "the run did not end; scan status " << (session.Doc() ? session.Doc()->GetScanStatus() : -1) << ", state "
+        << session.Frame()->GetGUIState() << ", start " << (session.Doc() ? session.Doc()->GetScanParameters().start_URI : "")
+        << ", prompts " << session.Prompts().size() << " " << session.App().UnshownPrompts().size()
+        << (session.App().UnshownPrompts().empty() ? "" : session.App().UnshownPrompts().front());
+    // The fixture site has problems.
+    EXPECT_EQ(CTSLApp::ProcessExitCode(), 0);
+    EXPECT_TRUE(fs::exists(map));
+    EXPECT_TRUE(session.Prompts().empty());
 }

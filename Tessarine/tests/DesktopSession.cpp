@@ -97,6 +97,12 @@ bool DesktopSession::Start(const SessionOptions& options)
     app.m_bQuitWhenDone = options.unattended;
     app.m_nShowCommand = options.hidden ? kShowHide : kShow;
     app.m_sCommandLineFile = options.file;
+    app.m_cmdInfo = CTSLCommandLineInfo(true);
+    app.m_cmdInfo.Parse(options.arguments);
+    app.m_bScriptRunning = false;
+    app.m_bShowReports = true;
+    app.m_bExitCodes = false;
+    app.m_nExitCode = 0;
     m_bStarted = app.OnInit();
     // A failed check of the toolkit fails the test that caused it.
     wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,

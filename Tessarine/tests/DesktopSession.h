@@ -27,6 +27,7 @@ struct SessionOptions {
     bool unattended = false;     // the run quits when done (m_bQuitWhenDone)
     bool hidden = false;         // the window stays hidden
     std::string file;            // the document to open ("" for a new one)
+    std::vector<std::string> arguments;  // the switches of the command line (the debug key allowed)
 };
 
 class DesktopSession {

@@ -26,13 +26,17 @@ namespace scantest {
 
 constexpr std::chrono::seconds kProgramPatience {60};
 
-// One run of the program with its output in files.
+// One run of the program (varlo-scan unless another is named) with its output in files.
 class ProgramRun {
 public:
     ProgramRun(const testsupport::TempDir& dir, const std::vector<std::string>& args)
-        : m_out(dir / "stdout.txt"), m_err(dir / "stderr.txt")
+        : ProgramRun(VARLO_SCAN_PROGRAM, dir, args)
     {
-        std::vector<std::string> argv {VARLO_SCAN_PROGRAM};
+    }
+    ProgramRun(const std::string& program, const testsupport::TempDir& dir, const std::vector<std::string>& args)
+        : m_program(program), m_out(dir / "stdout.txt"), m_err(dir / "stderr.txt")
+    {
+        std::vector<std::string> argv {program};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> pointers;
         for (std::string& arg : argv)
@@ -81,13 +85,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (m_status < 0)
-            ADD_FAILURE() << "varlo-scan did not end within " << kProgramPatience.count() << " s";
+            ADD_FAILURE() << m_program << " did not end within " << kProgramPatience.count() << " s";
         return m_status;
     }
     std::string out() const { return testsupport::readFile(m_out); }
     std::string err() const { return testsupport::readFile(m_err); }
 
 private:
+    std::string m_program;
     std::filesystem::path m_out;
     std::filesystem::path m_err;
     pid_t m_pid = -1;

@@ -5,6 +5,7 @@
 // parameters taken from stored site maps.
 
 #include "DocumentTestSupport.h"
+#include "ScanUi.h"
 
 #include "EngineEventHandler.h"
 #include "EventCodes.h"
@@ -30,111 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The port as the frame would be: engine messages go to a CEngineEventHandler in the order
-// they were posted; what the document asks of the screen is recorded, with the document's
-// scan status at each step.
-class ScanUi : public IDocumentUi {
-public:
-    ScanUi() : handler(*this) {}
-
-    void FatalMessage(const std::string& text) override { fatal.push_back(text); }
-    void MessageBox(const std::string& text) override { messages.push_back(text); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void UpdateAllViews(int hint) override { hints.push_back(hint); }
-    void ShowTab(int tab) override { tabs.push_back(tab); }
-    void ShowFileView() override {}
-    void ScanStatusChanged() override { noteStatus(); }
-    void EditStartupParms(int) override {}
-    void SetGUIState(int state) override { handler.SetGUIState(state); }
-    bool ProcessingCommandLine() const override { return false; }
-    void EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2) override
-    {
-        engineMessages.push_back(message);
-        if (doc)
-            handler.Handle(*doc, message, param1, param2);
-        noteStatus();
-    }
-    void PostTask(std::function<void()> task) override
-    {
-        std::lock_guard lock(m_lock);
-        m_tasks.push_back(std::move(task));
-    }
-    void EndProgram(int code) override { exitCodes.push_back(code); }
-    // The status window: its script runs while it is shown (the desktop's runs modally); without
-    // one it closes at once.
-    void RunScanStatusWindow(CScanStatusModel& model, std::function<void(CScanStatusModel::Action)>) override
-    {
-        windowOpenings.push_back(model.GetOpeningText());
-        noteStatus();
-        if (windowScript)
-            windowScript(model);
-    }
-    void EndScanStatusWindow() override { ++windowEnds; }
-    bool AskYesNo(const std::string& text) override
-    {
-        questions.push_back(text);
-        return answer;
-    }
-    void ProgressRange(int count, const std::string&) override { progressRanges.push_back(count); }
-    void ProgressStep(const std::string& text) override { progressSteps.push_back(text); }
-    bool ProgressCancelled() override { return cancelAfterSteps > 0 && progressSteps.size() >= cancelAfterSteps; }
-
-    // Runs posted tasks until done() holds or limit passes; true when it holds.
-    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 90s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::function<void()> task;
-            {
-                std::lock_guard lock(m_lock);
-                if (!m_tasks.empty()) {
-                    task = std::move(m_tasks.front());
-                    m_tasks.pop_front();
-                }
-            }
-            if (task)
-                task();
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    // Runs what arrives for a while.
-    void runFor(std::chrono::milliseconds time)
-    {
-        runUntil([] { return false; }, time);
-    }
-
-    // The scan states the document went through, repeats folded.
-    void noteStatus()
-    {
-        if (doc && (states.empty() || states.back() != doc->GetScanStatus()))
-            states.push_back(doc->GetScanStatus());
-    }
-    std::size_t countOf(SiteEvent event) const
-    {
-        return std::count(engineMessages.begin(), engineMessages.end(), MessageOfEvent(event));
-    }
-
-    CEngineEventHandler handler;
-    CTSLDoc* doc = nullptr;
-    bool answer = true;
-    std::size_t cancelAfterSteps = 0;
-    std::vector<std::string> fatal, messages, statusTexts, windowOpenings, questions, progressSteps;
-    std::vector<int> hints, tabs, states, exitCodes, progressRanges;
-    std::vector<std::uint32_t> engineMessages;
-    std::function<void(CScanStatusModel&)> windowScript;
-    int windowEnds = 0;
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_tasks;
-};
+using doctest::ScanUi;
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text)
 {
