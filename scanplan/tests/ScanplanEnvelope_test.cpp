@@ -3,7 +3,9 @@
 
 #include "SheetRoundTrip.h"
 
+#include "SettingsPageLogic.h"
 #include "StartupParameters.h"
+#include "UrlPageLogic.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +91,15 @@ EnvelopeContent ExpectedOf(const std::string& input)
 void ExpectSame(const EnvelopeContent& actual, const EnvelopeContent& expected, const char* row)
 {
     SCOPED_TRACE(row);
-    EXPECT_TRUE(actual.record == expected.record);
+    if (!(actual.record == expected.record)) {
+        // The records' texts name the field that differs.
+        TStartupParameters a = actual.record, e = expected.record;
+        std::string actualText, expectedText;
+        a.WriteXml(actualText);
+        e.WriteXml(expectedText);
+        EXPECT_EQ(actualText, expectedText);
+        EXPECT_TRUE(actual.record == expected.record);
+    }
     EXPECT_EQ(actual.record.start_URI, expected.record.start_URI);
     EXPECT_EQ(actual.record.realms, expected.record.realms);
     EXPECT_EQ(actual.record.proxy_password, expected.record.proxy_password);
@@ -138,6 +148,79 @@ TEST_F(ScanplanEnvelopeTest, DocumentsComeBackUnchangedWhenNoPageIsEdited)
         ExpectSame(ReadBack(output), expected, row.name);
         EXPECT_EQ(output.rfind("<scan_parameters_dialog><show_at_startup>", 0), 0u) << row.name << ": " << output;
     }
+}
+
+// Each row shows pages and changes their values as a user does; the document comes back with
+// exactly those fields changed.
+struct EditRow {
+    const char* name;
+    std::function<void(CScanplanSheet&)> edit;
+    std::function<void(EnvelopeContent&)> expect;
+};
+
+void ExpectEdits(const std::string& input, const std::vector<EditRow>& rows)
+{
+    for (const EditRow& row : rows) {
+        EnvelopeContent expected = ExpectedOf(input);
+        row.expect(expected);
+        ExpectSame(ReadBack(ThroughSheet(input, row.edit)), expected, row.name);
+    }
+}
+
+TEST_F(ScanplanEnvelopeTest, TheUrlAndSettingsPagesChangeTheirFieldsAndNothingElse)
+{
+    testsupport::TempDir site;
+    testsupport::writeFile(site / "index.html", "<html></html>");
+    const std::string local = "file://" + (site / "index.html").string();
+    ExpectEdits(EveryFieldDocument(), {
+        {"the URL page shown and left alone clears smart_rescan",
+         [](CScanplanSheet& sheet) { ShowPage<CUrlPageLogic>(sheet, IDD_URL_PAGE); },
+         [](EnvelopeContent& expected) { expected.record.smart_rescan = 0; }},
+        {"a new HTTPS address, user agent and level",
+         [](CScanplanSheet& sheet) {
+             auto& url = ShowPage<CUrlPageLogic>(sheet, IDD_URL_PAGE);
+             url.scheme = CUrlPageLogic::kHttps;
+             url.address = "secure.example.com/start.html";
+             url.agentIndex = 3;
+             url.levelText = "2";
+         },
+         [](EnvelopeContent& expected) {
+             expected.record.smart_rescan = 0;
+             expected.record.start_URI = "https://secure.example.com/start.html";
+             expected.record.DeriveHomePageType();
+             expected.record.agent = 4;
+             expected.record.level_limit = 2;
+         }},
+        {"a local start file",
+         [&](CScanplanSheet& sheet) {
+             auto& url = ShowPage<CUrlPageLogic>(sheet, IDD_URL_PAGE);
+             url.ChooseScheme(CUrlPageLogic::kLocal);
+             url.address = (site / "index.html").string();
+         },
+         [&](EnvelopeContent& expected) {
+             expected.record.smart_rescan = 0;
+             expected.record.start_URI = local;
+             expected.record.DeriveHomePageType();
+         }},
+        {"the Settings page's switches and connections",
+         [](CScanplanSheet& sheet) {
+             auto& settings = ShowPage<CSettingsPageLogic>(sheet, IDD_SETTINGS_PAGE);
+             settings.checkExternalLinks = true;
+             settings.manageCookies = true;
+             settings.connections = "2";
+             settings.selectOnchange = "go(this)";
+         },
+         [](EnvelopeContent& expected) {
+             expected.record.check_external_links = 1;
+             expected.record.manage_cookies = 1;
+             expected.record.num_scanning_threads = 2;
+             expected.record.select_onchange = "go(this)";
+             // Saving the page writes the rules it always applies: no orphans of a web scan.
+             expected.record.parse_orphans = 0;
+             expected.record.slash_sensitive = 0;
+             expected.record.scan_for_viruses = 0;
+         }},
+    });
 }
 
 TEST_F(ScanplanEnvelopeTest, PasswordsGoOutEncryptedAlsoWhenTheyCameInClear)

@@ -331,4 +331,42 @@ TEST_F(ScanplanDialogTest, TheFlagsWordHidesChecksAndButtonsAndLocksTheUrlPage)
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+// "He&lp" on a page opens the help pages at the page's own section.
+TEST_F(ScanplanDialogTest, HelpOpensTheHelpPagesAtThePagesSection)
+{
+    testsupport::TempDir bin;
+    const fs::path opened = desktoptest::WriteRecordingOpener(bin);
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    CScanplanSheet sheet(WebDocument(), 0, "");
+    std::string reason;
+    ASSERT_TRUE(sheet.Open(reason));
+    const auto openedText = [&] { return fs::exists(opened) ? testsupport::readFile(opened) : std::string(); };
+    Run(sheet, {
+        [&] {
+            wxDialog* dialog = ShownSheet();
+            if (!dialog)
+                return false;
+            Click(PageOf(dialog, IDD_URL_PAGE), CScanplanWxPage::kHelpButtonId);
+            return true;
+        },
+        [&] {
+            if (openedText().empty())
+                return false;
+            ChooseTab(ShownSheet(), "Settings");
+            return true;
+        },
+        OnTab("Settings", [&](wxDialog* dialog) { Click(PageOf(dialog, IDD_SETTINGS_PAGE), CScanplanWxPage::kHelpButtonId); }),
+        [&] {
+            if (openedText().find('\n') == openedText().rfind('\n'))
+                return false;
+            Click(ShownSheet(), wxID_CANCEL);
+            return true;
+        },
+    });
+    const std::string text = openedText();
+    EXPECT_NE(text.find("index.html#scan-parameters-url\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("index.html#scan-parameters-settings\n"), std::string::npos) << text;
+    EXPECT_TRUE(prompts.empty());
+}
+
 }  // namespace
