@@ -1,10 +1,11 @@
 #include "ReportsPageLogic.h"
 
+#include "PageCatalogue.h"
 #include "ReportsRecoveryTexts.h"
 
 using namespace reports_recovery;
 
-CReportsPageLogic::CReportsPageLogic(CScanplanState& state) : CPageLogic(state, 214) {}
+CReportsPageLogic::CReportsPageLogic(CScanplanState& state) : CPageLogic(state, IDD_REPORTS_PAGE) {}
 
 bool CReportsPageLogic::BrokenExternalEnabled() const
 {

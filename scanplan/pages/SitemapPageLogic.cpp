@@ -1,5 +1,6 @@
 #include "SitemapPageLogic.h"
 
+#include "PageCatalogue.h"
 #include "ReportsRecoveryTexts.h"
 #include "UriUtils.h"
 
@@ -8,7 +9,7 @@
 
 using namespace reports_recovery;
 
-CSitemapPageLogic::CSitemapPageLogic(CScanplanState& state) : CPageLogic(state, 218) {}
+CSitemapPageLogic::CSitemapPageLogic(CScanplanState& state) : CPageLogic(state, IDD_RECOVERY_PAGE) {}
 
 std::string CSitemapPageLogic::DefaultFileName(const std::string& startAddress)
 {
