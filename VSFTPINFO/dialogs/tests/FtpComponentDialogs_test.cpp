@@ -9,8 +9,6 @@
 #include "FtpDialogScript.h"
 
 #include <gtest/gtest.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,29 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUser = "webmaster";
 constexpr const char* kPassword = "s3cret-Pass";
 
-// Records every wx message box instead of showing it and answers it with OK, so that no box
-// waits for a click.
-class WxMessageBoxes : public wxModalDialogHook {
-public:
-    struct Box {
-        std::string text;
-        std::string caption;
-        long style;
-    };
-    std::vector<Box> boxes;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        if (!box)
-            return wxID_NONE;
-        boxes.push_back({box->GetMessage().utf8_string(), box->GetCaption().utf8_string(),
-                         box->GetMessageDialogStyle()});
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
+using dialogtest::WxMessageBoxes;
 
 class FtpComponentDialogsTest : public ::testing::Test {
 protected:
