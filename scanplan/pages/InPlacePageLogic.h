@@ -32,8 +32,9 @@ private:
     Logic m_logic;
 };
 
-// "Vettics": the first showing clears the inputs and takes the sheet's show-custom flag;
-// every activation checks "Global".
+// "Vettics": takes the sheet's show-custom flag; the first showing clears the inputs and
+// applies the scope the sheet was opened for (flag 0x10: Relative with the selected page's
+// path; 0x20, applied last: Global); every later activation checks "Global".
 class CVetticPageInSheet : public CInPlacePageLogic<CVetticPageLogic> {
 public:
     CVetticPageInSheet(CScanplanState& state, int dialogId)
@@ -45,6 +46,10 @@ public:
     {
         Page().ClearInputs();
         Load();
+        if (State().HasFlag(kOpenRuleRelative))
+            Page().SetScopeRelative(State().selectedPage);
+        if (State().HasFlag(kOpenRuleGlobal))
+            Page().SetScopeGlobal();
     }
     void Load() override { Page().SetScopeGlobal(); }
 };
