@@ -28,8 +28,9 @@ const std::string& TipText(int tipNumber)
               "<p>With <b>Parse Option Value attribute</b> the values of selection lists are read as links; "
               "name the lists by their <b>name</b> or <b>onchange</b> attribute, or leave both empty for all.</p>"},
         {208, "<p><b>Proxy</b>: the proxy server the scan goes through.</p>"
-              "<p>Use your browser's settings or type the proxy's address, the addresses to reach without "
-              "it, and the proxy's user name and password when it asks for them.</p>"},
+              "<p>Copy the proxy of your desktop (GNOME's proxy settings, or the http_proxy and no_proxy "
+              "variables) or type the proxy's address, the addresses to reach without it, and the proxy's "
+              "user name and password when it asks for them.</p>"},
         {205, "<p><b>Exclude</b>: paths the scan leaves alone.</p>"
               "<p>Every page whose path begins with a listed path is neither fetched nor checked.</p>"},
         {206, "<p><b>Extensions</b>: more file types read as HTML.</p>"

@@ -51,7 +51,7 @@ TEST_F(ScanplanComponentTest, TheSheetOpensWithEveryPageAndStartOkCancelGiveThei
     const struct {
         int button;
         int end;
-    } rows[] = {{IDC_START, 10}, {wxID_OK, 1}, {wxID_CANCEL, 2}};
+    } rows[] = {{IDC_START, 10}, {wxID_OK, 1}, {wxID_CANCEL, 2}, {wxID_CLOSE, 2}};
     for (const auto& row : rows) {
         const std::string input = Document("https://www.example.com/");
         BSTR text = input;
@@ -63,7 +63,10 @@ TEST_F(ScanplanComponentTest, TheSheetOpensWithEveryPageAndStartOkCancelGiveThei
             EXPECT_EQ(PageTitles(dialog), PageSetTitles(false));
             EXPECT_FALSE(dynamic_cast<wxCheckBox*>(SheetControl(dialog, IDC_SHOW_AT_STARTUP))->GetValue());
             EXPECT_EQ(Control(dialog, IDD_URL_PAGE, CURLPage::IDC_PREFIX)->GetLabel(), "https://");
-            Click(dialog, row.button);
+            if (row.button == wxID_CLOSE)
+                dialog->Close();  // the close box
+            else
+                Click(dialog, row.button);
             return true;
         }});
         EXPECT_EQ(spln->GetScanPlans(0, &text, &end), S_OK);
