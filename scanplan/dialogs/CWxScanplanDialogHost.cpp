@@ -1,8 +1,10 @@
 #include "CWxScanplanDialogHost.h"
 
 #include "CScanplanDlg.h"
+#include "FolderBrowser.h"
 #include "VarloRunTime.h"
 #include "framework/MessageBoxRouter.h"
+#include "gui/WxFolderBrowser.h"
 #include "gui/WxMessageBox.h"
 
 #include <wx/app.h>
@@ -21,6 +23,9 @@ void CWxScanplanDialogHost::InstallInComponent()
     SetScanplanDialogHost(std::make_shared<CWxScanplanDialogHost>());
     platform::framework::SetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned flags) {
         return CanShowWindows() ? platform::gui::ShowWxMessageBox(text, caption, flags) : 0;
+    });
+    SetFolderBrowserHandler([](const std::string& title, std::uintptr_t ownerWindow, std::string& chosen) {
+        return CanShowWindows() && platform::gui::ShowWxFolderBrowser(title, ownerWindow, chosen);
     });
 }
 

@@ -47,8 +47,10 @@ bool CScanplanWxPage::Leave()
 void CScanplanWxPage::ShowCheck(const PageCheck& check)
 {
     using namespace platform::framework;
-    ShowMessageBox(check.message, m_logic.State().applicationName,
-                   MB_OK | (check.error ? MB_ICONERROR : MB_ICONWARNING));
+    // A check without a message was answered by the user already (a folder not to be made).
+    if (!check.message.empty())
+        ShowMessageBox(check.message, m_logic.State().applicationName,
+                       MB_OK | (check.error ? MB_ICONERROR : MB_ICONWARNING));
     m_nFaultControl = check.control;
     FocusFault();
 }

@@ -45,8 +45,8 @@ public:
     bool Leave();
     // The controls into the logic's values only (the sheet checks the page itself).
     void TakeForCheck() { TakeControls(); }
-    // Shows a failed check: a message box with the application's name as caption and the
-    // focus on the control that holds the fault.
+    // Shows a failed check: a message box with the application's name as caption (none for
+    // a check without a message) and the focus on the control that holds the fault.
     void ShowCheck(const PageCheck& check);
     // Gives the focus back to the control of the last failed check.
     void FocusFault();

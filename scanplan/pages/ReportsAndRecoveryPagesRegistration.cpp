@@ -1,6 +1,10 @@
 #include "PageCatalogue.h"
+#include "ReportsPageLogic.h"
+#include "SitemapPageLogic.h"
 
-// The makers of this group's page logic are registered here.
-void RegisterReportsAndRecoveryPages(CPageCatalogue& /*catalogue*/)
+void RegisterReportsAndRecoveryPages(CPageCatalogue& catalogue)
 {
+    catalogue.Register(IDD_REPORTS_PAGE, [](CScanplanState& state) { return std::make_unique<CReportsPageLogic>(state); });
+    catalogue.Register(IDD_RECOVERY_PAGE,
+                       [](CScanplanState& state) { return std::make_unique<CSitemapPageLogic>(state); });
 }

@@ -61,7 +61,7 @@ TEST_F(ScanplanComponentTest, TheSheetOpensWithEveryPageAndStartOkCancelGiveThei
             if (!dialog)
                 return false;
             EXPECT_EQ(PageTitles(dialog), PageSetTitles(false));
-            EXPECT_FALSE(dynamic_cast<wxCheckBox*>(dialog->FindWindow(IDC_SHOW_AT_STARTUP))->GetValue());
+            EXPECT_FALSE(dynamic_cast<wxCheckBox*>(SheetControl(dialog, IDC_SHOW_AT_STARTUP))->GetValue());
             EXPECT_EQ(Control(dialog, IDD_URL_PAGE, CURLPage::IDC_PREFIX)->GetLabel(), "https://");
             if (row.button == wxID_CLOSE)
                 dialog->Close();  // the close box

@@ -5,9 +5,11 @@
 // (the component's wx ones through a modal-dialog hook, the linked code's through the
 // router) and the pictures kept of each page.
 
+#include "CWxScanplanDialogHost.h"
 #include "ModalScript.h"
 #include "PageCatalogue.h"
 #include "ScanplanDialogIds.h"
+#include "ScanplanSheet.h"
 #include "ScanplanWxPage.h"
 #include "WxPageCatalogue.h"
 
@@ -40,6 +42,26 @@ inline wxNotebook* NotebookOf(wxWindow* dialog)
     for (wxWindow* child : dialog->GetChildren())
         if (auto* notebook = dynamic_cast<wxNotebook*>(child))
             return notebook;
+    return nullptr;
+}
+
+// Runs the sheet through the wx host while the script acts on it; the sheet's end value.
+inline int RunScripted(CScanplanSheet& sheet, std::vector<ModalScript::Step> steps)
+{
+    ModalScript script(std::move(steps));
+    CWxScanplanDialogHost host;
+    const int end = host.RunSheet(sheet);
+    EXPECT_TRUE(script.finished());
+    return end;
+}
+
+// A control of the dialog itself (outside the notebook: the pages' controls may carry the
+// same numbers, as the Reports page's first check does with "Show at startu&p").
+inline wxWindow* SheetControl(wxWindow* dialog, int id)
+{
+    for (wxWindow* child : dialog->GetChildren())
+        if (child->GetId() == id)
+            return child;
     return nullptr;
 }
 
@@ -87,6 +109,30 @@ inline std::string CurrentTab(wxWindow* dialog)
     return notebook && notebook->GetSelection() != wxNOT_FOUND
                ? notebook->GetPageText(notebook->GetSelection()).utf8_string()
                : std::string();
+}
+
+// A step that waits for the dialog and chooses the tab.
+inline ModalScript::Step ChooseTabStep(const std::string& title)
+{
+    return [title] {
+        wxDialog* dialog = ShownSheet();
+        if (!dialog)
+            return false;
+        ChooseTab(dialog, title);
+        return true;
+    };
+}
+
+// A step that waits until the tab is the current one, then acts on the dialog.
+inline ModalScript::Step OnTabStep(const std::string& title, std::function<void(wxDialog*)> act)
+{
+    return [title, act = std::move(act)] {
+        wxDialog* dialog = ShownSheet();
+        if (!dialog || CurrentTab(dialog) != title)
+            return false;
+        act(dialog);
+        return true;
+    };
 }
 
 // A step that waits until the sheet shows the tab, then acts on the sheet.

@@ -49,11 +49,7 @@ protected:
     // Runs the sheet on the text through the wx host while the script acts on it.
     int Run(CScanplanSheet& sheet, std::vector<ModalScript::Step> steps)
     {
-        ModalScript script(std::move(steps));
-        CWxScanplanDialogHost host;
-        const int end = host.RunSheet(sheet);
-        EXPECT_TRUE(script.finished());
-        return end;
+        return RunScripted(sheet, std::move(steps));
     }
 
     static std::string WebDocument(const std::string& start = "http://www.example.com/shop/")
@@ -83,14 +79,14 @@ TEST_F(ScanplanDialogTest, OkAndStartSaveTheEditedPagesAndCancelKeepsTheText)
                     return false;
                 EXPECT_EQ(dialog->GetTitle(), "Scan Parameters");
                 EXPECT_EQ(CurrentTab(dialog), "URL");
-                EXPECT_TRUE(dynamic_cast<wxCheckBox*>(dialog->FindWindow(IDC_SHOW_AT_STARTUP))->GetValue());
-                EXPECT_TRUE(dynamic_cast<wxButton*>(dialog->FindWindow(IDC_START))->IsShown());
-                EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(IDC_START));
+                EXPECT_TRUE(dynamic_cast<wxCheckBox*>(SheetControl(dialog, IDC_SHOW_AT_STARTUP))->GetValue());
+                EXPECT_TRUE(dynamic_cast<wxButton*>(SheetControl(dialog, IDC_START))->IsShown());
+                EXPECT_EQ(dialog->GetDefaultItem(), SheetControl(dialog, IDC_START));
                 auto* address = dynamic_cast<wxComboBox*>(Control(dialog, IDD_URL_PAGE, CURLPage::IDC_ADDRESS));
                 EXPECT_EQ(address->GetValue(), "www.example.com/shop/");
                 EXPECT_EQ(Control(dialog, IDD_URL_PAGE, CURLPage::IDC_PREFIX)->GetLabel(), "http://");
                 address->SetValue("www.example.org/");
-                dynamic_cast<wxCheckBox*>(dialog->FindWindow(IDC_SET_AS_DEFAULT))->SetValue(true);
+                dynamic_cast<wxCheckBox*>(SheetControl(dialog, IDC_SET_AS_DEFAULT))->SetValue(true);
                 ChooseTab(dialog, "Settings");
                 return true;
             },
@@ -205,7 +201,7 @@ TEST_F(ScanplanDialogTest, SwitchingBetweenWebAndLocalRebuildsThePageSetAndKeeps
             localTitles = PageTitles(dialog);
             EXPECT_EQ(CurrentTab(dialog), "URL");
             EXPECT_EQ(Control(dialog, IDD_URL_PAGE, CURLPage::IDC_PREFIX)->GetLabel(), "file://");
-            EXPECT_FALSE(dialog->FindWindow(IDC_START)->IsEnabled()) << "no recent local file: the box is empty";
+            EXPECT_FALSE(SheetControl(dialog, IDC_START)->IsEnabled()) << "no recent local file: the box is empty";
             click(dialog, CURLPage::IDC_HTTP);
             return true;
         },
@@ -241,8 +237,8 @@ TEST_F(ScanplanDialogTest, TheTipsPaneFoldsAwayAndTheChoiceIsKept)
             if (!dialog || dialog->TipShown() == 0)
                 return false;
             EXPECT_EQ(dialog->TipShown(), 203) << "the URL page's tip";
-            EXPECT_TRUE(dialog->FindWindow(IDC_TIPS_PANE)->IsShown());
-            EXPECT_EQ(dialog->FindWindow(IDC_SHOW_HIDE_TIPS)->GetLabel(), "&Hide Tips <<");
+            EXPECT_TRUE(SheetControl(dialog, IDC_TIPS_PANE)->IsShown());
+            EXPECT_EQ(SheetControl(dialog, IDC_SHOW_HIDE_TIPS)->GetLabel(), "&Hide Tips <<");
             fullHeight = dialog->GetSize().y;
             ChooseTab(dialog, "Settings");
             return true;
@@ -258,8 +254,8 @@ TEST_F(ScanplanDialogTest, TheTipsPaneFoldsAwayAndTheChoiceIsKept)
             auto* dialog = dynamic_cast<CScanplanDlg*>(ShownSheet());
             if (dialog->TipsShown())
                 return false;
-            EXPECT_FALSE(dialog->FindWindow(IDC_TIPS_PANE)->IsShown());
-            EXPECT_EQ(dialog->FindWindow(IDC_SHOW_HIDE_TIPS)->GetLabel(), "S&how Tips >>");
+            EXPECT_FALSE(SheetControl(dialog, IDC_TIPS_PANE)->IsShown());
+            EXPECT_EQ(SheetControl(dialog, IDC_SHOW_HIDE_TIPS)->GetLabel(), "S&how Tips >>");
             EXPECT_LT(dialog->GetSize().y, fullHeight);
             Click(dialog, wxID_CANCEL);
             return true;
@@ -280,7 +276,7 @@ TEST_F(ScanplanDialogTest, TheTipsPaneFoldsAwayAndTheChoiceIsKept)
         auto* dialog = dynamic_cast<CScanplanDlg*>(ShownSheet());
         if (!dialog)
             return false;
-        EXPECT_FALSE(dialog->FindWindow(IDC_TIPS_PANE)->IsShown()) << "opens folded";
+        EXPECT_FALSE(SheetControl(dialog, IDC_TIPS_PANE)->IsShown()) << "opens folded";
         Click(dialog, IDC_SHOW_HIDE_TIPS);
         Click(dialog, wxID_CANCEL);
         return true;
@@ -298,8 +294,8 @@ TEST_F(ScanplanDialogTest, TheFlagsWordHidesChecksAndButtonsAndLocksTheUrlPage)
             wxDialog* dialog = ShownSheet();
             if (!dialog)
                 return false;
-            EXPECT_FALSE(dialog->FindWindow(IDC_SHOW_AT_STARTUP)->IsShown());
-            EXPECT_FALSE(dialog->FindWindow(IDC_START)->IsShown());
+            EXPECT_FALSE(SheetControl(dialog, IDC_SHOW_AT_STARTUP)->IsShown());
+            EXPECT_FALSE(SheetControl(dialog, IDC_START)->IsShown());
             for (const int id : {CURLPage::IDC_HTTP, CURLPage::IDC_HTTPS, CURLPage::IDC_LOCAL, CURLPage::IDC_ADDRESS,
                                  CURLPage::IDC_BROWSE})
                 EXPECT_FALSE(Control(dialog, IDD_URL_PAGE, id)->IsEnabled()) << id;
