@@ -126,7 +126,7 @@ TEST_F(ScanplanComponentTest, APictureOfEveryPageIsKept)
             return true;
         });
         for (const PageSlot& slot : CPageCatalogue::Slots()) {
-            if (!(local ? slot.local : slot.web) || (local && slot.web) || !PageBuilt(slot.dialogId))
+            if (!(local ? slot.local : slot.web) || (local && slot.web))
                 continue;
             const std::string title = slot.title;
             steps.push_back([title] {
@@ -151,8 +151,6 @@ TEST_F(ScanplanComponentTest, APictureOfEveryPageIsKept)
     }
     EXPECT_TRUE(messages.boxes.empty());
     for (const PageSlot& slot : CPageCatalogue::Slots()) {
-        if (!PageBuilt(slot.dialogId))
-            continue;
         EXPECT_TRUE(fs::exists(desktoptest::ArtifactFolder() + "/" + ScanplanPictureName(slot.dialogId))) << slot.title;
     }
 }

@@ -11,7 +11,6 @@
 #include "ScanplanDialogIds.h"
 #include "ScanplanSheet.h"
 #include "ScanplanWxPage.h"
-#include "WxPageCatalogue.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -74,18 +73,12 @@ inline std::vector<std::string> PageTitles(wxWindow* dialog)
     return titles;
 }
 
-// The pages whose logic and window are registered.
-inline bool PageBuilt(int dialogId)
-{
-    return CPageCatalogue::Standard().Has(dialogId) && CWxPageCatalogue::Standard().Has(dialogId);
-}
-
 // The titles of a page set, in its order.
 inline std::vector<std::string> PageSetTitles(bool localScan)
 {
     std::vector<std::string> titles;
     for (const PageSlot& slot : CPageCatalogue::Slots())
-        if ((localScan ? slot.local : slot.web) && PageBuilt(slot.dialogId))
+        if (localScan ? slot.local : slot.web)
             titles.push_back(slot.title);
     return titles;
 }

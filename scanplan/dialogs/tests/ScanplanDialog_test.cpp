@@ -327,6 +327,30 @@ TEST_F(ScanplanDialogTest, TheFlagsWordHidesChecksAndButtonsAndLocksTheUrlPage)
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+// Flag 0x80 opens the sheet on the page at index 10: FTP for a web scan, Recovery for a local one.
+TEST_F(ScanplanDialogTest, FlagEightyOpensOnThePageAtIndexTen)
+{
+    testsupport::TempDir site;
+    testsupport::writeFile(site / "index.html", "x");
+    for (const bool local : {false, true}) {
+        CScanplanSheet sheet(local ? "<startup_parameters><start_URI>file://" + (site / "index.html").string() +
+                                         "</start_URI></startup_parameters>"
+                                   : WebDocument(),
+                             kOpenPageTen | kOpenRuleGlobal, "");
+        std::string reason;
+        ASSERT_TRUE(sheet.Open(reason));
+        Run(sheet, {[&] {
+            wxDialog* dialog = ShownSheet();
+            if (!dialog)
+                return false;
+            EXPECT_EQ(CurrentTab(dialog), local ? "Recovery" : "FTP");
+            Click(dialog, wxID_CANCEL);
+            return true;
+        }});
+    }
+    EXPECT_TRUE(prompts.empty());
+}
+
 // "He&lp" on a page opens the help pages at the page's own section.
 TEST_F(ScanplanDialogTest, HelpOpensTheHelpPagesAtThePagesSection)
 {
