@@ -34,6 +34,10 @@ public:
     static constexpr std::uint32_t kCustomRule = 0x2000;  // the target names a checker module
     static constexpr std::uint32_t kSiteWide = 0x4000;    // verdict kept as a failure count
     static constexpr std::uint32_t kPatternRule = 0x8000; // the target is a regular expression
+    // Every bit some rule kind or qualifier defines.
+    static constexpr std::uint32_t kKnownFlags = kMustBePresent | kCaseSensitive | kSearchFrames | kContentRule |
+                                                 kHasFrames | kHasForm | kHasApplet | kHasJavaScript | kHasActiveX |
+                                                 kHasVBScript | kLinkRule | kCustomRule | kSiteWide | kPatternRule;
 
     enum Status : std::int32_t {
         kFailed = 1,

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Every flag bit some rule kind or qualifier defines.
-constexpr std::uint32_t kKnownFlags = CAssertionNode::kMustBePresent | CAssertionNode::kCaseSensitive |
-                                      CAssertionNode::kSearchFrames | CAssertionNode::kContentRule |
-                                      CAssertionNode::kHasFrames | CAssertionNode::kHasForm |
-                                      CAssertionNode::kHasApplet | CAssertionNode::kHasJavaScript |
-                                      CAssertionNode::kHasActiveX | CAssertionNode::kHasVBScript |
-                                      CAssertionNode::kLinkRule | CAssertionNode::kCustomRule |
-                                      CAssertionNode::kSiteWide | CAssertionNode::kPatternRule;
-
 // The fields of a record one by one; running out of fields is a malformed record.
 class FieldReader {
 public:
@@ -48,7 +39,7 @@ std::optional<std::uint32_t> flagsOf(const std::string& field)
     std::uint32_t flags = 0;
     const char* end = field.data() + field.size();
     const auto [at, error] = std::from_chars(field.data(), end, flags);
-    if (field.empty() || error != std::errc() || at != end || (flags & ~kKnownFlags) != 0)
+    if (field.empty() || error != std::errc() || at != end || (flags & ~CAssertionNode::kKnownFlags) != 0)
         return std::nullopt;
     return flags;
 }

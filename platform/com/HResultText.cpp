@@ -1,4 +1,4 @@
-#include "HResultText.h"
+#include "com/HResultText.h"
 
 #include <cstdio>
 
@@ -23,6 +23,7 @@ std::string HResultText(HRESULT status)
         {RPC_E_DISCONNECTED, "The object invoked has disconnected from its clients."},
         {RPC_E_TIMEOUT, "This operation returned because the timeout period expired."},
         {kClassNotRegistered, "Class not registered"},
+        {static_cast<HRESULT>(0x800401F3u), "Invalid class string"},
     };
     for (const Known& known : kKnown)
         if (known.status == status)
