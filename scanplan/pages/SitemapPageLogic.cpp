@@ -19,6 +19,11 @@ std::string CSitemapPageLogic::DefaultFileName(const std::string& startAddress)
     // A local start file is a bare path (one part), so the path is taken whenever there is
     // no host.
     std::string name = !parts[kUriAuthority].empty() ? parts[kUriAuthority] : parts[kUriPath];
+    // A user name and password in the start address never become part of a file name.
+    if (!parts[kUriAuthority].empty()) {
+        if (const auto at = name.rfind('@'); at != std::string::npos)
+            name.erase(0, at + 1);
+    }
     const auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos && separator + 1 != name.size())
         name.erase(0, separator + 1);

@@ -30,6 +30,7 @@ TEST(SitemapPageLogic, DefaultFilesAreNamedAfterTheHostOrTheStartFile)
     } rows[] = {
         {"http://www.Example.com/docs/index.htm", "www_example_com.vts"},
         {"https://intra.example.org:8443/", "intra_example_org_8443.vts"},
+        {"http://alice:s3cret@www.example.com/", "www_example_com.vts"},
         {"/home/user/site/Index.HTML", "index_html.vts"},
         {"file:///srv/site/start.htm", "start_htm.vts"},
         {"C:\\site\\index.htm", "index_htm.vts"},
