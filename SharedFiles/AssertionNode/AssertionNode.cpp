@@ -63,8 +63,13 @@ void CAssertionNode::Serialize(CArchive& ar)
     }
 
     const int layout = ReadSchemaKeyBlock(ar, kKeys, kSiteModelKeyWidth);
-    if (layout >= 0)
+    if (layout >= 0) {
         CExpressionElement::Serialize(ar);
+        // A page rule is always stored as one; another type here is a damaged record, and
+        // a rule list would not treat (nor delete) the object as its page rule.
+        if (m_nElementType != kRuleElement)
+            throw CArchiveException(CArchiveException::generic);
+    }
     ar >> m_nFlags >> m_sTarget >> m_nStatus >> m_nFailures;
     m_sName.clear();
     m_sPage.clear();

@@ -132,11 +132,23 @@ TEST(AssertionNode, RoundTripKeepsUnknownFlagsAndLongTexts)
     ExpectSameFields(read, *rule);
 }
 
-TEST(AssertionNode, TruncatedDataRaises)
+TEST(AssertionNode, DamagedDataRaises)
 {
     auto rule = MakeRule("Rule", 1, 2, 0, "target", "page");
-    Bytes bytes = Stored([&](CArchive& ar) { rule->Serialize(ar); });
-    bytes.resize(bytes.size() - 2);
-    CAssertionNode read;
-    EXPECT_THROW(Loaded(bytes, [&](CArchive& ar) { read.Serialize(ar); }), CArchiveException);
+    const Bytes whole = Stored([&](CArchive& ar) { rule->Serialize(ar); });
+    // A rule list deletes only the page rules it holds: a rule loaded as another element
+    // type would be neither treated as a rule nor ever deleted.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"truncated", Bytes(whole.begin(), whole.end() - 2)},
+        {"another element type", Concat({KeyBlock("assertion2"), Int32(1), CoreFields(), Text("Rule"), Text("pg")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAssertionNode read;
+        EXPECT_THROW(Loaded(c.bytes, [&](CArchive& ar) { read.Serialize(ar); }), CArchiveException);
+    }
 }
