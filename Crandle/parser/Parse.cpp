@@ -65,6 +65,7 @@ void CParse::Init()
     m_nScriptLanguage = HAS_JAVASCRIPT;
     m_anchors.clear();
     m_nStyleReadTo = 0;
+    m_select = {};
     m_value1.Clear();
     m_value2.Clear();
     m_value3.Clear();
@@ -165,6 +166,7 @@ void CParse::initialize_input_buffer(std::string_view buffer)
         buffer = buffer.substr(0, nul);
     m_pBuffer = buffer.data() != nullptr ? buffer.data() : "";
     attach_input(m_pBuffer, buffer.size());
+    m_select = {};
     m_nScriptLanguage = HAS_JAVASCRIPT;
     m_nTokenKind = NO_TOKEN;
     m_bAtEnd = false;

@@ -216,6 +216,14 @@ private:
     // The document is read for style sheets only up to here, so that tags that never close
     // are not read again and again.
     std::size_t m_nStyleReadTo = 0;
+    // The SELECT whose OPTION values may be followed; a document's own, so that a page left
+    // inside a SELECT does not change the links of the next page the worker parses.
+    struct SelectState {
+        std::string name;
+        std::string onchange;
+        bool inside = false;
+    };
+    SelectState m_select;
 
     // The bytes being read: the memory buffer, or the document loaded from the reader.
     const char* m_pInput = "";

@@ -117,20 +117,6 @@ std::size_t findKeyword(std::string_view text, const Keyword& keyword)
     return tag_text::FindAttributeKeyword(text, keyword.text);
 }
 
-// The SELECT whose OPTION values may be followed. One record per thread, shared by every
-// document the thread parses.
-struct SelectState {
-    std::string name;
-    std::string onchange;
-    bool inside = false;
-};
-
-SelectState& threadSelectState()
-{
-    thread_local SelectState state;
-    return state;
-}
-
 }  // namespace
 
 const ParseScanSettings& CParse::settings() const
@@ -161,7 +147,7 @@ void CParse::parse_for_links(std::string_view token, CError&)
     if (name.starts_with('/'))
         return;  // closing tags
     const std::size_t nameOffset = token.size() - name.size();
-    SelectState& select = threadSelectState();
+    SelectState& select = m_select;
 
     const TagRow* row = nullptr;
     std::size_t keywordAt = 0;
@@ -285,7 +271,7 @@ void CParse::apply_attribute(int attributeKind, std::string_view token, std::siz
         if (!read_value(from, position, into))
             kind = NO_TOKEN;
     };
-    SelectState& select = threadSelectState();
+    SelectState& select = m_select;
     CTokenText value;
     switch (attributeKind) {
     case kBase:

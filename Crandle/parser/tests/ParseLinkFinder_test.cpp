@@ -3,7 +3,6 @@
 #include "ParseTestSupport.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using parse_test::FakeOwner;
@@ -226,19 +225,21 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"NamesCompareWithCase", true, "NAV", "", CParse::SELECT_TOKEN, {}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
-TEST(SelectState, BelongsToTheThreadAndOutlivesTheDocument)
+TEST(SelectState, BelongsToTheDocument)
 {
     FakeOwner owner;
     owner.scan.parse_option_value = true;
+    // A document that ends inside a SELECT leaves nothing behind for the next one, whether
+    // the same parser or another one on the same thread reads it.
+    CParse parser(&owner);
+    parser.initialize_input_buffer("<p><select name=s><option value=in.htm>");
+    parser.Init();
+    parser.initialize_input_buffer("<option value=next.htm>");
+    EXPECT_EQ(parser.token_kind_of(), CParse::NO_TOKEN);
     parse_test::tokensOf("<p><select name=s>", &owner);
-    EXPECT_EQ(parse_test::firstToken("<option value=same.htm>", &owner).kind, CParse::OPTION_TOKEN);
-
-    parse_test::tokensOf("<p><select name=s>", &owner);
-    int otherThreadKind = -1;
-    std::thread other([&] { otherThreadKind = parse_test::firstToken("<option value=x.htm>", &owner).kind; });
-    other.join();
-    EXPECT_EQ(otherThreadKind, CParse::NO_TOKEN);
-    parse_test::tokensOf("<p>", &owner);
+    EXPECT_EQ(parse_test::firstToken("<option value=same.htm>", &owner).kind, CParse::NO_TOKEN);
+    // Within one document the select stays open until another tag.
+    EXPECT_EQ(parse_test::tokensOf("<select name=s><option value=a.htm>", &owner).back().kind, CParse::OPTION_TOKEN);
 }
 
 struct IncludeCase {
