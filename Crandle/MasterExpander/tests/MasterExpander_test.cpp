@@ -307,13 +307,15 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
 {
     // A link in hand when the stop comes is cut short and keeps its to-do status.
     log->action = [this](int, CGraphNode& node, CError&) {
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (manager->m_bStopping.load() == 0)
             node.status = CGraphNode::kDone;
     };
+    // Enough links that the scan is still running at the last stop (a start after the
+    // scan completed completes it again).
     CMasterExpander& m = makeMaster(3);
     std::vector<CGraphNode*> nodes;
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 300; ++i)
         nodes.push_back(queue("http://site.example/s" + std::to_string(i) + ".html", 1));
     ASSERT_TRUE(m.start());
     for (std::size_t round = 1; round <= 3; ++round) {
@@ -321,13 +323,14 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m.stop(true, false);
         const std::size_t takenAtStop = log->taken().size();
-        EXPECT_EQ(manager->state(), CSiteManager::kStopped);
+        ASSERT_EQ(manager->state(), CSiteManager::kStopped);
+        ASSERT_LT(doneCount(nodes), 300) << "the scan ended before the stop";
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(log->taken().size(), takenAtStop) << "a link was handed out after the stop";
         ASSERT_TRUE(m.start());
     }
     ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
-    EXPECT_EQ(doneCount(nodes), 150);
+    EXPECT_EQ(doneCount(nodes), 300);
     EXPECT_EQ(manager->link_graph().unknown_link_count(), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
