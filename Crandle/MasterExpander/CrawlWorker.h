@@ -2,7 +2,10 @@
 
 // One crawl worker as the crawl master drives it: the master hands it a node while it
 // waits, signals it, and learns through the worker's done event (owned by the master) that
-// it has finished; then it reads the worker's error record. The engine's workers are
+// it has finished; then it reads the worker's error record. A worker given a next-link
+// source asks it after each link that ended without an error: a node is its next link
+// (already counted as handed over, the error record to be cleared), null sends it back to
+// the master through the done event. The engine's workers are
 // CExpander objects; the factory lets a test drive the master with workers of its own.
 
 #include <functional>
@@ -16,6 +19,9 @@ class CSiteManager;
 namespace platform::ipc {
 class Event;
 }
+
+// The worker's next link when it may take one itself, or null.
+using NextLinkSource = std::function<CGraphNode*()>;
 
 class ICrawlWorker {
 public:
@@ -37,6 +43,10 @@ public:
     virtual int thread_id() const = 0;
     // The worker's line of the master's thread dump.
     virtual std::string status_text() const = 0;
+    // Lets the worker take its next link itself after a link that ended without an error,
+    // without going back to the master in between. Given once, while the worker waits for
+    // its first link; a worker that ignores it goes back to the master after every link.
+    virtual void set_next_link_source(NextLinkSource source) { (void)source; }
 };
 
 // Makes the worker of an index with the done event it signals after every link.

@@ -168,24 +168,39 @@ void CExpander::ExpanderThread()
         if (which != 0)
             break;
         CGraphNode* node = current_link();
-        try {
-            processCurrentLink();
-        } catch (const std::exception& e) {
-            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
-                         expander::url_of(node).c_str());
-            RuntimeTrace(crThreadControl, "CExpander::ExpanderThread: %s", e.what());
-            recoverFromException(node);
-        } catch (...) {
-            RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
-                         expander::url_of(node).c_str());
-            recoverFromException(node);
-        }
+        do {
+            try {
+                processCurrentLink();
+            } catch (const std::exception& e) {
+                RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
+                             expander::url_of(node).c_str());
+                RuntimeTrace(crThreadControl, "CExpander::ExpanderThread: %s", e.what());
+                recoverFromException(node);
+            } catch (...) {
+                RuntimeError("Unknown exception caught in CExpander::ExpanderThread() processing:\n%s",
+                             expander::url_of(node).c_str());
+                recoverFromException(node);
+            }
+            node = takeNextLink();
+        } while (node != nullptr);
         signalDone();
     }
     m_nWorkerState.store(kClosed);
     RuntimeTrace(crThreadControl, "Expander %d terminated expander thread %lx \n", m_nIndex,
                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(this)));
     m_threadEnded.set();
+}
+
+CGraphNode* CExpander::takeNextLink()
+{
+    if (!m_nextLink || m_error.is_error() || m_bInterrupted.load() || current_link() == nullptr)
+        return nullptr;
+    CGraphNode* node = m_nextLink();
+    if (node != nullptr) {
+        set_current_link(node);
+        m_error.clear();
+    }
+    return node;
 }
 
 void CExpander::recoverFromException(CGraphNode* node)

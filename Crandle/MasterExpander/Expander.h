@@ -4,7 +4,8 @@
 // the link graph at a time. The crawl master sets the current link and clears the error
 // record while the worker waits, then signals it (process_link); the worker fetches or opens
 // the document, lets the site manager extract and insert its links, records the outcome on
-// the node and signals the master's done event.
+// the node and, after a link without an error, asks the master's next-link source for its
+// next link; only when it gets none does it signal the master's done event.
 //
 // Stopping is cooperative: a thread is never ended from outside. The destructor signals the
 // shut-down event and waits; when the link in hand takes longer than the stop time-out the
@@ -68,6 +69,7 @@ public:
     const CError& error() const { return m_error; }
     // Signals the process-link event.
     void process_link() override;
+    void set_next_link_source(NextLinkSource source) override { m_nextLink = std::move(source); }
     // Ends a pending network wait of the link in hand (the fetch fails with code 35); the
     // worker finishes the link and goes on with the next one.
     void request_stop() override;
@@ -108,6 +110,9 @@ private:
     // Sends a thread progress state with the URL.
     void progress(int state, const std::string& url);
     void signalDone();
+    // The link after the one in hand from the master's next-link source (made current, the
+    // error record cleared); null after an error or an interruption, or when it has none.
+    CGraphNode* takeNextLink();
     // A link that threw: marked done and not verified, the record cleared.
     void recoverFromException(CGraphNode* node);
     // The parser, reading through this worker's reader and bound to the site manager.
@@ -147,6 +152,7 @@ private:
     platform::ipc::Event m_kProcessLink{platform::ipc::EventReset::Auto};
     platform::ipc::Event m_kShutdown{platform::ipc::EventReset::Auto};
     platform::ipc::Event* m_pDoneEvent;
+    NextLinkSource m_nextLink;  // given before the first link
     std::atomic<std::uint32_t> m_nThreadId{0};
     CError m_error;
     std::atomic<int> m_nWorkerState{kWaiting};

@@ -171,9 +171,11 @@ bool CMasterExpander::stop(bool wait, bool notify)
 
 std::unique_ptr<ICrawlWorker> CMasterExpander::make_worker(int index, Event& doneEvent)
 {
-    if (m_factory)
-        return m_factory(*siteManager, index, doneEvent, stopTimeout);
-    return MakeExpanderWorker(*siteManager, index, doneEvent, stopTimeout);
+    std::unique_ptr<ICrawlWorker> worker = m_factory ? m_factory(*siteManager, index, doneEvent, stopTimeout)
+                                                     : MakeExpanderWorker(*siteManager, index, doneEvent, stopTimeout);
+    if (worker)
+        worker->set_next_link_source([this, index] { return take_next_link(index); });
+    return worker;
 }
 
 bool CMasterExpander::updateExpanderCount()
@@ -209,6 +211,8 @@ bool CMasterExpander::waitForExpandersToFinish()
 {
     RuntimeTrace(kMasterTrace, "CMasterExpander::waitForExpandersToFinish numthreads %d",
                  static_cast<int>(freeThreads.size()));
+    // A worker taking links itself comes back after its link in hand.
+    hold_workers();
     for (auto it = freeThreads.rbegin(); it != freeThreads.rend(); ++it) {
         if (*it >= 0 && static_cast<std::size_t>(*it) < expanders.size())
             expanders[static_cast<std::size_t>(*it)].doneEvent->set();
@@ -227,7 +231,10 @@ bool CMasterExpander::waitForExpandersToFinish()
             break;
         }
     }
-    freeThreads.clear();
+    {
+        std::lock_guard lock(m_handOverLock);
+        freeThreads.clear();
+    }
     RuntimeTrace(kMasterTrace, "exiting CMasterExpander::waitForExpandersToFinish ");
     return finished;
 }
@@ -279,6 +286,7 @@ void CMasterExpander::apply_new_count()
     updateExpanderCount();
     for (std::size_t i = before; i < expanders.size(); ++i)
         expanders[i].doneEvent->set();
+    std::lock_guard lock(m_handOverLock);
     std::erase_if(droppedThreads, [&](int index) { return static_cast<std::size_t>(index) >= expanders.size(); });
 }
 
@@ -287,11 +295,19 @@ bool CMasterExpander::take_back_worker(int i)
     const int count = static_cast<int>(expanders.size());
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
-    // A worker that held no link (an idle one whose done event a pause set) returns none:
-    // its last link was taken back before and may be in another worker's hands by now.
-    const bool returning = expanders[static_cast<std::size_t>(i)].busy->exchange(false);
-    if (static_cast<int>(freeThreads.size()) < count && std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
-        freeThreads.push_back(i);
+    WorkerEntry& entry = expanders[static_cast<std::size_t>(i)];
+    bool returning = false;
+    bool stoppedMeanwhile = false;
+    {
+        std::lock_guard lock(m_handOverLock);
+        // A worker that held no link (an idle one whose done event a pause set) returns
+        // none: its last link was taken back before and may be in another worker's hands.
+        returning = entry.busy->exchange(false);
+        if (static_cast<int>(freeThreads.size()) < count &&
+            std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
+            freeThreads.push_back(i);
+        stoppedMeanwhile = entry.stopsAtHandOver != m_nStops.load();
+    }
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
     expanders[static_cast<std::size_t>(i)].doneEvent->reset();
     if (returning)
@@ -305,7 +321,6 @@ bool CMasterExpander::take_back_worker(int i)
     CGraphNode* link = worker.current_link();
     // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
     // so that the resumed scan processes it instead of losing it.
-    const bool stoppedMeanwhile = expanders[static_cast<std::size_t>(i)].stopsAtHandOver != m_nStops.load();
     if (returning && link && stoppedMeanwhile && link->status != CGraphNode::kDone &&
         link->status != CGraphNode::kAlias) {
         link->forced = 1;
@@ -314,16 +329,26 @@ bool CMasterExpander::take_back_worker(int i)
     if (error.is_error()) {
         const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal : std::string("?");
         RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
+        std::size_t dropped = 0;
         if (error.code_of() == kErrorCannotConnect || error.code_of() == kErrorNameNotResolved) {
             RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been dropped", i);
-            droppedThreads.insert(i);
+            {
+                std::lock_guard lock(m_handOverLock);
+                droppedThreads.insert(i);
+                dropped = droppedThreads.size();
+            }
             siteManager->send_progress_details(
                 CProgressMessage::ThreadStatus(kThreadStateConnectionDropped, url, worker.thread_id()));
+        } else {
+            std::lock_guard lock(m_handOverLock);
+            dropped = droppedThreads.size();
         }
-        if (static_cast<int>(droppedThreads.size()) >= count)
+        if (static_cast<int>(dropped) >= count)
             return false;
-    } else if (droppedThreads.erase(i) != 0) {
-        RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been reestablished", i);
+    } else {
+        std::lock_guard lock(m_handOverLock);
+        if (droppedThreads.erase(i) != 0)
+            RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been reestablished", i);
     }
     return true;
 }
@@ -332,59 +357,97 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
 {
     CLinkGraph& graph = siteManager->link_graph();
     const int count = static_cast<int>(expanders.size());
-    // The stop count goes with the link handed over; a stop under way (its pause is the
-    // next control) hands nothing over, since the worker would cut the link short under
-    // the count of that very stop and the link would not be queued again.
-    const int stops = m_nStops.load();
-    if (!graph.unknown_links_empty() && !freeThreads.empty()) {
+    // Every idle worker gets a link while links are queued.
+    // Only the master thread changes freeThreads; the lock is for workers reading it.
+    for (;;) {
+        if (graph.unknown_links_empty() || freeThreads.empty()) {
+            if (!graph.unknown_links_empty() || static_cast<int>(freeThreads.size()) != count)
+                return true;
+            break;
+        }
+        // The stop count goes with the link handed over; a stop under way (its pause is the
+        // next control) hands nothing over, since the worker would cut the link short under
+        // the count of that very stop and the link would not be queued again.
+        const int stops = m_nStops.load();
         if (siteManager->m_bStopping.load() != 0)
             return true;
-        CGraphNode* node = graph.pop_unknown_link();
+        bool newLevel = false;
+        CGraphNode* node = pick_link(newLevel);
         if (!node)
-            return true;
-        if (node->element.m_bExternal == 1 && !siteManager->check_external_links())
-            return true;
-        const std::string url = node->element.uri() ? node->element.uri()->fullOriginal : std::string();
-        RuntimeTrace(kMasterTrace, "Processing: %s", url.c_str());
-        if (graph.level_of(node) > siteManager->level_limit() && !node->forced) {
-            RuntimeTrace(kMasterTrace, "Passed level limit!");
-            return true;
-        }
-        node->forced = 0;
-        if (node->level > siteManager->current_level_of()) {
-            siteManager->count_new_level();
-            siteManager->fire_event(EVENT_LEVEL_REACHED, 0, 0);
-        }
+            continue;
         const int j = freeThreads.back();
         RuntimeTrace(kMasterTrace, "MasterExpander give expander link thread index %d avail count %d", j,
                      static_cast<int>(freeThreads.size()));
-        freeThreads.pop_back();
+        {
+            std::lock_guard lock(m_handOverLock);
+            freeThreads.pop_back();
+            expanders[static_cast<std::size_t>(j)].busy->store(true);
+            expanders[static_cast<std::size_t>(j)].stopsAtHandOver = stops;
+        }
+        if (newLevel)
+            siteManager->fire_event(EVENT_LEVEL_REACHED, 0, 0);
         ICrawlWorker& worker = *expanders[static_cast<std::size_t>(j)].worker;
-        expanders[static_cast<std::size_t>(j)].busy->store(true);
-        expanders[static_cast<std::size_t>(j)].stopsAtHandOver = stops;
         worker.set_current_link(node);
         worker.error().clear();
         worker.process_link();
+    }
+    // Every worker is idle and nothing is queued.
+    RuntimeTrace(kMasterTrace, "MasterExpander exiting Total Threads: %d Threads Available: %d", count,
+                 static_cast<int>(freeThreads.size()));
+    if (siteManager->parse_orphans() && !m_bOrphanPassRun) {
+        graph.queue_unverified_nodes();
+        siteManager->reset_files_done();
+        m_bOrphanPassRun = true;
         return true;
     }
-    if (graph.unknown_links_empty() && static_cast<int>(freeThreads.size()) == count) {
-        RuntimeTrace(kMasterTrace, "MasterExpander exiting Total Threads: %d Threads Available: %d", count,
-                     static_cast<int>(freeThreads.size()));
-        if (siteManager->parse_orphans() && !m_bOrphanPassRun) {
-            graph.queue_unverified_nodes();
-            siteManager->reset_files_done();
-            m_bOrphanPassRun = true;
-            return true;
-        }
-        complete_scan(controlTimeout);
-    }
+    complete_scan(controlTimeout);
     return true;
+}
+
+CGraphNode* CMasterExpander::pick_link(bool& newLevel)
+{
+    CLinkGraph& graph = siteManager->link_graph();
+    while (CGraphNode* node = graph.pop_unknown_link()) {
+        if (node->element.m_bExternal == 1 && !siteManager->check_external_links())
+            continue;
+        RuntimeTrace(kMasterTrace, "Processing: %s",
+                     node->element.uri() ? node->element.uri()->fullOriginal.c_str() : "");
+        if (graph.level_of(node) > siteManager->level_limit() && !node->forced) {
+            RuntimeTrace(kMasterTrace, "Passed level limit!");
+            continue;
+        }
+        node->forced = 0;
+        // A link deeper than any before counts one new level, once among all takers.
+        if (node->level > siteManager->current_level_of()) {
+            std::lock_guard lock(m_handOverLock);
+            newLevel = node->level > siteManager->current_level_of();
+            if (newLevel)
+                siteManager->count_new_level();
+        }
+        return node;
+    }
+    return nullptr;
+}
+
+void CMasterExpander::hold_workers()
+{
+    std::lock_guard lock(m_handOverLock);
+    m_bWorkersTakeLinks = false;
+}
+
+void CMasterExpander::let_workers_take_links()
+{
+    if (m_bWorkersTakeLinks.load())
+        return;
+    std::lock_guard lock(m_handOverLock);
+    m_bWorkersTakeLinks = true;
 }
 
 void CMasterExpander::complete_scan(int& controlTimeout)
 {
     CLinkGraph& graph = siteManager->link_graph();
     RuntimeTrace(kMasterTrace, "Scan completing");
+    hold_workers();
     if (!graph.unknown_links_empty())
         RuntimeError("Completing scan with links letf to check!");
     siteManager->drop_unreachable_after_rescan();
@@ -426,7 +489,11 @@ void CMasterExpander::all_connections_dropped()
 
 void CMasterExpander::MasterExpanderThread()
 {
-    droppedThreads.clear();
+    hold_workers();
+    {
+        std::lock_guard lock(m_handOverLock);
+        droppedThreads.clear();
+    }
     m_bOrphanPassRun = false;
     int controlTimeout = kWaitInfinite;
     siteManager->set_state(CSiteManager::kReady);
@@ -435,12 +502,16 @@ void CMasterExpander::MasterExpanderThread()
     if (expanderCount.load() <= 0)
         expanderCount = std::clamp(static_cast<int>(expanders.size()), 1, kMaxWorkers);
     updateExpanderCount();
-    freeThreads.clear();
-    freeThreads.reserve(expanders.size());
-    // A worker still busy from a master thread that ended comes back through its done event.
-    for (std::size_t i = 0; i < expanders.size(); ++i) {
-        if (!expanders[i].busy->load())
-            freeThreads.push_back(static_cast<int>(i));
+    {
+        std::lock_guard lock(m_handOverLock);
+        freeThreads.clear();
+        freeThreads.reserve(expanders.size());
+        // A worker still busy from a master thread that ended comes back through its done
+        // event.
+        for (std::size_t i = 0; i < expanders.size(); ++i) {
+            if (!expanders[i].busy->load())
+                freeThreads.push_back(static_cast<int>(i));
+        }
     }
     int workerTimeout = 0;
 
@@ -454,6 +525,10 @@ void CMasterExpander::MasterExpanderThread()
             control = platform::ipc::waitForAny(controls, controlTimeout);
         if (m_bDying.load())
             break;
+        // Workers taking links themselves come back to the master while it carries out a
+        // control.
+        if (control != kWaitTimeout)
+            hold_workers();
         bool lookAtWorkers = true;
         switch (control) {
         case kPause:
@@ -498,22 +573,31 @@ void CMasterExpander::MasterExpanderThread()
         }
         if (!running || !lookAtWorkers)
             continue;
+        if (controlTimeout != kWaitInfinite)
+            let_workers_take_links();
 
         // The control events wake the worker wait too, so that a pause is seen while every
-        // worker is busy; the one taken is handled first in the next round.
+        // worker is busy; the one taken is handled first in the next round. A worker that
+        // left links queued while others sit idle wakes it through m_kLinksWaiting.
         std::vector<Event*> events = done_events();
         const int doneCount = static_cast<int>(events.size());
+        const int linksWaiting = doneCount + static_cast<int>(controls.size());
         events.insert(events.end(), controls.begin(), controls.end());
+        events.push_back(&m_kLinksWaiting);
+        const int filesDone = siteManager->files_done_of();
         int signalled = platform::ipc::waitForAny(events, workerTimeout);
         // A map saved before the process ends stays as it was saved.
         if (m_bDying.load())
             break;
-        if (signalled >= doneCount) {
+        if (signalled >= doneCount && signalled < linksWaiting) {
             pendingControl = signalled - doneCount;
             continue;
         }
-        if (signalled == kWaitTimeout) {
-            if (workerTimeout == kBusyWorkerTimeoutMs)
+        if (signalled == linksWaiting) {
+            // Handed out below.
+        } else if (signalled == kWaitTimeout) {
+            // Workers taking links themselves finish links without waking the master.
+            if (workerTimeout == kBusyWorkerTimeoutMs && siteManager->files_done_of() == filesDone)
                 RuntimeWarning(kMasterTrace,
                                "CMasterExpander::MasterExpanderThread - master expander is not finding any free "
                                "threads - lockup suspected - terminating scan\n%s",
@@ -537,6 +621,7 @@ void CMasterExpander::MasterExpanderThread()
         if (controlTimeout != kWaitInfinite)
             hand_over_or_finish(controlTimeout);
     }
+    hold_workers();
     m_bThreadRunning = false;
 }
 

@@ -6,9 +6,16 @@
 // requests, stops the scan when every worker has lost its connection to the server, and
 // as the last resort saves the site map into the crash-recovery file and ends the process.
 //
-// Requests reach the master thread only through its control events. The worker table and
-// the stack of idle workers belong to the master thread; the worker table changes under
-// m_workersLock so that other threads may read it (busy count, thread dump, a forced end).
+// A worker that finishes a link without an error takes its next link from the queue itself
+// (take_next_link) while the scan processes links and no control waits for the master; the
+// master then only hands links to idle workers, takes back workers whose link failed or that
+// found nothing to take, and decides when the scan is complete.
+//
+// Requests reach the master thread only through its control events. The worker table
+// belongs to the master thread and changes under m_workersLock so that other threads may
+// read it (busy count, thread dump, a forced end). What the master and the workers taking
+// links share (the stack of idle workers, the dropped set, the stop counts, the level count)
+// is guarded by m_handOverLock, held only for these short steps.
 // Every stop is cooperative: workers are asked to end their network waits and the master
 // waits for them with the stop time-out; nothing is killed.
 
@@ -82,7 +89,7 @@ private:
         std::unique_ptr<platform::ipc::Event> doneEvent;
         // Handed a link the master has not taken back yet; read by other threads.
         std::unique_ptr<std::atomic<bool>> busy = std::make_unique<std::atomic<bool>>(false);
-        int stopsAtHandOver = 0;  // m_nStops when the link was handed over
+        int stopsAtHandOver = 0;  // m_nStops when the link was handed over or taken
     };
     enum Control : int { kPause = 0, kUpdateCount = 1, kProcessLinks = 2, kShutdownMaster = 3 };
 
@@ -94,6 +101,16 @@ private:
     void all_connections_dropped();
     // Applies a count changed while the thread runs, between links.
     void apply_new_count();
+    // A worker's next link after one that ended without an error, taken by the worker's own
+    // thread; null when the master is to take the worker back (MasterExpanderNextLink.cpp).
+    CGraphNode* take_next_link(int index);
+    // Pops queued links until one is to be processed (external links not checked and links
+    // past the level limit are dropped); null when the queue ran dry. newLevel tells whether
+    // the link counted a new level.
+    CGraphNode* pick_link(bool& newLevel);
+    // Workers stop taking links themselves (from their next link on) / may take them again.
+    void hold_workers();
+    void let_workers_take_links();
     // Done events of the first expanderCount workers.
     std::vector<platform::ipc::Event*> done_events() const;
     std::unique_ptr<ICrawlWorker> make_worker(int index, platform::ipc::Event& doneEvent);
@@ -112,6 +129,12 @@ private:
                                                     platform::ipc::Event(platform::ipc::EventReset::Auto),
                                                     platform::ipc::Event(platform::ipc::EventReset::Auto)};
     std::vector<int> freeThreads;
+    // Guards freeThreads, droppedThreads, the stop counts taken with links, the level count
+    // and the switch below against workers taking links themselves.
+    std::mutex m_handOverLock;
+    std::atomic<bool> m_bWorkersTakeLinks {false};
+    // Set by a worker that left links queued while other workers sit idle.
+    platform::ipc::Event m_kLinksWaiting {platform::ipc::EventReset::Auto};
     const unsigned stopTimeout;
     CSiteManager* const siteManager;
     CrawlWorkerFactory m_factory;

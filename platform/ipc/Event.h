@@ -30,6 +30,8 @@ public:
     bool wait(int timeoutMs = kWaitInfinite);
     // Takes the signal without waiting: true when the event was signalled.
     bool tryWait();
+    // Whether the event is signalled, without taking the signal or waiting.
+    bool isSignalled() const { return m_signalled.load(std::memory_order_acquire); }
 
     EventReset resetMode() const { return m_reset; }
     // Readable while the event is signalled.

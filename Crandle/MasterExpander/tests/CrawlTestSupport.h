@@ -138,6 +138,10 @@ struct WorkLog {
     std::vector<std::pair<int, std::string>> handed;  // (worker index, node key)
     LinkAction action;
     Gate gate;
+    // Workers take their next link from the master's next-link source after a link without
+    // an error, as the engine's workers do; otherwise the master hands out every link.
+    bool takeLinksThemselves = false;
+    std::atomic<int> doneSignals {0};
 
     void record(int index, const std::string& key)
     {
@@ -177,6 +181,7 @@ public:
         m_log->gate.wake();
     }
     bool is_running() const override { return !m_ended.load(); }
+    void set_next_link_source(NextLinkSource source) override { m_next = std::move(source); }
     int thread_id() const override { return 1000 + m_index; }
     std::string status_text() const override { return "worker " + std::to_string(m_index) + "\n"; }
 
@@ -189,7 +194,7 @@ private:
                 break;
             m_stop.store(false);
             CGraphNode* node = m_link;
-            if (node) {
+            while (node) {
                 m_log->record(m_index, node->key_text());
                 m_log->gate.pass(m_stop);
                 if (m_log->action) {
@@ -198,7 +203,16 @@ private:
                     node->element.set_link_state(kLinkValid);
                     node->status = CGraphNode::kDone;
                 }
+                node = nullptr;
+                if (m_log->takeLinksThemselves && m_next && !m_error.is_error() && !m_shutdown.load()) {
+                    node = m_next();
+                    if (node) {
+                        m_link = node;
+                        m_error.clear();
+                    }
+                }
             }
+            ++m_log->doneSignals;
             m_done.set();
         }
         m_ended.store(true);
@@ -209,6 +223,7 @@ private:
     std::shared_ptr<WorkLog> m_log;
     CGraphNode* m_link = nullptr;
     CError m_error;
+    NextLinkSource m_next;
     platform::ipc::Event m_process {platform::ipc::EventReset::Auto};
     std::atomic<bool> m_shutdown {false};
     std::atomic<bool> m_stop {false};

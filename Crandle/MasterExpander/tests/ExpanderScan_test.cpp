@@ -80,4 +80,39 @@ TEST_F(ExpanderScanTest, ASiteIsCrawledToTheEnd)
     manager.reset();  // the workers end before the peer
 }
 
+TEST_F(ExpanderScanTest, WorkersTakingTheirOwnLinksFetchEveryPageOnceAndCountItOnce)
+{
+    // Forty pages, each linking to the next four and back to the start.
+    constexpr int kPages = 40;
+    loopback::HttpPeer peer([](httplib::Server& server, loopback::HttpPeer& self) {
+        server.Get(R"(/p(\d+)\.html)", [&self](const httplib::Request& request, httplib::Response& response) {
+            self.record(request);
+            const int page = std::stoi(request.matches[1]);
+            std::string body = "<html><body><a href=\"index.html\">home</a>";
+            for (int next = page + 1; next <= page + 4 && next < kPages; ++next)
+                body += "<a href=\"p" + std::to_string(next) + ".html\">n</a>";
+            response.set_content(body + "</body></html>", "text/html");
+        });
+        server.Get("/index.html", [&self](const httplib::Request& request, httplib::Response& response) {
+            self.record(request);
+            response.set_content("<html><body><a href=\"p0.html\">start</a></body></html>", "text/html");
+        });
+    });
+    const std::string root = "http://127.0.0.1:" + std::to_string(peer.port());
+    start(root, 3);
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    CLinkGraph& graph = manager->link_graph();
+    for (int page = 0; page < kPages; ++page) {
+        const std::string path = "/p" + std::to_string(page) + ".html";
+        int found = 0;
+        CGraphNode* node = graph.node_of(CElement((root + path).c_str(), nullptr, manager.get(), 0).key(), found);
+        ASSERT_NE(node, nullptr) << path;
+        EXPECT_EQ(node->element.m_nLinkState, kLinkValid) << path;
+        EXPECT_EQ(peer.hits(path), 1u) << path;
+    }
+    EXPECT_EQ(manager->files_done_of(), kPages + 1);
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
+    manager.reset();
+}
+
 }  // namespace

@@ -12,8 +12,11 @@
 #include "TestEnvironment.h"
 #include "UriFactory.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,11 +26,14 @@ using namespace crawltest;
 namespace {
 
 // A site manager with parameters and a test engine, a master of its own with fake workers,
-// and helpers that put nodes into the manager's graph and queue them.
-class MasterExpanderTest : public ::testing::Test {
+// and helpers that put nodes into the manager's graph and queue them. Each test runs with
+// workers that go back to the master after every link and with workers that take their
+// next link themselves.
+class MasterExpanderTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        log->takeLinksThemselves = GetParam();
         params.check_external_links = 0;
         params.parse_orphans = 0;
         manager = std::make_unique<CSiteManager>(&engine, &legacy, &params);
@@ -71,6 +77,13 @@ protected:
         return keys;
     }
 
+    // Nodes of the graph done, and nodes still queued.
+    int doneCount(const std::vector<CGraphNode*>& nodes)
+    {
+        return static_cast<int>(std::count_if(nodes.begin(), nodes.end(),
+                                              [](const CGraphNode* node) { return node->status == CGraphNode::kDone; }));
+    }
+
     testsupport::IsolatedEnvironment environment;
     TestEngine engine;
     CStartupParms legacy;
@@ -80,7 +93,7 @@ protected:
     std::unique_ptr<CMasterExpander> master;
 };
 
-TEST_F(MasterExpanderTest, WorkerCountOutsideOneToNineIsRefused)
+TEST_P(MasterExpanderTest, WorkerCountOutsideOneToNineIsRefused)
 {
     CMasterExpander& m = makeMaster(4);
     struct Case {
@@ -93,7 +106,7 @@ TEST_F(MasterExpanderTest, WorkerCountOutsideOneToNineIsRefused)
     EXPECT_EQ(m.expanderCountOf(), 1);
 }
 
-TEST_F(MasterExpanderTest, FirstLinkGoesToTheHighestWorkerAndTheScanCompletes)
+TEST_P(MasterExpanderTest, FirstLinkGoesToTheHighestWorkerAndTheScanCompletes)
 {
     CMasterExpander& m = makeMaster(4);
     queue("http://site.example/index.html", 1);
@@ -107,7 +120,7 @@ TEST_F(MasterExpanderTest, FirstLinkGoesToTheHighestWorkerAndTheScanCompletes)
     EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
 }
 
-TEST_F(MasterExpanderTest, LevelLimitExternalLinksAndForcedNodes)
+TEST_P(MasterExpanderTest, LevelLimitExternalLinksAndForcedNodes)
 {
     CMasterExpander& m = makeMaster(2);
     queue("http://site.example/at-limit.html", 3);
@@ -126,7 +139,7 @@ TEST_F(MasterExpanderTest, LevelLimitExternalLinksAndForcedNodes)
     EXPECT_EQ(engine.count(EVENT_LEVEL_REACHED), 2);
 }
 
-TEST_F(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12)
+TEST_P(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12)
 {
     log->action = [](int, CGraphNode&, CError& error) { error.set(33, "CVFile", "connect", "UNKNOWN"); };
     CMasterExpander& m = makeMaster(2);
@@ -144,7 +157,7 @@ TEST_F(MasterExpanderTest, EveryWorkerLosingItsConnectionStopsTheScanWithEvent12
     EXPECT_EQ(manager->state(), CSiteManager::kComplete);
 }
 
-TEST_F(MasterExpanderTest, ASuccessInBetweenKeepsTheScanGoing)
+TEST_P(MasterExpanderTest, ASuccessInBetweenKeepsTheScanGoing)
 {
     // Worker 1 fails once, worker 0 succeeds, then both succeed.
     std::atomic<int> calls {0};
@@ -162,7 +175,7 @@ TEST_F(MasterExpanderTest, ASuccessInBetweenKeepsTheScanGoing)
     EXPECT_EQ(keysTaken().size(), 4u);
 }
 
-TEST_F(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
+TEST_P(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
 {
     log->gate.close();
     CMasterExpander& m = makeMaster(2);
@@ -186,7 +199,7 @@ TEST_F(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
     EXPECT_EQ(manager->m_bStopping.load(), 0);
 }
 
-TEST_F(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
+TEST_P(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
 {
     log->gate.close();
     CMasterExpander& m = makeMaster(1, 50);
@@ -208,7 +221,7 @@ TEST_F(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
     EXPECT_EQ(keysTaken().size(), 2u);
 }
 
-TEST_F(MasterExpanderTest, ParseOrphansRunsOnePassBeforeTheScanCompletes)
+TEST_P(MasterExpanderTest, ParseOrphansRunsOnePassBeforeTheScanCompletes)
 {
     params.parse_orphans = 1;
     CMasterExpander& m = makeMaster(2);
@@ -221,7 +234,7 @@ TEST_F(MasterExpanderTest, ParseOrphansRunsOnePassBeforeTheScanCompletes)
     EXPECT_LT(manager->files_done_of(), 5);
 }
 
-TEST_F(MasterExpanderTest, SaveMapAndDieSavesTheMapFiresEvent11AndEndsTheProcess)
+TEST_P(MasterExpanderTest, SaveMapAndDieSavesTheMapFiresEvent11AndEndsTheProcess)
 {
     log->gate.close();
     CMasterExpander& m = makeMaster(2);
@@ -238,7 +251,7 @@ TEST_F(MasterExpanderTest, SaveMapAndDieSavesTheMapFiresEvent11AndEndsTheProcess
     EXPECT_NE(testsupport::readFile(manager->m_sCrashFile).find("site map body"), std::string::npos);
 }
 
-TEST_F(MasterExpanderTest, StopPauseAndResumeFromAnotherThreadNeverHang)
+TEST_P(MasterExpanderTest, StopPauseAndResumeFromAnotherThreadNeverHang)
 {
     log->action = [](int, CGraphNode& node, CError&) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -259,7 +272,7 @@ TEST_F(MasterExpanderTest, StopPauseAndResumeFromAnotherThreadNeverHang)
     EXPECT_EQ(keysTaken().size(), 60u);
 }
 
-TEST_F(MasterExpanderTest, ChangingTheWorkerCountWhileRunningKeepsHandingOutLinks)
+TEST_P(MasterExpanderTest, ChangingTheWorkerCountWhileRunningKeepsHandingOutLinks)
 {
     log->action = [](int, CGraphNode& node, CError&) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -276,5 +289,89 @@ TEST_F(MasterExpanderTest, ChangingTheWorkerCountWhileRunningKeepsHandingOutLink
     for (const auto& [index, key] : log->taken())
         EXPECT_LT(index, 5) << key;
 }
+
+TEST_P(MasterExpanderTest, AWorkerTakingLinksItselfGoesBackOnlyWhenTheQueueRunsDry)
+{
+    CMasterExpander& m = makeMaster(1);
+    for (int i = 0; i < 40; ++i)
+        queue("http://site.example/q" + std::to_string(i) + ".html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(keysTaken().size(), 40u);
+    // Each link finished is counted once, whoever took it back.
+    EXPECT_EQ(manager->files_done_of(), 40);
+    EXPECT_EQ(log->doneSignals.load(), GetParam() ? 1 : 40);
+}
+
+TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfterIt)
+{
+    // A link in hand when the stop comes is cut short and keeps its to-do status.
+    log->action = [this](int, CGraphNode& node, CError&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (manager->m_bStopping.load() == 0)
+            node.status = CGraphNode::kDone;
+    };
+    // Enough links that the scan is still running at the last stop (a start after the
+    // scan completed completes it again).
+    CMasterExpander& m = makeMaster(3);
+    std::vector<CGraphNode*> nodes;
+    for (int i = 0; i < 300; ++i)
+        nodes.push_back(queue("http://site.example/s" + std::to_string(i) + ".html", 1));
+    ASSERT_TRUE(m.start());
+    for (std::size_t round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 5000 && log->taken().size() < round * 30; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m.stop(true, false);
+        const std::size_t takenAtStop = log->taken().size();
+        ASSERT_EQ(manager->state(), CSiteManager::kStopped);
+        ASSERT_LT(doneCount(nodes), 300) << "the scan ended before the stop";
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(log->taken().size(), takenAtStop) << "a link was handed out after the stop";
+        ASSERT_TRUE(m.start());
+    }
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(doneCount(nodes), 300);
+    EXPECT_EQ(manager->link_graph().unknown_link_count(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
+}
+
+TEST_P(MasterExpanderTest, LinksFoundAfterTheQueueRanDryReachIdleWorkersAndTheScanCompletesOnce)
+{
+    // The first page is slow: the other workers run out of links meanwhile and sit idle
+    // until it finds twenty more.
+    log->action = [this](int, CGraphNode& node, CError&) {
+        if (node.key_text().find("slow") != std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 20; ++i)
+                queue("http://site.example/found" + std::to_string(i) + ".html", 2);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        node.status = CGraphNode::kDone;
+    };
+    CMasterExpander& m = makeMaster(3);
+    queue("http://site.example/slow.html", 1);
+    queue("http://site.example/quick1.html", 1);
+    queue("http://site.example/quick2.html", 1);
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    const auto taken = log->taken();
+    EXPECT_EQ(taken.size(), 23u);
+    std::set<int> takersOfFound;
+    for (const auto& [index, key] : taken) {
+        if (key.find("found") != std::string::npos)
+            takersOfFound.insert(index);
+    }
+    EXPECT_GE(takersOfFound.size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
+    EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOver, MasterExpanderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WorkersTakeLinks" : "MasterHandsOut";
+                         });
 
 }  // namespace
