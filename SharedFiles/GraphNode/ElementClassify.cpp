@@ -70,20 +70,20 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
         if (const CUri* folder = siteManager->start_folder_uri())
             startFolder = folder->fullOriginal;
     }
-    const std::string raw = rawLink != nullptr ? rawLink : "";
-    const std::string parentText = parent != nullptr ? parent : "";
+    const char* const raw = rawLink != nullptr ? rawLink : "";
+    const char* const parentText = parent != nullptr ? parent : "";
 
     ResolvedLink link;
     link.cleaned = raw;
     cleanupUri(link.cleaned);
     if (link.cleaned != raw)
-        RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw.c_str(),
+        RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw,
                      link.cleaned.c_str());
 
     std::string base;
     if (uriUtils::resolveRelativePath(startFolder, parentText, base, "") & kResolveFailed) {
         RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder.c_str(),
-                       parentText.c_str());
+                       parentText);
         return std::nullopt;
     }
     if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, siteRoot) & kResolveFailed) {
@@ -92,7 +92,7 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
         return std::nullopt;
     }
     RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
-                 siteRoot.c_str(), parentText.c_str(), raw.c_str(), link.absolute.c_str());
+                 siteRoot.c_str(), parentText, raw, link.absolute.c_str());
     return link;
 }
 
