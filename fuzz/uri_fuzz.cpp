@@ -1,7 +1,8 @@
 // URI parsing and resolution on any texts. The input is a base address, a link and a
-// further link, one per line. Every valid object the factory makes keys as its clone does
-// and equals it; an absolute address resolves alike against any base and, once resolved, to
-// itself; percent decoding undoes percent encoding.
+// further link, one per line. Every object the factory makes keys as its clone does and
+// equals it, and a valid one keys alike when made again from its texts; a plain absolute
+// text is its own key; an absolute address resolves alike against any base and, once
+// resolved, to itself; percent decoding undoes percent encoding.
 
 #include "FuzzSupport.h"
 #include "Uri.h"
@@ -19,14 +20,29 @@ void checkObject(const std::string& text, const std::string& fullText, bool lowe
     const std::unique_ptr<CUri> uri = createURIObject(TextOrResource(text), fullText, lowerCase, cleanUp);
     if (!uri)
         return;
-    // An address that did not parse keeps no absolute text to make a clone from.
+    const std::unique_ptr<CUri> copy = uri->clone();
+    fuzz::check(copy != nullptr && copy->normalized == uri->normalized, "a clone has the key of its original", text,
+                fullText);
+    fuzz::check(uri->equals(*copy, 0), "an address equals its clone", text, fullText);
+    // An address made again from the texts it keeps (as a stored element is) keys alike; one
+    // that did not parse keeps no absolute text to make it from.
     if (uri->validity != 0) {
-        const std::unique_ptr<CUri> copy = uri->clone();
-        fuzz::check(copy != nullptr, "a valid address has a clone", text, fullText);
-        fuzz::check(copy->normalized == uri->normalized, "a clone has the key of its original", uri->normalized,
-                    copy->normalized);
-        fuzz::check(uri->equals(*copy, 0), "an address equals its clone", text, fullText);
+        std::string again = uri->original;
+        std::string fullAgain = uri->fullOriginal;
+        if (!uri->fragment.empty()) {
+            if (again.find('#') == std::string::npos)
+                again += '#' + uri->fragment;
+            fullAgain += '#' + uri->fragment;
+        }
+        const std::unique_ptr<CUri> remade = createURIObject(TextOrResource(again), fullAgain, uri->lowerCase, false);
+        fuzz::check(remade != nullptr, "a valid address is made again from its texts", text, fullText);
+        fuzz::check(remade->normalized == uri->normalized, "an address made again has the key of its original",
+                    uri->normalized, remade->normalized);
     }
+    // A text taken for its own key is the key the factory gives.
+    const std::string& absolute = fullText.empty() ? text : fullText;
+    if (!cleanUp && isOwnHttpKey(absolute, lowerCase))
+        fuzz::check(uri->normalized == absolute, "a plain address is its own key", absolute, uri->normalized);
     for (const unsigned flags : {0u, unsigned(kUriNoQuery | kUriWithFragment), unsigned(kUriLowerPath | kUriNoScheme)})
         uri->buildText(flags);
     uri->text_of(0);

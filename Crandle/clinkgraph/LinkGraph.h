@@ -732,8 +732,15 @@ private:
     // Files a link to a node the table already holds below page (its list by token kind);
     // null, with nothing done, when the key is not in the table. queue as for
     // insert_child_locked.
-    CGraphNode* file_link_to_known_node(const CElement& element, const TLinkToken& token, CGraphNode* page,
+    CGraphNode* file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,
                                         bool& queue);  // locked
+    // A link from page to page itself, in the list of the token's kind.
+    void file_link_to_own_page(CGraphNode* page, const TLinkToken& token);  // locked
+    // Files an ordinary link whose absolute text is its own key (isOwnHttpKey) to page
+    // itself or to the node the table holds, without making an element; false, with
+    // nothing done, when the link needs one.
+    bool file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
+                              CGraphNode* page);
     // Adds node to page's list for the token's kind: outbound, frame or contained.
     void add_link_of_token(CGraphNode* page, CGraphNode* node, const TLinkToken& token);
     CGraphNode* file_form_action(CElement& element, CGraphNode* page);

@@ -14,11 +14,13 @@
 #include "SiteFileChecks.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "UriFactory.h"
 #include "UrlText.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -148,7 +150,15 @@ void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token,
         return;
 
     const std::string& resolveAgainst = base.empty() ? pageAddress : base;
-    CElement element(link.c_str(), resolveAgainst.c_str(), m_pSiteManager, cookieState);
+    const std::optional<CElement::ResolvedLink> resolved =
+        CElement::resolve_link(link.c_str(), resolveAgainst.c_str(), m_pSiteManager);
+    if (!resolved)
+        return;
+    if (!CheckAvailableMemory())
+        RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s", pageAddress.c_str());
+    if (file_link_by_own_key(link, resolved->absolute, token, page))
+        return;
+    CElement element(*resolved, m_pSiteManager, cookieState);
     if (!element.m_pURI)
         return;
 
@@ -157,8 +167,6 @@ void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token,
     if ((uriKind != kUriKindHttp && uriKind != kUriKindFile && uriKind != kUriKindFtp) ||
         element.m_nKind == kElementPdf)
         label.clear();
-    if (!CheckAvailableMemory())
-        RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s", pageAddress.c_str());
 
     if (!label.empty()) {
         RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
@@ -237,15 +245,11 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         samePage = element.same_URI_as(page->element);
         if (samePage) {
-            add_inbound_link(page, page);
-            if (token.type == TLinkToken::kFrame)
-                add_frame_link(page, page);
-            else
-                add_outbound_link(page, page);
+            file_link_to_own_page(page, token);
         } else if (token.type != TLinkToken::kFormAction && token.type != TLinkToken::kApplet) {
             // Most links lead to a node the graph already holds: such a link needs no page
             // rules and is filed in this one hold of the table.
-            known = file_link_to_known_node(element, token, page, queue);
+            known = file_link_to_known_node(element.m_pURI->normalized, token, page, queue);
         }
     }
     if (queue)
@@ -294,12 +298,53 @@ void CLinkGraph::add_link_of_token(CGraphNode* page, CGraphNode* node, const TLi
     }
 }
 
-CGraphNode* CLinkGraph::file_link_to_known_node(const CElement& element, const TLinkToken& token, CGraphNode* page,
+void CLinkGraph::file_link_to_own_page(CGraphNode* page, const TLinkToken& token)
+{
+    add_inbound_link(page, page);
+    if (token.type == TLinkToken::kFrame)
+        add_frame_link(page, page);
+    else
+        add_outbound_link(page, page);
+}
+
+bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
+                                      CGraphNode* page)
+{
+    // Form actions and applet classes have rules of their own; a fragment makes an anchored
+    // link; a text that is not its own key needs the URI object to give it.
+    if (token.type == TLinkToken::kFormAction || token.type == TLinkToken::kApplet)
+        return false;
+    const bool caseInsensitive = m_pSiteManager && !m_pSiteManager->case_sensitive();
+    if (!isOwnHttpKey(absolute, caseInsensitive))
+        return false;
+    if (IsAnchorOrScriptLink(link))
+        return true;
+
+    bool samePage = false;
+    CGraphNode* known = nullptr;
+    bool queue = false;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        page->element.fix_uri();
+        const CUri* own = page->element.m_pURI.get();
+        samePage = own && own->kind == kUriKindHttp && own->normalized == absolute;
+        if (samePage)
+            file_link_to_own_page(page, token);
+        else
+            known = file_link_to_known_node(absolute, token, page, queue);
+    }
+    if (queue)
+        push_unknown_link(known, false);
+    // A link to a node not yet made goes the whole way: it needs its element.
+    return samePage || known;
+}
+
+CGraphNode* CLinkGraph::file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,
                                                 bool& queue)
 {
     queue = false;
     CGraphNode* known = nullptr;
-    if (!element.m_pURI || !find_node(element.m_pURI->normalized, known))
+    if (!find_node(key, known))
         return nullptr;
     // The node exists, so no rules are handed on and none are read; it is linked as found,
     // without a second look-up of its key.

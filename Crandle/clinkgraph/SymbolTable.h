@@ -1,17 +1,18 @@
 #pragma once
 
 // The link graph's table of nodes by key: a map in key order (what walks of the table and
-// the site-map file see) with a hash index beside it, so that the look-up every link of a
-// page makes costs one hash instead of a walk down the tree comparing long addresses that
-// share their beginning. Every change goes through this class, which keeps the index equal
+// the site-map file see) with a flat hash index beside it (FlatKeyIndex), so that the
+// look-up every link of a page makes costs one hash instead of a walk down the tree
+// comparing long addresses that share their beginning. Every change goes through this class, which keeps the index equal
 // to the map; iterators, node handles and the order are the map's.
+
+#include "FlatKeyIndex.h"
 
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 class CGraphNode;
@@ -41,16 +42,16 @@ public:
 
     iterator find(std::string_view key)
     {
-        const auto found = m_index.find(key);
-        return found == m_index.end() ? m_map.end() : found->second;
+        const iterator* found = m_index.find(key);
+        return found ? *found : m_map.end();
     }
     const_iterator find(std::string_view key) const
     {
-        const auto found = m_index.find(key);
-        return found == m_index.end() ? m_map.end() : const_iterator(found->second);
+        const iterator* found = m_index.find(key);
+        return found ? const_iterator(*found) : m_map.end();
     }
-    size_type count(std::string_view key) const { return m_index.count(key); }
-    bool contains(std::string_view key) const { return m_index.contains(key); }
+    size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
+    bool contains(std::string_view key) const { return m_index.find(key) != nullptr; }
 
     template <class Key, class... Args>
     std::pair<iterator, bool> try_emplace(Key&& key, Args&&... args)
@@ -86,8 +87,8 @@ public:
 
 private:
     // The key text lives in the map's node, which stays where it is until it leaves the map.
-    void index(iterator position) { m_index.emplace(std::string_view(position->first), position); }
+    void index(iterator position) { m_index.insert(position); }
 
     Map m_map;
-    std::unordered_map<std::string_view, iterator> m_index;
+    FlatKeyIndex<iterator> m_index;
 };

@@ -50,6 +50,13 @@ CElement::CElement(const CUri& uri, ISiteManagerServices* siteManager) : m_pSite
     classify();
 }
 
+CElement::CElement(const ResolvedLink& link, ISiteManagerServices* siteManager, std::uint32_t cookieState)
+    : m_pSiteManager(siteManager)
+{
+    make_uri(link, cookieState);
+    classify();
+}
+
 CElement::CElement(const CElement& other) : CObject(other)
 {
     *this = other;

@@ -33,6 +33,17 @@ public:
     CElement(const char* rawLink, const char* parent, ISiteManagerServices* siteManager, std::uint32_t cookieState);
     // Binds the site manager, clones uri and classifies the clone; nothing is resolved.
     CElement(const CUri& uri, ISiteManagerServices* siteManager);
+    // A raw link cleaned up and resolved against its page, as parse resolves it.
+    struct ResolvedLink {
+        std::string cleaned;   // the link without bad characters
+        std::string absolute;  // its absolute text
+    };
+    // Resolves rawLink against the page at parent (null for none) with siteManager's start
+    // folder and root; nothing when resolution fails (which is reported).
+    static std::optional<ResolvedLink> resolve_link(const char* rawLink, const char* parent,
+                                                    ISiteManagerServices* siteManager);
+    // Makes the URI of a link resolve_link resolved, then classifies it.
+    CElement(const ResolvedLink& link, ISiteManagerServices* siteManager, std::uint32_t cookieState);
     // Copies all but the alternative text, the pending URL and the global-rule byte; the
     // target keeps its own site manager when it has one.
     CElement(const CElement& other);
@@ -64,6 +75,8 @@ public:
 
     // Parsing and classifying (normally through the constructors).
     void parse(const char* rawLink, const char* parent, std::uint32_t cookieState);
+    // The end of parse: the URI of a resolved link, with the scan's agent rules applied.
+    void make_uri(const ResolvedLink& link, std::uint32_t cookieState);
     void classify();
 
     // Kind, state and texts.

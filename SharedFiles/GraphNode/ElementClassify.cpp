@@ -53,40 +53,52 @@ void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cook
         m_pURI.reset();
     }
 
+    if (const std::optional<ResolvedLink> link = resolve_link(rawLink, parent, m_pSiteManager))
+        make_uri(*link, cookieState);
+}
+
+std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const char* parent,
+                                                             ISiteManagerServices* siteManager)
+{
     std::string siteRoot;
     std::string startFolder;
-    if (m_pSiteManager != nullptr) {
+    if (siteManager != nullptr) {
         // The root bounds absolute paths of a local site, so it is the root's path form
         // (the original text of a file URI is its path).
-        if (const CUri* root = m_pSiteManager->site_root_uri())
+        if (const CUri* root = siteManager->site_root_uri())
             siteRoot = root->original;
-        if (const CUri* folder = m_pSiteManager->start_folder_uri())
+        if (const CUri* folder = siteManager->start_folder_uri())
             startFolder = folder->fullOriginal;
     }
-    const std::string raw = rawLink != nullptr ? rawLink : "";
-    const std::string parentText = parent != nullptr ? parent : "";
+    const char* const raw = rawLink != nullptr ? rawLink : "";
+    const char* const parentText = parent != nullptr ? parent : "";
 
-    std::string cleaned = raw;
-    cleanupUri(cleaned);
-    if (cleaned != raw)
-        RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw.c_str(), cleaned.c_str());
+    ResolvedLink link;
+    link.cleaned = raw;
+    cleanupUri(link.cleaned);
+    if (link.cleaned != raw)
+        RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw,
+                     link.cleaned.c_str());
 
     std::string base;
     if (uriUtils::resolveRelativePath(startFolder, parentText, base, "") & kResolveFailed) {
         RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder.c_str(),
-                       parentText.c_str());
-        return;
+                       parentText);
+        return std::nullopt;
     }
-    std::string fullUrl;
-    if (uriUtils::resolveRelativePath(base, cleaned, fullUrl, siteRoot) & kResolveFailed) {
+    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, siteRoot) & kResolveFailed) {
         RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.c_str(),
-                       cleaned.c_str());
-        return;
+                       link.cleaned.c_str());
+        return std::nullopt;
     }
     RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
-                 siteRoot.c_str(), parentText.c_str(), raw.c_str(), fullUrl.c_str());
+                 siteRoot.c_str(), parentText, raw, link.absolute.c_str());
+    return link;
+}
 
-    m_pURI = createURIObject(cleaned, fullUrl, is_case_insensitive_scan(), false, cookieState);
+void CElement::make_uri(const ResolvedLink& link, std::uint32_t cookieState)
+{
+    m_pURI = createURIObject(link.cleaned, link.absolute, is_case_insensitive_scan(), false, cookieState);
     if (m_pURI && m_pSiteManager != nullptr && m_pSiteManager->has_xml_parameters())
         m_pURI->applyAgentRules(m_pSiteManager->agent());
 }

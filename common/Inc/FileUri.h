@@ -12,6 +12,7 @@ class CFileUri : public CUri {
 public:
     CFileUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CFileUri() override;
+    std::unique_ptr<CUri> clone() const override;
 
     // Agents 1, 4 and 6: spaces of the fragment become "%20" and it is lower-cased.
     void applyAgentRules(int agent) override;

@@ -8,4 +8,5 @@ class CMailtoUri : public CUri {
 public:
     CMailtoUri(std::string_view text, std::string_view fullText);
     ~CMailtoUri() override;
+    std::unique_ptr<CUri> clone() const override;
 };

@@ -69,10 +69,10 @@ public:
     // An address of kind 5 to 8 (or 1): parses fullText when given and not empty, else text.
     CUri(std::string_view text, std::string_view fullText, bool lowerCase, std::uint32_t kind);
     virtual ~CUri();
-    CUri(const CUri&) = delete;
     CUri& operator=(const CUri&) = delete;
 
-    // A new object of the same address, made by the factory; it carries the cookie numbers.
+    // A new object of the same address and class, with every part and the cookie numbers
+    // copied (nothing is parsed again).
     virtual std::unique_ptr<CUri> clone() const;
     // equals with an object the factory makes from text; false when none is made.
     virtual bool equalsText(std::string_view text, unsigned flags) const;
@@ -139,6 +139,8 @@ public:
     std::uint32_t newCookieState = 0;
 
 protected:
+    // Copies every part; clone's way of making the copy.
+    CUri(const CUri&) = default;
     // Sets the fields common to every constructor; the derived class parses.
     CUri(bool lowerCase, std::uint32_t kind);
     // Fills the parts from text; called by the constructors only.
@@ -170,22 +172,26 @@ class CFtpUri : public CUri {
 public:
     CFtpUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CFtpUri() override;
+    std::unique_ptr<CUri> clone() const override;
 };
 
 class CGopherUri : public CUri {
 public:
     CGopherUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CGopherUri() override;
+    std::unique_ptr<CUri> clone() const override;
 };
 
 class CNewsUri : public CUri {
 public:
     CNewsUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CNewsUri() override;
+    std::unique_ptr<CUri> clone() const override;
 };
 
 class CTelnetUri : public CUri {
 public:
     CTelnetUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CTelnetUri() override;
+    std::unique_ptr<CUri> clone() const override;
 };

@@ -20,3 +20,9 @@ std::unique_ptr<CUri> createURIObject(const TextOrResource& text, std::string_vi
 
 // The key of the object the factory makes from text alone; empty when none is made.
 std::string normalizeUriText(std::string_view text, bool lowerCase);
+
+// True when the factory makes from the absolute text an HTTP address whose key is the text
+// itself (a plain lower-case host without user, a port other than the scheme's own, a path
+// of letters, digits and "-._~/" without empty or dot segments, no query or fragment; with
+// lowerCase no upper-case letter). False says nothing: the object may still key as its text.
+bool isOwnHttpKey(std::string_view text, bool lowerCase);

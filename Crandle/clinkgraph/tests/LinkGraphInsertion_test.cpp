@@ -110,6 +110,53 @@ TEST_F(LinkInsertion, LinksThatFileNoNodeOrOnlyTheirPage)
     EXPECT_TRUE(drainQueue().empty());
 }
 
+TEST_F(LinkInsertion, SpellingsOfOneAddressFileTheOneNodeOfItsKey)
+{
+    // Plain texts are filed by their own text, the others by the key their URI gives:
+    // both must find the same node, and the page itself.
+    CGraphNode* page = pageAt("index.html", 1);
+    raw(page, "a.html", TLinkToken::kLink);
+    CGraphNode* node = filed(url("a.html"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(drainQueue(), std::vector<CGraphNode*> {node});
+    const std::size_t nodes = m_graph->m_SymbolTable.size();
+    const char* const spellings[] = {"a.html", "./a.html", "/site/a.html", "http://127.0.0.1/site/a.html",
+                                     "A.HTML", "%61.html", "HTTP://127.0.0.1/site/a.html",
+                                     "http://127.0.0.1:80/site/a.html", "sub/../a.html", "a.html?"};
+    std::size_t count = 1;
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        raw(page, spelling, TLinkToken::kLink);
+        EXPECT_EQ(m_graph->m_SymbolTable.size(), nodes);
+        EXPECT_EQ(page->outbound_links.count(node), ++count);
+        EXPECT_EQ(node->inbound_links.count(page), count);
+    }
+    for (const char* self : {"index.html", "INDEX.html", "http://127.0.0.1/site/index.html"}) {
+        SCOPED_TRACE(self);
+        raw(page, self, TLinkToken::kFrame);
+    }
+    EXPECT_EQ(page->frames.count(page), 3u);
+    EXPECT_EQ(m_graph->m_SymbolTable.size(), nodes);
+    EXPECT_TRUE(drainQueue().empty());
+}
+
+TEST_F(LinkInsertion, OnACaseSensitiveSiteSpellingsInOtherCaseAreOtherNodes)
+{
+    m_site.caseSensitive = true;
+    CGraphNode* page = pageAt("index.html", 1);
+    raw(page, "Doc.html", TLinkToken::kLink);
+    raw(page, "doc.html", TLinkToken::kLink);
+    raw(page, "Doc.html", TLinkToken::kLink);
+    CGraphNode* upper = filed(url("Doc.html"));
+    CGraphNode* lower = filed(url("doc.html"));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(page->outbound_links.count(upper), 2u);
+    EXPECT_EQ(page->outbound_links.count(lower), 1u);
+    EXPECT_EQ(drainQueue(), (std::vector<CGraphNode*> {upper, lower}));
+}
+
 TEST_F(LinkInsertion, AnchorOnTheSamePageLinksThePageToItselfAndQueuesNothing)
 {
     CGraphNode* page = pageAt("index.html", 1);

@@ -76,3 +76,30 @@ TEST(SymbolTable, LookUpsFollowEveryChangeAndWalksKeepKeyOrder)
     EXPECT_TRUE(table.try_emplace(std::string("http://h/a.htm"), std::make_unique<CGraphNode>()).second);
     ExpectIndexMatchesMap(table, {});
 }
+
+// Thousands of keys, so that the index grows several times and its runs of taken slots
+// wrap around its end, then removals from the middle of those runs in a scattered order:
+// every key left is still found, every removed one is not.
+TEST(SymbolTable, ManyInsertionsAndScatteredRemovalsKeepEveryKeyFindable)
+{
+    CSymbolTable table;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back("http://h/d" + std::to_string(i % 37) + "/p" + std::to_string(i) + ".html");
+    for (const std::string& key : keys)
+        ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
+    ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+
+    std::vector<std::string> removed;
+    for (std::size_t i = 0; i < keys.size(); i += 1 + (i % 5)) {
+        table.erase(table.find(keys[i]));
+        removed.push_back(keys[i]);
+    }
+    EXPECT_EQ(table.size(), keys.size() - removed.size());
+    ExpectIndexMatchesMap(table, removed);
+
+    for (const std::string& key : removed)
+        ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
+    EXPECT_EQ(table.size(), keys.size());
+    ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+}

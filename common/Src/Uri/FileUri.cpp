@@ -120,6 +120,11 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
 
 CFileUri::~CFileUri() = default;
 
+std::unique_ptr<CUri> CFileUri::clone() const
+{
+    return std::make_unique<CFileUri>(*this);
+}
+
 void CFileUri::applyAgentRules(int agent)
 {
     if (agent == 1 || agent == 4 || agent == 6) {

@@ -50,6 +50,11 @@ CHttpUri::~CHttpUri()
     queryParams.clear();
 }
 
+std::unique_ptr<CUri> CHttpUri::clone() const
+{
+    return std::make_unique<CHttpUri>(*this);
+}
+
 void CHttpUri::applyAgentRules(int agent)
 {
     switch (agent) {

@@ -13,3 +13,8 @@ CMailtoUri::CMailtoUri(std::string_view text, std::string_view fullText) : CUri(
 }
 
 CMailtoUri::~CMailtoUri() = default;
+
+std::unique_ptr<CUri> CMailtoUri::clone() const
+{
+    return std::make_unique<CMailtoUri>(*this);
+}

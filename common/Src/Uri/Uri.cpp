@@ -28,6 +28,9 @@ bool hasDubiousDots(std::string_view path)
     if (path.find('.') == std::string_view::npos && path.find('%') == std::string_view::npos) {
         return false;
     }
+    if (path.find('\\') == std::string_view::npos) {
+        return uri_text::hasDotSegment(path);
+    }
     std::string slashes(path);
     std::replace(slashes.begin(), slashes.end(), '\\', '/');
     return uri_text::hasDotSegment(slashes);
@@ -108,7 +111,8 @@ void CUri::takeTexts(std::string_view text, std::string_view fullText)
 
 void CUri::parseFullOriginal()
 {
-    parse(std::string(fullOriginal));
+    // parse reads fullOriginal and changes other parts only.
+    parse(fullOriginal);
     cutAtLastHash(fullOriginal);
 }
 
@@ -226,6 +230,13 @@ void CUri::parseParameters(std::string_view text, UriParamMap& map)
 void CUri::parsePath()
 {
     if (path.empty()) {
+        return;
+    }
+    if (path[0] == '/' && path.find(';') == std::string::npos) {
+        // No parameters: the segments are the texts between the slashes, and joined again
+        // they give the path as it stands (most addresses of a site).
+        segments = std::vector<UriSegment>();
+        m_segmentsInPath = true;
         return;
     }
     try {
@@ -377,22 +388,7 @@ void CUri::rebuildKey()
 
 std::unique_ptr<CUri> CUri::clone() const
 {
-    std::string text = original;
-    std::string full = fullOriginal;
-    if (!fragment.empty()) {
-        // original keeps its fragment when it was given absolute.
-        if (text.find('#') == std::string::npos) {
-            text += '#';
-            text += fragment;
-        }
-        full += '#';
-        full += fragment;
-    }
-    std::unique_ptr<CUri> copy = createURIObject(text, full, lowerCase, false, 0);
-    if (copy) {
-        copy->setCookieContext(cookieState, responseCookieSet, newCookieState);
-    }
-    return copy;
+    return std::unique_ptr<CUri>(new CUri(*this));
 }
 
 bool CUri::equals(const CUri& other, unsigned flags) const

@@ -8,6 +8,7 @@
 #include "framework/StringTable.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -422,6 +423,117 @@ TEST(UriObject, CloneIsTheSameAddressWithTheSameCookieNumbers)
     }
     EXPECT_EQ(absolute->clone()->original, absolute->original);
     EXPECT_EQ(relative->clone()->original, relative->original);
+}
+
+TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
+{
+    struct Row {
+        const char* text;
+        const char* fullText;
+    };
+    const Row rows[] = {
+        {"p.htm;v=1?b=1&sid=2&a=2#F", "http://u@H:8080/d/p.htm;v=1?b=1&sid=2&a=2#F"},
+        {"file:///home/site/A b.htm#x", ""},
+        {"C:\\Site\\A.htm", ""},
+        {"mailto:Web@Example.test", ""},
+        {"ftp://h/pub/f.zip", ""},
+        {"news:comp.lang", ""},
+        {"telnet://h:23/", ""},
+        {"gopher://h/1", ""},
+        {"http://h/a/../b", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto uri = createURIObject(row.text, row.fullText, false, false, 4);
+        ASSERT_NE(uri, nullptr);
+        uri->setCookieContext(4, 5, 6);
+        const auto copy = uri->clone();
+        ASSERT_NE(copy, nullptr);
+        const CUri& a = *uri;
+        const CUri& b = *copy;
+        EXPECT_EQ(typeid(a), typeid(b));
+        EXPECT_EQ(b.original, a.original);
+        EXPECT_EQ(b.fullOriginal, a.fullOriginal);
+        EXPECT_EQ(b.normalized, a.normalized);
+        EXPECT_EQ(b.kind, a.kind);
+        EXPECT_EQ(b.validity, a.validity);
+        EXPECT_EQ(b.hasSessionId, a.hasSessionId);
+        EXPECT_EQ(b.textOfParts(0x3F), a.textOfParts(0x3F));
+        for (const unsigned flags : {0u, unsigned(kUriWithFragment | kUriFragmentCase), unsigned(kUriNoPathParams | kUriLowerPath)})
+            EXPECT_EQ(b.buildText(flags), a.buildText(flags));
+        EXPECT_EQ(b.cookieState, 4u);
+        EXPECT_EQ(b.newCookieState, 6u);
+        EXPECT_TRUE(a.equals(b, 0));
+    }
+    // Changes made after parsing travel with the copy: the agent's refusal of a space, a
+    // switch to a case-insensitive key.
+    const auto refused = createURIObject("http://h/a b.htm");
+    refused->applyAgentRules(5);
+    EXPECT_EQ(refused->clone()->validity, 0);
+    const auto folded = createURIObject("http://h/A.htm");
+    folded->makeCaseInsensitive();
+    const auto foldedCopy = folded->clone();
+    EXPECT_EQ(foldedCopy->normalized, "http://h/a.htm");
+    foldedCopy->makeCaseInsensitive();
+    EXPECT_EQ(foldedCopy->normalized, "http://h/a.htm");
+}
+
+TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
+{
+    struct Row {
+        const char* text;
+        bool own;           // isOwnHttpKey with a case-sensitive key
+        bool ownLowerCase;  // with a case-insensitive one
+    };
+    const Row rows[] = {
+        {"http://127.0.0.1/site/a.html", true, true},
+        {"https://www.example.test/d-1/f_2.~x/", true, true},
+        {"http://h/", true, true},
+        {"http://h/Dir/Page.HTM", true, false},
+        {"http://h", false, false},
+        {"http://H/a", false, false},
+        {"HTTP://h/a", false, false},
+        {"http://127.0.0.1:48491/f0/p1.html", true, true},
+        {"https://h:80/a", true, true},
+        {"http://h:0080/a", true, true},
+        {"http://h:80/a", false, false},
+        {"https://h:443/a", false, false},
+        {"http://h:/a", false, false},
+        {"http://:8080/a", false, false},
+        {"http://h:8a/a", false, false},
+        {"http://h:1:2/a", false, false},
+        {"http://u@h/a", false, false},
+        {"http://h/%61", false, false},
+        {"http://h/a?b=1", false, false},
+        {"http://h/a?", false, false},
+        {"http://h/a#top", false, false},
+        {"http://h/a;v=1", false, false},
+        {"http://h/a b", false, false},
+        {"http://h/a\\b", false, false},
+        {"http://h/a//b", false, false},
+        {"http://h/a/./b", false, false},
+        {"http://h/a/..", false, false},
+        {"http://h/caf\xc3\xa9", false, false},
+        {"ftp://h/a", false, false},
+        {"file:///a", false, false},
+        {"", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(isOwnHttpKey(row.text, false), row.own);
+        EXPECT_EQ(isOwnHttpKey(row.text, true), row.ownLowerCase);
+        // Whenever the text is taken for its key, the factory's object keys as the text.
+        for (const bool lowerCase : {false, true}) {
+            if (!isOwnHttpKey(row.text, lowerCase))
+                continue;
+            for (const char* link : {row.text, "page.html", "../x/y.html"}) {
+                const auto uri = createURIObject(link, row.text, lowerCase, false, 0);
+                ASSERT_NE(uri, nullptr);
+                EXPECT_EQ(uri->normalized, row.text);
+                EXPECT_EQ(uri->kind, kUriKindHttp);
+            }
+        }
+    }
 }
 
 TEST(UriObject, TextArgumentsMayNameStringResources)

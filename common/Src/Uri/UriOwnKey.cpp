@@ -1,0 +1,61 @@
+// Telling, without making an object, that an absolute HTTP address is its own key: most
+// links of a site are written plainly, and the crawl files those by their text alone.
+
+#include "UriFactory.h"
+
+#include "UriText.h"
+
+namespace {
+
+bool isPlainHostChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isPlainPathChar(char c, bool lowerCase)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/')
+        return true;
+    return !lowerCase && c >= 'A' && c <= 'Z';
+}
+
+}  // namespace
+
+bool isOwnHttpKey(std::string_view text, bool lowerCase)
+{
+    std::string_view rest;
+    std::string_view defaultPort;
+    if (text.starts_with("http://")) {
+        rest = text.substr(7);
+        defaultPort = "80";
+    } else if (text.starts_with("https://")) {
+        rest = text.substr(8);
+        defaultPort = "443";
+    } else {
+        return false;
+    }
+    // A lower-case host without user or escapes, a port of digits other than the scheme's
+    // own, then a path of plain characters without empty or dot segments: no part of such
+    // a text changes on its way to the key.
+    const std::size_t slash = rest.find('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return false;
+    const std::string_view authority = rest.substr(0, slash);
+    const std::size_t colon = authority.find(':');
+    for (const char c : authority.substr(0, colon))
+        if (!isPlainHostChar(c))
+            return false;
+    if (colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port == defaultPort || colon == 0)
+            return false;
+        for (const char c : port)
+            if (c < '0' || c > '9')
+                return false;
+    }
+    const std::string_view path = rest.substr(slash);
+    for (const char c : path)
+        if (!isPlainPathChar(c, lowerCase))
+            return false;
+    return path.find("//") == std::string_view::npos && !uri_text::hasDotSegment(path);
+}
