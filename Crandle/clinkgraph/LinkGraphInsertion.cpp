@@ -82,8 +82,7 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     link->m_pSourcePage = source;
     link->m_sLabel = label;
     link->m_nState = CAnchoredLink::kNotVerified;
-    link->m_sTargetAddress = anchored_target_address(uri.fullOriginal);
-    link->m_sTargetUrl = uri.original;
+    link->set_targets(anchored_target_address(uri.fullOriginal), uri.original);
     return link;
 }
 

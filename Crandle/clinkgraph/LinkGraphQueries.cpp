@@ -372,7 +372,7 @@ bool CLinkGraph::broken_anchors_of(CGraphNode* node, std::vector<std::string>& l
     bool any = false;
     for (const auto& link : node->out_anchors) {
         if (link->state_of() == CAnchoredLink::kBroken) {
-            links.push_back(link->m_sTargetAddress + "#" + link->anchor_of());
+            links.push_back(link->target_address() + "#" + link->anchor_of());
             any = true;
         }
     }

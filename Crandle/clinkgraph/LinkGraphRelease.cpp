@@ -77,13 +77,13 @@ void CLinkGraph::release_node(CGraphNode* node)
     for (const auto& link : node->out_anchors) {
         if (link->m_pTargetPage && link->m_pTargetPage->in_anchors.remove_all(link.get()) != 0)
             RuntimeTrace(kAnchorCategory, "removing inbound anchor %s for node %s ", key.c_str(),
-                         link->m_sTargetAddress.c_str());
+                         link->target_address().c_str());
     }
     node->out_anchors.clear();
     for (CAnchoredLink* link : node->in_anchors.to_vector()) {
         if (CGraphNode* source = link->m_pSourcePage) {
-            source->out_anchors.remove_if(
-                [link](const std::unique_ptr<CAnchoredLink>& owned) { return owned.get() == link; });
+            std::erase_if(source->out_anchors,
+                          [link](const std::unique_ptr<CAnchoredLink>& owned) { return owned.get() == link; });
         }
     }
     node->in_anchors.clear();

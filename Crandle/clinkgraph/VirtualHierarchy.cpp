@@ -24,10 +24,19 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string nam
     CVirtualHierarchyItem& item = place->second;
     item.m_key = &place->first;
     item.m_name = std::move(name);
-    item.m_url = std::move(url);
+    item.m_bUrlEndsWithKey = url.ends_with(item.key());
+    if (item.m_bUrlEndsWithKey)
+        url.resize(url.size() - item.key().size());
+    item.m_urlHead = std::move(url);
     if (parent) {
         item.m_parent = parent;
-        item.m_placeInParent = parent->m_children.insert(parent->m_children.end(), &item);
+        item.m_prevSibling = parent->m_lastChild;
+        if (parent->m_lastChild)
+            parent->m_lastChild->m_nextSibling = &item;
+        else
+            parent->m_firstChild = &item;
+        parent->m_lastChild = &item;
+        ++parent->m_childCount;
     }
     return item;
 }
@@ -95,10 +104,14 @@ void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
     if (!parent)
         return;
     // An enumeration of the parent moves past the item before it goes.
-    if (m_bEnumerating && m_enumFolder == parent && m_cursor == item.m_placeInParent)
+    if (m_bEnumerating && m_enumFolder == parent && m_cursor == ChildIterator(&item))
         ++m_cursor;
-    parent->m_children.erase(item.m_placeInParent);
+    (item.m_prevSibling ? item.m_prevSibling->m_nextSibling : parent->m_firstChild) = item.m_nextSibling;
+    (item.m_nextSibling ? item.m_nextSibling->m_prevSibling : parent->m_lastChild) = item.m_prevSibling;
+    --parent->m_childCount;
     item.m_parent = nullptr;
+    item.m_prevSibling = nullptr;
+    item.m_nextSibling = nullptr;
 }
 
 void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
@@ -107,7 +120,7 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
     unlink(top);
     std::vector<CVirtualHierarchyItem*> doomed{&top};
     for (std::size_t i = 0; i < doomed.size(); ++i) {
-        for (CVirtualHierarchyItem* child : doomed[i]->m_children)
+        for (CVirtualHierarchyItem* child = doomed[i]->m_firstChild; child; child = child->m_nextSibling)
             doomed.push_back(child);
     }
     for (CVirtualHierarchyItem* item : doomed) {
@@ -138,7 +151,7 @@ bool CVirtualHierarchy::findItem(std::string_view itemName, const HierarchyUri* 
         return false;
     info.name = item->m_name;
     info.key = item->key();
-    info.url = item->m_url;
+    info.url = item->url();
     info.hasChildren = item->hasChildren();
     return true;
 }
@@ -156,17 +169,17 @@ int CVirtualHierarchy::countChildren(std::string_view itemName, const HierarchyU
     const CVirtualHierarchyItem* item = lookup(key);
     if (!item)
         return -1;
-    return static_cast<int>(item->m_children.size());
+    return static_cast<int>(item->childCount());
 }
 
 bool CVirtualHierarchy::beginChildren(const TextOrResource& folderKey)
 {
     const CVirtualHierarchyItem* folder = lookup(folderKey.text());
-    if (!folder || folder->m_children.empty())
+    if (!folder || !folder->hasChildren())
         return false;
     m_enumFolder = folder;
-    m_cursor = folder->m_children.begin();
-    m_end = folder->m_children.end();
+    m_cursor = folder->firstChild();
+    m_end = CVirtualHierarchyItem::endOfChildren();
     m_bEnumerating = true;
     return true;
 }
@@ -183,7 +196,7 @@ bool CVirtualHierarchy::nextChild(VirtualItemInfo& info)
     const CVirtualHierarchyItem* child = *m_cursor;
     info.name = child->m_name;
     info.key = child->key();
-    info.url = child->m_url;
+    info.url = child->url();
     info.hasChildren = child->hasChildren();
     ++m_cursor;
     return true;
@@ -194,8 +207,8 @@ bool CVirtualHierarchy::childRange(const TextOrResource& folderKey, ChildIterato
     const CVirtualHierarchyItem* folder = lookup(folderKey.text());
     if (!folder)
         return false;
-    first = folder->m_children.begin();
-    end = folder->m_children.end();
+    first = folder->firstChild();
+    end = CVirtualHierarchyItem::endOfChildren();
     return true;
 }
 
@@ -208,7 +221,7 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
     if (!top)
         return;
     // Depth first in children order, with an explicit stack of open folders.
-    std::vector<std::pair<ChildIterator, ChildIterator>> open{{top->m_children.begin(), top->m_children.end()}};
+    std::vector<std::pair<ChildIterator, ChildIterator>> open{{top->firstChild(), CVirtualHierarchyItem::endOfChildren()}};
     while (!open.empty()) {
         auto& [next, end] = open.back();
         if (next == end) {
@@ -216,9 +229,9 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
             continue;
         }
         const CVirtualHierarchyItem* child = *next++;
-        if (!child->m_url.empty())
-            urls.push_back(child->m_url);
+        if (child->hasUrl())
+            urls.push_back(child->url());
         else if (recursive && child->hasChildren())
-            open.emplace_back(child->m_children.begin(), child->m_children.end());
+            open.emplace_back(child->firstChild(), CVirtualHierarchyItem::endOfChildren());
     }
 }

@@ -32,7 +32,7 @@ struct VirtualItemInfo {
 
 class CVirtualHierarchy {
 public:
-    using ChildIterator = CVirtualHierarchyItem::ChildList::const_iterator;
+    using ChildIterator = CVirtualHierarchyItem::ChildIterator;
 
     CVirtualHierarchy() = default;
     // Items and the enumeration refer to each other by address.

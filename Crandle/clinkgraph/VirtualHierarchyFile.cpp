@@ -171,10 +171,11 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
     std::int64_t textBytes = 0;
     writer.putInt32(static_cast<std::int32_t>(m_items.size()));
     for (const auto& [key, item] : m_items) {
+        const std::string url = item.url();
         writer.putText(item.key());
         writer.putText(item.m_name);
-        writer.putText(item.m_url);
-        textBytes += static_cast<std::int64_t>(item.key().size() + item.m_name.size() + item.m_url.size());
+        writer.putText(url);
+        textBytes += static_cast<std::int64_t>(item.key().size() + item.m_name.size() + url.size());
     }
     writer.flush();
     return textBytes;

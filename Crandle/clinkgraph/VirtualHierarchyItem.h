@@ -1,35 +1,76 @@
 #pragma once
 
 // One entry of the virtual folder hierarchy: a page, a file or a folder of the site map.
+//
+// A site map has an item for every page, so the item is kept small: its children are linked
+// through the items themselves rather than held in a list of their own, and its url, which
+// nearly always ends with the item's own key ("http:/" + "/host/path"), keeps only the part
+// before the key.
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 class CVirtualHierarchyItem {
 public:
-    using ChildList = std::list<CVirtualHierarchyItem*>;
+    // Walks the children of one item in insertion order.
+    class ChildIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = const CVirtualHierarchyItem*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = value_type;
+
+        ChildIterator() = default;
+        explicit ChildIterator(const CVirtualHierarchyItem* item) : m_item(item) {}
+        const CVirtualHierarchyItem* operator*() const { return m_item; }
+        ChildIterator& operator++()
+        {
+            m_item = m_item->m_nextSibling;
+            return *this;
+        }
+        ChildIterator operator++(int)
+        {
+            ChildIterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const ChildIterator&) const = default;
+
+    private:
+        const CVirtualHierarchyItem* m_item = nullptr;
+    };
 
     // The site-map key of the page or file; empty for a folder made from a path alone.
-    const std::string& url() const { return m_url; }
+    std::string url() const { return m_bUrlEndsWithKey ? m_urlHead + key() : m_urlHead; }
+    bool hasUrl() const { return !m_urlHead.empty() || m_bUrlEndsWithKey; }
     // The hierarchy key, equal to the item's key in the hierarchy.
     const std::string& key() const { return *m_key; }
     // The name shown in the folder tree.
     const std::string& name() const { return m_name; }
-    const ChildList& children() const { return m_children; }
-    bool hasChildren() const { return !m_children.empty(); }
+    bool hasChildren() const { return m_firstChild != nullptr; }
+    std::size_t childCount() const { return m_childCount; }
+    ChildIterator firstChild() const { return ChildIterator(m_firstChild); }
+    static ChildIterator endOfChildren() { return ChildIterator(); }
 
 private:
     friend class CVirtualHierarchy;
 
-    std::string m_url;
+    // The url, or its part before the key when m_bUrlEndsWithKey.
+    std::string m_urlHead;
     // The hierarchy's own key text of the item (items never move in the hierarchy's map).
     const std::string* m_key = nullptr;
     std::string m_name;
-    // The children in insertion order; the hierarchy owns them all.
-    ChildList m_children;
-    // The folder whose children list holds this item, and the item's place in it, so that
-    // unlinking an item never searches its parent's children.
+    // The folder whose children this item is among; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
-    ChildList::iterator m_placeInParent;
+    // The children in insertion order, and this item's neighbours among its parent's
+    // children, so that unlinking an item never searches its parent's children.
+    CVirtualHierarchyItem* m_firstChild = nullptr;
+    CVirtualHierarchyItem* m_lastChild = nullptr;
+    CVirtualHierarchyItem* m_prevSibling = nullptr;
+    CVirtualHierarchyItem* m_nextSibling = nullptr;
+    std::uint32_t m_childCount = 0;
+    bool m_bUrlEndsWithKey = false;
 };

@@ -64,7 +64,7 @@ void addAnchors(CXTag& tree, const char* listName, const Links& links, const Nod
             continue;
         tree.insertElementAt("AnchorElement", "", listName, true, {{"index", number(++index)}});
         tree.insertElementAt("Label", link->anchor_of(), "AnchorElement", true);
-        tree.insertElementAt("Url", link->m_sTargetUrl, "AnchorElement", true);
+        tree.insertElementAt("Url", link->target_url(), "AnchorElement", true);
         tree.insertElementAt("State", number(link->state_of()), "AnchorElement", true);
         tree.insertElementAt("TargetPage", number(idOf(ids, link->m_pTargetPage)), "AnchorElement", true);
         tree.insertElementAt("SourcePage", number(idOf(ids, link->m_pSourcePage)), "AnchorElement", true);

@@ -131,7 +131,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             if (anchored->m_pTargetPage && anchored->m_pTargetPage->element.m_nLinkState == kLinkBroken)
                 continue;
             const std::string target =
-                anchored->m_pTargetPage ? urlOf(*anchored->m_pTargetPage) : anchored->m_sTargetUrl;
+                anchored->m_pTargetPage ? urlOf(*anchored->m_pTargetPage) : anchored->target_url();
             findings.brokenAnchors.push_back({url, target + "#" + anchored->anchor_of()});
         }
     }

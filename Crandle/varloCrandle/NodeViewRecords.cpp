@@ -123,8 +123,8 @@ std::vector<CNodeViewRecords::AnchoredLink> CNodeViewRecords::anchoredLinksOf(CG
         view.source = link.m_pSourcePage;
         view.target = link.m_pTargetPage;
         view.targetHasUri = link.m_pTargetPage && link.m_pTargetPage->element.uri();
-        view.anchorText = link.m_sTargetAddress + "#" + link.label_of();
-        view.secondText = link.m_sTargetUrl;
+        view.anchorText = link.target_address() + "#" + link.label_of();
+        view.secondText = link.target_url();
         view.label = link.label_of();
         view.state = link.state_of();
     };

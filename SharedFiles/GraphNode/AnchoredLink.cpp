@@ -17,10 +17,9 @@ CAnchoredLink::CAnchoredLink(const CAnchoredLink& other)
       m_pSourcePage(other.m_pSourcePage),
       m_sLabel(other.m_sLabel),
       m_nState(other.m_nState),
-      m_sTargetAddress(other.m_sTargetAddress),
-      m_sTargetUrl(other.m_sTargetUrl),
       m_nTargetPageId(other.m_nTargetPageId),
-      m_nSourcePageId(other.m_nSourcePageId)
+      m_nSourcePageId(other.m_nSourcePageId),
+      m_targetTexts(other.m_targetTexts)
 {
 }
 
@@ -31,10 +30,9 @@ CAnchoredLink& CAnchoredLink::operator=(const CAnchoredLink& other)
         m_pSourcePage = other.m_pSourcePage;
         m_sLabel = other.m_sLabel;
         m_nState = other.m_nState;
-        m_sTargetAddress = other.m_sTargetAddress;
-        m_sTargetUrl = other.m_sTargetUrl;
         m_nTargetPageId = other.m_nTargetPageId;
         m_nSourcePageId = other.m_nSourcePageId;
+        m_targetTexts = other.m_targetTexts;
     }
     return *this;
 }
@@ -43,16 +41,17 @@ void CAnchoredLink::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         WriteSchemaKeyBlock(ar, kAnchoredLinkKey, kSiteModelKeyWidth);
-        ar << m_sLabel << m_sTargetAddress << m_sTargetUrl << m_nState;
+        ar << m_sLabel << target_address() << target_url() << m_nState;
         ar << ar.IdOfObject(m_pTargetPage) << ar.IdOfObject(m_pSourcePage);
         return;
     }
     const bool keyed = ReadSchemaKeyBlock(ar, {kAnchoredLinkKey}, kSiteModelKeyWidth) == 0;
-    ar >> m_sLabel >> m_sTargetAddress;
+    std::string address;
+    std::string url;
+    ar >> m_sLabel >> address;
     if (keyed)
-        ar >> m_sTargetUrl;
-    else
-        m_sTargetUrl.clear();
+        ar >> url;
+    set_targets(address, url);
     ar >> m_nState >> m_nTargetPageId >> m_nSourcePageId;
     m_pTargetPage = nullptr;
     m_pSourcePage = nullptr;

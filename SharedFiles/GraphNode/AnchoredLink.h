@@ -4,10 +4,12 @@
 // page it points into, the name it asks for and whether that page offers the name. The
 // link graph creates these links and hangs each on both pages; the source page owns it.
 
+#include "AnchoredLinkTargetTexts.h"
 #include "framework/Object.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CGraphNode;
 
@@ -34,6 +36,14 @@ public:
     const std::string& label_of() const { return m_sLabel; }
     const std::string& anchor_of() const { return m_sLabel; }
 
+    // The target URI's full original text ("file:///" form) and its original text, as the
+    // link was made.
+    std::string target_address() const { return std::string(m_targetTexts.address()); }
+    std::string target_url() const { return std::string(m_targetTexts.url()); }
+    void set_targets(std::string_view address, std::string_view url) { m_targetTexts.assign(address, url); }
+    void set_target_address(std::string_view address) { m_targetTexts.assign(address, m_targetTexts.url()); }
+    void set_target_url(std::string_view url) { m_targetTexts.assign(m_targetTexts.address(), url); }
+
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
     // the state and the identities of the target and the source page (the archive's
     // IdOfObject). Reads that layout and the older one without key block and target URL;
@@ -45,9 +55,10 @@ public:
     CGraphNode* m_pSourcePage = nullptr;  // not owned
     std::string m_sLabel;
     std::int32_t m_nState = kNotVerified;
-    std::string m_sTargetAddress;  // the target URI's full original text ("file:///" form)
-    std::string m_sTargetUrl;      // the target URI's original text
     // The node identities read from an archive, until the graph re-links the pages.
     std::uint32_t m_nTargetPageId = 0;
     std::uint32_t m_nSourcePageId = 0;
+
+private:
+    AnchoredLinkTargetTexts m_targetTexts;
 };

@@ -75,8 +75,13 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
 
     request_data = other.request_data;
 
-    for (const auto& link : other.out_anchors)
-        out_anchors.push_front(std::make_unique<CAnchoredLink>(*link));
+    // The copies go in at the front, the source's last link first.
+    OutAnchors copies;
+    copies.reserve(other.out_anchors.size());
+    for (auto link = other.out_anchors.rbegin(); link != other.out_anchors.rend(); ++link)
+        copies.push_back(std::make_unique<CAnchoredLink>(**link));
+    out_anchors.insert(out_anchors.begin(), std::make_move_iterator(copies.begin()),
+                       std::make_move_iterator(copies.end()));
     in_anchors.clear();
     for (CAnchoredLink* link : other.in_anchors)
         in_anchors.push_front(link);
@@ -191,7 +196,7 @@ bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
             // The anchored links into this page now name its new address, as link insertion
             // writes it; the page's own anchored links still lead to their targets.
             for (CAnchoredLink* link : in_anchors)
-                link->m_sTargetAddress = uri.fullOriginal;
+                link->set_target_address(uri.fullOriginal);
         }
         return true;
     } catch (...) {

@@ -23,7 +23,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +36,7 @@ class CGraphNode : public CObject {
 
 public:
     using NodeList = IndexedRefList<CGraphNode>;
-    using OutAnchors = std::list<std::unique_ptr<CAnchoredLink>>;
+    using OutAnchors = std::vector<std::unique_ptr<CAnchoredLink>>;
     using InAnchors = IndexedRefList<CAnchoredLink>;
     using RuleIdentityMap = std::map<std::uint32_t, CExpressionElement*>;
 

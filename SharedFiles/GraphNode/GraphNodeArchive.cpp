@@ -159,11 +159,15 @@ void CGraphNode::load(CArchive& ar)
 
     std::int32_t anchorCount = 0;
     ar >> anchorCount;
+    // The links read go in at the front, the last one read first.
+    OutAnchors loaded;
     for (std::int32_t i = 0; i < anchorCount; ++i) {
         auto link = std::make_unique<CAnchoredLink>();
         link->Serialize(ar);
-        out_anchors.push_front(std::move(link));
+        loaded.push_back(std::move(link));
     }
+    out_anchors.insert(out_anchors.begin(), std::make_move_iterator(loaded.rbegin()),
+                       std::make_move_iterator(loaded.rend()));
     anchor_targets.Serialize(ar);
 
     readIds(ar, m_pStoredLinks->local_calls_with_params);

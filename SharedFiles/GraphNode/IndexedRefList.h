@@ -7,7 +7,9 @@
 // first position and count, and removals leave holes that the walks skip and that are
 // squeezed out once they outnumber the entries, so that finding, replacing or removing a
 // reference on a page that the whole site links to costs no more than on a page with one
-// link.
+// link. An empty list takes two pointers and no heap block.
+
+#include "RefSlots.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -223,7 +225,6 @@ public:
     void clear()
     {
         m_slots.clear();
-        m_slots.shrink_to_fit();
         m_large.reset();
     }
 
@@ -329,6 +330,6 @@ private:
         reindex();
     }
 
-    std::vector<T*> m_slots;  // the entries in list order; an indexed list also has holes
+    RefSlots<T> m_slots;  // the entries in list order; an indexed list also has holes
     std::unique_ptr<Large> m_large;
 };

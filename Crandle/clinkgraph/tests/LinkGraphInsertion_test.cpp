@@ -201,7 +201,7 @@ TEST_F(LinkInsertion, AnchoredLinkToAnotherPageIsQueuedOnlyBelowTheLevelLimit)
         const CAnchoredLink* link = page->out_anchors.front().get();
         EXPECT_EQ(link->m_pTargetPage, node);
         EXPECT_EQ(link->m_sLabel, "part");
-        EXPECT_EQ(link->m_sTargetAddress, url(target));
+        EXPECT_EQ(link->target_address(), url(target));
         EXPECT_TRUE(node->in_anchors.contains(link));
         EXPECT_TRUE(page->outbound_links.empty());
         EXPECT_TRUE(awaitsAnchorCheck(page));

@@ -63,7 +63,7 @@ protected:
         link->m_pTargetPage = node(to);
         link->set_label(name);
         link->set_state(state);
-        link->m_sTargetAddress = url(to);
+        link->set_target_address(url(to));
         CAnchoredLink* raw = link.get();
         m_graph->add_anchored_link(node(from), std::move(link));
         m_graph->add_inbound_anchor(node(to), raw);

@@ -244,6 +244,41 @@ TEST_F(VirtualHierarchyTree, CollectsUrls)
     }
 }
 
+// An item keeps its url whether or not the url ends with the item's key: a lower-cased key
+// (the default) differs from a url with capitals, a url can be the key itself, and an item
+// added by text has none.
+TEST(VirtualHierarchy, ItemsGiveBackTheirUrl)
+{
+    CVirtualHierarchy hierarchy;
+    hierarchy.set_root("http://host/");
+    HierarchyUri capitals = webUri("/Docs/Read.htm", "Read.htm");
+    HierarchyUri keyItself = webUri("/k.htm", "k.htm");
+    keyItself.normalized = "/host/k.htm";
+    HierarchyUri plain = webUri("/a/p.htm", "p.htm", "x=1");
+    for (const HierarchyUri* uri : {&capitals, &keyItself, &plain})
+        ASSERT_TRUE(hierarchy.addItem({}, uri));
+    ASSERT_TRUE(hierarchy.addItem("http://host/t.htm", nullptr));
+
+    const struct {
+        const char* key;
+        const char* url;
+    } cases[] = {
+        {"/host/docs/read.htm", "http://host/Docs/Read.htm"},
+        {"/host/k.htm", "/host/k.htm"},
+        {"/host/a/p.htm?x=1", "http://host/a/p.htm?x=1"},
+        {"/host/t.htm", ""},
+        {"/host/a", ""},
+    };
+    for (const auto& c : cases) {
+        VirtualItemInfo info;
+        ASSERT_TRUE(hierarchy.findItem(c.key, nullptr, info)) << c.key;
+        EXPECT_EQ(info.url, c.url) << c.key;
+    }
+    std::vector<std::string> urls;
+    hierarchy.collectUrls("/host", urls, true);
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://host/Docs/Read.htm", "/host/k.htm", "http://host/a/p.htm?x=1"}));
+}
+
 // A key that normalisation would change again ("//" survives one pass) still gets its folder
 // under the exact parent key, so the item is stored.
 TEST(VirtualHierarchy, FolderKeysThatNormaliseAgain)

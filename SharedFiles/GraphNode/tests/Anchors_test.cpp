@@ -141,8 +141,8 @@ TEST(AnchoredLink, NewLinkIsNotVerifiedWithoutPages)
     EXPECT_EQ(link.m_pTargetPage, nullptr);
     EXPECT_EQ(link.m_pSourcePage, nullptr);
     EXPECT_TRUE(link.label_of().empty());
-    EXPECT_TRUE(link.m_sTargetAddress.empty());
-    EXPECT_TRUE(link.m_sTargetUrl.empty());
+    EXPECT_TRUE(link.target_address().empty());
+    EXPECT_TRUE(link.target_url().empty());
 }
 
 TEST(AnchoredLink, ArchiveStartsWithItsKeyBlockAndKeepsEveryField)
@@ -151,8 +151,8 @@ TEST(AnchoredLink, ArchiveStartsWithItsKeyBlockAndKeepsEveryField)
     CAnchoredLink link;
     link.set_label("part2");
     link.set_state(CAnchoredLink::kValid);
-    link.m_sTargetAddress = "file:///site/page.html";
-    link.m_sTargetUrl = "page.html";
+    link.set_target_address("file:///site/page.html");
+    link.set_target_url("page.html");
     link.m_pTargetPage = nodes[0];
     link.m_pSourcePage = nodes[1];
 
@@ -178,8 +178,8 @@ TEST(AnchoredLink, ArchiveStartsWithItsKeyBlockAndKeepsEveryField)
     EXPECT_EQ(loaded.label_of(), "part2");
     EXPECT_EQ(loaded.anchor_of(), "part2");
     EXPECT_EQ(loaded.state_of(), CAnchoredLink::kValid);
-    EXPECT_EQ(loaded.m_sTargetAddress, "file:///site/page.html");
-    EXPECT_EQ(loaded.m_sTargetUrl, "page.html");
+    EXPECT_EQ(loaded.target_address(), "file:///site/page.html");
+    EXPECT_EQ(loaded.target_url(), "page.html");
     EXPECT_EQ(loaded.m_nTargetPageId, targetId);
     EXPECT_EQ(loaded.m_nSourcePageId, sourceId);
     EXPECT_EQ(loaded.m_pTargetPage, nullptr);
@@ -195,14 +195,51 @@ TEST(AnchoredLink, OldDataWithoutKeyBlockIsReadFromItsFirstByte)
     Append(bytes, 7u);
     Append(bytes, 9u);
     CAnchoredLink loaded;
-    loaded.m_sTargetUrl = "stale";
+    loaded.set_target_url("stale");
     EXPECT_EQ(Load(bytes, loaded), bytes.size());
     EXPECT_EQ(loaded.label_of(), "label");
-    EXPECT_EQ(loaded.m_sTargetAddress, "http://example.com/a.html");
-    EXPECT_TRUE(loaded.m_sTargetUrl.empty());
+    EXPECT_EQ(loaded.target_address(), "http://example.com/a.html");
+    EXPECT_TRUE(loaded.target_url().empty());
     EXPECT_EQ(loaded.state_of(), CAnchoredLink::kBroken);
     EXPECT_EQ(loaded.m_nTargetPageId, 7u);
     EXPECT_EQ(loaded.m_nSourcePageId, 9u);
+}
+
+TEST(AnchoredLink, TargetTextsReadBackAsSetWhereverTheUrlLies)
+{
+    struct Case {
+        const char* address;
+        const char* url;
+    };
+    // The URL as the address's tail, inside it, at its start, equal to it, apart from it,
+    // empty, alone, and both texts empty.
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/f1/p2.html", "/f1/p2.html"},
+        {"http://127.0.0.1:8080/f1/p2.html", "127.0.0.1"},
+        {"http://127.0.0.1:8080/f1/p2.html", "http:"},
+        {"file:///site/a.html", "file:///site/a.html"},
+        {"file:///site/a.html", "../other/b.html"},
+        {"http://example.com/a.html", ""},
+        {"", "page.html"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " | " + c.url);
+        CAnchoredLink link;
+        link.set_targets(c.address, c.url);
+        EXPECT_EQ(link.target_address(), c.address);
+        EXPECT_EQ(link.target_url(), c.url);
+        // Changing one text keeps the other, also when the kept one lay inside the changed one.
+        link.set_target_address("http://host/elsewhere.html");
+        EXPECT_EQ(link.target_url(), c.url);
+        link.set_target_address(c.address);
+        link.set_target_url("/moved.html");
+        EXPECT_EQ(link.target_address(), c.address);
+        EXPECT_EQ(link.target_url(), "/moved.html");
+        const CAnchoredLink copy(link);
+        EXPECT_EQ(copy.target_address(), c.address);
+        EXPECT_EQ(copy.target_url(), "/moved.html");
+    }
 }
 
 TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
@@ -211,16 +248,16 @@ TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
     CAnchoredLink link;
     link.set_label("x");
     link.set_state(CAnchoredLink::kBroken);
-    link.m_sTargetAddress = "a";
-    link.m_sTargetUrl = "b";
+    link.set_target_address("a");
+    link.set_target_url("b");
     link.m_pTargetPage = nodes[2];
     link.m_pSourcePage = nodes[3];
 
     const auto expectSame = [&](const CAnchoredLink& copy) {
         EXPECT_EQ(copy.label_of(), "x");
         EXPECT_EQ(copy.state_of(), CAnchoredLink::kBroken);
-        EXPECT_EQ(copy.m_sTargetAddress, "a");
-        EXPECT_EQ(copy.m_sTargetUrl, "b");
+        EXPECT_EQ(copy.target_address(), "a");
+        EXPECT_EQ(copy.target_url(), "b");
         EXPECT_EQ(copy.m_pTargetPage, nodes[2]);
         EXPECT_EQ(copy.m_pSourcePage, nodes[3]);
     };

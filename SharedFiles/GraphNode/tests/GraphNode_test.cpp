@@ -235,15 +235,15 @@ TEST_F(GraphNodeTest, RenamingRewritesOrDropsTheAnchoredLinks)
     auto a = page("http://127.0.0.1/site/a.htm");
     auto b = page("http://127.0.0.1/site/b.htm");
     auto c = page("http://127.0.0.1/site/c.htm");
-    anchorLink(*a, *b, "part")->m_sTargetAddress = "http://127.0.0.1/site/b.htm";
+    anchorLink(*a, *b, "part")->set_target_address("http://127.0.0.1/site/b.htm");
     anchorLink(*c, *a, "top");
     a->inbound_links.push_back(c.get());
 
     ASSERT_TRUE(a->renameNodeWith(*moved, false));
     EXPECT_EQ(a->element.m_pURI->normalized, moved->normalized);
     // Links into the page name its new address; its own links still name their targets.
-    EXPECT_EQ(c->out_anchors.front()->m_sTargetAddress, moved->fullOriginal);
-    EXPECT_EQ(a->out_anchors.front()->m_sTargetAddress, "http://127.0.0.1/site/b.htm");
+    EXPECT_EQ(c->out_anchors.front()->target_address(), moved->fullOriginal);
+    EXPECT_EQ(a->out_anchors.front()->target_address(), "http://127.0.0.1/site/b.htm");
     EXPECT_EQ(a->inbound_links.size(), 1u);
 
     a->add_anchor_target("x");
