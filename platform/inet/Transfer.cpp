@@ -3,8 +3,13 @@
 #include "HeaderText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform::inet::detail {
 
@@ -79,7 +84,8 @@ int statusCodeOf(const std::string& statusLine, std::string* reason)
 Transfer::Transfer()
 {
     m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    createMulti();
 }
 
 Transfer::~Transfer()
@@ -89,6 +95,8 @@ Transfer::~Transfer()
         curl_multi_cleanup(m_multi);
     if (m_easy)
         curl_easy_cleanup(m_easy);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
     curl_slist_free_all(m_optionList);
     // m_session goes last: the easy handle was attached to its share handle.
 }
@@ -102,7 +110,7 @@ Status Transfer::fail(Status status, const std::string& text)
 Status Transfer::prepare(const Connection& connection, const std::string& url, TransferKind kind, bool upload)
 {
     abort();
-    if (!m_easy || !m_multi)
+    if (!m_easy || !m_multi || m_wakeFd < 0)
         return fail(Status::Failed, "the transfer handles could not be created");
     curl_easy_reset(m_easy);
     curl_slist_free_all(m_optionList);
@@ -222,21 +230,118 @@ void Transfer::abort()
     m_done = true;
 }
 
+bool Transfer::createMulti()
+{
+    m_sockets.clear();
+    m_timerDue.reset();
+    m_multi = curl_multi_init();
+    if (!m_multi)
+        return false;
+    if (curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onSocket) != CURLM_OK ||
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::onTimer) != CURLM_OK ||
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this) != CURLM_OK) {
+        curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void Transfer::dropConnections()
 {
     abort();
-    std::lock_guard<std::mutex> lock(m_multiLock);
     if (m_multi)
         curl_multi_cleanup(m_multi);
-    m_multi = curl_multi_init();
+    createMulti();
 }
 
 void Transfer::requestStop()
 {
     m_stop = true;
-    std::lock_guard<std::mutex> lock(m_multiLock);
-    if (m_multi)
-        curl_multi_wakeup(m_multi);
+    // The descriptor outlives every multi handle, so no lock is needed against
+    // dropConnections(); a wake-up left over from an earlier stop is read and ignored.
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+int Transfer::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
+{
+    auto& sockets = static_cast<Transfer*>(self)->m_sockets;
+    auto it = std::find_if(sockets.begin(), sockets.end(), [socket](const auto& s) { return s.first == socket; });
+    if (what == CURL_POLL_REMOVE) {
+        if (it != sockets.end())
+            sockets.erase(it);
+    } else if (it != sockets.end()) {
+        it->second = what;
+    } else {
+        sockets.emplace_back(socket, what);
+    }
+    return 0;
+}
+
+int Transfer::onTimer(CURLM*, long timeoutMs, void* self)
+{
+    auto* t = static_cast<Transfer*>(self);
+    if (timeoutMs < 0)
+        t->m_timerDue.reset();
+    else
+        t->m_timerDue = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+}
+
+CURLMcode Transfer::stepOnSockets(std::chrono::milliseconds wait)
+{
+    int running = 0;
+    if (m_timerDue && *m_timerDue <= Clock::now()) {
+        m_timerDue.reset();
+        return curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    if (m_timerDue)
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*m_timerDue - Clock::now()));
+
+    // A transfer watches one socket (two while a proxy tunnel is set up); the stop
+    // descriptor goes last.
+    std::vector<pollfd> fds;
+    fds.reserve(m_sockets.size() + 1);
+    for (const auto& [socket, what] : m_sockets) {
+        short events = 0;
+        if (what == CURL_POLL_IN || what == CURL_POLL_INOUT)
+            events |= POLLIN;
+        if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT)
+            events |= POLLOUT;
+        fds.push_back({socket, events, 0});
+    }
+    fds.push_back({m_wakeFd, POLLIN, 0});
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
+    if (ready < 0)
+        return errno == EINTR ? CURLM_OK : CURLM_INTERNAL_ERROR;
+    if (fds.back().revents != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &count, sizeof count);
+    }
+    fds.pop_back();
+    CURLMcode code = CURLM_OK;
+    for (const pollfd& fd : fds) {
+        if (fd.revents == 0 || code != CURLM_OK)
+            continue;
+        int bits = 0;
+        if (fd.revents & (POLLIN | POLLHUP | POLLERR))
+            bits |= CURL_CSELECT_IN;
+        if (fd.revents & POLLOUT)
+            bits |= CURL_CSELECT_OUT;
+        if (fd.revents & POLLERR)
+            bits |= CURL_CSELECT_ERR;
+        // The list may change under this call; fds is a copy.
+        code = curl_multi_socket_action(m_multi, fd.fd, bits, &running);
+    }
+    if (code == CURLM_OK && m_timerDue && *m_timerDue <= Clock::now()) {
+        m_timerDue.reset();
+        code = curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    return code;
 }
 
 void Transfer::collectEnd()
@@ -275,15 +380,18 @@ Status Transfer::pump(const std::function<bool()>& satisfied)
         if (!m_running)
             return fail(Status::InvalidState, "no transfer is running");
 
-        int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            abort();
-            m_result = Status::Failed;
-            return fail(Status::Failed, "the transfer engine failed");
+        // HTTP: libcurl's timers and sockets say when it runs next (stepOnSockets below).
+        if (m_kind == TransferKind::Ftp) {
+            int running = 0;
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                abort();
+                m_result = Status::Failed;
+                return fail(Status::Failed, "the transfer engine failed");
+            }
+            collectEnd();
+            if (m_done || satisfied())
+                continue;
         }
-        collectEnd();
-        if (m_done || satisfied())
-            continue;
 
         // Silence is measured once the transfer has exchanged anything at all; before that
         // the connect time-out applies.
@@ -299,11 +407,25 @@ Status Transfer::pump(const std::function<bool()>& satisfied)
             return fail(Status::TimedOut, "no data for " + std::to_string(m_idleLimit.count()) + " ms");
         }
         // libcurl does not always offer the socket of a passive FTP data connection while
-        // it connects, so FTP waits are kept short; otherwise its sockets and timers wake us.
+        // it connects, so FTP waits are kept short.
         auto wait = std::chrono::milliseconds(m_kind == TransferKind::Ftp ? 20 : 1000);
         if (m_activity > 0)
             wait = std::min(wait, m_idleLimit - quiet);
-        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)), nullptr);
+        if (m_kind == TransferKind::Http) {
+            if (stepOnSockets(wait) != CURLM_OK) {
+                abort();
+                m_result = Status::Failed;
+                return fail(Status::Failed, "the transfer engine failed");
+            }
+            collectEnd();
+            continue;
+        }
+        curl_waitfd stop{m_wakeFd, CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(m_multi, &stop, 1, static_cast<int>(std::max<std::int64_t>(wait.count(), 1)), nullptr);
+        if (stop.revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &count, sizeof count);
+        }
     }
 }
 

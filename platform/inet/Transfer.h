@@ -4,7 +4,9 @@
 // driven by a multi handle of its own on the calling thread, so that a body can be handed
 // out piece by piece, an upload fed piece by piece, and a stop from another thread can end
 // any wait at once. The multi handle also keeps the idle connections of this object, so its
-// successive transfers reuse them.
+// successive transfers reuse them. HTTP transfers wait on the sockets libcurl names and tell
+// it which one is ready, so that it reads without polling the socket again first; FTP
+// transfers let libcurl wait, since it does not always name a passive data connection.
 
 #include "Connection.h"
 #include "InetStatus.h"
@@ -16,8 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::inet::detail {
@@ -79,12 +82,22 @@ private:
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
 
     Status pump(const std::function<bool()>& satisfied);
+    // One step of an HTTP transfer: runs libcurl's due timers, or waits up to wait for a
+    // socket it watches (or a stop) and hands it the ready ones.
+    CURLMcode stepOnSockets(std::chrono::milliseconds wait);
+    bool createMulti();
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
+    static int onTimer(CURLM*, long timeoutMs, void* self);
     void collectEnd();
     Status fail(Status status, const std::string& text);
 
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
-    std::mutex m_multiLock;  // guards the multi handle against a stop from another thread
+    int m_wakeFd = -1;  // event descriptor that a stop from another thread makes readable
+    // What libcurl asked to be woken for: its sockets with their CURL_POLL_* wishes, and
+    // when its timers are next due (none when unset).
+    std::vector<std::pair<curl_socket_t, int>> m_sockets;
+    std::optional<std::chrono::steady_clock::time_point> m_timerDue;
     std::shared_ptr<Session> m_session;  // keeps the share handle alive while attached
     std::atomic<bool> m_stop{false};
     curl_slist* m_optionList = nullptr;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 using namespace platform::inet;
@@ -301,6 +305,71 @@ TEST_F(HttpRequestTest, OperationsOutOfOrderAreRefused)
     EXPECT_EQ(request.send(), Status::InvalidState);
     request.close();
     EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::InvalidState) << "a closed request has no body";
+}
+
+// A server that answers each request with keep-alive headers and then hangs up, so that the
+// client's idle connection is dead when its next request comes.
+class HangingUpServer {
+public:
+    explicit HangingUpServer(int answers) : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the hanging-up server could not listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, answers] {
+            for (int i = 0; i < answers; ++i) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                std::string request;
+                char buffer[1024];
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t got = ::read(client, buffer, sizeof buffer);
+                    if (got <= 0)
+                        break;
+                    request.append(buffer, static_cast<std::size_t>(got));
+                }
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+                [[maybe_unused]] const ssize_t sent = ::write(client, answer.data(), answer.size());
+                ::close(client);
+            }
+        });
+    }
+    ~HangingUpServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    std::uint16_t port() const { return m_port; }
+
+private:
+    int m_listener;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(HttpRequestTest, ConnectionClosedWhileIdleIsReplaced)
+{
+    // Every request after the first finds its kept connection closed and opens another.
+    HangingUpServer server(3);
+    const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(request.open(target, "GET", "/"), Status::Ok);
+        ASSERT_EQ(request.send(), Status::Ok);
+        std::string body;
+        ASSERT_EQ(readBody(request, body), Status::Ok);
+        EXPECT_EQ(request.statusCode(), 200);
+        EXPECT_EQ(body, "ok");
+        // Give the hang-up time to arrive, so the next request meets a dead connection.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
