@@ -453,6 +453,9 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
     received = 0;
     if (capacity == 0)
         return Status::InvalidArgument;
+    // A stopped transfer hands out nothing more, not even what arrived before the stop.
+    if (m_stop)
+        return fail(Status::Stopped, "stopped on request");
     if (m_inboxPos >= m_inbox.size()) {
         const Status status = pump([this] { return m_inboxPos < m_inbox.size(); });
         if (status != Status::Ok)
