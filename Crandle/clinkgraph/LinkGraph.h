@@ -734,8 +734,12 @@ private:
     // insert_child_locked.
     CGraphNode* file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,
                                         bool& queue);  // locked
-    // A link from page to page itself, in the list of the token's kind.
-    void file_link_to_own_page(CGraphNode* page, const TLinkToken& token);  // locked
+    // Files a link from page to page itself when samePage() says it leads there (called
+    // under the table's lock), else, for links other than form actions and applets, to the
+    // node the table holds under key; false, with nothing done, when it leads to neither.
+    template <class SamePage>
+    bool file_link_to_page_or_known_node(CGraphNode* page, const TLinkToken& token, std::string_view key,
+                                         SamePage samePage);
     // Files an ordinary link whose absolute text is its own key (isOwnHttpKey) to page
     // itself or to the node the table holds, without making an element; false, with
     // nothing done, when the link needs one.

@@ -237,23 +237,8 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
     if (IsAnchorOrScriptLink(link))
         return;
 
-    bool samePage = false;
-    CGraphNode* known = nullptr;
-    bool queue = false;
-    {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        samePage = element.same_URI_as(page->element);
-        if (samePage) {
-            file_link_to_own_page(page, token);
-        } else if (token.type != TLinkToken::kFormAction && token.type != TLinkToken::kApplet) {
-            // Most links lead to a node the graph already holds: such a link needs no page
-            // rules and is filed in this one hold of the table.
-            known = file_link_to_known_node(element.m_pURI->normalized, token, page, queue);
-        }
-    }
-    if (queue)
-        push_unknown_link(known, false);
-    if (samePage || known)
+    if (file_link_to_page_or_known_node(page, token, element.m_pURI->normalized,
+                                        [&] { return element.same_URI_as(page->element); }))
         return;
 
     CGraphNode* node = nullptr;
@@ -297,13 +282,30 @@ void CLinkGraph::add_link_of_token(CGraphNode* page, CGraphNode* node, const TLi
     }
 }
 
-void CLinkGraph::file_link_to_own_page(CGraphNode* page, const TLinkToken& token)
+template <class SamePage>
+bool CLinkGraph::file_link_to_page_or_known_node(CGraphNode* page, const TLinkToken& token, std::string_view key,
+                                                 SamePage samePage)
 {
-    add_inbound_link(page, page);
-    if (token.type == TLinkToken::kFrame)
-        add_frame_link(page, page);
-    else
-        add_outbound_link(page, page);
+    CGraphNode* known = nullptr;
+    bool queue = false;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        if (samePage()) {
+            add_inbound_link(page, page);
+            if (token.type == TLinkToken::kFrame)
+                add_frame_link(page, page);
+            else
+                add_outbound_link(page, page);
+            return true;
+        }
+        // Most links lead to a node the graph already holds: such a link needs no page rules
+        // and is filed in this one hold of the table.
+        if (token.type != TLinkToken::kFormAction && token.type != TLinkToken::kApplet)
+            known = file_link_to_known_node(key, token, page, queue);
+    }
+    if (queue)
+        push_unknown_link(known, false);
+    return known != nullptr;
 }
 
 bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
@@ -318,24 +320,12 @@ bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string
         return false;
     if (IsAnchorOrScriptLink(link))
         return true;
-
-    bool samePage = false;
-    CGraphNode* known = nullptr;
-    bool queue = false;
-    {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    // A link to a node not yet made goes the whole way: it needs its element.
+    return file_link_to_page_or_known_node(page, token, absolute, [&] {
         page->element.fix_uri();
         const CUri* own = page->element.m_pURI.get();
-        samePage = own && own->kind == kUriKindHttp && own->normalized == absolute;
-        if (samePage)
-            file_link_to_own_page(page, token);
-        else
-            known = file_link_to_known_node(absolute, token, page, queue);
-    }
-    if (queue)
-        push_unknown_link(known, false);
-    // A link to a node not yet made goes the whole way: it needs its element.
-    return samePage || known;
+        return own && own->kind == kUriKindHttp && own->normalized == absolute;
+    });
 }
 
 CGraphNode* CLinkGraph::file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,

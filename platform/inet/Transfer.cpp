@@ -304,8 +304,8 @@ CURLMcode Transfer::stepOnSockets(std::chrono::milliseconds wait)
 
     // A transfer watches one socket (two while a proxy tunnel is set up); the stop
     // descriptor goes last.
-    std::vector<pollfd> fds;
-    fds.reserve(m_sockets.size() + 1);
+    std::vector<pollfd>& fds = m_pollFds;
+    fds.clear();
     for (const auto& [socket, what] : m_sockets) {
         short events = 0;
         if (what == CURL_POLL_IN || what == CURL_POLL_INOUT)
@@ -334,7 +334,7 @@ CURLMcode Transfer::stepOnSockets(std::chrono::milliseconds wait)
             bits |= CURL_CSELECT_OUT;
         if (fd.revents & POLLERR)
             bits |= CURL_CSELECT_ERR;
-        // The list may change under this call; fds is a copy.
+        // The socket list may change under this call; fds is a copy of it.
         code = curl_multi_socket_action(m_multi, fd.fd, bits, &running);
     }
     if (code == CURLM_OK && m_timerDue && *m_timerDue <= Clock::now()) {

@@ -12,6 +12,7 @@
 #include "InetStatus.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +98,7 @@ private:
     // What libcurl asked to be woken for: its sockets with their CURL_POLL_* wishes, and
     // when its timers are next due (none when unset).
     std::vector<std::pair<curl_socket_t, int>> m_sockets;
+    std::vector<pollfd> m_pollFds;  // the wait's descriptors, kept to spare an allocation per wait
     std::optional<std::chrono::steady_clock::time_point> m_timerDue;
     std::shared_ptr<Session> m_session;  // keeps the share handle alive while attached
     std::atomic<bool> m_stop{false};
