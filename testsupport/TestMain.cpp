@@ -12,6 +12,13 @@ int main(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
+// Read by the link graph: test programs check the nesting order of its locks on every lock
+// (the programs themselves only in debug builds).
+extern "C" bool varlo_check_lock_order()
+{
+    return true;
+}
+
 // Read by ThreadSanitizer only, in every test program. Boost.Regex lends its matchers memory
 // blocks from a lock-free cache inside the shared library, which the sanitizer does not
 // instrument: it cannot see the atomic hand-over and reports a block used by one thread after

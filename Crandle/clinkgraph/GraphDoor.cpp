@@ -2,19 +2,29 @@
 
 #include "VarloRunTime.h"
 
+// Defined by the test programs' main (testsupport): they check the order of the locks;
+// other programs leave the check out unless built for debugging.
+extern "C" bool varlo_check_lock_order() __attribute__((weak));
+
 namespace {
 
-#ifdef VARLO_LOCK_ORDER_CHECK
-constexpr bool kLockOrderChecks = true;
+bool ChecksLockOrder()
+{
+#if !defined(VARLO_LOCK_ORDER_CHECK)
+    return false;
+#elif !defined(NDEBUG)
+    return true;
 #else
-constexpr bool kLockOrderChecks = false;
+    static const bool checks = varlo_check_lock_order != nullptr && varlo_check_lock_order();
+    return checks;
 #endif
+}
 
 }  // namespace
 
 bool CGraphLockOrder::enabled()
 {
-    return kLockOrderChecks;
+    return ChecksLockOrder();
 }
 
 void CGraphLockOrder::check(const CGraphDoor& taking)
@@ -43,10 +53,8 @@ CGraphDoor::CGraphDoor(const char* name, CGraphLockOrder& order, bool outer)
 
 void CGraphDoor::LockAt(const char* sourceFile, int line)
 {
-    if constexpr (kLockOrderChecks) {
-        if (!IsHeldByCurrentThread())
-            m_order.check(*this);
-    }
+    if (!IsHeldByCurrentThread() && ChecksLockOrder())
+        m_order.check(*this);
     if (sourceFile)
         m_section.LockAt(sourceFile, line);
     else

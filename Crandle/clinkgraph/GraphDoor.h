@@ -31,8 +31,8 @@ public:
     CGraphLockOrder(const CGraphLockOrder&) = delete;
     CGraphLockOrder& operator=(const CGraphLockOrder&) = delete;
 
-    // Whether this build checks the order (build switch VARLO_LOCK_ORDER_CHECK, on in the
-    // builds that run the tests).
+    // Whether this program checks the order: with the build switch VARLO_LOCK_ORDER_CHECK,
+    // the test programs and debug builds do.
     static bool enabled();
 
     void set_observer(Observer observer) { m_observer = std::move(observer); }
@@ -92,4 +92,40 @@ private:
     const char* m_sourceFile;
     int m_nLine;
     bool m_bHeld = true;
+};
+
+// Holds a door across a run of operations: taken when first needed, let go before work that
+// must not run under it (reading files, building elements), taken again when needed. Let go
+// at the end of its scope.
+class CDoorHold {
+public:
+    CDoorHold(CGraphDoor& door, const char* sourceFile, int line)
+        : m_door(door), m_sourceFile(sourceFile), m_nLine(line)
+    {
+    }
+    ~CDoorHold() { release(); }
+    CDoorHold(const CDoorHold&) = delete;
+    CDoorHold& operator=(const CDoorHold&) = delete;
+
+    void take()
+    {
+        if (!m_bHeld) {
+            m_door.LockAt(m_sourceFile, m_nLine);
+            m_bHeld = true;
+        }
+    }
+    void release()
+    {
+        if (m_bHeld) {
+            m_bHeld = false;
+            m_door.UnlockAt(m_sourceFile, m_nLine);
+        }
+    }
+    bool held() const { return m_bHeld; }
+
+private:
+    CGraphDoor& m_door;
+    const char* m_sourceFile;
+    int m_nLine;
+    bool m_bHeld = false;
 };

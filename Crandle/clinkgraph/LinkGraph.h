@@ -32,6 +32,7 @@
 #include "LinkToken.h"
 #include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
+#include "PageLinkBatch.h"
 #include "RobotsTxt.h"
 #include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
@@ -727,6 +728,16 @@ private:
     // so its parse reads it once instead of once per link.
     void file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
                        const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState);
+    // Files the links of batch in their order (LinkGraphBatchFiling.cpp): all are resolved
+    // first without the lock; runs of links to page itself or to known nodes are filed in one
+    // hold of "symbol_table_door", which is let go for a link that needs its element.
+    void file_page_links(const CPageLinkBatch& batch, const std::string& pageAddress, CGraphNode* page,
+                         std::uint32_t cookieState);
+    // file_raw_link for a link that resolved and was not filed by its own key.
+    void file_resolved_link(const std::string& link, const CElement::ResolvedLink& resolved, const TLinkToken& token,
+                            const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState);
+    // Whether file_link_by_own_key may file the link without an element.
+    bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
     // Files a link to a node the table already holds below page (its list by token kind);

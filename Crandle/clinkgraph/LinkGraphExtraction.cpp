@@ -108,17 +108,30 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                      static_cast<int>(node->request_data.GetStatusCode()), node->status);
         return;
     }
-    set_node_status(node, CGraphNode::kDone);
+    // The page was fetched before its parse, so the cookie state of its links is settled:
+    // it is read in the same hold that marks the page parsed.
+    std::uint32_t cookieState = 0;
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        node->status = CGraphNode::kDone;
+        cookieState = link_cookie_state(node);
+    }
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());
     CAssertionNodeList localRules(true);
     const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
     const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target.str();
-    // The page was fetched before its parse, so the cookie state of its links is settled.
-    const std::uint32_t cookieState = link_cookie_state(node);
 
+    // The links are gathered as the tokens are read and filed together (one hold of the
+    // table for most of them): at the end of the page, and before anything whose effect
+    // follows theirs (a refresh link, a page rule of the node that can fail).
+    CPageLinkBatch links;
     const auto hand_on = [&](const std::string& link, std::int32_t type, const char* trace, std::string text = {}) {
         RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
-        file_raw_link(link, TLinkToken {type, std::move(text)}, parser.base_of(), pageAddress, node, cookieState);
+        links.add(link, TLinkToken {type, std::move(text)}, parser.base_of());
+    };
+    const auto file_links = [&] {
+        file_page_links(links, pageAddress, node, cookieState);
+        links.clear();
     };
 
     long tokens = 0;
@@ -189,6 +202,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                         RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links() META_DATA  refresh File: %s Has redirection %s",
                                      address.c_str(), node->alias_target.c_str());
                     }
+                    file_links();
                     process_raw_link(target, TLinkToken {CParse::META_DATA, {}}, {}, pageAddress, node);
                 } else if (error.code_of() == CError::HTML_SYNTAX_ERROR) {
                     error.clear();
@@ -221,6 +235,10 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         for (const std::string& link : parser.resource_links_of())
             hand_on(link, CParse::SINGLE_LINK, "CLinkGraph::parse_outbound_links() File: %s uses %s");
 
+        // A failing rule of the node sends its event, which follows the events of the links
+        // before it.
+        if (!node->page_rules.IsEmpty())
+            file_links();
         if (mode == 3) {
             test_content_rules(1, parser.token_text(), localRules, node);
             if (pageText)
@@ -234,6 +252,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         }
         parser.next(error);
     }
+    file_links();
 
     const std::string base = parser.base_of();
     if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {

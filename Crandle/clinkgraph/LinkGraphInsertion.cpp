@@ -136,28 +136,16 @@ void CLinkGraph::process_raw_link(const std::string& link, const TLinkToken& tok
 void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token, const std::string& base,
                                const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState)
 {
-    CRuntimeScope scope(kInsertionCategory, "process_raw_link");
-    RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s", pageAddress.c_str(),
-                 link.c_str());
-    if (link.empty()) {
-        RuntimeWarning(kWarningCategory,
-                       "CLinkGraph::process_raw_link() - An empty raw link was passed in the parent page was: %s ",
-                       pageAddress.c_str());
-        return;
-    }
-    if (!page)
-        return;
+    CPageLinkBatch one;
+    one.add(link, token, base);
+    file_page_links(one, pageAddress, page, cookieState);
+}
 
-    const std::string& resolveAgainst = base.empty() ? pageAddress : base;
-    const std::optional<CElement::ResolvedLink> resolved =
-        CElement::resolve_link(link.c_str(), resolveAgainst.c_str(), m_pSiteManager);
-    if (!resolved)
-        return;
-    if (!CheckAvailableMemory())
-        RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s", pageAddress.c_str());
-    if (file_link_by_own_key(link, resolved->absolute, token, page))
-        return;
-    CElement element(*resolved, m_pSiteManager, cookieState);
+void CLinkGraph::file_resolved_link(const std::string& link, const CElement::ResolvedLink& resolved,
+                                    const TLinkToken& token, const std::string& pageAddress, CGraphNode* page,
+                                    std::uint32_t cookieState)
+{
+    CElement element(resolved, m_pSiteManager, cookieState);
     if (!element.m_pURI)
         return;
 
@@ -308,15 +296,20 @@ bool CLinkGraph::file_link_to_page_or_known_node(CGraphNode* page, const TLinkTo
     return known != nullptr;
 }
 
-bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
-                                      CGraphNode* page)
+bool CLinkGraph::own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const
 {
     // Form actions and applet classes have rules of their own; a fragment makes an anchored
     // link; a text that is not its own key needs the URI object to give it.
     if (token.type == TLinkToken::kFormAction || token.type == TLinkToken::kApplet)
         return false;
     const bool caseInsensitive = m_pSiteManager && !m_pSiteManager->case_sensitive();
-    if (!isOwnHttpKey(absolute, caseInsensitive))
+    return isOwnHttpKey(absolute, caseInsensitive);
+}
+
+bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
+                                      CGraphNode* page)
+{
+    if (!own_key_filing_applies(token, absolute))
         return false;
     if (IsAnchorOrScriptLink(link))
         return true;

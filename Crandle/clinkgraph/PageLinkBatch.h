@@ -1,0 +1,33 @@
+#pragma once
+
+// The raw links of one page as its parser hands them on, kept in the page's order until
+// they are filed together (CLinkGraph::file_page_links).
+
+#include "LinkToken.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TPendingLink {
+    std::string link;  // as written on the page
+    TLinkToken token;
+    std::string base;  // the page's base address when the link was read; empty for none
+};
+
+class CPageLinkBatch {
+public:
+    void add(std::string link, TLinkToken token, std::string base)
+    {
+        m_links.push_back(TPendingLink {std::move(link), std::move(token), std::move(base)});
+    }
+    bool empty() const { return m_links.empty(); }
+    std::size_t size() const { return m_links.size(); }
+    const TPendingLink& operator[](std::size_t index) const { return m_links[index]; }
+    // Empties the batch, keeping its room for the next links.
+    void clear() { m_links.clear(); }
+
+private:
+    std::vector<TPendingLink> m_links;
+};
