@@ -43,7 +43,7 @@ enum ExpanderProgress : int {
 
 // Sends a kind-2 progress message (thread id, state, URL) to the scan's sinks; nothing
 // without a site manager.
-void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, const std::string& url);
+void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, std::string url);
 
 class CExpander final : public ICrawlWorker {
 public:
@@ -108,7 +108,7 @@ public:
 private:
     void ExpanderThread();
     // Sends a thread progress state with the URL.
-    void progress(int state, const std::string& url);
+    void progress(int state, std::string url);
     void signalDone();
     // The link after the one in hand from the master's next-link source (made current, the
     // error record cleared); null after an error or an interruption, or when it has none.

@@ -7,6 +7,8 @@
 #include "SiteManager.h"
 #include "VFileParseSource.h"
 
+#include <utility>
+
 std::unique_ptr<CParse> CExpander::makeParser()
 {
     auto source = std::make_unique<CVFileParseSource>(*m_pReader);
@@ -14,9 +16,9 @@ std::unique_ptr<CParse> CExpander::makeParser()
     return std::make_unique<CParse>(m_pSiteManager, std::move(source));
 }
 
-void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, const std::string& url)
+void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, std::string url)
 {
     if (siteManager == nullptr)
         return;
-    siteManager->send_progress_details(CProgressMessage::ThreadStatus(state, url, static_cast<int>(threadId)));
+    siteManager->send_progress_details(CProgressMessage::ThreadStatus(state, std::move(url), static_cast<int>(threadId)));
 }

@@ -13,6 +13,8 @@
 #include "VFileParseSource.h"
 #include "VarloRunTime.h"
 
+#include <utility>
+
 namespace {
 
 // Kinds that are only checked with HEAD.
@@ -28,9 +30,9 @@ constexpr std::int32_t kFlashKind = 43;
 
 }  // namespace
 
-void CExpander::progress(int state, const std::string& url)
+void CExpander::progress(int state, std::string url)
 {
-    sendThreadProgress(m_pSiteManager, m_nThreadId.load(), state, url);
+    sendThreadProgress(m_pSiteManager, m_nThreadId.load(), state, std::move(url));
 }
 
 void CExpander::processCurrentLink()
@@ -138,7 +140,7 @@ void CExpander::DoRemote()
         }
         finish_link(node);
     }
-    progress(kProgressComplete, url);
+    progress(kProgressComplete, std::move(url));
 }
 
 bool CExpander::follow_redirect(CGraphNode* node, int requestKind)

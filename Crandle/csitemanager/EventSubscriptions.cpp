@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 CEventSubscriptions::CEventSubscriptions(CSubscriberConnections* connections,
                                          platform::ipc::MessageTargetRegistry* targets)
@@ -77,8 +78,8 @@ void CEventSubscriptions::fire_event(int code, std::uint32_t wParam, std::uint32
     }
 }
 
-void CEventSubscriptions::send_progress_details(const CProgressMessage& progress)
+void CEventSubscriptions::send_progress_details(CProgressMessage progress)
 {
     if (m_connections)
-        m_connections->SentProgressDetailsToAll(progress);
+        m_connections->SentProgressDetailsToAll(std::move(progress));
 }

@@ -51,7 +51,7 @@ public:
     // wParam 0.
     void fire_event(int code, std::uint32_t wParam, std::uint32_t lParam, std::string_view text = {});
     // Hands a progress message to every sink.
-    void send_progress_details(const CProgressMessage& progress);
+    void send_progress_details(CProgressMessage progress);
 
 private:
     using Subscription = std::pair<std::uint32_t, std::uint32_t>;  // (message, window)

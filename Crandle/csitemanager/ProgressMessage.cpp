@@ -44,11 +44,18 @@ CProgressMessage CProgressMessage::StatusText(std::string text)
 
 std::string CProgressMessage::toXml() const
 {
+    std::string xml;
+    appendXml(xml);
+    return xml;
+}
+
+void CProgressMessage::appendXml(std::string& out) const
+{
     switch (m_nKind) {
-    case 1: return BuildScanProgressXml(m_nFirst, m_nSecond, m_nThird);
-    case 2: return BuildThreadStatusXml(m_nFirst, m_sText, m_nSecond);
-    case 3: return BuildSerializeProgressXml(m_sText, m_nFirst, m_nSecond);
-    default: return BuildStatusTextXml(m_sText);
+    case 1: AppendScanProgressXml(out, m_nFirst, m_nSecond, m_nThird); break;
+    case 2: AppendThreadStatusXml(out, m_nFirst, m_sText, m_nSecond); break;
+    case 3: AppendSerializeProgressXml(out, m_sText, m_nFirst, m_nSecond); break;
+    default: AppendStatusTextXml(out, m_sText); break;
     }
 }
 

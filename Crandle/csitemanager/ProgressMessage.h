@@ -21,6 +21,8 @@ public:
 
     int kind() const { return m_nKind; }
     std::string toXml() const;
+    // The same text appended to out.
+    void appendXml(std::string& out) const;
 
     // Whether a newer message may replace this one before delivery: true for the scan
     // counters and the status text (one current value each), for a thread state (one per

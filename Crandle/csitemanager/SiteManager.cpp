@@ -276,8 +276,7 @@ void CSiteManager::load_page_rules(std::string_view key, CAssertionNodeList& rul
 {
     std::shared_ptr<const PageRuleFileIndex> index = std::atomic_load(&m_pageRules);
     CAssertionNodeList found(true);
-    std::string fileName;
-    index->LoadVetticsForPage(std::string(key), found, fileName);
+    index->AppendRulesForPage(key, found);
     found.m_bOwner = false;
     for (CExpressionElement* element : found)
         rules.AddTail(element);

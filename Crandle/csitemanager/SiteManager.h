@@ -226,7 +226,7 @@ public:
     CEventSubscriptions& subscriptions() { return m_subscribers; }
     void fire_event(int event, std::uint32_t first, std::uint32_t second) override;
     void fire_event_text(int event, std::uint32_t first, std::uint32_t second, std::string_view text);
-    void send_progress_details(const CProgressMessage& progress);
+    void send_progress_details(CProgressMessage progress);
     // Counts a file the crawl finished and sends the scan counters (progress of kind 1).
     void check_crash_recovery();
     // Stores the frequency (files between two recovery saves; 0 switches saving off) and

@@ -5,6 +5,8 @@
 #include "LinkGraph.h"
 #include "ProgressMessage.h"
 
+#include <utility>
+
 void CSiteManager::fire_event(int event, std::uint32_t first, std::uint32_t second)
 {
     m_subscribers.fire_event(event, first, second);
@@ -15,7 +17,7 @@ void CSiteManager::fire_event_text(int event, std::uint32_t first, std::uint32_t
     m_subscribers.fire_event(event, first, second, text);
 }
 
-void CSiteManager::send_progress_details(const CProgressMessage& progress)
+void CSiteManager::send_progress_details(CProgressMessage progress)
 {
-    m_subscribers.send_progress_details(progress);
+    m_subscribers.send_progress_details(std::move(progress));
 }

@@ -68,11 +68,16 @@ HRESULT CSubscriberConnections::SentSubscriberEventToAll(std::uint32_t window, s
     return S_OK;
 }
 
-void CSubscriberConnections::SentProgressDetailsToAll(const CProgressMessage& progress)
+void CSubscriberConnections::SentProgressDetailsToAll(CProgressMessage progress)
 {
     std::shared_lock lock(m_mutex);
-    for (const auto& connection : m_connections)
-        connection->postProgress(progress);
+    // The last connection takes the message itself; the others get copies.
+    for (std::size_t i = 0; i < m_connections.size(); ++i) {
+        if (i + 1 < m_connections.size())
+            m_connections[i]->postProgress(progress);
+        else
+            m_connections[i]->postProgress(std::move(progress));
+    }
 }
 
 bool CSubscriberConnections::WaitForDelivery(std::chrono::milliseconds limit)

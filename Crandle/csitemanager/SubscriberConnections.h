@@ -48,7 +48,7 @@ public:
     HRESULT SentSubscriberEventToAll(std::uint32_t window, std::uint32_t message, std::uint32_t wParam,
                                      std::uint32_t lParam, std::string_view text = {});
     // Queues one progress message for every connection.
-    void SentProgressDetailsToAll(const CProgressMessage& progress);
+    void SentProgressDetailsToAll(CProgressMessage progress);
 
     // Waits until every connection has delivered what was queued before the call, or the
     // time limit has passed (false then). For the few places that must know the clients

@@ -178,7 +178,9 @@ void CSubscriberQueue::deliver(const Item& item)
             status = m_sink->SentSubscriberEvent(event->window, event->message, event->wParam, event->lParam,
                                                  event->text);
         } else {
-            status = m_sink->SentProgressDetails(std::get<CProgressMessage>(item).toXml());
+            m_progressXml.clear();
+            std::get<CProgressMessage>(item).appendXml(m_progressXml);
+            status = m_sink->SentProgressDetails(m_progressXml);
         }
     } catch (const std::exception& e) {
         failure = e.what();

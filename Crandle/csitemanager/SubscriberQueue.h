@@ -93,6 +93,7 @@ private:
     std::chrono::steady_clock::time_point m_due;  // end of the current batch's hold
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_bAbandon{false};  // stopped without delivery: the batch in hand ends
+    std::string m_progressXml;  // the delivery thread's text of the message in hand, reused
 
     std::thread m_thread;  // last, so that it starts on a complete object
 };

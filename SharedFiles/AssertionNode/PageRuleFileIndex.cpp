@@ -60,6 +60,21 @@ int PageRuleFileIndex::LoadVetticsForPage(const std::string& pageKey, CAssertion
     return 1;
 }
 
+void PageRuleFileIndex::AppendRulesForPage(std::string_view pageKey, CAssertionNodeList& rules) const
+{
+    if (m_filesByKey.empty())
+        return;
+    const auto found = m_filesByKey.find(MakeSiteFolderKey(pageKey));
+    if (found == m_filesByKey.end())
+        return;
+    for (const RuleFile& file : found->second) {
+        if (file.pageKey == pageKey) {
+            AppendRules(file.rules, rules);
+            return;
+        }
+    }
+}
+
 std::size_t PageRuleFileIndex::FileCount() const
 {
     std::size_t count = 0;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     // are deleted, the page's rules appended and the name of its file (or of the first
     // free number) returned in fileName. Returns 1.
     int LoadVetticsForPage(const std::string& pageKey, CAssertionNodeList& rules, std::string& fileName) const;
+    // The page's rules appended to rules, as LoadVetticsForPage finds them, for a caller that
+    // needs no file name (the crawl asks for every page; most sites have no rules).
+    void AppendRulesForPage(std::string_view pageKey, CAssertionNodeList& rules) const;
 
     // Number of files indexed.
     std::size_t FileCount() const;

@@ -421,7 +421,10 @@ void CVFile::loadInternetDocument(int readPiece)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
 
+    // The body grows in the last document's room (emptied above), which a worker's pages of
+    // similar size mostly fit.
     std::string body;
+    body.swap(m_sDocument);
     if (m_bHttpOpen && m_bHeadRequest) {
         // The answer to a HEAD has no body, whatever length it announces.
         finishInternetLoad(std::move(body));

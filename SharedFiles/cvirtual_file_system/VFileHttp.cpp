@@ -524,7 +524,9 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     }
     if (IsLoggerOn())
         RuntimeTrace(crGeneral2, "HttpSendRequest Succeeded:\r\n%s\r\n", raw_headers_of(true).c_str());
-    RuntimeTrace(crGeneral2, "%s", raw_headers_of(false).c_str());
+    // The header text is made only for a trace that is written.
+    if (RuntimeWouldReport(rlStamped, crGeneral2))
+        RuntimeTrace(crGeneral2, "%s", raw_headers_of(false).c_str());
     if (isManagingCookies())
         uri.takeCookies(m_pHttp->rawHeaders());
 
@@ -739,7 +741,7 @@ std::unique_ptr<CUri> CVFile::authenticate(CUri& uri, CError& error, int method,
 
 void CVFile::setHeaderBuffer(const std::string& value)
 {
-    m_sHeaderBuffer = value.substr(0, kHeaderValueLimit);
+    m_sHeaderBuffer.assign(value, 0, kHeaderValueLimit);
 }
 
 void CVFile::get_web_element_length(CError& error)

@@ -41,7 +41,7 @@ bool headerLineValue(std::string_view line, std::string_view name, std::string& 
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || !equalsIgnoringCase(trimmed(line.substr(0, colon)), name))
         return false;
-    value = std::string(trimmed(line.substr(colon + 1)));
+    value.assign(trimmed(line.substr(colon + 1)));
     return true;
 }
 

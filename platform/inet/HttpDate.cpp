@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace platform::inet {
@@ -24,8 +25,18 @@ std::string formatHttpDate(std::int64_t secondsSince1970)
 
 bool parseHttpDate(std::string_view text, std::int64_t& secondsSince1970)
 {
-    const std::string copy(text);
-    const time_t parsed = curl_getdate(copy.c_str(), nullptr);
+    // libcurl wants a terminated text; a date fits a small buffer on the stack.
+    char buffer[128];
+    std::string longer;
+    const char* terminated = buffer;
+    if (text.size() < sizeof buffer) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+    } else {
+        longer.assign(text);
+        terminated = longer.c_str();
+    }
+    const time_t parsed = curl_getdate(terminated, nullptr);
     if (parsed < 0)
         return false;
     secondsSince1970 = static_cast<std::int64_t>(parsed);

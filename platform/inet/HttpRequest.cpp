@@ -84,49 +84,20 @@ Status HttpRequest::send(std::string_view headers, std::string_view body)
     m_sent = true;
     CURL* h = m_transfer->easy();
 
-    curl_slist* list = nullptr;
-    auto add = [&list](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (grown)
-            list = grown;
-        return grown != nullptr;
-    };
-    bool hasConnection = false;
-    std::size_t start = 0;
-    while (start < headers.size()) {
-        std::size_t end = headers.find('\n', start);
-        if (end == std::string_view::npos)
-            end = headers.size();
-        std::string line(headers.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        start = end + 1;
-        if (line.empty())
-            continue;
-        std::string ignored;
-        if (line.find('\r') != std::string::npos || line.find(':') == std::string::npos) {
-            curl_slist_free_all(list);
-            m_ownError = "a header line is malformed";
-            return Status::InvalidArgument;
-        }
-        hasConnection = hasConnection || headerLineValue(line, "Connection", ignored);
-        if (!add(line))
-            break;
-    }
-    // No "Expect: 100-continue" round trip before a body.
-    bool listed = add("Expect:");
-    if (listed && m_version == HttpVersion::Http10 && !hasConnection)
-        listed = add("Connection: Keep-Alive");
-    // The transfer owns the list from here on, also on failure.
-    m_transfer->keepList(list);
-    if (!listed) {
-        m_ownError = "out of memory for the request headers";
-        return Status::Failed;
+    // A worker sends the same headers request after request: their list is made again only
+    // when they change.
+    if (!m_headerList || m_listedHeaders != headers || m_listedVersion != m_version) {
+        m_headerList.reset();
+        const Status listed = makeHeaderList(headers);
+        if (listed != Status::Ok)
+            return listed;
+        m_listedHeaders.assign(headers);
+        m_listedVersion = m_version;
     }
 
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, list));
+    set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList.get()));
     set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                          m_version == HttpVersion::Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
     if (m_method == "HEAD") {
@@ -151,38 +122,81 @@ Status HttpRequest::send(std::string_view headers, std::string_view body)
         status = m_transfer->waitForHeaders();
     if (status != Status::Ok)
         return status;
-    const auto& lines = m_transfer->responseLines();
-    if (lines.empty()) {
+    const detail::HeaderBlock& response = m_transfer->response();
+    if (response.empty()) {
         m_ownError = "the server sent no response";
         return Status::ConnectionReset;
     }
-    m_statusLine = lines.front();
+    m_statusLine = response.line(0);
     m_statusCode = detail::statusCodeOf(m_statusLine, &m_statusText);
+    return Status::Ok;
+}
+
+void HttpRequest::ListDeleter::operator()(curl_slist* list) const
+{
+    curl_slist_free_all(list);
+}
+
+Status HttpRequest::makeHeaderList(std::string_view headers)
+{
+    std::unique_ptr<curl_slist, ListDeleter> list;
+    auto add = [&list](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (grown) {
+            (void)list.release();
+            list.reset(grown);
+        }
+        return grown != nullptr;
+    };
+    bool hasConnection = false;
+    std::size_t start = 0;
+    while (start < headers.size()) {
+        std::size_t end = headers.find('\n', start);
+        if (end == std::string_view::npos)
+            end = headers.size();
+        std::string line(headers.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        if (line.empty())
+            continue;
+        std::string ignored;
+        if (line.find('\r') != std::string::npos || line.find(':') == std::string::npos) {
+            m_ownError = "a header line is malformed";
+            return Status::InvalidArgument;
+        }
+        hasConnection = hasConnection || headerLineValue(line, "Connection", ignored);
+        if (!add(line)) {
+            m_ownError = "out of memory for the request headers";
+            return Status::Failed;
+        }
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    bool listed = add("Expect:");
+    if (listed && m_version == HttpVersion::Http10 && !hasConnection)
+        listed = add("Connection: Keep-Alive");
+    if (!listed) {
+        m_ownError = "out of memory for the request headers";
+        return Status::Failed;
+    }
+    m_headerList = std::move(list);
     return Status::Ok;
 }
 
 Status HttpRequest::header(std::string_view name, std::string& value, std::size_t index) const
 {
-    value.clear();
-    const auto& lines = m_transfer->responseLines();
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string found;
-        if (headerLineValue(lines[i], name, found) && index-- == 0) {
-            value = std::move(found);
+    const detail::HeaderBlock& response = m_transfer->response();
+    for (std::size_t i = 1; i < response.size(); ++i) {
+        if (headerLineValue(response.line(i), name, value) && index-- == 0)
             return Status::Ok;
-        }
     }
+    value.clear();
     return Status::HeaderNotFound;
 }
 
 std::string HttpRequest::rawHeaders() const
 {
-    std::string out;
-    for (const std::string& line : m_transfer->responseLines()) {
-        out += line;
-        out += "\r\n";
-    }
-    return out;
+    return m_transfer->response().text();
 }
 
 std::string HttpRequest::sentHeadersForTrace() const
@@ -192,7 +206,7 @@ std::string HttpRequest::sentHeadersForTrace() const
 
 std::string HttpRequest::receivedHeadersForTrace() const
 {
-    return redactHeaderText(rawHeaders());
+    return redactHeaderText(m_transfer->response().text());
 }
 
 Status HttpRequest::read(char* buffer, std::size_t capacity, std::size_t& received)

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+struct curl_slist;
+
 namespace platform::inet {
 
 namespace detail {
@@ -72,7 +74,18 @@ public:
     const std::string& errorText() const;
 
 private:
+    struct ListDeleter {
+        void operator()(curl_slist* list) const;
+    };
+    // The request header list, kept while the next request sends the same headers. Declared
+    // before the transfer, which uses it, so that it goes after it.
+    std::unique_ptr<curl_slist, ListDeleter> m_headerList;
+    std::string m_listedHeaders;  // the caller's header text the list was made from
+    HttpVersion m_listedVersion = HttpVersion::Http11;
     std::unique_ptr<detail::Transfer> m_transfer;
+    // Makes m_headerList from the caller's header lines and the ones every request adds.
+    Status makeHeaderList(std::string_view headers);
+
     bool m_opened = false;
     bool m_sent = false;
     std::string m_method;

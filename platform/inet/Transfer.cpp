@@ -55,18 +55,18 @@ Status statusFromCurl(CURLcode code)
     }
 }
 
-bool startsWith(const std::string& text, const char* prefix)
+bool startsWith(std::string_view text, std::string_view prefix)
 {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
+    return text.starts_with(prefix);
 }
 
 }  // namespace
 
-int statusCodeOf(const std::string& statusLine, std::string* reason)
+int statusCodeOf(std::string_view statusLine, std::string* reason)
 {
     // "HTTP/1.1 404 Not Found": the code follows the first blank, the reason the second.
     const std::size_t first = statusLine.find(' ');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return 0;
     int code = 0;
     std::size_t i = first + 1;
@@ -77,7 +77,7 @@ int statusCodeOf(const std::string& statusLine, std::string* reason)
         code = code * 10 + (c - '0');
     }
     if (reason)
-        *reason = i < statusLine.size() ? statusLine.substr(i + 1) : std::string();
+        *reason = i < statusLine.size() ? std::string(statusLine.substr(i + 1)) : std::string();
     return code;
 }
 
@@ -99,6 +99,11 @@ Transfer::~Transfer()
         ::close(m_wakeFd);
     curl_slist_free_all(m_optionList);
     // m_session goes last: the easy handle was attached to its share handle.
+}
+
+std::string Transfer::sentHeaders() const
+{
+    return redactHeaderText(m_sentHeaders);
 }
 
 Status Transfer::fail(Status status, const std::string& text)
@@ -537,14 +542,14 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<Transfer*>(self);
     const size_t bytes = size * count;
-    std::string line(data, bytes);
+    std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
+        line.remove_suffix(1);
     ++t->m_activity;
 
     if (t->m_kind == TransferKind::Ftp) {
         if (!line.empty()) {
-            t->m_replies.push_back(line);
+            t->m_replies.emplace_back(line);
             t->m_lastReply = line;
             if (startsWith(line, "125") || startsWith(line, "150"))
                 t->m_dataAccepted = true;
@@ -553,14 +558,15 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
     }
 
     if (startsWith(line, "HTTP/")) {
-        t->m_block.assign(1, line);
+        t->m_block.clear();
+        t->m_block.add(line);
         t->m_challengePending = false;
         return bytes;
     }
     if (t->m_block.empty())
         return bytes;
     if (line.empty()) {
-        const int code = statusCodeOf(t->m_block.front());
+        const int code = statusCodeOf(t->m_block.line(0));
         if (code >= 200 || code == 0) {
             t->m_final = t->m_block;
             const bool challenge = (code == 401 && t->m_answerServerChallenge) ||
@@ -576,11 +582,13 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
     }
     if ((line.front() == ' ' || line.front() == '\t') && t->m_block.size() > 1) {
         const std::size_t text = line.find_first_not_of(" \t");
-        if (text != std::string::npos)
-            t->m_block.back() += ' ' + line.substr(text);
+        if (text != std::string_view::npos) {
+            t->m_block.extendLast(" ");
+            t->m_block.extendLast(line.substr(text));
+        }
         return bytes;
     }
-    t->m_block.push_back(line);
+    t->m_block.add(line);
     return bytes;
 }
 
@@ -592,7 +600,7 @@ int Transfer::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* 
         ++t->m_activity;
         // FTP commands include the password; only HTTP request headers are kept.
         if (t->m_kind == TransferKind::Http)
-            t->m_sentHeaders += redactHeaderText(std::string_view(data, size));
+            t->m_sentHeaders.append(data, size);
         break;
     case CURLINFO_HEADER_IN:
     case CURLINFO_DATA_IN:

@@ -9,6 +9,7 @@
 // transfers let libcurl wait, since it does not always name a passive data connection.
 
 #include "Connection.h"
+#include "HeaderBlock.h"
 #include "InetStatus.h"
 
 #include <curl/curl.h>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,10 +69,10 @@ public:
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
 
-    // HTTP: lines of the final response header block (status line first), without line ends.
-    const std::vector<std::string>& responseLines() const { return m_final; }
+    // HTTP: the final response header block (status line first).
+    const HeaderBlock& response() const { return m_final; }
     // Request header text as sent, with credentials and cookies redacted.
-    const std::string& sentHeaders() const { return m_sentHeaders; }
+    std::string sentHeaders() const;
     // FTP: every reply line of the server during this transfer, and the last one.
     const std::vector<std::string>& replies() const { return m_replies; }
     const std::string& lastReply() const { return m_lastReply; }
@@ -123,10 +125,11 @@ private:
 
     bool m_answerServerChallenge = false;
     bool m_answerProxyChallenge = false;
-    std::vector<std::string> m_block;
-    std::vector<std::string> m_final;
+    HeaderBlock m_block;
+    HeaderBlock m_final;
     bool m_headersReady = false;
     bool m_challengePending = false;
+    // Request header text as sent; redacted only when asked for, since it is rarely traced.
     std::string m_sentHeaders;
     std::vector<std::string> m_replies;
     std::string m_lastReply;
@@ -134,6 +137,6 @@ private:
 };
 
 // The status of the first line of an HTTP response block ("HTTP/1.1 404 Not Found").
-int statusCodeOf(const std::string& statusLine, std::string* reason = nullptr);
+int statusCodeOf(std::string_view statusLine, std::string* reason = nullptr);
 
 }  // namespace platform::inet::detail

@@ -3,9 +3,30 @@
 #include "ProgressDetails.h"
 #include "ProgressMessage.h"
 #include "ProgressXml.h"
+#include "XTag.h"
 
+#include <climits>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The text as the site manager's XML tree renders it: what subscribers have always been sent.
+std::string TreeXml(char kind, std::initializer_list<std::pair<const char*, std::string>> children)
+{
+    CXTag tree;
+    tree.insertElementAt("P", "", "", true);
+    tree.insertElementAt("K", std::string(1, kind), "P", true);
+    for (const auto& [name, text] : children)
+        tree.insertElementAt(name, text, "P", true);
+    std::string xml;
+    tree.toText(xml, false);
+    return xml;
+}
+
+}  // namespace
 
 TEST(ProgressXml, BuildersWriteTheKindsChildrenInOrderCompactAndEscaped)
 {
@@ -29,6 +50,42 @@ TEST(ProgressXml, BuildersWriteTheKindsChildrenInOrderCompactAndEscaped)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.built, c.expected) << c.name;
+}
+
+TEST(ProgressXml, DirectTextEqualsTheTreesRenderingByteForByte)
+{
+    using M = CProgressMessage;
+    const std::string longUrl = "http://example.test/" + std::string(120, 'a') + "/page.html?x=1&y=<2>";
+    const std::string mixed = "Tom's \"caf\xc3\xa9\" & <bar> &amp; \t tab\r\n end";
+    struct Case {
+        const char* name;
+        M message;
+        std::string tree;
+    };
+    const std::vector<Case> cases = {
+        {"scan counters", M::ScanProgress(12, 30, 2), TreeXml('1', {{"D", "12"}, {"T", "30"}, {"L", "2"}})},
+        {"extreme numbers", M::ScanProgress(INT_MIN, INT_MAX, -1),
+         TreeXml('1', {{"D", std::to_string(INT_MIN)}, {"T", std::to_string(INT_MAX)}, {"L", "-1"}})},
+        {"thread with plain URL", M::ThreadStatus(2, "http://h/a.html", 2748),
+         TreeXml('2', {{"I", "2748"}, {"U", "http://h/a.html"}, {"S", "2"}})},
+        {"thread with empty URL", M::ThreadStatus(0, "", 3), TreeXml('2', {{"I", "3"}, {"U", ""}, {"S", "0"}})},
+        {"long URL with reserved characters", M::ThreadStatus(4, longUrl, 1),
+         TreeXml('2', {{"I", "1"}, {"U", longUrl}, {"S", "4"}})},
+        {"every reserved character, apostrophe, UTF-8 and control bytes", M::StatusText(mixed),
+         TreeXml('4', {{"T", mixed}})},
+        {"empty status text", M::StatusText(""), TreeXml('4', {{"T", ""}})},
+        {"long operation", M::SerializeProgress("Saving <map> & more", 1, 1),
+         TreeXml('3', {{"S", "Saving <map> & more"}, {"R", "1"}, {"I", "1"}})},
+        {"long operation without text", M::SerializeProgress("", 0, 100),
+         TreeXml('3', {{"S", ""}, {"R", "0"}, {"I", "100"}})},
+    };
+    std::string reused = "left over";
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.message.toXml(), c.tree) << c.name;
+        reused.clear();
+        c.message.appendXml(reused);
+        EXPECT_EQ(reused, c.tree) << c.name;
+    }
 }
 
 TEST(ProgressXml, QueuedMessageWritesTheSameTextAsItsBuilder)

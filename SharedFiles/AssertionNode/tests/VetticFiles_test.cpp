@@ -185,6 +185,9 @@ TEST_F(VetticFiles, TheIndexAnswersLikeTheFilesAndIsASnapshot)
         EXPECT_EQ(index.LoadVetticsForPage(page, fromIndex, fileFromIndex), 1);
         EXPECT_EQ(fileFromIndex, fileFromFiles) << page;
         EXPECT_EQ(RulesIn(fromIndex), RulesIn(fromFiles)) << page;
+        CAssertionNodeList appended(true);
+        index.AppendRulesForPage(page, appended);
+        EXPECT_EQ(RulesIn(appended), RulesIn(fromFiles)) << page;
     }
 
     // Files written later are not seen until the index is built again.

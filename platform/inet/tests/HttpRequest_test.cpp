@@ -118,6 +118,8 @@ TEST_F(HttpRequestTest, PostSendsHeadersAndBodyUnchanged)
     const auto recorded = peer.requests();
     ASSERT_EQ(recorded.size(), 3u);
     EXPECT_EQ(recorded[1].header("X-Extra"), "1");
+    EXPECT_FALSE(recorded[0].hasHeader("X-Extra"));
+    EXPECT_FALSE(recorded[2].hasHeader("X-Extra")) << "the headers of an earlier request are not sent again";
     EXPECT_FALSE(recorded[0].hasHeader("Expect"));
 }
 
@@ -246,10 +248,20 @@ TEST_F(HttpRequestTest, SuccessiveRequestsReuseOneConnection)
         }
         EXPECT_EQ(server.requests().size(), 3u);
         EXPECT_EQ(server.connectionCount(), 1u);
-        if (version == HttpVersion::Http10) {
-            EXPECT_EQ(server.requests().at(0).header("Connection"), "Keep-Alive");
-        }
+        for (const auto& sent : server.requests())
+            EXPECT_EQ(sent.header("Connection"), version == HttpVersion::Http10 ? "Keep-Alive" : "");
     }
+
+    // One object switching between versions asks for keep-alive only in HTTP/1.0.
+    for (HttpVersion version : {HttpVersion::Http10, HttpVersion::Http11, HttpVersion::Http10}) {
+        std::string body;
+        ASSERT_EQ(fetch("GET", "/text", body, version), Status::Ok);
+    }
+    const auto sent = peer.requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].header("Connection"), "Keep-Alive");
+    EXPECT_EQ(sent[1].header("Connection"), "");
+    EXPECT_EQ(sent[2].header("Connection"), "Keep-Alive");
 }
 
 TEST_F(HttpRequestTest, ServerCredentialsAnswerTheChallengeAndAreNotTraced)
@@ -307,11 +319,13 @@ TEST_F(HttpRequestTest, OperationsOutOfOrderAreRefused)
     EXPECT_EQ(request.read(buffer, sizeof buffer, got), Status::InvalidState) << "a closed request has no body";
 }
 
-// A server that answers each request with keep-alive headers and then hangs up, so that the
-// client's idle connection is dead when its next request comes.
+// A server that answers each request with keep-alive headers (or the given raw answer) and
+// then hangs up, so that the client's idle connection is dead when its next request comes.
 class HangingUpServer {
 public:
-    explicit HangingUpServer(int answers) : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit HangingUpServer(int answers,
+                             std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok")
+        : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -321,7 +335,7 @@ public:
             ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("the hanging-up server could not listen");
         m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, answers] {
+        m_thread = std::thread([this, answers, answer = std::move(answer)] {
             for (int i = 0; i < answers; ++i) {
                 const int client = ::accept(m_listener, nullptr, nullptr);
                 if (client < 0)
@@ -334,7 +348,6 @@ public:
                         break;
                     request.append(buffer, static_cast<std::size_t>(got));
                 }
-                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
                 [[maybe_unused]] const ssize_t sent = ::write(client, answer.data(), answer.size());
                 ::close(client);
             }
@@ -370,6 +383,34 @@ TEST_F(HttpRequestTest, ConnectionClosedWhileIdleIsReplaced)
         // Give the hang-up time to arrive, so the next request meets a dead connection.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+TEST_F(HttpRequestTest, InterimBlockIsSkippedAndFoldedLinesAreJoined)
+{
+    HangingUpServer server(1, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+                              "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Folded: first\r\n  second\r\n\tthird\r\n"
+                              "Set-Cookie: id=s3cret\r\nX-Empty:\r\n\r\nok");
+    const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
+    ASSERT_EQ(request.open(target, "GET", "/"), Status::Ok);
+    ASSERT_EQ(request.send(), Status::Ok);
+    std::string body;
+    ASSERT_EQ(readBody(request, body), Status::Ok);
+    EXPECT_EQ(body, "ok");
+    EXPECT_EQ(request.statusCode(), 200);
+    EXPECT_EQ(request.lastResponseText(), "HTTP/1.1 200 OK");
+    std::string value = "stale";
+    EXPECT_EQ(request.header("X-Folded", value), Status::Ok);
+    EXPECT_EQ(value, "first second third");
+    EXPECT_EQ(request.header("X-Empty", value), Status::Ok);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(request.header("X-Interim", value), Status::HeaderNotFound);
+    EXPECT_EQ(value, "");
+    const std::string raw = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Folded: first second third\r\n"
+                            "Set-Cookie: id=s3cret\r\nX-Empty:\r\n";
+    EXPECT_EQ(request.rawHeaders(), raw);
+    EXPECT_EQ(request.receivedHeadersForTrace(),
+              "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Folded: first second third\r\n"
+              "Set-Cookie: [redacted]\r\nX-Empty:\r\n");
 }
 
 TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
