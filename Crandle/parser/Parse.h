@@ -105,14 +105,14 @@ public:
     // Reads the next token. Calling it once more after the end sets error 30.
     void next(CError& error);
 
-    // The current token.
+    // The current token. The value texts stay valid until the next token is read.
     std::int32_t token_kind_of() const { return m_nTokenKind; }
     bool at_end() const { return m_bAtEnd; }
     std::string_view token_text() const { return std::string_view(m_szToken.data(), m_nTokenLength); }
-    std::string token_value_of() const { return m_value1.m_sText; }
-    std::string token_value2_of() const { return m_value2.m_sText; }
-    std::string token_value3_of() const { return m_value3.m_sText; }
-    std::string token_value4_of() const { return m_value4.m_sText; }
+    const std::string& token_value_of() const { return m_value1.m_sText; }
+    const std::string& token_value2_of() const { return m_value2.m_sText; }
+    const std::string& token_value3_of() const { return m_value3.m_sText; }
+    const std::string& token_value4_of() const { return m_value4.m_sText; }
     // Position of value n (1 to 4) in the memory buffer; -1 when unset or for another n.
     std::int32_t value_position_of(int n) const;
     std::int32_t read_position_of() const { return static_cast<std::int32_t>(m_nReadPos); }
@@ -122,7 +122,7 @@ public:
     // What the document held so far.
     std::string title_of() const { return m_sTitle; }
     std::string background_of() const { return m_sBackground; }
-    std::string base_of() const { return m_sBase; }
+    const std::string& base_of() const { return m_sBase; }
     std::int32_t features_of() const { return m_nFeatures; }
     const std::vector<std::string>& anchors_of() const { return m_anchors; }
     // Files the current tag uses besides its link values: the candidates of a srcset, a

@@ -128,12 +128,10 @@ const ParseScanSettings& CParse::settings() const
 bool CParse::read_value(std::string_view fromKeyword, std::int32_t position, CTokenText& into)
 {
     CRuntimeScope scope(kParseScopeCategory, "CParse::cparse_get_value_of_tag");
-    std::string value;
-    if (tag_text::ReadAttributeValue(fromKeyword, value) != tag_text::ValueStatus::Ok) {
+    if (tag_text::ReadAttributeValue(fromKeyword, into.m_sText) != tag_text::ValueStatus::Ok) {
         into.Clear();
         return false;
     }
-    into.m_sText = std::move(value);
     into.m_nPos = position;
     return true;
 }

@@ -63,7 +63,8 @@ void Trim(std::string& text)
     std::size_t begin = 0;
     while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
         ++begin;
-    text = text.substr(begin, end - begin);
+    text.erase(end);
+    text.erase(0, begin);
 }
 
 std::string_view SkipBlanks(std::string_view text)
@@ -126,10 +127,10 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
         while (end < text.size() && IsValueByte(text[end]))
             ++end;
     }
-    std::string collected(text.substr(begin, end - begin));
-    std::erase_if(collected, IsControl);
-    Trim(collected);
-    value = std::move(collected);
+    // Written into the caller's text, whose room is reused from value to value.
+    value.assign(text.substr(begin, end - begin));
+    std::erase_if(value, IsControl);
+    Trim(value);
     return ValueStatus::Ok;
 }
 

@@ -193,9 +193,9 @@ private:
     void apply_notes_command_rule(const std::string& query, const std::string& path, std::size_t extensionDot);
     // Finds the extension of path, looks it up and sets the kind on a hit. Returns the
     // position of its "." in path, or npos when path has none.
-    std::size_t look_up_path_extension(const std::string& path, std::string& extension);
+    std::size_t look_up_path_extension(std::string_view path, std::string& extension);
     int lookup_extension(std::string_view extension, int& kind) const;
-    void apply_notes_database_path_rule(const std::string& path, std::size_t extensionDot);
+    void apply_notes_database_path_rule(std::string_view path, std::size_t extensionDot);
     bool is_case_insensitive_scan() const;
 
     void store(CArchive& ar);

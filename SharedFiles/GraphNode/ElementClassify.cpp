@@ -22,19 +22,25 @@ void lowerInPlace(std::string& text)
 // Scheme, authority and leading folder: the parts that put an address inside the site.
 constexpr unsigned kInsideSiteParts = kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix;
 
-// The path and query the extension rules look at. A file address keeps a "?" and what
-// follows it in its path; the rules take that part as its query.
-void splitPathAndQuery(const CUri& uri, std::string& path, std::string& query)
+// The path and query the extension rules look at, as views into the URI. A file address
+// keeps a "?" and what follows it in its path; the rules take that part as its query.
+void splitPathAndQuery(const CUri& uri, std::string_view& path, std::string_view& query)
 {
     path = uri.path;
     query = uri.query;
     if (query.empty() && uri.kind == kUriKindFile) {
         const std::size_t mark = path.find('?');
-        if (mark != std::string::npos) {
+        if (mark != std::string_view::npos) {
             query = path.substr(mark + 1);
-            path.resize(mark);
+            path = path.substr(0, mark);
         }
     }
+}
+
+const std::string& emptyText()
+{
+    static const std::string kEmpty;
+    return kEmpty;
 }
 
 }  // namespace
@@ -60,15 +66,15 @@ void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cook
 std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const char* parent,
                                                              ISiteManagerServices* siteManager)
 {
-    std::string siteRoot;
-    std::string startFolder;
+    const std::string* siteRoot = &emptyText();
+    const std::string* startFolder = &emptyText();
     if (siteManager != nullptr) {
         // The root bounds absolute paths of a local site, so it is the root's path form
         // (the original text of a file URI is its path).
         if (const CUri* root = siteManager->site_root_uri())
-            siteRoot = root->original;
+            siteRoot = &root->original;
         if (const CUri* folder = siteManager->start_folder_uri())
-            startFolder = folder->fullOriginal;
+            startFolder = &folder->fullOriginal;
     }
     const char* const raw = rawLink != nullptr ? rawLink : "";
     const char* const parentText = parent != nullptr ? parent : "";
@@ -80,19 +86,20 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
         RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw,
                      link.cleaned.c_str());
 
-    std::string base;
-    if (uriUtils::resolveRelativePath(startFolder, parentText, base, "") & kResolveFailed) {
-        RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder.c_str(),
+    // The page's own address, resolved again for every link it holds: one text per thread.
+    thread_local std::string base;
+    if (uriUtils::resolveRelativePath(*startFolder, parentText, base, "") & kResolveFailed) {
+        RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder->c_str(),
                        parentText);
         return std::nullopt;
     }
-    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, siteRoot) & kResolveFailed) {
+    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, *siteRoot) & kResolveFailed) {
         RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.c_str(),
                        link.cleaned.c_str());
         return std::nullopt;
     }
     RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
-                 siteRoot.c_str(), parentText, raw, link.absolute.c_str());
+                 siteRoot->c_str(), parentText, raw, link.absolute.c_str());
     return link;
 }
 
@@ -107,15 +114,16 @@ void CElement::classify()
 {
     if (!m_pURI)
         return;
-    std::string startFolder;
+    const std::string* startFolderText = &emptyText();
     std::string localRoot;
     const CUri* siteRoot = nullptr;
     if (m_pSiteManager != nullptr) {
         if (const CUri* folder = m_pSiteManager->start_folder_uri())
-            startFolder = folder->fullOriginal;
+            startFolderText = &folder->fullOriginal;
         localRoot = m_pSiteManager->local_root_of();
         siteRoot = m_pSiteManager->site_root_uri();
     }
+    const std::string& startFolder = *startFolderText;
     const bool caseInsensitive = is_case_insensitive_scan();
     const auto insideSiteRoot = [&] { return siteRoot != nullptr && siteRoot->compareParts(*m_pURI, kInsideSiteParts); };
     const std::uint32_t uriKind = m_pURI->kind;
@@ -218,8 +226,8 @@ void CElement::set_state(std::int32_t kind, std::int32_t external, std::int32_t 
 
 bool CElement::drop_query_of_local_file()
 {
-    std::string path;
-    std::string query;
+    std::string_view path;
+    std::string_view query;
     splitPathAndQuery(*m_pURI, path, query);
     const std::size_t mark = m_pURI->fullOriginal.find('?');
     if (query.empty() || mark == std::string::npos)
@@ -233,16 +241,16 @@ bool CElement::drop_query_of_local_file()
     return true;
 }
 
-std::size_t CElement::look_up_path_extension(const std::string& path, std::string& extension)
+std::size_t CElement::look_up_path_extension(std::string_view path, std::string& extension)
 {
     const std::size_t dot = path.rfind('.');
     extension.clear();
-    if (dot == std::string::npos)
+    if (dot == std::string_view::npos)
         return dot;
     const std::size_t slash = path.find('/', dot + 1);
-    extension = path.substr(dot + 1, slash == std::string::npos ? std::string::npos : slash - dot - 1);
-    if (slash != std::string::npos)
-        RuntimeTrace(crGeneral2, "Extension with slashes: %s", path.c_str());
+    extension = path.substr(dot + 1, slash == std::string_view::npos ? std::string_view::npos : slash - dot - 1);
+    if (slash != std::string_view::npos)
+        RuntimeTrace(crGeneral2, "Extension with slashes: %s", std::string(path).c_str());
     lowerInPlace(extension);
     int kind = kElementUnknown;
     if (lookup_extension(extension, kind) != 0)
@@ -250,21 +258,21 @@ std::size_t CElement::look_up_path_extension(const std::string& path, std::strin
     return dot;
 }
 
-void CElement::apply_notes_database_path_rule(const std::string& path, std::size_t extensionDot)
+void CElement::apply_notes_database_path_rule(std::string_view path, std::size_t extensionDot)
 {
     // A Notes database address with further segments names a view, and with two a document.
     if (m_nKind != kElementNotesDatabase)
         return;
     const std::size_t first = path.find('/', extensionDot);
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return;
-    m_nKind = path.find('/', first + 1) != std::string::npos ? kElementNotesDocument : kElementNotesView;
+    m_nKind = path.find('/', first + 1) != std::string_view::npos ? kElementNotesDocument : kElementNotesView;
 }
 
 void CElement::apply_internal_extension_rule(const std::string& startFolder, const std::string& localRoot)
 {
-    std::string path;
-    std::string query;
+    std::string_view path;
+    std::string_view query;
     splitPathAndQuery(*m_pURI, path, query);
     std::string extension;
     const std::size_t dot = look_up_path_extension(path, extension);
@@ -293,8 +301,8 @@ void CElement::apply_internal_extension_rule(const std::string& startFolder, con
 
 void CElement::apply_notes_extension_rule()
 {
-    std::string path;
-    std::string query;
+    std::string_view path;
+    std::string_view query;
     splitPathAndQuery(*m_pURI, path, query);
     std::string extension;
     const std::size_t dot = look_up_path_extension(path, extension);
@@ -309,7 +317,8 @@ void CElement::apply_notes_extension_rule()
     }
     for (const char* verb : {"Open", "Read", "Save", "Edit", "Create"}) {
         if (UTL::StartsWithNoCase(query, verb)) {
-            apply_notes_command_rule(query, path, dot);
+            // The command rule may change the URI the views look at.
+            apply_notes_command_rule(std::string(query), std::string(path), dot);
             return;
         }
     }

@@ -124,67 +124,65 @@ std::string MergeRelativePath(std::string_view base, std::string_view relative, 
 
 void CollapseDotSegments(std::string& path, bool forceLeadingSlash)
 {
-    struct Segment {
-        char separator;  // the separator in front of the segment; 0 for the first one
-        std::string name;
-    };
-
-    // A leading separator is the root; the rest splits into segments (empty ones included)
-    // that keep the separator written in front of them.
-    std::string root;
-    std::size_t pos = 0;
-    if (!path.empty() && isSeparator(path.front())) {
-        root = path.substr(0, 1);
-        pos = 1;
-    }
-    std::vector<Segment> segments;
+    // One pass in place. A leading separator is the root; the rest is read segment by
+    // segment (empty ones included), and each kept segment is written back with the
+    // separator that stood in front of it, the first kept one without. What is written
+    // never passes what is still to be read.
+    using Traits = std::string::traits_type;
+    const std::size_t rootLength = !path.empty() && isSeparator(path.front()) ? 1 : 0;
+    std::size_t write = rootLength;  // the collapsed text so far is path[0, write)
+    std::size_t kept = 0;            // segments in it
+    std::size_t read = rootLength;
     char separator = 0;
     for (;;) {
-        std::size_t end = pos;
+        std::size_t end = read;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
-        segments.push_back({separator, path.substr(pos, end - pos)});
-        if (end >= path.size())
+        const bool last = end >= path.size();
+        const std::string_view name(path.data() + read, end - read);
+        // The last kept segment starts after the last separator written (after the root).
+        std::size_t lastStart = rootLength;
+        if (kept > 1) {
+            lastStart = write;
+            while (!isSeparator(path[lastStart - 1]))
+                --lastStart;
+        }
+        const std::string_view lastKept(path.data() + lastStart, write - lastStart);
+        bool keep = true;
+        if (name == "." && !last) {
+            // "." segments go, except a final one.
+            keep = false;
+        } else if (name == "..") {
+            // A ".." removes the named segment before it; at the root it is dropped.
+            if (kept > 0 && !lastKept.empty() && lastKept != ".." && lastKept != ".") {
+                write = kept > 1 ? lastStart - 1 : rootLength;
+                --kept;
+                keep = false;
+            } else if (kept == 0 && rootLength > 0) {
+                keep = false;
+            }
+        }
+        if (keep) {
+            if (kept > 0)
+                path[write++] = separator;
+            Traits::move(path.data() + write, name.data(), name.size());
+            write += name.size();
+            ++kept;
+        }
+        if (last)
             break;
         separator = path[end];
-        pos = end + 1;
+        read = end + 1;
     }
-
-    // "." segments go, except a final one.
-    std::vector<Segment> kept;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (segments[i].name == "." && i + 1 < segments.size())
-            continue;
-        kept.push_back(std::move(segments[i]));
-    }
-
-    // A ".." removes the named segment before it; at the root it is dropped.
-    std::vector<Segment> result;
-    for (auto& segment : kept) {
-        if (segment.name == "..") {
-            if (!result.empty() && !result.back().name.empty() && result.back().name != ".." &&
-                result.back().name != ".") {
-                result.pop_back();
-                continue;
-            }
-            if (result.empty() && !root.empty())
-                continue;
-        }
-        result.push_back(std::move(segment));
-    }
-
-    std::string collapsed = root;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        if (i > 0)
-            collapsed += result[i].separator;
-        collapsed += result[i].name;
-    }
+    path.resize(write);
 
     if (forceLeadingSlash) {
-        const auto start = collapsed.find_first_not_of("./\\");
-        collapsed = "/" + (start == std::string::npos ? std::string() : collapsed.substr(start));
+        const auto start = path.find_first_not_of("./\\");
+        if (start == std::string::npos)
+            path.assign("/");
+        else
+            path.replace(0, start, "/");
     }
-    path = std::move(collapsed);
 }
 
 std::string ResolveLinkPath(const TextOrResource& baseArgument, std::string_view relative)

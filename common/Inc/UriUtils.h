@@ -53,7 +53,7 @@ namespace uriUtils {
 // text in result (emptied first). root is the site's root folder for a local file site
 // (empty otherwise): for "file" addresses, absolute paths and ".." segments stay inside it.
 unsigned resolveRelativePath(std::string_view base, std::string_view relative, std::string& result,
-                             std::string root);
+                             std::string_view root);
 }  // namespace uriUtils
 
 // Every byte but "$", ".", digits and ASCII letters becomes "%" and two lower-case

@@ -62,28 +62,25 @@ bool convertNamedEntities(std::string& text)
     if (text.find('&') == std::string::npos) {
         return false;
     }
-    // "&amp;" first. A replacement can only start a new match to its right, so checking the
-    // end of the output after each ";" gives what searching again from the start would.
+    // "&amp;" first, in place. A replacement can only start a new match to its right, so
+    // checking the end of the text written so far after each ";" gives what searching
+    // again from the start would.
     bool changed = false;
-    std::string out;
-    out.reserve(text.size());
+    std::size_t write = 0;
     for (const char c : text) {
-        out += c;
-        if (c == ';' && out.size() >= 5 && out.compare(out.size() - 5, 5, "&amp;") == 0) {
-            out.resize(out.size() - 4);
+        text[write++] = c;
+        if (c == ';' && write >= 5 && text.compare(write - 5, 5, "&amp;") == 0) {
+            write -= 4;
             changed = true;
         }
     }
+    text.resize(write);
     static constexpr std::pair<std::string_view, std::string_view> kOthers[] = {
         {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}};
     for (const auto& [entity, replacement] : kOthers) {
-        if (out.find(entity) != std::string::npos) {
-            uri_text::replaceAll(out, entity, replacement);
+        if (uri_text::replaceAll(text, entity, replacement) > 0) {
             changed = true;
         }
-    }
-    if (changed) {
-        text = std::move(out);
     }
     return changed;
 }
@@ -144,45 +141,29 @@ bool removeSpaceRuns(std::string& text)
     if (text.find("  ") == std::string::npos) {
         return false;
     }
-    std::string out;
-    out.reserve(text.size());
+    // In place: a single space stays, a run of two or more goes.
+    std::size_t write = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t end = i;
         while (end < text.size() && text[end] == ' ') {
             ++end;
         }
         if (end - i == 1) {
-            out += ' ';
+            text[write++] = ' ';
         }
         if (end == i) {
-            out += text[i];
+            text[write++] = text[i];
             ++end;
         }
         i = end;
     }
-    text = std::move(out);
+    text.resize(write);
     return true;
 }
 
 int decodeEncodedBackslashes(std::string& text)
 {
-    int count = 0;
-    std::size_t hit = text.find("%5C");
-    if (hit == std::string::npos) {
-        return 0;
-    }
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (; hit != std::string::npos; hit = text.find("%5C", pos)) {
-        out.append(text, pos, hit - pos);
-        out += '\\';
-        pos = hit + 3;
-        ++count;
-    }
-    out.append(text, pos, std::string::npos);
-    text = std::move(out);
-    return count;
+    return static_cast<int>(uri_text::replaceAll(text, "%5C", "\\"));
 }
 
 bool cleanupUri(std::string& text)
@@ -209,6 +190,7 @@ bool cleanupUri(std::string& text)
     while (last > first && isTrimmedSpace(text[last - 1])) {
         --last;
     }
-    text = text.substr(first, last - first);
+    text.erase(last);
+    text.erase(0, first);
     return changed;
 }

@@ -7,15 +7,48 @@ namespace {
 
 using uri_text::Spans;
 
+// Working texts of the resolver, one set per thread, so that resolving a link makes no
+// new strings once they have grown to the longest path seen. A text that grew past
+// kKeptCapacity (a page with a huge link) is given back after the call.
+struct ResolveScratch {
+    std::string relative;  // the relative path with forward slashes
+    std::string base;      // the base path with forward slashes
+    std::string merged;    // the base folder followed by the relative path
+    std::string path;      // the path of the result
+};
+
+constexpr std::size_t kKeptCapacity = 64 * 1024;
+
+ResolveScratch& scratch()
+{
+    thread_local ResolveScratch texts;
+    return texts;
+}
+
+void releaseLarge(ResolveScratch& texts)
+{
+    for (std::string* text : {&texts.relative, &texts.base, &texts.merged, &texts.path}) {
+        if (text->capacity() > kKeptCapacity)
+            std::string().swap(*text);
+    }
+}
+
 // The folder a relative path is taken against: the base path up to its last "/" (RFC 3986
 // section 5.2.3), "/" for an address without a path.
-std::string baseFolder(std::string_view path)
+std::string_view baseFolder(std::string_view path)
 {
     if (path.empty()) {
         return "/";
     }
     const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string_view withForwardSlashes(std::string_view text, std::string& copy)
+{
+    copy.assign(text);
+    uri_text::replaceAll(copy, '\\', '/');
+    return copy;
 }
 
 void traceResult(const std::string& result)
@@ -25,26 +58,62 @@ void traceResult(const std::string& result)
 
 // A link with a scheme or an authority of its own keeps its text; only its dot segments
 // are removed, as a browser does before it requests the address.
-void copyWithoutDotSegments(std::string_view relative, const Spans& spans, std::string& result)
+void copyWithoutDotSegments(std::string_view relative, const Spans& spans, std::string& result, std::string& clean)
 {
     const std::string_view path = spans.part[uri_text::kPath];
     if (!uri_text::hasDotSegment(path)) {
         result.assign(relative);
         return;
     }
-    std::string clean;
     uri_text::removeDotSegments(path, clean);
     const std::size_t start = static_cast<std::size_t>(path.data() - relative.data());
+    const std::string_view rest = relative.substr(start + path.size());
+    result.reserve(start + clean.size() + rest.size());
     result.assign(relative.substr(0, start));
     result += clean;
-    result.append(relative.substr(start + path.size()));
+    result.append(rest);
+}
+
+// The path of the resolved text: its folder prefix (the local site's root) and the rest.
+struct ResolvedPath {
+    std::string_view prefix;
+    std::string_view rest;
+};
+
+ResolvedPath resolvePath(std::string_view relPath, std::string_view basePath, bool localSite, std::string_view root,
+                         ResolveScratch& texts)
+{
+    if (relPath.find('\\') != std::string_view::npos) {
+        relPath = withForwardSlashes(relPath, texts.relative);
+        basePath = withForwardSlashes(basePath, texts.base);
+    }
+    if (!relPath.empty() && relPath[0] == '/') {
+        uri_text::removeDotSegments(relPath, texts.path);
+        // An absolute path of a local site starts at the site's root folder.
+        return {localSite ? root : std::string_view(), texts.path};
+    }
+    if (relPath.empty()) {
+        // A query alone keeps the base's whole path.
+        return {{}, basePath};
+    }
+    std::string_view folder = baseFolder(basePath);
+    const bool insideRoot = localSite && folder.size() > root.size() && folder.starts_with(root) && folder[root.size()] == '/';
+    if (insideRoot) {
+        folder.remove_prefix(root.size());
+    }
+    texts.merged.reserve(folder.size() + relPath.size());
+    texts.merged.assign(folder);
+    texts.merged.append(relPath);
+    uri_text::removeDotSegments(texts.merged, texts.path);
+    // The ".." segments were taken relative to the root, so none climbs above it.
+    return {insideRoot ? root : std::string_view(), texts.path};
 }
 
 }  // namespace
 
 namespace uriUtils {
 
-unsigned resolveRelativePath(std::string_view base, std::string_view relative, std::string& result, std::string root)
+unsigned resolveRelativePath(std::string_view base, std::string_view relative, std::string& result, std::string_view root)
 {
     result.clear();
     Spans rel;
@@ -56,7 +125,7 @@ unsigned resolveRelativePath(std::string_view base, std::string_view relative, s
         return kResolveFailed;
     }
     if (!root.empty() && (root.back() == '/' || root.back() == '\\')) {
-        root.pop_back();
+        root.remove_suffix(1);
     }
     try {
         uri_text::split(base, bas);
@@ -66,76 +135,54 @@ unsigned resolveRelativePath(std::string_view base, std::string_view relative, s
         return kResolveFailed;
     }
 
+    ResolveScratch& texts = scratch();
     unsigned flags = 0;
     std::string_view scheme = rel.part[uri_text::kScheme];
     std::string_view authority = rel.part[uri_text::kAuthority];
     std::string_view query = rel.part[uri_text::kQuery];
     const std::string_view fragment = rel.part[uri_text::kFragment];
-    std::string path;
+    ResolvedPath path;
 
     const bool onlyFragment = rel.part[uri_text::kPath].empty() && authority.empty() && query.empty();
     if (onlyFragment && scheme.empty()) {
         flags |= kResolveTookBase;
         scheme = bas.part[uri_text::kScheme];
         authority = bas.part[uri_text::kAuthority];
-        path.assign(bas.part[uri_text::kPath]);
+        path.rest = bas.part[uri_text::kPath];
         query = bas.part[uri_text::kQuery];
     } else if (!scheme.empty()) {
         flags |= kResolveAbsolute;
-        copyWithoutDotSegments(relative, rel, result);
+        copyWithoutDotSegments(relative, rel, result, texts.path);
+        releaseLarge(texts);
         traceResult(result);
         return flags;
     } else if (rel.found[uri_text::kAuthority]) {
         scheme = bas.part[uri_text::kScheme];
-        uri_text::removeDotSegments(rel.part[uri_text::kPath], path);
+        uri_text::removeDotSegments(rel.part[uri_text::kPath], texts.path);
+        path.rest = texts.path;
     } else {
         scheme = bas.part[uri_text::kScheme];
         authority = bas.part[uri_text::kAuthority];
-        std::string relPath(rel.part[uri_text::kPath]);
-        std::string basePath(bas.part[uri_text::kPath]);
-        if (relPath.find('\\') != std::string::npos) {
-            uri_text::replaceAll(relPath, '\\', '/');
-            uri_text::replaceAll(basePath, '\\', '/');
-        }
         const bool localSite = scheme == "file" && !root.empty();
-        if (!relPath.empty() && relPath[0] == '/') {
-            uri_text::removeDotSegments(relPath, path);
-            if (localSite) {
-                // An absolute path of a local site starts at the site's root folder.
-                path.insert(0, root);
-            }
-        } else if (relPath.empty()) {
-            // A query alone keeps the base's whole path.
-            path = std::move(basePath);
-        } else {
-            std::string merged = baseFolder(basePath);
-            const bool insideRoot = localSite && merged.size() > root.size() && merged.compare(0, root.size(), root) == 0 &&
-                                    merged[root.size()] == '/';
-            if (insideRoot) {
-                merged.erase(0, root.size());
-            }
-            merged += relPath;
-            uri_text::removeDotSegments(merged, path);
-            if (insideRoot) {
-                // The ".." segments were taken relative to the root, so none climbs above it.
-                path.insert(0, root);
-            }
-        }
+        path = resolvePath(rel.part[uri_text::kPath], bas.part[uri_text::kPath], localSite, root, texts);
     }
 
+    // The result is built once at its final size.
+    const bool slashes = !authority.empty() || scheme == "file";
+    result.reserve((scheme.empty() ? 0 : scheme.size() + 1) + (slashes ? 2 : 0) + authority.size() + path.prefix.size() +
+                   path.rest.size() + (query.empty() ? 0 : query.size() + 1) + (fragment.empty() ? 0 : fragment.size() + 1));
     if (scheme.empty()) {
         flags |= kResolveNoScheme;
     } else {
         result.append(scheme);
         result += ':';
     }
-    if (!authority.empty()) {
+    if (slashes) {
         result += "//";
         result.append(authority);
-    } else if (scheme == "file") {
-        result += "//";
     }
-    result += path;
+    result.append(path.prefix);
+    result.append(path.rest);
     if (!query.empty()) {
         result += '?';
         result.append(query);
@@ -144,6 +191,7 @@ unsigned resolveRelativePath(std::string_view base, std::string_view relative, s
         result += '#';
         result.append(fragment);
     }
+    releaseLarge(texts);
     traceResult(result);
     return flags;
 }

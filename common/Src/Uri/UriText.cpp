@@ -287,21 +287,43 @@ void replaceAll(std::string& text, char from, char to)
     }
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
+std::size_t replaceAll(std::string& text, std::string_view from, std::string_view to)
 {
-    if (from.empty() || text.find(from) == std::string::npos) {
-        return;
+    std::size_t hit = from.empty() ? std::string::npos : text.find(from);
+    if (hit == std::string::npos) {
+        return 0;
+    }
+    std::size_t count = 0;
+    if (to.size() <= from.size()) {
+        // The text only shrinks, so it is rewritten in place: what is written never
+        // reaches the part still to be searched.
+        using Traits = std::string::traits_type;
+        std::size_t write = 0;
+        std::size_t read = 0;
+        for (; hit != std::string::npos; hit = text.find(from, read)) {
+            Traits::move(text.data() + write, text.data() + read, hit - read);
+            write += hit - read;
+            Traits::copy(text.data() + write, to.data(), to.size());
+            write += to.size();
+            read = hit + from.size();
+            ++count;
+        }
+        Traits::move(text.data() + write, text.data() + read, text.size() - read);
+        text.resize(write + text.size() - read);
+        return count;
     }
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
-    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, pos)) {
+    for (; hit != std::string::npos; hit = text.find(from, pos)) {
         out.append(text, pos, hit - pos);
         out += to;
         pos = hit + from.size();
+        ++count;
     }
     out.append(text, pos, std::string::npos);
     text = std::move(out);
+    return count;
 }
 
 }  // namespace uri_text

@@ -44,7 +44,9 @@ std::string lowerAsciiCopy(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 void replaceAll(std::string& text, char from, char to);
-void replaceAll(std::string& text, std::string_view from, std::string_view to);
+// Replaces every from, left to right; returns the count. A replacement no longer than
+// from is made in place.
+std::size_t replaceAll(std::string& text, std::string_view from, std::string_view to);
 
 int hexValue(char c);
 
