@@ -710,7 +710,8 @@ private:
 
     // Link insertion (LinkGraphInsertion.cpp). Helpers marked "locked" expect the caller to
     // hold "symbol_table_door".
-    // A new anchored link from source into target, not verified, with the address texts of uri.
+    // A new anchored link from source into target, not verified, with the address texts of uri
+    // (shared with an alike link already into target; locked).
     static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
                                                              const std::string& label, const CUri& uri);
     // Whether links found on page are still followed: its level is below the scan's limit.

@@ -44,6 +44,9 @@ std::uint32_t cookie_context_of(const CGraphNode* page)
     return uri->newCookieState != 0 ? uri->newCookieState : uri->cookieState;
 }
 
+// How many of a page's inbound anchored links a new link into it compares its texts with.
+constexpr std::size_t kAnchorTextsLookedAt = 4;
+
 // "file:/" not followed by "//" is written "file:///" for the anchored link's target.
 std::string anchored_target_address(const std::string& fullOriginal)
 {
@@ -82,7 +85,21 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     link->m_pSourcePage = source;
     link->m_sLabel = label;
     link->m_nState = CAnchoredLink::kNotVerified;
-    link->set_targets(anchored_target_address(uri.fullOriginal), uri.original);
+    const std::string address = anchored_target_address(uri.fullOriginal);
+    // The links into one page nearly always name it alike: a new one shares the texts of
+    // one of the first few filed rather than keeping a copy of its own.
+    if (target) {
+        std::size_t looked = 0;
+        for (const CAnchoredLink* other : target->in_anchors) {
+            if (other->has_targets(address, uri.original)) {
+                link->share_targets(*other);
+                return link;
+            }
+            if (++looked == kAnchorTextsLookedAt)
+                break;
+        }
+    }
+    link->set_targets(address, uri.original);
     return link;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
     {
         sync(list);
         list.AddTail(node);
-        m_positions[node].push_back(std::prev(list.end()));
+        m_positions[node].add(std::prev(list.end()));
         ++m_nTotal;
     }
 
@@ -31,8 +32,7 @@ public:
             return nullptr;
         CGraphNode* node = list.GetHead();
         const auto found = m_positions.find(node);
-        found->second.erase(found->second.begin());  // the head is that node's first position
-        if (found->second.empty())
+        if (!found->second.drop_first())  // the head is that node's first position
             m_positions.erase(found);
         list.RemoveHead();
         --m_nTotal;
@@ -47,8 +47,7 @@ public:
         if (found == m_positions.end())
             return 0;
         const std::size_t removed = found->second.size();
-        for (const auto position : found->second)
-            list.RemoveAt(position);
+        found->second.for_each([&list](GraphNodePointers::iterator position) { list.RemoveAt(position); });
         m_positions.erase(found);
         m_nTotal -= removed;
         return removed;
@@ -74,12 +73,50 @@ private:
             return;
         m_positions.clear();
         for (auto it = list.begin(); it != list.end(); ++it)
-            m_positions[*it].push_back(it);
+            m_positions[*it].add(it);
         m_nTotal = list.GetCount();
     }
 
-    // Each node's positions in list order: nearly always one, so a vector (a deque would take
-    // half a kilobyte for each).
-    std::unordered_map<const CGraphNode*, std::vector<GraphNodePointers::iterator>> m_positions;
+    // A node's positions in list order: nearly always one, kept in place; any further ones
+    // in a vector of their own.
+    class Positions {
+    public:
+        void add(GraphNodePointers::iterator position)
+        {
+            if (m_count++ == 0) {
+                m_first = position;
+                return;
+            }
+            if (!m_more)
+                m_more = std::make_unique<std::vector<GraphNodePointers::iterator>>();
+            m_more->push_back(position);
+        }
+        // Forgets the first position; false when none is left.
+        bool drop_first()
+        {
+            if (--m_count == 0)
+                return false;
+            m_first = m_more->front();
+            m_more->erase(m_more->begin());
+            return true;
+        }
+        std::size_t size() const { return m_count; }
+        template <class Visit>
+        void for_each(Visit visit) const
+        {
+            visit(m_first);
+            if (m_more) {
+                for (const auto position : *m_more)
+                    visit(position);
+            }
+        }
+
+    private:
+        GraphNodePointers::iterator m_first {};
+        std::unique_ptr<std::vector<GraphNodePointers::iterator>> m_more;
+        std::size_t m_count = 0;
+    };
+
+    std::unordered_map<const CGraphNode*, Positions> m_positions;
     std::size_t m_nTotal = 0;
 };

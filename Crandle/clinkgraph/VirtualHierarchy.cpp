@@ -27,7 +27,8 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string nam
     item.m_bUrlEndsWithKey = url.ends_with(item.key());
     if (item.m_bUrlEndsWithKey)
         url.resize(url.size() - item.key().size());
-    item.m_urlHead = std::move(url);
+    item.m_urlHead =
+        url.empty() ? &CVirtualHierarchyItem::noText() : &*m_urlHeads.insert(std::move(url)).first;
     if (parent) {
         item.m_parent = parent;
         item.m_prevSibling = parent->m_lastChild;

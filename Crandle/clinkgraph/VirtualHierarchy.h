@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,9 @@ private:
     void eraseSubtree(CVirtualHierarchyItem& item);
     void unlink(CVirtualHierarchyItem& item);
 
+    // The URL heads of the items (nearly all of them the site's one scheme and host), each
+    // kept once; an item points at its own.
+    std::set<std::string, std::less<>> m_urlHeads;
     ItemMap m_items;
     bool m_bCaseSensitive = false;
     std::string m_rootKey;

@@ -44,8 +44,8 @@ public:
     };
 
     // The site-map key of the page or file; empty for a folder made from a path alone.
-    std::string url() const { return m_bUrlEndsWithKey ? m_urlHead + key() : m_urlHead; }
-    bool hasUrl() const { return !m_urlHead.empty() || m_bUrlEndsWithKey; }
+    std::string url() const { return m_bUrlEndsWithKey ? *m_urlHead + key() : *m_urlHead; }
+    bool hasUrl() const { return !m_urlHead->empty() || m_bUrlEndsWithKey; }
     // The hierarchy key, equal to the item's key in the hierarchy.
     const std::string& key() const { return *m_key; }
     // The name shown in the folder tree.
@@ -57,9 +57,15 @@ public:
 
 private:
     friend class CVirtualHierarchy;
+    static const std::string& noText()
+    {
+        static const std::string empty;
+        return empty;
+    }
 
     // The url, or its part before the key when m_bUrlEndsWithKey.
-    std::string m_urlHead;
+    // The URL's head, one text the hierarchy keeps for all items that share it.
+    const std::string* m_urlHead = &noText();
     // The hierarchy's own key text of the item (items never move in the hierarchy's map).
     const std::string* m_key = nullptr;
     std::string m_name;

@@ -79,6 +79,27 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             findings.unreachableReason = reason;
         }
     };
+    // The list of valid internal pages or of other valid files a node belongs in, if either.
+    const auto validListOf = [&findings](CGraphNode& node) -> std::vector<std::string>* {
+        const CElement& element = node.element;
+        if (!element.uri() || node.status == CGraphNode::kAlias || element.m_bRobotsExcluded ||
+            element.m_nLinkState != kLinkValid)
+            return nullptr;
+        // A mailto address is a valid link, not a file of the site.
+        if (element.m_bExternal || element.m_nKind == kElementMailto)
+            return nullptr;
+        return element.is_page_kind() ? &findings.pages : &findings.files;
+    };
+    // The two long lists get their room at once: growing them step by step would hold
+    // the old and the new array together, at the scan's memory peak.
+    std::size_t pageCount = 0;
+    std::size_t fileCount = 0;
+    for (const auto& entry : graph.m_SymbolTable) {
+        if (const auto* list = validListOf(*entry.second))
+            ++(list == &findings.pages ? pageCount : fileCount);
+    }
+    findings.pages.reserve(pageCount);
+    findings.files.reserve(fileCount);
     for (const auto& [key, owned] : graph.m_SymbolTable) {
         CGraphNode& node = *owned;
         CElement& element = node.element;
@@ -116,9 +137,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             noteStart(node, url, StatusAndReasonText(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
-            // A mailto address is a valid link, not a file of the site.
-            if (!element.m_bExternal && element.m_nKind != kElementMailto)
-                (element.is_page_kind() ? findings.pages : findings.files).push_back(url);
+            if (auto* list = validListOf(node))
+                list->push_back(url);
         } else {
             ++findings.notChecked;
             const std::string reason = failures.reason_of(url);

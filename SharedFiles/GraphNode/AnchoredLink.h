@@ -43,6 +43,11 @@ public:
     void set_targets(std::string_view address, std::string_view url) { m_targetTexts.assign(address, url); }
     void set_target_address(std::string_view address) { m_targetTexts.assign(address, m_targetTexts.url()); }
     void set_target_url(std::string_view url) { m_targetTexts.assign(m_targetTexts.address(), url); }
+    // True when the target texts are these two.
+    bool has_targets(std::string_view address, std::string_view url) const { return m_targetTexts.holds(address, url); }
+    // Takes other's target texts, sharing their one copy.
+    void share_targets(const CAnchoredLink& other) { m_targetTexts = other.m_targetTexts; }
+    bool shares_targets_with(const CAnchoredLink& other) const { return m_targetTexts.shares_with(other.m_targetTexts); }
 
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
     // the state and the identities of the target and the source page (the archive's

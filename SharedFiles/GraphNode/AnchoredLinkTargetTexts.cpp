@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -19,44 +20,50 @@ std::uint32_t size32(std::size_t size)
 void AnchoredLinkTargetTexts::assign(std::string_view address, std::string_view url)
 {
     if (address.empty() && url.empty()) {
-        m_block.reset();
+        release();
         return;
     }
-    Header head {size32(address.size()), size32(url.size()), 0};
+    const std::uint32_t addressSize = size32(address.size());
+    const std::uint32_t urlSize = size32(url.size());
     const std::size_t found = url.empty() ? 0 : address.find(url);
     const bool ownUrl = found == std::string_view::npos;
-    head.urlAt = ownUrl ? head.addressSize : static_cast<std::uint32_t>(found);
     const std::size_t charCount = address.size() + (ownUrl ? url.size() : 0);
 
     // The texts may point into the block being replaced: fill the new one first.
-    auto block = std::make_unique_for_overwrite<char[]>(sizeof(Header) + charCount);
-    std::memcpy(block.get(), &head, sizeof(Header));
-    char* out = block.get() + sizeof(Header);
+    Block* block = new (::operator new(sizeof(Block) + charCount)) Block;
+    block->holders.store(1, std::memory_order_relaxed);
+    block->addressSize = addressSize;
+    block->urlSize = urlSize;
+    block->urlAt = ownUrl ? addressSize : static_cast<std::uint32_t>(found);
+    char* out = block->chars();
     if (!address.empty())
         std::memcpy(out, address.data(), address.size());
-    if (ownUrl)
+    if (ownUrl && !url.empty())
         std::memcpy(out + address.size(), url.data(), url.size());
-    m_block = std::move(block);
-}
-
-AnchoredLinkTargetTexts::Header AnchoredLinkTargetTexts::header() const
-{
-    Header head {};
-    std::memcpy(&head, m_block.get(), sizeof(Header));
-    return head;
+    release();
+    m_block = block;
 }
 
 std::string_view AnchoredLinkTargetTexts::address() const
 {
     if (!m_block)
         return {};
-    return {chars(), header().addressSize};
+    return {m_block->chars(), m_block->addressSize};
 }
 
 std::string_view AnchoredLinkTargetTexts::url() const
 {
     if (!m_block)
         return {};
-    const Header head = header();
-    return {chars() + head.urlAt, head.urlSize};
+    return {m_block->chars() + m_block->urlAt, m_block->urlSize};
+}
+
+void AnchoredLinkTargetTexts::release()
+{
+    Block* block = m_block;
+    m_block = nullptr;
+    if (block && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
+    }
 }

@@ -13,6 +13,7 @@
 #include "AnchorTargetCollection.h"
 #include "AnchoredLink.h"
 #include "AssertionNodeList.h"
+#include "DigestText.h"
 #include "Element.h"
 #include "HTTPRequestData.h"
 #include "ImageData.h"
@@ -138,7 +139,7 @@ public:
     std::int32_t retry_count = -1;
     std::int32_t level = kLevelNotSet;
     std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum
-    std::string md5key;
+    DigestText md5key;
     std::int32_t post_request = 0;
     std::int32_t forced = 0;
     std::int32_t orphan_stamp = 0;

@@ -7,15 +7,17 @@
 // first position and count, and removals leave holes that the walks skip and that are
 // squeezed out once they outnumber the entries, so that finding, replacing or removing a
 // reference on a page that the whole site links to costs no more than on a page with one
-// link. An empty list takes two pointers and no heap block.
+// link. A list takes one pointer where it lies; an empty one has no heap block.
 
 #include "RefSlots.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -27,9 +29,11 @@ class IndexedRefList {
         std::size_t first = 0;
         std::size_t count = 0;
     };
-    // What only an indexed list keeps: the index, the free slots before the first entry
-    // (room for entries put in at the front) and the number of entries (holes excluded).
+    // What an indexed list keeps: its entries, the index, the free slots before the first
+    // entry (room for entries put in at the front) and the number of entries (holes
+    // excluded).
     struct Large {
+        RefSlots<T> slots;  // the entries in list order, with holes
         std::unordered_map<const T*, Place> index;
         std::size_t head = 0;
         std::size_t live = 0;
@@ -89,56 +93,64 @@ public:
     IndexedRefList() = default;
     IndexedRefList(const IndexedRefList&) = delete;
     IndexedRefList& operator=(const IndexedRefList&) = delete;
-    IndexedRefList(IndexedRefList&&) noexcept = default;
-    IndexedRefList& operator=(IndexedRefList&&) noexcept = default;
+    IndexedRefList(IndexedRefList&& other) noexcept : m_word() { m_word.small.~RefSlots<T>(); take(other); }
+    IndexedRefList& operator=(IndexedRefList&& other) noexcept
+    {
+        if (this != &other) {
+            destroy();
+            take(other);
+        }
+        return *this;
+    }
+    ~IndexedRefList() { destroy(); }
 
     void push_front(T* ref)
     {
-        if (!m_large) {
-            m_slots.insert(m_slots.begin(), ref);
+        if (!is_indexed()) {
+            slots().insert(slots().begin(), ref);
             index_when_long();
             return;
         }
-        if (m_large->head == 0)
+        if (large()->head == 0)
             make_room_at_front();
-        const std::size_t at = --m_large->head;
-        m_slots[at] = ref;
-        Place& place = m_large->index[ref];
+        const std::size_t at = --large()->head;
+        slots()[at] = ref;
+        Place& place = large()->index[ref];
         place.first = at;
         ++place.count;
-        ++m_large->live;
+        ++large()->live;
     }
 
     void push_back(T* ref)
     {
-        m_slots.push_back(ref);
-        if (!m_large) {
+        slots().push_back(ref);
+        if (!is_indexed()) {
             index_when_long();
             return;
         }
-        Place& place = m_large->index[ref];
+        Place& place = large()->index[ref];
         if (place.count++ == 0)
-            place.first = m_slots.size() - 1;
-        ++m_large->live;
+            place.first = slots().size() - 1;
+        ++large()->live;
     }
 
     // Removes the first entry equal to ref; false when there is none.
     bool remove_first(const T* ref)
     {
-        if (!m_large) {
-            const auto found = std::find(m_slots.begin(), m_slots.end(), ref);
-            if (found == m_slots.end())
+        if (!is_indexed()) {
+            const auto found = std::find(slots().begin(), slots().end(), ref);
+            if (found == slots().end())
                 return false;
-            m_slots.erase(found);
+            slots().erase(found);
             return true;
         }
-        const auto found = m_large->index.find(ref);
-        if (found == m_large->index.end())
+        const auto found = large()->index.find(ref);
+        if (found == large()->index.end())
             return false;
         const std::size_t at = found->second.first;
-        m_slots[at] = hole();
+        slots()[at] = hole();
         forget_first(found, at);
-        --m_large->live;
+        --large()->live;
         trim_and_squeeze();
         return true;
     }
@@ -146,25 +158,25 @@ public:
     // Removes every entry equal to ref; the number removed.
     std::size_t remove_all(const T* ref)
     {
-        if (!m_large) {
-            const auto kept = std::remove(m_slots.begin(), m_slots.end(), ref);
-            const std::size_t removed = static_cast<std::size_t>(m_slots.end() - kept);
-            m_slots.erase(kept, m_slots.end());
+        if (!is_indexed()) {
+            const auto kept = std::remove(slots().begin(), slots().end(), ref);
+            const std::size_t removed = static_cast<std::size_t>(slots().end() - kept);
+            slots().erase(kept, slots().end());
             return removed;
         }
-        const auto found = m_large->index.find(ref);
-        if (found == m_large->index.end())
+        const auto found = large()->index.find(ref);
+        if (found == large()->index.end())
             return 0;
         const std::size_t removed = found->second.count;
         std::size_t left = removed;
         for (std::size_t at = found->second.first; left != 0; ++at) {
-            if (m_slots[at] == ref) {
-                m_slots[at] = hole();
+            if (slots()[at] == ref) {
+                slots()[at] = hole();
                 --left;
             }
         }
-        m_large->index.erase(found);
-        m_large->live -= removed;
+        large()->index.erase(found);
+        large()->live -= removed;
         trim_and_squeeze();
         return removed;
     }
@@ -174,15 +186,15 @@ public:
     std::size_t remove_if(Pred pred)
     {
         const std::size_t before = size();
-        std::size_t kept = m_large ? m_large->head : 0;
-        for (std::size_t at = kept; at < m_slots.size(); ++at) {
-            T* ref = m_slots[at];
+        std::size_t kept = is_indexed() ? large()->head : 0;
+        for (std::size_t at = kept; at < slots().size(); ++at) {
+            T* ref = slots()[at];
             if (ref != hole() && !pred(ref))
-                m_slots[kept++] = ref;
+                slots()[kept++] = ref;
         }
-        m_slots.resize(kept);
-        if (m_large) {
-            m_large->live = m_slots.size() - m_large->head;
+        slots().resize(kept);
+        if (is_indexed()) {
+            large()->live = slots().size() - large()->head;
             reindex();
         }
         return before - size();
@@ -191,22 +203,22 @@ public:
     // Puts replacement in place of the first entry equal to old; false when there is none.
     bool replace_first(const T* old, T* replacement)
     {
-        if (!m_large) {
-            const auto found = std::find(m_slots.begin(), m_slots.end(), old);
-            if (found == m_slots.end())
+        if (!is_indexed()) {
+            const auto found = std::find(slots().begin(), slots().end(), old);
+            if (found == slots().end())
                 return false;
             *found = replacement;
             return true;
         }
-        const auto found = m_large->index.find(old);
-        if (found == m_large->index.end())
+        const auto found = large()->index.find(old);
+        if (found == large()->index.end())
             return false;
         if (old == replacement)
             return true;
         const std::size_t at = found->second.first;
-        m_slots[at] = replacement;
+        slots()[at] = replacement;
         forget_first(found, at);
-        Place& place = m_large->index[replacement];
+        Place& place = large()->index[replacement];
         if (place.count++ == 0 || at < place.first)
             place.first = at;
         return true;
@@ -216,31 +228,31 @@ public:
 
     std::size_t count(const T* ref) const
     {
-        if (!m_large)
-            return static_cast<std::size_t>(std::count(m_slots.begin(), m_slots.end(), ref));
-        const auto found = m_large->index.find(ref);
-        return found == m_large->index.end() ? 0 : found->second.count;
+        if (!is_indexed())
+            return static_cast<std::size_t>(std::count(slots().begin(), slots().end(), ref));
+        const auto found = large()->index.find(ref);
+        return found == large()->index.end() ? 0 : found->second.count;
     }
 
     void clear()
     {
-        m_slots.clear();
-        m_large.reset();
+        destroy();
+        new (&m_word.small) RefSlots<T>();
     }
 
     // Entries at the ends are never holes: removals trim them.
-    T* front() const { return empty() ? nullptr : m_slots[first_slot()]; }
-    std::size_t size() const { return m_large ? m_large->live : m_slots.size(); }
+    T* front() const { return empty() ? nullptr : slots()[first_slot()]; }
+    std::size_t size() const { return is_indexed() ? large()->live : slots().size(); }
     bool empty() const { return size() == 0; }
     const_iterator begin() const
     {
-        T* const* base = m_slots.data();
-        return const_iterator(base + first_slot(), base + first_slot(), base + m_slots.size());
+        T* const* base = slots().data();
+        return const_iterator(base + first_slot(), base + first_slot(), base + slots().size());
     }
     const_iterator end() const
     {
-        T* const* base = m_slots.data();
-        return const_iterator(base + m_slots.size(), base + first_slot(), base + m_slots.size());
+        T* const* base = slots().data();
+        return const_iterator(base + slots().size(), base + first_slot(), base + slots().size());
     }
 
     // A copy of the references in list order, for walks that may change the list.
@@ -253,7 +265,7 @@ public:
         return refs;
     }
 
-    bool is_indexed() const { return m_large != nullptr; }
+    bool is_indexed() const { return (bits() & kIndexedBit) != 0; }
 
 private:
     using IndexEntry = typename std::unordered_map<const T*, Place>::iterator;
@@ -265,24 +277,27 @@ private:
         return reinterpret_cast<T*>(&mark);
     }
 
-    std::size_t first_slot() const { return m_large ? m_large->head : 0; }
+    std::size_t first_slot() const { return is_indexed() ? large()->head : 0; }
 
     void index_when_long()
     {
-        if (m_slots.size() <= kIndexFrom)
+        if (slots().size() <= kIndexFrom)
             return;
-        m_large = std::make_unique<Large>();
-        m_large->live = m_slots.size();
+        auto made = std::make_unique<Large>();
+        made->slots = std::move(m_word.small);
+        made->live = made->slots.size();
+        m_word.small.~RefSlots<T>();
+        m_word.tagged = reinterpret_cast<std::uintptr_t>(made.release()) | kIndexedBit;
         reindex();
     }
 
     void reindex()
     {
-        m_large->index.clear();
-        for (std::size_t at = m_large->head; at < m_slots.size(); ++at) {
-            if (m_slots[at] == hole())
+        large()->index.clear();
+        for (std::size_t at = large()->head; at < slots().size(); ++at) {
+            if (slots()[at] == hole())
                 continue;
-            Place& place = m_large->index[m_slots[at]];
+            Place& place = large()->index[slots()[at]];
             if (place.count++ == 0)
                 place.first = at;
         }
@@ -294,12 +309,12 @@ private:
     {
         Place& place = found->second;
         if (--place.count == 0) {
-            m_large->index.erase(found);
+            large()->index.erase(found);
             return;
         }
         const T* ref = found->first;
         std::size_t next = at + 1;
-        while (m_slots[next] != ref)
+        while (slots()[next] != ref)
             ++next;
         place.first = next;
     }
@@ -307,10 +322,10 @@ private:
     // As many free slots again before the first entry as the list has entries.
     void make_room_at_front()
     {
-        const std::size_t room = std::max<std::size_t>(m_large->live, kIndexFrom);
-        m_slots.insert(m_slots.begin(), room, hole());
-        m_large->head += room;
-        for (auto& entry : m_large->index)
+        const std::size_t room = std::max<std::size_t>(large()->live, kIndexFrom);
+        slots().insert(slots().begin(), room, hole());
+        large()->head += room;
+        for (auto& entry : large()->index)
             entry.second.first += room;
     }
 
@@ -318,18 +333,57 @@ private:
     // outnumber the entries.
     void trim_and_squeeze()
     {
-        while (m_slots.size() > m_large->head && m_slots.back() == hole())
-            m_slots.pop_back();
-        while (m_large->head < m_slots.size() && m_slots[m_large->head] == hole())
-            ++m_large->head;
-        const std::size_t holes = m_slots.size() - m_large->head - m_large->live;
-        if (holes <= m_large->live + kIndexFrom)
+        while (slots().size() > large()->head && slots().back() == hole())
+            slots().pop_back();
+        while (large()->head < slots().size() && slots()[large()->head] == hole())
+            ++large()->head;
+        const std::size_t holes = slots().size() - large()->head - large()->live;
+        if (holes <= large()->live + kIndexFrom)
             return;
-        const auto kept = std::remove(m_slots.begin() + static_cast<std::ptrdiff_t>(m_large->head), m_slots.end(), hole());
-        m_slots.erase(kept, m_slots.end());
+        const auto kept = std::remove(slots().begin() + static_cast<std::ptrdiff_t>(large()->head), slots().end(), hole());
+        slots().erase(kept, slots().end());
         reindex();
     }
 
-    RefSlots<T> m_slots;  // the entries in list order; an indexed list also has holes
-    std::unique_ptr<Large> m_large;
+    // The list takes one word: the entries of a short list, or the address of its Large
+    // (marked by the lowest bit, which an allocated address never has) once indexed.
+    union Word {
+        Word() : small() {}
+        ~Word() {}
+        RefSlots<T> small;  // the entries in list order
+        std::uintptr_t tagged;
+    };
+    static constexpr std::uintptr_t kIndexedBit = 1;
+    static_assert(alignof(Large) > kIndexedBit);
+
+    std::uintptr_t bits() const
+    {
+        std::uintptr_t word;
+        std::memcpy(&word, &m_word, sizeof word);
+        return word;
+    }
+    Large* large() const { return reinterpret_cast<Large*>(bits() & ~kIndexedBit); }
+    RefSlots<T>& slots() { return is_indexed() ? large()->slots : m_word.small; }
+    const RefSlots<T>& slots() const { return is_indexed() ? large()->slots : m_word.small; }
+
+    // Ends the lifetime of whichever member is in use.
+    void destroy()
+    {
+        if (is_indexed())
+            delete large();
+        else
+            m_word.small.~RefSlots<T>();
+    }
+    // Takes other's entries; other is left empty.
+    void take(IndexedRefList& other) noexcept
+    {
+        if (other.is_indexed()) {
+            m_word.tagged = other.m_word.tagged;
+            new (&other.m_word.small) RefSlots<T>();
+        } else {
+            new (&m_word.small) RefSlots<T>(std::move(other.m_word.small));
+        }
+    }
+
+    Word m_word;
 };

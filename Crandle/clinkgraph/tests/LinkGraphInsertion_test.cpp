@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,45 @@ TEST_F(LinkInsertion, AnchoredLinkToAnotherPageIsQueuedOnlyBelowTheLevelLimit)
         EXPECT_TRUE(awaitsAnchorCheck(page));
         EXPECT_EQ(drainQueue(), c.queued ? std::vector<CGraphNode*> {node} : std::vector<CGraphNode*> {});
     }
+}
+
+TEST_F(LinkInsertion, AnchoredLinksIntoOnePageShareTheirTargetTextsOnlyWhenAlike)
+{
+    // Links naming the same place alike share one copy of the texts; the others keep theirs.
+    CGraphNode* first = pageAt("first.html", 1);
+    CGraphNode* second = pageAt("second.html", 1);
+    raw(first, "target.html#part", TLinkToken::kLink);
+    raw(second, "target.html#part", TLinkToken::kLink);
+    raw(second, "target.html#other", TLinkToken::kLink);
+    raw(second, "other.html#part", TLinkToken::kLink);
+    CGraphNode* target = filed(url("target.html"));
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(first->out_anchors.size(), 1u);
+    ASSERT_EQ(second->out_anchors.size(), 3u);
+
+    const CAnchoredLink& a = *first->out_anchors.at(0);
+    const auto inSecond = [&](const std::string& label, const CGraphNode* into) -> const CAnchoredLink& {
+        for (const auto& link : second->out_anchors) {
+            if (link->label_of() == label && link->m_pTargetPage == into)
+                return *link;
+        }
+        throw std::runtime_error("no anchored link " + label);
+    };
+    const CAnchoredLink& alike = inSecond("part", target);
+    const CAnchoredLink& otherName = inSecond("other", target);
+    const CAnchoredLink& otherPage = inSecond("part", filed(url("other.html")));
+    EXPECT_TRUE(alike.shares_targets_with(a));
+    EXPECT_EQ(alike.target_address(), url("target.html"));
+    EXPECT_EQ(alike.target_url(), a.target_url());
+    EXPECT_FALSE(otherName.shares_targets_with(a));
+    EXPECT_EQ(otherName.target_address(), url("target.html"));
+    EXPECT_FALSE(otherPage.shares_targets_with(a));
+    EXPECT_EQ(otherPage.target_address(), url("other.html"));
+
+    // Changing one link's texts leaves the others as they were.
+    first->out_anchors.at(0)->set_target_address("http://elsewhere/x.html");
+    EXPECT_EQ(first->out_anchors.at(0)->target_address(), "http://elsewhere/x.html");
+    EXPECT_EQ(alike.target_address(), url("target.html"));
 }
 
 TEST_F(LinkInsertion, LevelsOnlyComeDownToTheShortestDistanceFound)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,31 @@ TEST(AnchoredLink, TargetTextsReadBackAsSetWhereverTheUrlLies)
         EXPECT_EQ(copy.target_address(), c.address);
         EXPECT_EQ(copy.target_url(), "/moved.html");
     }
+}
+
+TEST(AnchoredLink, SharedTargetTextsOutliveTheirFirstHolderAndChangeApart)
+{
+    auto first = std::make_unique<CAnchoredLink>();
+    first->set_targets("http://host/a/page.html", "/a/page.html");
+    CAnchoredLink second;
+    second.share_targets(*first);
+    CAnchoredLink third(second);
+    EXPECT_TRUE(second.shares_targets_with(*first));
+    EXPECT_TRUE(third.shares_targets_with(*first));
+    EXPECT_TRUE(third.has_targets("http://host/a/page.html", "/a/page.html"));
+    EXPECT_FALSE(third.has_targets("http://host/a/page.html", "page.html"));
+
+    first.reset();
+    EXPECT_EQ(second.target_address(), "http://host/a/page.html");
+    third.set_target_url(third.target_address());  // a new text taken from the shared block
+    EXPECT_EQ(third.target_url(), "http://host/a/page.html");
+    EXPECT_FALSE(third.shares_targets_with(second));
+    EXPECT_EQ(second.target_url(), "/a/page.html");
+    second = third;
+    EXPECT_TRUE(second.shares_targets_with(third));
+    second.set_targets("", "");
+    EXPECT_EQ(third.target_address(), "http://host/a/page.html");
+    EXPECT_TRUE(second.target_address().empty());
 }
 
 TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)

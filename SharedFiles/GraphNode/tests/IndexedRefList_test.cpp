@@ -165,3 +165,34 @@ TEST(IndexedRefList, ReplacedEntryKeepsItsPlaceAmongEqualReferences)
     EXPECT_EQ(rest.back(), &items[2]);
     EXPECT_EQ(list.count(&items[1]), 0u);
 }
+
+TEST(IndexedRefList, MovingHandsOverShortAndIndexedListsAndLeavesTheSourceEmpty)
+{
+    static_assert(sizeof(IndexedRefList<Item>) == sizeof(void*));
+    std::vector<Item> items(IndexedRefList<Item>::kIndexFrom * 2);
+    for (const std::size_t length : {std::size_t(0), std::size_t(3), items.size()}) {
+        IndexedRefList<Item> source;
+        for (std::size_t i = 0; i < length; ++i)
+            source.push_back(&items[i]);
+        const std::vector<Item*> entries = source.to_vector();
+        const bool indexed = source.is_indexed();
+
+        IndexedRefList<Item> moved(std::move(source));
+        EXPECT_TRUE(source.empty());
+        EXPECT_FALSE(source.is_indexed());
+        EXPECT_EQ(moved.to_vector(), entries);
+        EXPECT_EQ(moved.is_indexed(), indexed);
+
+        IndexedRefList<Item> assigned;
+        assigned.push_back(&items[0]);
+        assigned = std::move(moved);
+        EXPECT_TRUE(moved.empty());
+        EXPECT_EQ(assigned.to_vector(), entries);
+        if (length != 0) {
+            EXPECT_TRUE(assigned.remove_first(entries.back()));
+            EXPECT_EQ(assigned.count(entries.back()), 0u);
+        }
+        source.push_back(&items[0]);  // a moved-from list is usable again
+        EXPECT_EQ(source.size(), 1u);
+    }
+}

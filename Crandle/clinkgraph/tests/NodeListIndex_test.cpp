@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "NodeListIndex.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace {
+
+// The plain list the index stands beside.
+struct Pointers : GraphNodePointers {};
+
+// Node addresses the index only compares, never follows.
+std::array<CGraphNode*, 5> someNodes()
+{
+    static std::array<std::uint64_t, 5> storage {};
+    std::array<CGraphNode*, 5> nodes {};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = reinterpret_cast<CGraphNode*>(&storage[i]);
+    return nodes;
+}
+
+std::vector<CGraphNode*> entriesOf(const GraphNodePointers& list)
+{
+    return std::vector<CGraphNode*>(list.begin(), list.end());
+}
+
+// A random run of additions (with many repeats), removals of the head and of every
+// occurrence, and changes behind the index's back, against a plain list.
+TEST(NodeListIndex, AgreesWithAPlainListWithRepeatedNodes)
+{
+    const auto nodes = someNodes();
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        Pointers list;
+        NodeListIndex index;
+        std::list<CGraphNode*> model;
+        std::uint32_t state = seed;
+        const auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) & 0x7fff;
+        };
+        for (int step = 0; step < 400; ++step) {
+            CGraphNode* node = nodes[next() % nodes.size()];
+            switch (next() % 6) {
+            case 0:
+            case 1:
+            case 2:
+                index.push_back(list, node);
+                model.push_back(node);
+                break;
+            case 3: {
+                CGraphNode* head = index.pop_front(list);
+                EXPECT_EQ(head, model.empty() ? nullptr : model.front());
+                if (!model.empty())
+                    model.pop_front();
+                break;
+            }
+            case 4: {
+                const std::size_t expected = static_cast<std::size_t>(std::count(model.begin(), model.end(), node));
+                EXPECT_EQ(index.remove(list, node), expected);
+                model.remove(node);
+                break;
+            }
+            default:  // the list changed without the index (as after a load)
+                list.AddTail(node);
+                model.push_back(node);
+                break;
+            }
+            ASSERT_EQ(entriesOf(list), std::vector<CGraphNode*>(model.begin(), model.end()));
+            EXPECT_EQ(index.contains(list, node), std::find(model.begin(), model.end(), node) != model.end());
+        }
+        index.clear(list);
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_FALSE(index.contains(list, nodes[0]));
+    }
+}
+
+}  // namespace
