@@ -71,7 +71,7 @@ void BM_ResolveAndKeyMillionLinks(benchmark::State& state)
             cleanupUri(cleaned);
             uriUtils::resolveRelativePath(link.base, cleaned, resolved, {});
             if (const auto uri = createURIObject(cleaned, resolved, true, false, 0)) {
-                keyBytes += uri->normalized.size();
+                keyBytes += uri->normalized().size();
             }
         }
         benchmark::DoNotOptimize(keyBytes);

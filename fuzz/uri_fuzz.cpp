@@ -21,28 +21,33 @@ void checkObject(const std::string& text, const std::string& fullText, bool lowe
     if (!uri)
         return;
     const std::unique_ptr<CUri> copy = uri->clone();
-    fuzz::check(copy != nullptr && copy->normalized == uri->normalized, "a clone has the key of its original", text,
+    fuzz::check(copy != nullptr && copy->normalized() == uri->normalized(), "a clone has the key of its original", text,
                 fullText);
     fuzz::check(uri->equals(*copy, 0), "an address equals its clone", text, fullText);
     // An address made again from the texts it keeps (as a stored element is) keys alike; one
     // that did not parse keeps no absolute text to make it from.
     if (uri->validity != 0) {
-        std::string again = uri->original;
-        std::string fullAgain = uri->fullOriginal;
-        if (!uri->fragment.empty()) {
+        std::string again(uri->original());
+        std::string fullAgain = uri->fullOriginal();
+        if (!uri->fragment().empty()) {
             if (again.find('#') == std::string::npos)
-                again += '#' + uri->fragment;
-            fullAgain += '#' + uri->fragment;
+                again.append("#").append(uri->fragment());
+            fullAgain.append("#").append(uri->fragment());
         }
         const std::unique_ptr<CUri> remade = createURIObject(TextOrResource(again), fullAgain, uri->lowerCase, false);
         fuzz::check(remade != nullptr, "a valid address is made again from its texts", text, fullText);
-        fuzz::check(remade->normalized == uri->normalized, "an address made again has the key of its original",
-                    uri->normalized, remade->normalized);
+        fuzz::check(remade->normalized() == uri->normalized(), "an address made again has the key of its original",
+                    uri->normalized(), remade->normalized());
     }
     // A text taken for its own key is the key the factory gives.
     const std::string& absolute = fullText.empty() ? text : fullText;
     if (!cleanUp && isOwnHttpKey(absolute, lowerCase))
-        fuzz::check(uri->normalized == absolute, "a plain address is its own key", absolute, uri->normalized);
+        fuzz::check(uri->normalized() == absolute, "a plain address is its own key", absolute, uri->normalized());
+    // The key kept without building it (an address that is its own key) is the one the
+    // parts build.
+    if (uri->kind == kUriKindHttp)
+        fuzz::check(uri->buildText(uri->lowerCase ? unsigned{kUriLowerPath} : 0u) == uri->normalized(),
+                    "the key is the text its parts build", text, uri->normalized());
     for (const unsigned flags : {0u, unsigned(kUriNoQuery | kUriWithFragment), unsigned(kUriLowerPath | kUriNoScheme)})
         uri->buildText(flags);
     uri->text_of(0);

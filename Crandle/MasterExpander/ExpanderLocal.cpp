@@ -23,7 +23,7 @@ std::string expander::local_path_of(const CGraphNode* node)
 
 std::string expander::local_path_of(const CUri& uri)
 {
-    std::string text = uri.fullOriginal;
+    std::string text = uri.fullOriginal();
     const std::size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
         const std::size_t path = text.find('/', scheme + 3);
@@ -116,7 +116,7 @@ void CExpander::DoLocal()
                 m_error.set(CError::INVALID_URL_ERROR, "CExpander", "DoLocal", url);
             } else {
                 m_pSource->use_uri_for_next_request(uri.get());
-                m_pParser->initialize_web_element(uri->fullOriginal, m_error,
+                m_pParser->initialize_web_element(uri->fullOriginal(), m_error,
                                                   node->post_request ? CVFile::kPost : CVFile::kGet);
             }
         } else {

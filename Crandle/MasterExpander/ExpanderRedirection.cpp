@@ -63,7 +63,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         RuntimeError("Deal with redirection failed to create new URI!\nLocation = %s", target.c_str());
         return nullptr;
     }
-    RuntimeTrace(crGeneral2, "*** %s redirected to %s", old.c_str(), uri->fullOriginal.c_str());
+    RuntimeTrace(crGeneral2, "*** %s redirected to %s", old.c_str(), uri->fullOriginal().c_str());
 
     const CUri* siteRoot = site.m_pSiteUri.get();
     const bool inside = siteRoot != nullptr &&
@@ -76,7 +76,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         const std::string newRoot = root_of(*uri);
         site.m_sSiteRoot = newRoot;
         site.m_sSiteString = siteString;
-        site.m_sHomePage = uri->fullOriginal;
+        site.m_sHomePage = uri->fullOriginal();
         site.m_pHomeUri = uri->clone();
         site.m_pRootUri = createURIObject(newRoot, {}, !caseSensitive);
         site.m_pSiteUri = createURIObject(siteString, {}, !caseSensitive);
@@ -86,7 +86,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         CGraphNode* moved = nullptr;
         {
             CDoorLock symbols(graph.symbol_table_door, __FILE__, __LINE__);
-            moved = graph.MoveNodeToKey(node->key_text(), uri->normalized);
+            moved = graph.MoveNodeToKey(node->key_text(), uri->normalized());
             if (moved == node)
                 node->element.m_pURI = uri->clone();
         }
@@ -103,7 +103,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     } else if (known) {
         node->element.set_kind(kElementHtml);
         node->status = CGraphNode::kParsePage;
-        node = graph.alter_node_Url(node, uri->fullOriginal);
+        node = graph.alter_node_Url(node, uri->fullOriginal());
         if (requeue) {
             graph.push_unknown_link(node, false);
         } else {
@@ -114,7 +114,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     } else {
         node->element.set_link_state(kLinkValid);
         node->element.set_external(1);
-        node = graph.alter_node_Url(node, uri->fullOriginal);
+        node = graph.alter_node_Url(node, uri->fullOriginal());
         // The node that now carries the address is the external link to check.
         node->element.set_link_state(kLinkValid);
         node->element.set_external(1);

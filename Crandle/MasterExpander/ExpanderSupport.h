@@ -19,7 +19,7 @@ inline std::string url_of(const CGraphNode* node)
 {
     if (node == nullptr || node->element.uri() == nullptr)
         return {};
-    return node->element.uri()->fullOriginal;
+    return node->element.uri()->fullOriginal();
 }
 
 // The event-8 code of a page that was finished: 3 for JPEG, 4 for GIF, 8 for any other kind.

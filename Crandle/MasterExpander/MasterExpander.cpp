@@ -327,7 +327,7 @@ bool CMasterExpander::take_back_worker(int i)
         siteManager->link_graph().push_unknown_link(link, false);
     }
     if (error.is_error()) {
-        const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal : std::string("?");
+        const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal() : std::string("?");
         RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
         std::size_t dropped = 0;
         if (error.code_of() == kErrorCannotConnect || error.code_of() == kErrorNameNotResolved) {
@@ -411,7 +411,7 @@ CGraphNode* CMasterExpander::pick_link(bool& newLevel)
         if (node->element.m_bExternal == 1 && !siteManager->check_external_links())
             continue;
         RuntimeTrace(kMasterTrace, "Processing: %s",
-                     node->element.uri() ? node->element.uri()->fullOriginal.c_str() : "");
+                     node->element.uri() ? node->element.uri()->fullOriginal().c_str() : "");
         if (graph.level_of(node) > siteManager->level_limit() && !node->forced) {
             RuntimeTrace(kMasterTrace, "Passed level limit!");
             continue;

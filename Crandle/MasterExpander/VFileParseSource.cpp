@@ -23,7 +23,7 @@ std::string CVFileParseSource::open_web_element(const std::string& url, int requ
     const CUri* given = m_pNextUri;
     m_pNextUri = nullptr;
     std::unique_ptr<CUri> made;
-    if (given == nullptr || given->fullOriginal != url) {
+    if (given == nullptr || given->fullOriginal() != url) {
         made = createURIObject(url);
         if (!made) {
             error.set(CError::INVALID_URL_ERROR, "CVFile", "open_web_element", url);
@@ -33,7 +33,7 @@ std::string CVFileParseSource::open_web_element(const std::string& url, int requ
     }
     std::unique_ptr<CUri> request = given->clone();
     const std::unique_ptr<CUri> answered = m_file.open_web_element(*request, error, requestKind);
-    return answered ? answered->fullOriginal : url;
+    return answered ? answered->fullOriginal() : url;
 }
 
 std::size_t CVFileParseSource::read(char* buffer, std::size_t size, CError&)

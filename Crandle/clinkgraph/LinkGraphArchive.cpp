@@ -233,22 +233,21 @@ void CLinkGraph::rebuild()
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
         CGraphNode* node = nodePtr.get();
-        static const std::string kNoUrl;
-        const std::string& url = node->element.uri() ? node->element.uri()->original : kNoUrl;
-        RuntimeTrace(crSerialization, "Rebuilding node: %s", url.c_str());
+        const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
+        RuntimeTrace(crSerialization, "Rebuilding node: %s", url);
 
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
                 RuntimeWarning(crSerialization, "Unknown Frame in list of frames of node %s.\nFile: %s\nLine: %d",
-                               url.c_str(), "clinkgraph", __LINE__);
+                               url, "clinkgraph", __LINE__);
             else if (name == "outbound_links")
                 RuntimeWarning(crSerialization,
-                               "Unknown Link in list of outbounds of noe %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "Unknown Link in list of outbounds of noe %s.\nFile: %s\nLine: %d", url,
                                "clinkgraph", __LINE__);
             else if (name == "contained_links")
                 RuntimeWarning(crSerialization,
-                               "Unknown Link in list of contained of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "Unknown Link in list of contained of node %s.\nFile: %s\nLine: %d", url,
                                "clinkgraph", __LINE__);
         });
         // The inbound side: this node at the front of the inbound list of every target.
@@ -262,7 +261,7 @@ void CLinkGraph::rebuild()
                 it->image = nodeOf(it->storedImageId);
                 if (it->image == nullptr) {
                     RuntimeWarning(crSerialization,
-                                   "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                                   "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url,
                                    "clinkgraph", __LINE__);
                     it = node->image_alt_texts.erase(it, std::next(it));
                     continue;
@@ -277,13 +276,13 @@ void CLinkGraph::rebuild()
             CGraphNode* source = nodeOf(link->m_nSourcePageId);
             if (!target) {
                 RuntimeWarning(crSerialization, "Unknown Anchor in list of in anchors of node %s.\nFile: %s\nLine: %d",
-                               url.c_str(), "clinkgraph", __LINE__);
+                               url, "clinkgraph", __LINE__);
                 it = node->out_anchors.erase(it);
                 continue;
             }
             if (!source) {
                 RuntimeWarning(crSerialization,
-                               "Unknown Anchor in list of out anchors of node %s.\nFile: %s\nLine: %d", url.c_str(),
+                               "Unknown Anchor in list of out anchors of node %s.\nFile: %s\nLine: %d", url,
                                "clinkgraph", __LINE__);
                 it = node->out_anchors.erase(it);
                 continue;

@@ -177,7 +177,7 @@ void CLinkGraph::announce_node_tally(CGraphNode* node, bool up)
     case kElementBookmark: {
         const auto flags = static_cast<std::uint32_t>(element.m_nFlags);
         if (up) {
-            if (!element.m_pURI || element.m_pURI->query.empty())
+            if (!element.m_pURI || element.m_pURI->query().empty())
                 fire_statistics(2);
             fire_statistics(0, flags);
         } else {

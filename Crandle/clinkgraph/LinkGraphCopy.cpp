@@ -41,10 +41,10 @@ CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url)
         return nullptr;
     const CElement redirected(url.c_str(), nullptr, m_pSiteManager, 0);
     const CUri* newUri = redirected.m_pURI.get();
-    if (!newUri || newUri->normalized.empty() || !node->element.m_pURI ||
+    if (!newUri || newUri->normalized().empty() || !node->element.m_pURI ||
         newUri->equals(*node->element.m_pURI, 0))
         return node;
-    const std::string newKey = newUri->normalized;
+    const std::string newKey = newUri->normalized();
     const int excluded = is_excluded_uri(newUri);
 
     // The page-rule files are read before the table is locked.
@@ -111,7 +111,7 @@ void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri,
     CGraphNode* node = nullptr;
     if (!find_node(oldKey, node))
         return;
-    const std::string newKey = newUri.normalized;
+    const std::string newKey = newUri.normalized();
     const bool sameKey = newKey == oldKey;
 
     // Two nodes cannot share a key: a new key held by another node (other than an alias of
@@ -245,8 +245,8 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
 void CLinkGraph::copy_node(const CElement& source, const CElement& target)
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::copy_node()");
-    const std::string sourceKey = source.m_pURI ? source.m_pURI->normalized : std::string();
-    const std::string targetKey = target.m_pURI ? target.m_pURI->normalized : std::string();
+    const std::string sourceKey = source.m_pURI ? source.m_pURI->normalized() : std::string();
+    const std::string targetKey = target.m_pURI ? target.m_pURI->normalized() : std::string();
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* original = nullptr;
     if (targetKey.empty() || !find_node(sourceKey, original))

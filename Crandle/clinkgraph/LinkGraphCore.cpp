@@ -260,7 +260,7 @@ CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool repl
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::insert()");
     CElement latest(element);
-    const std::string key = latest.m_pURI ? latest.m_pURI->normalized : std::string();
+    const std::string key = latest.m_pURI ? latest.m_pURI->normalized() : std::string();
     const int excluded = is_excluded_uri(latest.m_pURI.get());
 
     CGraphNode* node = nullptr;

@@ -36,7 +36,7 @@ int CLinkGraph::is_excluded_uri(const CUri* uri)
     const std::string siteString = m_pSiteManager ? m_pSiteManager->site_string_of() : std::string();
     if (m_RobotsTxt.excludes_uri(*uri, caseSensitive, siteString))
         return CRobotsTxt::kRobotsExclusion;
-    return excludedByPaths(exclude_paths, uri->fullOriginal, caseSensitive);
+    return excludedByPaths(exclude_paths, uri->fullOriginal(), caseSensitive);
 }
 
 int CLinkGraph::exclude_this_link(std::string_view text)

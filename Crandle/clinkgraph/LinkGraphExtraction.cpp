@@ -61,7 +61,7 @@ int RuleModeOf(std::int32_t type, int previous)
 std::string AddressOf(const CGraphNode* node)
 {
     const CUri* uri = node->element.uri();
-    return uri ? uri->fullOriginal : std::string();
+    return uri ? uri->fullOriginal() : std::string();
 }
 
 std::uint32_t CookieContextOf(const CGraphNode* node)
@@ -198,7 +198,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                     if ((uriUtils::resolveRelativePath(pageAddress, target, resolved, root) & kResolveFailed) == 0)
                         uri = createURIObject(resolved, {}, !caseSensitive, false, CookieContextOf(node));
                     if (uri) {
-                        node->alias_target = uri->fullOriginal;
+                        node->alias_target = uri->fullOriginal();
                         RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links() META_DATA  refresh File: %s Has redirection %s",
                                      address.c_str(), node->alias_target.c_str());
                     }

@@ -96,7 +96,7 @@ bool CLinkGraph::fetch_frame_texts(CGraphNode* node, const std::string& text, st
     // The frames are addressed from the page's own address, or from its base: a whole
     // address, or a path on the page's server.
     const CUri* page = node->element.uri();
-    const std::string pageUrl = page ? page->fullOriginal : std::string();
+    const std::string pageUrl = page ? page->fullOriginal() : std::string();
     std::string server;
     std::string path;
     std::string scheme;

@@ -85,13 +85,13 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     link->m_pSourcePage = source;
     link->m_sLabel = label;
     link->m_nState = CAnchoredLink::kNotVerified;
-    const std::string address = anchored_target_address(uri.fullOriginal);
+    const std::string address = anchored_target_address(uri.fullOriginal());
     // The links into one page nearly always name it alike: a new one shares the texts of
     // one of the first few filed rather than keeping a copy of its own.
     if (target) {
         std::size_t looked = 0;
         for (const CAnchoredLink* other : target->in_anchors) {
-            if (other->has_targets(address, uri.original)) {
+            if (other->has_targets(address, uri.original())) {
                 link->share_targets(*other);
                 return link;
             }
@@ -99,7 +99,7 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
                 break;
         }
     }
-    link->set_targets(address, uri.original);
+    link->set_targets(address, uri.original());
     return link;
 }
 
@@ -166,7 +166,7 @@ void CLinkGraph::file_resolved_link(const std::string& link, const CElement::Res
     if (!element.m_pURI)
         return;
 
-    std::string label = element.m_pURI->fragment;
+    std::string label(element.m_pURI->fragment());
     const std::uint32_t uriKind = element.m_pURI->kind;
     if ((uriKind != kUriKindHttp && uriKind != kUriKindFile && uriKind != kUriKindFtp) ||
         element.m_nKind == kElementPdf)
@@ -198,7 +198,7 @@ void CLinkGraph::file_resolved_link(const std::string& link, const CElement::Res
 
 void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page)
 {
-    const std::string key = element.m_pURI->normalized;
+    const std::string key = element.m_pURI->normalized();
     CGraphNode* target = nullptr;
     bool queue = false;
     {
@@ -242,7 +242,7 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
     if (IsAnchorOrScriptLink(link))
         return;
 
-    if (file_link_to_page_or_known_node(page, token, element.m_pURI->normalized,
+    if (file_link_to_page_or_known_node(page, token, element.m_pURI->normalized(),
                                         [&] { return element.same_URI_as(page->element); }))
         return;
 
@@ -334,7 +334,7 @@ bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string
     return file_link_to_page_or_known_node(page, token, absolute, [&] {
         page->element.fix_uri();
         const CUri* own = page->element.m_pURI.get();
-        return own && own->kind == kUriKindHttp && own->normalized == absolute;
+        return own && own->kind == kUriKindHttp && own->normalized() == absolute;
     });
 }
 
@@ -377,7 +377,7 @@ CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)
         return insert_unknown_child_node(element, page, 0);
 
     // Form actions are not followed: the address gets a node that is never queued.
-    const std::string key = element.m_pURI->normalized;
+    const std::string key = element.m_pURI->normalized();
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* node = nullptr;
     if (!find_node(key, node)) {
@@ -398,15 +398,15 @@ CGraphNode* CLinkGraph::file_form_action(CElement& element, CGraphNode* page)
 
 CGraphNode* CLinkGraph::file_applet_class(CElement& element, CGraphNode* page)
 {
-    if (!GetUrlExtension(element.m_pURI->fullOriginal).empty()) {
+    if (!GetUrlExtension(element.m_pURI->fullOriginal()).empty()) {
         element.set_kind(kElementApplet);
         return insert_unknown_child_node(element, page, 0);
     }
 
     // A class named without extension is fetched as "<name>.class"; the name as written
     // stays filed as an alias of that node.
-    const std::string oldKey = element.m_pURI->normalized;
-    std::string address = element.m_pURI->fullOriginal;
+    const std::string oldKey = element.m_pURI->normalized();
+    std::string address = element.m_pURI->fullOriginal();
     if (element.m_nKind == kElementNotesDatabase || element.m_nKind == kElementNotesDocument ||
         element.m_nKind == kElementNotesView) {
         const std::size_t query = address.find('?');
@@ -428,7 +428,7 @@ CGraphNode* CLinkGraph::file_applet_class(CElement& element, CGraphNode* page)
         if (!alias)
             return node;
         alias->status = CGraphNode::kAlias;
-        alias->alias_target = element.m_pURI->normalized;
+        alias->alias_target = element.m_pURI->normalized();
         alias->element.set_URL(oldKey.c_str());
         InsertIntoSymbolTable(oldKey, alias);
     }
@@ -441,7 +441,7 @@ std::unique_ptr<CAssertionNodeList> CLinkGraph::preload_child_rules(const CEleme
 {
     if (!m_pSiteManager || !element.m_pURI)
         return nullptr;
-    const std::string& key = element.m_pURI->normalized;
+    const std::string& key = element.m_pURI->normalized();
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         CGraphNode* known = nullptr;
@@ -520,7 +520,7 @@ CGraphNode* CLinkGraph::file_child_node(const CElement& element, CGraphNode* par
                                         std::unique_ptr<CAssertionNodeList>& rules, bool& created)
 {
     created = false;
-    const std::string key = element.m_pURI ? element.m_pURI->normalized : std::string();
+    const std::string key = element.m_pURI ? element.m_pURI->normalized() : std::string();
     CGraphNode* node = nullptr;
     if (!find_node(key, node)) {
         std::unique_ptr<CGraphNode> made = new_node();
@@ -563,7 +563,7 @@ CGraphNode* CLinkGraph::attach_child(CGraphNode* node, CGraphNode* parent)
                            "Failed to find redirected location:\nFile: %s - Line: %d\nchild_node->redirected_location = "
                            "%s\nchild_node->element.m_pURI->fullOriginal = %s",
                            __FILE_NAME__, __LINE__, node->alias_target.c_str(),
-                           node->element.m_pURI ? node->element.m_pURI->fullOriginal.c_str() : "");
+                           node->element.m_pURI ? node->element.m_pURI->fullOriginal().c_str() : "");
         }
     }
 
@@ -637,7 +637,7 @@ void CLinkGraph::process_active_link(const std::string& path, const std::string&
     CGraphNode* node = nullptr;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        const std::string& key = element.m_pURI->normalized;
+        const std::string& key = element.m_pURI->normalized();
         if (find_node(key, node)) {
             if (node->inbound_links.contains(page))
                 return;

@@ -211,7 +211,7 @@ bool CLinkGraph::content_rule_fails(const CAssertionNode& rule, CGraphNode* node
         return must;
     const CUri* pageUri = node->element.uri();
     std::string resolved;
-    if (!pageUri || (uriUtils::resolveRelativePath(pageUri->fullOriginal, rule.m_sTarget, resolved, {}) &
+    if (!pageUri || (uriUtils::resolveRelativePath(pageUri->fullOriginal(), rule.m_sTarget, resolved, {}) &
                      kResolveFailed) != 0) {
         RuntimeWarning(kAnyCategory, "%s - Unable to resolve URI. %s", who, rule.m_sTarget.c_str());
         return false;
@@ -222,7 +222,7 @@ bool CLinkGraph::content_rule_fails(const CAssertionNode& rule, CGraphNode* node
         RuntimeWarning(kAnyCategory, "%s - Unable to resolve URI. %s", who, rule.m_sTarget.c_str());
         return false;
     }
-    const bool found = ListsHoldKey(*node, target->normalized, listMask);
+    const bool found = ListsHoldKey(*node, target->normalized(), listMask);
     return must != found;
 }
 
@@ -258,7 +258,7 @@ std::optional<bool> CLinkGraph::custom_rule_accepts(const CAssertionNode& rule, 
     if (!module)
         return std::nullopt;
     const CUri* uri = node->element.uri();
-    const std::string url = uri ? uri->fullOriginal : std::string();
+    const std::string url = uri ? uri->fullOriginal() : std::string();
     const int agent = m_pSiteManager ? m_pSiteManager->agent() : 3;
     return module->Verify(url.c_str(), pageText ? pageText->c_str() : nullptr, agent) != 0;
 }

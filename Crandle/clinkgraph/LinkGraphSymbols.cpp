@@ -96,7 +96,7 @@ CGraphNode* CLinkGraph::MoveNodeToKey(std::string_view oldKey, std::string_view 
 
     const std::string target(newKey);
     RuntimeError("Redirection Node already in symbol table????\nNew key = %s\nNode URI: %s", target.c_str(),
-                 holder->element.m_pURI ? holder->element.m_pURI->fullOriginal.c_str() : "");
+                 holder->element.m_pURI ? holder->element.m_pURI->fullOriginal().c_str() : "");
     // The caller (a crawl worker) still holds the moved node: it stays, under its old key, as
     // an alias of the node that holds the new key.
     moved->status = CGraphNode::kAlias;

@@ -165,7 +165,7 @@ void CLinkGraph::OrphanWalk::visit(CGraphNode* node, std::uint32_t deeper)
     }
     for (CGraphNode* frame : node->frames) {
         if (frame->element.m_pURI)
-            RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", frame->element.m_pURI->fullOriginal.c_str());
+            RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", frame->element.m_pURI->fullOriginal().c_str());
         if (frame->orphan_stamp < m_nPass)
             reach(frame, deeper);
     }
@@ -196,7 +196,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
     CRuntimeScope scope(crScoping, "CLinkGraph::verify_external()");
     CElement& element = node->element;
     CUri* own = element.m_pURI.get();
-    const std::string requestText = own ? own->fullOriginal : std::string();
+    const std::string requestText = own ? own->fullOriginal() : std::string();
     RuntimeTrace(kVerifyCategory, "Verifying external: %s", requestText.c_str());
 
     CVFile file;
@@ -243,16 +243,16 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                 if (unresolved)
                     break;
             } else {
-                node->alias_target = answer->fullOriginal;
+                node->alias_target = answer->fullOriginal();
                 CGraphNode* known = nullptr;
                 {
                     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-                    if (!find_node(answer->normalized, known))
+                    if (!find_node(answer->normalized(), known))
                         known = nullptr;
                 }
                 if (known && known->element.m_nLinkState == kLinkValid) {
                     error.clear();
-                    node->alias_target = answer->normalized;
+                    node->alias_target = answer->normalized();
                     break;
                 }
                 redirect = std::move(answer);  // the previous redirect URI goes

@@ -99,12 +99,12 @@ std::string_view effectivePort(std::string_view port, std::string_view scheme)
 
 bool sameServer(const ServerPath& server, const CUri& uri)
 {
-    if (server.host.empty() || uri.host.empty() || !equalsNoCase(server.host, uri.host))
+    if (server.host.empty() || uri.host().empty() || !equalsNoCase(server.host, uri.host()))
         return false;
-    if (!server.scheme.empty() && !equalsNoCase(server.scheme, uri.scheme))
+    if (!server.scheme.empty() && !equalsNoCase(server.scheme, uri.scheme()))
         return false;
-    const std::string_view scheme = server.scheme.empty() ? std::string_view(uri.scheme) : server.scheme;
-    return effectivePort(server.port, scheme) == effectivePort(uri.port, uri.scheme);
+    const std::string_view scheme = server.scheme.empty() ? std::string_view(uri.scheme()) : server.scheme;
+    return effectivePort(server.port, scheme) == effectivePort(uri.port(), uri.scheme());
 }
 
 char lowerAscii(char c)
@@ -294,10 +294,10 @@ bool CRobotsTxt::excludes(std::string_view text, bool caseSensitive) const
 bool CRobotsTxt::excludes_uri(const CUri& uri, bool caseSensitive, std::string_view siteString) const
 {
     const ServerPath site = splitServerPath(siteString);
-    const bool onSiteServer = site.host.empty() || uri.host.empty() || sameServer(site, uri);
-    std::string target = uri.path;
-    if (!uri.query.empty())
-        target.append("?").append(uri.query);
+    const bool onSiteServer = site.host.empty() || uri.host().empty() || sameServer(site, uri);
+    std::string target(uri.path());
+    if (!uri.query().empty())
+        target.append("?").append(uri.query());
     Verdict verdict;
     for (const std::string& stored : m_robotsTxtPaths) {
         const Entry entry = entryOf(stored);

@@ -49,7 +49,7 @@ std::string FolderOf(const std::string& address)
 std::string KeyOf(const std::string& text, bool caseSensitive)
 {
     if (const std::unique_ptr<CUri> uri = createURIObject(text, {}, !caseSensitive))
-        return uri->normalized;
+        return uri->normalized();
     return text;
 }
 
@@ -83,8 +83,8 @@ bool CLinkFixer::resolves_to_selected(const std::string& link, const std::string
     if (uri == nullptr)
         return false;
     if (m_bAnchor)
-        return link.find('#') != std::string::npos && uri->normalized == m_selectedKey && uri->fragment == m_fragment;
-    return uri->normalized == m_selectedKey;
+        return link.find('#') != std::string::npos && uri->normalized() == m_selectedKey && uri->fragment() == m_fragment;
+    return uri->normalized() == m_selectedKey;
 }
 
 int CLinkFixer::rewrite(std::string& text, const std::string& pageAddress, CError& error) const
@@ -222,7 +222,7 @@ int CLinkFixer::fix_page(const CGraphNode& page, CError& error)
     errno = 0;
     if (!files.read(resolved, text, why))
         return fail(FileErrorCodeOfErrno(errno), why);
-    int replaced = rewrite(text, uri->fullOriginal, error);
+    int replaced = rewrite(text, uri->fullOriginal(), error);
     if (error.is_error())
         return 0;
     errno = 0;

@@ -228,7 +228,7 @@ std::string CLocalSiteBuilder::add_local_file(const std::string& path, const CDi
         return {};
     const std::unique_ptr<CUri> uri = createURIObject(path, fileUrlOf(path), m_parms.m_bCaseSensitive == 0);
     int found = 0;
-    return uri && m_graph.node_of(uri->normalized, found) ? uri->normalized : std::string();
+    return uri && m_graph.node_of(uri->normalized(), found) ? uri->normalized() : std::string();
 }
 
 std::string CLocalSiteBuilder::file_url_of(const std::string& path) { return fileUrlOf(path); }

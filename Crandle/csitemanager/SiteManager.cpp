@@ -290,9 +290,9 @@ bool CSiteManager::PageHasVirus(std::string_view url, std::string& name) const
 
 // ---- IParseOwner ----
 
-std::string CSiteManager::site_root_text() const { return m_pSiteUri ? m_pSiteUri->fullOriginal : m_sSiteRoot; }
+std::string CSiteManager::site_root_text() const { return m_pSiteUri ? m_pSiteUri->fullOriginal() : m_sSiteRoot; }
 
-std::string CSiteManager::site_string_text() const { return m_pRootUri ? m_pRootUri->fullOriginal : m_sSiteString; }
+std::string CSiteManager::site_string_text() const { return m_pRootUri ? m_pRootUri->fullOriginal() : m_sSiteString; }
 
 std::string CSiteManager::resolve_relative_path(const std::string& base, const std::string& relative,
                                                 const std::string& localPrefix) const

@@ -164,7 +164,7 @@ int CSiteManager::IsAnOrphan(const CGraphNode& node) const
         return 0;
     std::vector<std::string> ignored;
     if (orphans_to_ignore(ignored) && node.element.m_pURI) {
-        const std::string url = node.element.m_pURI->fullOriginal;
+        const std::string url = node.element.m_pURI->fullOriginal();
         if (std::find(ignored.begin(), ignored.end(), url) != ignored.end())
             return 0;
     }

@@ -31,7 +31,7 @@ namespace {
 std::string pathOf(const CGraphNode& node)
 {
     const CUri* uri = node.element.uri();
-    return uri ? uri->path : std::string();
+    return uri ? std::string(uri->path()) : std::string();
 }
 
 std::string format(const char* pattern, const std::string& text)
@@ -91,7 +91,7 @@ bool CSiteManager::add_local_file(const std::string& path)
     if (!uri)
         return false;
     int found = 0;
-    if (m_pLinkGraph->node_of(uri->normalized, found) != nullptr || found != 0)
+    if (m_pLinkGraph->node_of(uri->normalized(), found) != nullptr || found != 0)
         return false;
 
     CError error;
@@ -202,7 +202,7 @@ bool CSiteManager::setMoveRename(const std::string& source, const std::string& d
             if (deleting)
                 edit.m_bDelete = 1;
             else
-                edit.m_pNewUri = uri_of_edit_path(replaceAll(node->element.uri()->fullOriginal, from, to));
+                edit.m_pNewUri = uri_of_edit_path(replaceAll(node->element.uri()->fullOriginal(), from, to));
             m_pendingEdits.edits.push_back(std::move(edit));
             collect_referrers(*node, affectedLinks, files, details);
         }
@@ -225,24 +225,24 @@ bool CSiteManager::check_edit_destinations(std::string& why)
     std::set<std::string> arriving;
     for (const TPendingEdit& edit : m_pendingEdits.edits) {
         if (edit.m_pOldUri)
-            leaving.insert(edit.m_pOldUri->normalized);
+            leaving.insert(edit.m_pOldUri->normalized());
     }
     for (const TPendingEdit& edit : m_pendingEdits.edits) {
         if (!edit.m_pOldUri || edit.m_bDelete)
             continue;
-        if (!edit.m_pNewUri || edit.m_pNewUri->normalized.empty()) {
-            why = "no address for the destination of " + edit.m_pOldUri->fullOriginal;
+        if (!edit.m_pNewUri || edit.m_pNewUri->normalized().empty()) {
+            why = "no address for the destination of " + edit.m_pOldUri->fullOriginal();
             return false;
         }
-        const std::string& key = edit.m_pNewUri->normalized;
+        const std::string& key = edit.m_pNewUri->normalized();
         CGraphNode* holder = nullptr;
         CGraphNode* node = nullptr;
-        graph.find_node(edit.m_pOldUri->normalized, node);
+        graph.find_node(edit.m_pOldUri->normalized(), node);
         const bool aliasOfNode = node && std::find(node->alias_keys.begin(), node->alias_keys.end(), key) !=
                                              node->alias_keys.end();
         if (!arriving.insert(key).second ||
             (graph.find_node(key, holder) && holder != node && !aliasOfNode && leaving.count(key) == 0)) {
-            why = "the destination " + edit.m_pNewUri->fullOriginal + " is another file of the site";
+            why = "the destination " + edit.m_pNewUri->fullOriginal() + " is another file of the site";
             return false;
         }
     }
@@ -325,7 +325,7 @@ bool CSiteManager::apply_file_edits(int operation, bool leaveRedirect, bool move
     std::vector<std::pair<fs::path, fs::path>> pages;  // (old place, new place)
     for (const TPendingEdit& edit : m_pendingEdits.edits) {
         CGraphNode* node = nullptr;
-        if (!edit.m_pOldUri || edit.m_bDelete || !graph.find_node(edit.m_pOldUri->normalized, node))
+        if (!edit.m_pOldUri || edit.m_bDelete || !graph.find_node(edit.m_pOldUri->normalized(), node))
             continue;
         moved.insert(node);
         if (node->element.m_nKind == kElementHtml && edit.m_pNewUri)
@@ -387,7 +387,7 @@ void CSiteManager::apply_graph_edits(int operation, bool leaveRedirect, bool mov
         if (!edit.m_pOldUri)
             continue;
         if (edit.m_bDelete) {
-            remove_node(edit.m_pOldUri->normalized, leaveRedirect);
+            remove_node(edit.m_pOldUri->normalized(), leaveRedirect);
             continue;
         }
         // A node renamed in place leaves its old item too, unless a page stays there.
@@ -396,7 +396,7 @@ void CSiteManager::apply_graph_edits(int operation, bool leaveRedirect, bool mov
             CDoorLock hierarchy(graph.m_vhdoor, __FILE_NAME__, __LINE__);
             graph.m_VirtualHierarchy.removeItem({}, &parts);
         }
-        graph.commit_move_rename(edit.m_pOldUri->normalized, *edit.m_pNewUri, renameInPlace, leaveRedirect,
+        graph.commit_move_rename(edit.m_pOldUri->normalized(), *edit.m_pNewUri, renameInPlace, leaveRedirect,
                                  moveLinks);
         const HierarchyUri parts = hierarchy_uri_of(*edit.m_pNewUri);
         CDoorLock hierarchy(graph.m_vhdoor, __FILE_NAME__, __LINE__);

@@ -259,7 +259,7 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
         std::uint32_t size = sizeof(fileName);
         m_pHomeUri->getFileName(fileName, &size);
         m_pRootUri = createURIObject(std::string(fileName), {}, !caseSensitive);
-        m_sSiteString = m_pRootUri ? m_pRootUri->fullOriginal : std::string(fileName);
+        m_sSiteString = m_pRootUri ? m_pRootUri->fullOriginal() : std::string(fileName);
     }
     if (m_pSiteUri->compareParts(*m_pHomeUri, kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix)) {
         CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);

@@ -88,7 +88,7 @@ void CSiteManager::parse_for_links(CGraphNode* node, CError& error)
             if (const std::unique_ptr<CUri> uri = createURIObject(address)) {
                 CVFile reader;
                 CParse parser(this, std::make_unique<CVFileParseSource>(reader));
-                parser.initialize_web_element(uri->fullOriginal, error, CVFile::kGet);
+                parser.initialize_web_element(uri->fullOriginal(), error, CVFile::kGet);
                 if (error.is_ok())
                     graph.parse_outbound_links(node, parser, error);
             } else {

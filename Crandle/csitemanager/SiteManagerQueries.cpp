@@ -65,7 +65,7 @@ std::uint8_t CSiteManager::insertVHElement(const char* folder, const CUri* uri)
 {
     CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
     RuntimeTraceDetail(kQueryTrace, "CSiteManager::insertVHElement virtualDirectory.addItem %s %s ",
-                       folder ? folder : "pFileUri = NULL", uri ? uri->fullOriginal.c_str() : "szDirectory = NULL");
+                       folder ? folder : "pFileUri = NULL", uri ? uri->fullOriginal().c_str() : "szDirectory = NULL");
     if (uri) {
         const HierarchyUri parts = hierarchy_uri_of(*uri);
         return m_pLinkGraph->m_VirtualHierarchy.addItem(folder ? folder : "", &parts) ? 1 : 0;

@@ -76,7 +76,7 @@ void reportNoThread()
 std::string addressOf(const CGraphNode& node)
 {
     const CUri* uri = node.element.uri();
-    return uri ? uri->fullOriginal : std::string();
+    return uri ? uri->fullOriginal() : std::string();
 }
 
 std::string localPathOf(const std::string& url)
@@ -442,7 +442,7 @@ int CSiteManager::DoLocalSmartRescan()
             // A file's URL text is its path, as the folder walk made its address.
             const std::string full = url.find("://") == std::string::npos ? CLocalSiteBuilder::file_url_of(url) : url;
             if (const std::unique_ptr<CUri> uri = createURIObject(url, full, !IsUrlCaseSensitive()))
-                keys.push_back(uri->normalized);
+                keys.push_back(uri->normalized());
         }
         std::vector<std::string> stillLinked;
         sort_out_linked_deleted(keys, stillLinked);
@@ -543,10 +543,10 @@ bool CSiteManager::LocalModifiedandAdded(const std::string& folder, std::vector<
             continue;
         int found = 0;
         CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
-        if (CGraphNode* node = m_pLinkGraph->node_of(uri->normalized, found)) {
+        if (CGraphNode* node = m_pLinkGraph->node_of(uri->normalized(), found)) {
             if (node->element.m_lLastModified < static_cast<std::int32_t>(directory.time_written())) {
                 RuntimeTrace(kRescanTrace, "Smart Local Rescan %s has been modified since last scan.", path.c_str());
-                modified.push_back(uri->normalized);
+                modified.push_back(uri->normalized());
                 // The file's new size and times, as a walk of the folder records them.
                 m_pLinkGraph->add_totals(static_cast<double>(directory.size_of()) - node->element.m_lLength, 0, 0, 0, 0);
                 node->element.set_document_attributes2(directory.attributes_of(),

@@ -83,7 +83,7 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
         {"Status", number(element.m_nLinkState)},
         {"Location", number(element.m_bExternal ? 1 : 0)},
         {"Kind", number(element.m_nKind)},
-        {"Url", element.uri() ? element.uri()->original : std::string()},
+        {"Url", element.uri() ? std::string(element.uri()->original()) : std::string()},
         {"File", element.path_text_of()},
         {"Author", element.m_sAuthor},
         {"Generator", element.m_sGenerator},

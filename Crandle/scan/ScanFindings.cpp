@@ -20,7 +20,7 @@ namespace {
 std::string urlOf(CGraphNode& node)
 {
     const CUri* uri = node.element.uri();
-    return uri ? uri->fullOriginal : std::string();
+    return uri ? uri->fullOriginal() : std::string();
 }
 
 template <typename T>
@@ -47,7 +47,7 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
         return "invalid address";
     if (uri->kind == kUriKindFile && internetSite)
         return "a file:// link on a web site";
-    if (uri->fullOriginal.find(' ') != std::string::npos)
+    if (uri->fullOriginal().find(' ') != std::string::npos)
         return "the address holds a space";
     if (uri->kind != kUriKindHttp && uri->kind != kUriKindFile && uri->kind != kUriKindFtp)
         return "unsupported address scheme";

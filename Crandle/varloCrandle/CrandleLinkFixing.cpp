@@ -36,7 +36,7 @@ CGraphNode* PageNodeOf(CSiteManager& manager, const std::string& text)
     if (CGraphNode* node = manager.link_graph().node_of(text, found))
         return node;
     if (const std::unique_ptr<CUri> uri = createURIObject(text, {}, !manager.case_sensitive()))
-        return manager.link_graph().node_of(uri->normalized, found);
+        return manager.link_graph().node_of(uri->normalized(), found);
     return nullptr;
 }
 

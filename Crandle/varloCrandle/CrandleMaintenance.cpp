@@ -36,7 +36,7 @@ std::string EditKeyOf(const CSiteManager& manager, const std::string& text)
     std::unique_ptr<CUri> uri = !text.empty() && text.front() == '/'
                                     ? createURIObject(text, CLocalSiteBuilder::file_url_of(text), lowerCase)
                                     : createURIObject(text, {}, lowerCase);
-    return uri ? uri->normalized : normalizeUriText(text, lowerCase);
+    return uri ? uri->normalized() : normalizeUriText(text, lowerCase);
 }
 
 // Asks the manager only while no crawl or load changes its graph.
@@ -165,7 +165,7 @@ HRESULT CCrandle::RemoveWithNoFixPolicy(const std::string& source, IStream* elem
         CLinkGraph& graph = manager.link_graph();
         manager.remove_node(source, false);
         graph.insert(element, error, true);
-        const std::string key = element.uri()->normalized;
+        const std::string key = element.uri()->normalized();
         manager.set_local_calls_with_params(key, {}, error);
         if (error.is_ok()) {
             if (CGraphNode* node = NodeOf(manager, key)) {
@@ -173,7 +173,7 @@ HRESULT CCrandle::RemoveWithNoFixPolicy(const std::string& source, IStream* elem
                 manager.insertVHElement(nullptr, node->element.uri());
                 manager.parse_for_links(node, error);
             } else {
-                error.set(CError::KEY_NOT_FOUND, "CTransaction", "move", element.uri()->fullOriginal);
+                error.set(CError::KEY_NOT_FOUND, "CTransaction", "move", element.uri()->fullOriginal());
             }
         }
         return querystreams::Write(error, status);
@@ -191,7 +191,7 @@ HRESULT CCrandle::CopyWithNoFixPolicy(const std::string&, IStream* elementStream
         CLinkGraph& graph = manager.link_graph();
         graph.insert(element, error, true);
         if (error.is_ok()) {
-            if (CGraphNode* node = NodeOf(manager, element.uri()->normalized)) {
+            if (CGraphNode* node = NodeOf(manager, element.uri()->normalized())) {
                 manager.insertVHElement(nullptr, node->element.uri());
                 const std::int32_t nodeStatus = node->status;
                 if (nodeStatus == CGraphNode::kParsePage || nodeStatus == CGraphNode::kImageMap ||
@@ -203,7 +203,7 @@ HRESULT CCrandle::CopyWithNoFixPolicy(const std::string&, IStream* elementStream
                 }
                 manager.ValidateAnchorLinks();
             } else {
-                error.set(CError::KEY_NOT_FOUND, "CTransaction", "copy", element.uri()->fullOriginal);
+                error.set(CError::KEY_NOT_FOUND, "CTransaction", "copy", element.uri()->fullOriginal());
             }
         }
         return querystreams::Write(error, status);

@@ -148,7 +148,7 @@ HRESULT CCrandle::GetOutBoundInternalLinks(const std::string& parentUrl, int max
                 continue;
             const CUri* uri = node->element.uri();
             tagChildNodeInfo& record = records.emplace_back();
-            record.m_Name = uri ? uri->original : std::string();
+            record.m_Name = uri ? std::string(uri->original()) : std::string();
             RuntimeTrace(kViewTrace, "Node found  %s \n", record.m_Name.c_str());
             ++count;
         }

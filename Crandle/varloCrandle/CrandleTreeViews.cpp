@@ -35,8 +35,8 @@ void FillUriInfo(const CUri* uri, tagUriInfo& info)
 {
     if (!uri)
         return;
-    info.m_URLOriginal = uri->original;
-    info.m_URLFullOriginal = uri->fullOriginal;
+    info.m_URLOriginal = uri->original();
+    info.m_URLFullOriginal = uri->fullOriginal();
 }
 
 // Opens the document of a node through the fetch layer, its text loaded into the reader's

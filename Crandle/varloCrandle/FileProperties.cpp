@@ -26,7 +26,7 @@ std::int32_t SchemeKind(const CUri* uri)
 {
     if (!uri)
         return 0;
-    const std::string& scheme = uri->scheme;
+    const std::string scheme(uri->scheme());
     if (scheme == "mailto")
         return 9;
     if (scheme == "ftp")
@@ -58,7 +58,7 @@ std::string Joined(const std::string& first, const std::string& second)
 std::string PageLine(const CGraphNode* node)
 {
     const CUri* uri = node ? node->element.uri() : nullptr;
-    return "    " + (uri ? uri->fullOriginal : std::string()) + "\r\n";
+    return "    " + (uri ? uri->fullOriginal() : std::string()) + "\r\n";
 }
 
 }  // namespace
@@ -71,14 +71,14 @@ CFileProperties::CFileProperties(CSiteManager& manager, std::string defaultPage,
 std::string CFileProperties::KeyOfText(const std::string& text, bool caseSensitive)
 {
     const std::unique_ptr<CUri> uri = createURIObject(text, {}, !caseSensitive);
-    return uri && !uri->normalized.empty() ? uri->normalized : text;
+    return uri && !uri->normalized().empty() ? uri->normalized() : text;
 }
 
 HRESULT CFileProperties::Read(const std::string& requested, tagFileProperties& properties)
 {
     properties = tagFileProperties();
     if (const CUri* root = m_manager.start_folder_uri())
-        properties.m_strHomeDirectory = root->fullOriginal;
+        properties.m_strHomeDirectory = root->fullOriginal();
 
     std::string path = requested;
     ToSlashes(path);

@@ -22,7 +22,7 @@ constexpr std::uint32_t kViewTrace = 0x2;
 // The text the page wrote: the absolute address, with its fragment when it has one.
 std::string WrittenTextOf(const CUri& uri)
 {
-    return uri.fragment.empty() ? uri.fullOriginal : uri.text_of(2);
+    return uri.fragment().empty() ? uri.fullOriginal() : uri.text_of(2);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ std::int32_t CNodeViewRecords::ActiveContentOf(std::int32_t flags)
 void CNodeViewRecords::FillTexts(const CGraphNode& node, tagPageViewInfo& record)
 {
     if (const CUri* uri = node.element.uri()) {
-        record.m_URI.m_URLOriginal = uri->original;
+        record.m_URI.m_URLOriginal = uri->original();
         record.m_URI.m_URLFullOriginal = WrittenTextOf(*uri);
     }
     record.m_Title = node.element.m_sTitle;

@@ -90,7 +90,7 @@ std::string urlOf(const CGraphNode& node)
     const CUri* uri = node.element.uri();
     if (!uri)
         return {};
-    std::string url = uri->fullOriginal;
+    std::string url = uri->fullOriginal();
     if (const std::size_t fragment = url.find('#'); fragment != std::string::npos)
         url.resize(fragment);
     return url;

@@ -53,7 +53,7 @@ std::vector<const CWebServiceAssertion*> WebServiceRulesOf(CLinkGraph& graph, co
 
 std::string UriPathOf(const CGraphNode& node)
 {
-    return node.element.uri() ? node.element.uri()->path : std::string();
+    return node.element.uri() ? std::string(node.element.uri()->path()) : std::string();
 }
 
 }  // namespace
@@ -199,8 +199,8 @@ void CReportBuilder::doLinksNotFound()
             ReportRow row = copyOf(node, kProblemBrokenAnchor, url);
             row.texts->ownAddress = true;
             row.texts->url = anchor;
-            row.texts->path = uri->fragment.empty() ? uri->fullOriginal : uri->fullOriginal + "#" + uri->fragment;
-            row.texts->key = uri->normalized;
+            row.texts->path = uri->fragment().empty() ? uri->fullOriginal() : uri->fullOriginal() + "#" + std::string(uri->fragment());
+            row.texts->key = uri->normalized();
             keep(std::move(row));
         }
     }

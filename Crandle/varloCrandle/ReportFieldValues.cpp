@@ -84,7 +84,7 @@ std::string CReportFieldValues::PathOf(const ReportRow& row)
     const CUri* uri = row.node->element.uri();
     if (!uri)
         return {};
-    return uri->fragment.empty() ? uri->fullOriginal : uri->fullOriginal + "#" + uri->fragment;
+    return uri->fragment().empty() ? uri->fullOriginal() : uri->fullOriginal() + "#" + std::string(uri->fragment());
 }
 
 std::string CReportFieldValues::KeyOf(const ReportRow& row)
@@ -92,7 +92,7 @@ std::string CReportFieldValues::KeyOf(const ReportRow& row)
     if (row.texts && row.texts->ownAddress)
         return row.texts->key;
     const CUri* uri = row.node->element.uri();
-    return uri ? uri->normalized : std::string();
+    return uri ? uri->normalized() : std::string();
 }
 
 int CReportFieldValues::LinkStateOf(const ReportRow& row)

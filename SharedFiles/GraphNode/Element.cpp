@@ -161,7 +161,7 @@ const char* CElement::URL_of()
         RuntimeError("CElement::URL_of(): CElement with no URI object!");
         return nullptr;
     }
-    return m_pURI->original.c_str();
+    return m_pURI->originalCText();
 }
 
 void CElement::URL_of(std::string& text)
@@ -177,12 +177,12 @@ const char* CElement::key()
         RuntimeError("CElement::key(): CElement with no URI object!");
         return nullptr;
     }
-    return m_pURI->normalized.c_str();
+    return m_pURI->normalized().c_str();
 }
 
 std::string CElement::path_text_of() const
 {
-    return m_pURI ? m_pURI->fullOriginal : std::string();
+    return m_pURI ? m_pURI->fullOriginal() : std::string();
 }
 
 std::string CElement::relative_path_of() const
@@ -190,7 +190,7 @@ std::string CElement::relative_path_of() const
     std::size_t cut = 0;
     if (m_pSiteManager != nullptr) {
         if (const CUri* startFolder = m_pSiteManager->start_folder_uri()) {
-            const std::string& folder = startFolder->fullOriginal;
+            const std::string& folder = startFolder->fullOriginal();
             cut = folder.size();
             if (cut > 0 && (folder.back() == '/' || folder.back() == '\\'))
                 --cut;

@@ -34,10 +34,10 @@ int keyIndexOfSlot(int slot)
 // absolute without its fragment does not qualify.
 bool givenAsOneText(const CUri& uri)
 {
-    const std::string_view original = uri.original;
+    const std::string_view original = uri.original();
     const std::size_t hash = original.find('#');
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : original.substr(hash + 1);
-    return original.substr(0, original.rfind('#')) == uri.fullOriginal && fragment == uri.fragment;
+    return original.substr(0, original.rfind('#')) == uri.fullOriginal() && fragment == uri.fragment();
 }
 
 // Older layouts keep the element's text when the archive holds an empty one.
@@ -79,16 +79,16 @@ void CElement::store(CArchive& ar)
         // text, and the fragment alone loses an empty "#" ("page.htm#").
         std::string full;
         if (givenAsOneText(*m_pURI)) {
-            full = m_pURI->original;
+            full = m_pURI->original();
         } else {
-            full = m_pURI->fullOriginal.substr(0, m_pURI->fullOriginal.find('#'));
-            if (!m_pURI->fragment.empty()) {
+            full = m_pURI->fullOriginal().substr(0, m_pURI->fullOriginal().find('#'));
+            if (!m_pURI->fragment().empty()) {
                 full += '#';
-                full += m_pURI->fragment;
+                full += m_pURI->fragment();
             }
         }
         const std::uint32_t newState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
-        ar << m_pURI->original << full << std::int32_t{m_pURI->lowerCase ? 1 : 0} << m_pURI->cookieState
+        ar << m_pURI->original() << full << std::int32_t{m_pURI->lowerCase ? 1 : 0} << m_pURI->cookieState
            << m_pURI->responseCookieSet << newState;
     } else {
         ar << std::string();

@@ -26,8 +26,8 @@ constexpr unsigned kInsideSiteParts = kUriCompareScheme | kUriCompareAuthority |
 // keeps a "?" and what follows it in its path; the rules take that part as its query.
 void splitPathAndQuery(const CUri& uri, std::string_view& path, std::string_view& query)
 {
-    path = uri.path;
-    query = uri.query;
+    path = uri.path();
+    query = uri.query();
     if (query.empty() && uri.kind == kUriKindFile) {
         const std::size_t mark = path.find('?');
         if (mark != std::string_view::npos) {
@@ -66,15 +66,15 @@ void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cook
 std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const char* parent,
                                                              ISiteManagerServices* siteManager)
 {
-    const std::string* siteRoot = &emptyText();
+    std::string_view siteRoot;
     const std::string* startFolder = &emptyText();
     if (siteManager != nullptr) {
         // The root bounds absolute paths of a local site, so it is the root's path form
         // (the original text of a file URI is its path).
         if (const CUri* root = siteManager->site_root_uri())
-            siteRoot = &root->original;
+            siteRoot = root->original();
         if (const CUri* folder = siteManager->start_folder_uri())
-            startFolder = &folder->fullOriginal;
+            startFolder = &folder->fullOriginal();
     }
     const char* const raw = rawLink != nullptr ? rawLink : "";
     const char* const parentText = parent != nullptr ? parent : "";
@@ -93,13 +93,13 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
                        parentText);
         return std::nullopt;
     }
-    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, *siteRoot) & kResolveFailed) {
+    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, siteRoot) & kResolveFailed) {
         RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.c_str(),
                        link.cleaned.c_str());
         return std::nullopt;
     }
-    RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
-                 siteRoot->c_str(), parentText, raw, link.absolute.c_str());
+    RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %.*s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
+                 static_cast<int>(siteRoot.size()), siteRoot.data(), parentText, raw, link.absolute.c_str());
     return link;
 }
 
@@ -119,7 +119,7 @@ void CElement::classify()
     const CUri* siteRoot = nullptr;
     if (m_pSiteManager != nullptr) {
         if (const CUri* folder = m_pSiteManager->start_folder_uri())
-            startFolderText = &folder->fullOriginal;
+            startFolderText = &folder->fullOriginal();
         localRoot = m_pSiteManager->local_root_of();
         siteRoot = m_pSiteManager->site_root_uri();
     }
@@ -131,14 +131,14 @@ void CElement::classify()
     switch (uriKind) {
     case kUriKindGeneric:
         RuntimeTrace(crGeneral3, "WARNING!! Generic URI:\noriginal=%s\nnormalized=%s\nURI deleted and ignored",
-                     m_pURI->original.c_str(), m_pURI->normalized.c_str());
+                     std::string(m_pURI->original()).c_str(), m_pURI->normalized().c_str());
         m_pURI.reset();
         return;
     case kUriKindHttp:
-        if (m_pURI->fullOriginal.find("shtml.") != std::string::npos) {
-            RuntimeTrace(crGeneral2, "Marking Front page extention link as valid:\n%s", m_pURI->fullOriginal.c_str());
+        if (m_pURI->fullOriginal().find("shtml.") != std::string::npos) {
+            RuntimeTrace(crGeneral2, "Marking Front page extention link as valid:\n%s", m_pURI->fullOriginal().c_str());
             set_state(kElementFrontPageLink, 0, kLinkNotVerified);
-        } else if (insideSiteRoot() || (m_pSiteManager != nullptr && m_pSiteManager->is_known_server(m_pURI->fullOriginal))) {
+        } else if (insideSiteRoot() || (m_pSiteManager != nullptr && m_pSiteManager->is_known_server(m_pURI->fullOriginal()))) {
             m_nKind = kElementUnknown;
             apply_internal_extension_rule(startFolder, localRoot);
             if (caseInsensitive)
@@ -193,20 +193,20 @@ void CElement::classify()
         break;
     default:
         m_nLinkState = kLinkBroken;
-        RuntimeWarning(crGeneral2, "Bad scheme ID:\noriginal=%s\nnormalized=%s", m_pURI->original.c_str(),
-                       m_pURI->normalized.c_str());
+        RuntimeWarning(crGeneral2, "Bad scheme ID:\noriginal=%s\nnormalized=%s", std::string(m_pURI->original()).c_str(),
+                       m_pURI->normalized().c_str());
         break;
     }
 
     // Only pages have places a fragment can name.
     if (m_nKind != kElementUnknown && m_nKind != kElementHtml)
-        m_pURI->fragment.clear();
+        m_pURI->setFragment({});
 
     // Browsers of these identities refuse an address with a space.
     if ((uriKind == kUriKindHttp || uriKind == kUriKindFile || uriKind == kUriKindFtp) && m_pSiteManager != nullptr &&
         m_pSiteManager->has_xml_parameters()) {
         const int agent = m_pSiteManager->agent();
-        if ((agent == 0 || agent == 2 || agent == 5) && m_pURI->fullOriginal.find(' ') != std::string::npos)
+        if ((agent == 0 || agent == 2 || agent == 5) && m_pURI->fullOriginal().find(' ') != std::string::npos)
             m_nLinkState = kLinkBroken;
     }
 }
@@ -229,14 +229,14 @@ bool CElement::drop_query_of_local_file()
     std::string_view path;
     std::string_view query;
     splitPathAndQuery(*m_pURI, path, query);
-    const std::size_t mark = m_pURI->fullOriginal.find('?');
+    const std::size_t mark = m_pURI->fullOriginal().find('?');
     if (query.empty() || mark == std::string::npos)
         return false;
-    const std::string plain = m_pURI->fullOriginal.substr(0, mark);
+    const std::string plain = m_pURI->fullOriginal().substr(0, mark);
     std::unique_ptr<CUri> uri = createURIObject(plain, plain, m_pURI->lowerCase);
     if (!uri || uri->validity == 0)
         return false;
-    uri->fragment = m_pURI->fragment;
+    uri->setFragment(m_pURI->fragment());
     m_pURI = std::move(uri);
     return true;
 }

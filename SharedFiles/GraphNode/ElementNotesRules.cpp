@@ -111,7 +111,7 @@ void CElement::TreatNotesObjectSame(const CUri* uri, std::string_view command)
         return;
     }
     try {
-        std::string text = uri->fullOriginal;
+        std::string text = uri->fullOriginal();
         const std::size_t mark = text.find('?');
         if (mark == std::string::npos)
             return;

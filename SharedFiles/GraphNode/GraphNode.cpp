@@ -94,7 +94,7 @@ CGraphNode::~CGraphNode() = default;
 
 std::string CGraphNode::key_text() const
 {
-    return element.m_pURI ? element.m_pURI->normalized : std::string();
+    return element.m_pURI ? element.m_pURI->normalized() : std::string();
 }
 
 bool CGraphNode::is_orphan_candidate(std::int32_t pass) const
@@ -196,7 +196,7 @@ bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
             // The anchored links into this page now name its new address, as link insertion
             // writes it; the page's own anchored links still lead to their targets.
             for (CAnchoredLink* link : in_anchors)
-                link->set_target_address(uri.fullOriginal);
+                link->set_target_address(uri.fullOriginal());
         }
         return true;
     } catch (...) {

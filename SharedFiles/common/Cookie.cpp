@@ -260,7 +260,7 @@ bool TCookie::matches(std::string_view path, std::string_view hostText, bool sec
 
 bool TCookie::matches(const CUri& uri) const
 {
-    return matches(uri.path, uri.authority, uri.scheme == "https");
+    return matches(uri.path(), uri.authority(), uri.scheme() == "https");
 }
 
 bool TCookie::matches(std::string_view urlText) const

@@ -27,7 +27,7 @@ TCookieSet::TCookieSet(const TCookiePairs& pairs, std::string_view requestPath, 
 
 TCookieSet::TCookieSet(const TCookiePairs& pairs, const CUri& uri, std::int32_t type)
 {
-    fillFromList(pairs, uri.path, uri.authority, type);
+    fillFromList(pairs, uri.path(), uri.authority(), type);
 }
 
 TCookieSet::TCookieSet(const TCookieSet& other)
@@ -228,7 +228,7 @@ std::string TCookieSet::cookieHeader(std::string_view path, std::string_view hos
 
 std::string TCookieSet::cookieHeader(const CUri& uri) const
 {
-    return cookieHeader(uri.path, uri.authority, uri.scheme == "https");
+    return cookieHeader(uri.path(), uri.authority(), uri.scheme() == "https");
 }
 
 std::string TCookieSet::cookieHeader(std::string_view urlText) const

@@ -151,7 +151,7 @@ void CFileDownloadThread::Download(CVFile& file)
         const std::unique_ptr<CUri> fetched = file.open_web_element(*uri, *this, CVFile::kGet);
         {
             std::lock_guard<std::mutex> guard(lock);
-            finalUrl = fetched ? fetched->fullOriginal : uri->fullOriginal;
+            finalUrl = fetched ? fetched->fullOriginal() : uri->fullOriginal();
         }
         // The reader loads pages by itself; other documents (a robots.txt is plain text)
         // are loaded here.

@@ -301,9 +301,11 @@ void CVFile::open_FTP_document(const CUri& uri, CError& error)
     std::string userName = "anonymous";
     std::string password = anonymousPassword();
     auto& state = InternetState::instance();
-    std::string host = uri.port.empty() ? uri.host : uri.host + ":" + uri.port;
+    std::string host(uri.host());
+    if (!uri.port().empty())
+        host.append(":").append(uri.port());
     std::uint16_t port = 0;
-    split_server_port(uri.scheme, host, port);
+    split_server_port(std::string(uri.scheme()), host, port);
     if (state.isOwnHost(host, port != 0 ? port : 21, false)) {
         const CRealmArray& realms = state.realms;
         for (std::size_t i = 0; i < realms.GetSize(); ++i) {
@@ -314,11 +316,11 @@ void CVFile::open_FTP_document(const CUri& uri, CError& error)
             }
         }
     }
-    const std::string url = uri.fullOriginal;
+    const std::string url = uri.fullOriginal();
     if (LooksLikeFileUrl(url.substr(url.find("://") + 3))) {
         open_FTP(url, false, error, userName, password, false, true);
         const std::string lowered = [&] {
-            std::string text = uri.path;
+            std::string text(uri.path());
             std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
             return text;
         }();

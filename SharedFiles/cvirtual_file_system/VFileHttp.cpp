@@ -63,7 +63,10 @@ std::int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
 // host[:port] of a URI, without user information.
 std::string serverTextOf(const CUri& uri)
 {
-    return uri.port.empty() ? uri.host : uri.host + ":" + uri.port;
+    std::string text(uri.host());
+    if (!uri.port().empty())
+        text.append(":").append(uri.port());
+    return text;
 }
 
 }  // namespace
@@ -74,7 +77,7 @@ bool CVFile::is_own_server(const CUri& uri)
 {
     std::string server = serverTextOf(uri);
     std::uint16_t port = 0;
-    split_server_port(uri.scheme, server, port);
+    split_server_port(std::string(uri.scheme()), server, port);
     return InternetState::instance().isOwnHost(server, port, uri.isSecure());
 }
 
@@ -376,14 +379,14 @@ std::shared_ptr<const platform::inet::Connection> CVFile::connectionFor(const CU
     (void)error;
     auto& state = InternetState::instance();
     const std::string serverText = serverTextOf(uri);
-    m_sConnectionKey = uri.scheme + "://" + serverText + realm;
+    m_sConnectionKey = std::string(uri.scheme()) + "://" + serverText + realm;
     m_bFirstConnection = false;
     if (auto found = state.findConnection(m_sConnectionKey))
         return found;
 
     std::string host = serverText;
     std::uint16_t port = 0;
-    split_server_port(uri.scheme, host, port);
+    split_server_port(std::string(uri.scheme()), host, port);
     const bool secure = uri.isSecure();
 
     std::string userName;
@@ -445,7 +448,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     auto& state = InternetState::instance();
     m_sBodyDigest.clear();
     const char* verb = method == kHead ? "HEAD" : method == kGet ? "GET" : method == kPost ? "POST" : "Don't know";
-    RuntimeTrace(crGeneral2, "URL: %s\r\nMethod: %s\r\n", uri.fullOriginal.c_str(), verb);
+    RuntimeTrace(crGeneral2, "URL: %s\r\nMethod: %s\r\n", uri.fullOriginal().c_str(), verb);
 
     if (m_nFd >= 0) {
         ::close(m_nFd);
@@ -459,7 +462,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         std::lock_guard<std::mutex> lock(m_stopLock);
         m_nStopState = 0;
     }
-    m_sLocation = uri.fullOriginal;
+    m_sLocation = uri.fullOriginal();
 
     if (!open_internet_session()) {
         setInternetError(Status::Failed, "open.InternetOpen", error);
@@ -467,8 +470,8 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     }
 
     if (m_bOwnServersOnly && !is_own_server(uri)) {
-        RuntimeWarning(crGeneral2, "CVFile: %s is not on one of the site's servers; not requested", uri.fullOriginal.c_str());
-        error.set(CError::INVALID_DESTINATION, "CVFile", "not one of the site's servers", uri.fullOriginal);
+        RuntimeWarning(crGeneral2, "CVFile: %s is not on one of the site's servers; not requested", uri.fullOriginal().c_str());
+        error.set(CError::INVALID_DESTINATION, "CVFile", "not one of the site's servers", uri.fullOriginal());
         return nullptr;
     }
     m_pConnection = connectionFor(uri, realm, error);
@@ -477,17 +480,17 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         return nullptr;
     }
 
-    std::string target = uri.path.empty() ? "/" : uri.path;
+    std::string target = uri.path().empty() ? std::string("/") : std::string(uri.path());
     if (target.front() != '/')
         target.insert(0, "/");
     PercentEncodeChar(target, ' ', 1);
     std::string headers;
     std::string body;
     if (method == kPost) {
-        body = uri.query;
+        body = uri.query();
         headers = "Content-Type: application/x-www-form-urlencoded\r\n";
-    } else if (!uri.query.empty()) {
-        target += "?" + uri.query;
+    } else if (!uri.query().empty()) {
+        target.append("?").append(uri.query());
     }
     m_sRequestTarget = target;
 
@@ -580,7 +583,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
 
 std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int method, int status)
 {
-    if (uri.fullOriginal.find(".map?1,1") != std::string::npos) {
+    if (uri.fullOriginal().find(".map?1,1") != std::string::npos) {
         // A server-side image map answers its clicks with redirects: the map itself is fine.
         m_requestData.SetStatusCode(200);
         error.clear();
@@ -615,31 +618,31 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
         if (HasKnownScheme(location))
             return createURIObject(location, {}, uri.lowerCase);
         std::string resolved;
-        const unsigned flags = uriUtils::resolveRelativePath(uri.fullOriginal, location, resolved, std::string());
+        const unsigned flags = uriUtils::resolveRelativePath(uri.fullOriginal(), location, resolved, std::string());
         if ((flags & 0x11) != 0 || resolved.empty()) {
             RuntimeTrace(crGeneral2, "connect_and_make_HTTP_request was unable to resolve the redirected uri %s with %s.",
-                         location.c_str(), uri.fullOriginal.c_str());
+                         location.c_str(), uri.fullOriginal().c_str());
             RuntimeTrace(crGeneral2, "connect_and_make_HTTP_request is attempting to resolve uri old way.");
-            std::string hostText = uri.host;
+            std::string hostText(uri.host());
             std::string server = serverTextOf(uri);
             std::uint16_t port = 0;
-            split_server_port(uri.scheme, server, port);
+            split_server_port(std::string(uri.scheme()), server, port);
             if (port != 0 && port != 443)
                 hostText += ":" + std::to_string(port);
-            BuildAbsoluteLink(resolved, location, uri.scheme, hostText, uri.path);
+            BuildAbsoluteLink(resolved, location, uri.scheme(), hostText, uri.path());
         }
         location = resolved;
     }
 
-    if (m_redirectSources.count(uri.fullOriginal) != 0) {
+    if (m_redirectSources.count(uri.fullOriginal()) != 0) {
         error.set(CError::INVALID_DESTINATION, "CVFile", "Redirected URI is duplicate: causes endless recursion.",
                   "UNKNOWN");
         RuntimeWarning(crGeneral2,
                        "CVFile::connect_and_make_HTTP_request - Redirected URI is duplicate: causes endless recursion = '%s'",
-                       uri.fullOriginal.c_str());
+                       uri.fullOriginal().c_str());
         return nullptr;
     }
-    m_redirectSources.insert(uri.fullOriginal);
+    m_redirectSources.insert(uri.fullOriginal());
     // 307 and 308 repeat the request as it was; the others turn a POST into a GET (303
     // asks for that, and browsers do it for 301 and 302).
     int nextMethod = method;
@@ -654,7 +657,7 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
     }
     // A POST repeated at the new place sends the same body (the form data of the query).
     if (nextMethod == kPost)
-        target->query = uri.query;
+        target->setQuery(uri.query());
     std::unique_ptr<CUri> deeper = connect_and_make_HTTP_request(*target, error, nextMethod, kRootRealm, false, true);
 
     // The chain's last response decides the error; a page reached through redirects is
@@ -684,7 +687,7 @@ std::unique_ptr<CUri> CVFile::authenticate(CUri& uri, CError& error, int method,
     error.clear();
     std::string host = serverTextOf(uri);
     std::uint16_t port = 0;
-    split_server_port(uri.scheme, host, port);
+    split_server_port(std::string(uri.scheme()), host, port);
     if (!state.isOwnHost(host, port, uri.isSecure())) {
         // A foreign server gets no credentials, so asking again is pointless.
         error = kept;

@@ -24,10 +24,10 @@ WebServiceAnswer CallWebService(const std::string& url)
 {
     CRuntimeScope scope(crGeneral2, "CallWebService");
     const std::unique_ptr<CUri> uri = createURIObject(TextOrResource(url));
-    if (!uri || uri->kind != kUriKindHttp || uri->host.empty())
+    if (!uri || uri->kind != kUriKindHttp || uri->host().empty())
         return refused("not an HTTP address");
     if (!CVFile::is_own_server(*uri))
-        return refused("the server " + uri->host + (uri->port.empty() ? "" : ":" + uri->port) +
+        return refused("the server " + std::string(uri->host()) + (uri->port().empty() ? "" : ":" + std::string(uri->port())) +
                        " is not one of the site's servers");
 
     CVFile file;
@@ -40,7 +40,7 @@ WebServiceAnswer CallWebService(const std::string& url)
         file.connect_and_make_HTTP_request(*uri, error, CVFile::kGet, CVFile::kRootRealm, false, false);
     WebServiceAnswer answer;
     if (error.is_error() && moved && !CVFile::is_own_server(*moved)) {
-        answer.m_sReason = "redirected to " + moved->host + (moved->port.empty() ? "" : ":" + moved->port) +
+        answer.m_sReason = "redirected to " + std::string(moved->host()) + (moved->port().empty() ? "" : ":" + std::string(moved->port())) +
                            ", which is not one of the site's servers";
     } else if (error.is_error()) {
         answer.m_sReason = FailureReasonOf(error);

@@ -56,7 +56,7 @@ void worker(std::vector<std::unique_ptr<CUri>>& pages, std::atomic<std::size_t>&
         }
         ++totals.failed;
         std::lock_guard<std::mutex> lock(totals.reportLock);
-        std::cerr << "failed: " << uri.fullOriginal << ": HTTP " << code << ", " << error.name_of() << '\n';
+        std::cerr << "failed: " << uri.fullOriginal() << ": HTTP " << code << ", " << error.name_of() << '\n';
     }
 }
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         if (line.empty() || line.front() == '#')
             continue;
         std::unique_ptr<CUri> uri = createURIObject(line);
-        if (!uri || (uri->scheme != "http" && uri->scheme != "https")) {
+        if (!uri || (uri->scheme() != "http" && uri->scheme() != "https")) {
             std::cerr << "not an HTTP URL: " << line << '\n';
             return 2;
         }

@@ -4,8 +4,6 @@
 // part of the key, and the query is split into parameters that the key lists sorted by
 // name, without those recognised as session identifiers.
 
-#include <vector>
-
 #include "Uri.h"
 
 class CHttpUri : public CUri {
@@ -18,6 +16,4 @@ public:
     // spaces as "%20" (the key is not touched).
     void applyAgentRules(int agent) override;
     std::string buildText(unsigned flags) const override;
-
-    std::vector<UriParamMap> queryParams;  // one map per ";" part of the query, in text order
 };

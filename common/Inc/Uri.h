@@ -6,6 +6,7 @@
 // address: two links lead to one node exactly when their keys are equal byte for byte.
 // Objects are made by createURIObject (UriFactory.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,10 +90,8 @@ public:
     virtual void makeAbsolute();
     // The text of the address by UriTextFlags.
     virtual std::string buildText(unsigned flags) const;
-    virtual void parseAuthority();
     // Splits text at "&" into map; drops parameters that a session-identifier rule matches.
     virtual void parseParameters(std::string_view text, UriParamMap& map);
-    virtual void parsePath();
     // The path from the segments; flags as buildText (0x01, 0x04), coding UriPathCoding.
     virtual std::string buildPath(unsigned flags, unsigned coding) const;
 
@@ -117,54 +116,110 @@ public:
     // An https address. A secure cookie does not make an http address secure.
     bool isSecure() const;
 
-    std::string original;      // the text as given (the path form for a resolved link)
-    std::string fullOriginal;  // the absolute text, without its fragment
-    std::string normalized;    // the key
-    bool hasSessionId = false;
-    bool lowerCase = false;    // case-insensitive site
-    std::string scheme;
+    // The absolute text, without its fragment.
+    const std::string& fullOriginal() const { return m_text; }
+    // The key.
+    const std::string& normalized() const;
+    // The text as given (the path form for a resolved link).
+    std::string_view original() const { return part(kPartOriginal); }
+    // original as a C text (it always ends where its storage ends).
+    const char* originalCText() const;
+    std::string_view scheme() const { return part(kPartScheme); }  // lower case
+    std::string_view authority() const { return part(kPartAuthority); }  // lower case
+    // userInfo "@" host ":" port of the authority (all empty where the class does not
+    // split it); an http address leaves out the scheme's own port.
+    std::string_view userInfo() const;
+    std::string_view host() const;
+    std::string_view port() const;
+    std::string_view path() const { return part(kPartPath); }
+    // The last segment of the path when it names a file ("<default>" for a web folder).
+    std::string_view fileName() const;
+    std::string_view query() const { return part(kPartQuery); }
+    std::string_view fragment() const { return part(kPartFragment); }
+    // Sets the query or the fragment alone (the key and the other parts stay).
+    void setQuery(std::string_view text) { setPart(kPartQuery, text); }
+    void setFragment(std::string_view text) { setPart(kPartFragment, text); }
+    // A parameter matched a session-identifier rule and was left out of the key.
+    bool hasSessionId() const { return m_hasSessionId; }
+    // The segments of a path with parameters (none when the path alone gives them).
+    const std::vector<UriSegment>& segments() const;
+
     std::uint32_t kind = kUriKindNone;
     std::int32_t validity = 0;  // 0 invalid; 1 or 2 valid
-    std::string authority;
-    std::string userInfo;
-    std::string host;
-    std::string port;
-    std::vector<UriSegment> segments;  // empty when the path alone gives them (m_segmentsInPath)
-    std::string path;
-    std::string fileName;
-    std::string query;
-    std::string fragment;
     std::uint32_t cookieState = 0;
     std::uint32_t responseCookieSet = 0;
     std::uint32_t newCookieState = 0;
+    bool lowerCase = false;    // case-insensitive site
 
 protected:
+    // The parts an object keeps. Each is a slice of the text (most addresses of a site:
+    // four small numbers), a fixed word, or, where neither fits, a text of its own in the
+    // side block.
+    enum Part : std::uint8_t { kPartOriginal, kPartScheme, kPartAuthority, kPartPath, kPartQuery, kPartFragment, kPartCount };
+    // How fileName is told from the path.
+    enum FileNameRule : std::uint8_t { kFileNameDotted, kFileNameWeb, kFileNameLast };
+
     // Copies every part; clone's way of making the copy.
-    CUri(const CUri&) = default;
+    CUri(const CUri& other);
     // Sets the fields common to every constructor; the derived class parses.
     CUri(bool lowerCase, std::uint32_t kind);
-    // Fills the parts from text; called by the constructors only.
-    void parse(const std::string& text);
-    // Keeps text as original and fullText (original when it is empty) as fullOriginal, with
-    // validity 2 or 1 accordingly.
-    void takeTexts(std::string_view text, std::string_view fullText);
-    // Parses fullOriginal and cuts its fragment off.
-    void parseFullOriginal();
+    // Fills the parts from text (the absolute text, fragment included); called by the
+    // constructors only. The text is cut at its fragment afterwards.
+    void parse(std::string_view originalText, bool originalIsText);
+    // Takes fullText (text when it is empty) as the text, with validity 2 or 1 accordingly,
+    // backslashes made slashes when asked, and parses it with text as original. Returns
+    // whether text was the text itself.
+    bool takeAndParse(std::string_view text, std::string_view fullText, bool slashes);
     // The start of buildText: scheme and ":", then "//" and the authority, as flags allow;
     // hostKeyForm writes the host in its lower-case key form, else as it is.
     void appendSchemeAndAuthority(std::string& out, unsigned flags, bool hostKeyForm) const;
     // The end of buildText: "#" and the fragment when flags ask for it.
     void appendFragment(std::string& out, unsigned flags) const;
-    // Rebuilds normalized with the class's key flags.
+    // Rebuilds the key with the class's key flags.
     void rebuildKey();
+    void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
+
+    std::string_view part(Part which) const;
+    // Keeps value as the part: a slice of the text when the text holds it, else its own copy.
+    void setPart(Part which, std::string_view value);
+    // Keeps the parts given by values (indexed by Part) and cuts the text at cut; values
+    // are slices of the text, fixed words or texts of their own.
+    void placeParts(const std::string_view (&values)[kPartCount], std::size_t cut);
+    // Replaces the text by text and every part by parts (the key stays).
+    void replaceText(std::string text, const std::string (&parts)[kPartCount]);
+    // One map per ";" part of the query (HTTP).
+    std::vector<UriParamMap>& editQueryParams();
+    const std::vector<UriParamMap>* queryParamsIfAny() const;
+
     // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme
     // and authority).
-    unsigned m_keyFlags = 0;
+    std::uint8_t m_keyFlags = 0;
+    FileNameRule m_fileNameRule = kFileNameDotted;
     // The segments are the texts between the slashes of path (none has parameters), and
-    // segments is left empty.
+    // none are kept.
     bool m_segmentsInPath = false;
+    // The authority was split into user, host and port.
+    bool m_authoritySplit = false;
+    // The scheme's own port was left out of port.
+    bool m_defaultPortDropped = false;
 
-    void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
+private:
+    bool m_keyIsText = false;  // the key is the text itself
+    bool m_hasSessionId = false;
+    struct Side;
+    struct Slice {
+        std::uint16_t at = 0;
+        std::uint16_t size = 0;
+    };
+    Side& side();
+    // Splits a path with parameters into segments; returns the path rebuilt from them
+    // (empty when it stays as it is).
+    std::string parsePath(std::string_view path);
+    void splitAuthority(std::string_view& user, std::string_view& host, std::string_view& port) const;
+
+    std::string m_text;            // fullOriginal
+    std::unique_ptr<Side> m_side;  // what the slices cannot hold; mostly none
+    Slice m_parts[kPartCount];
 };
 
 // The schemes without rules of their own.

@@ -86,7 +86,7 @@ protected:
     {
         std::vector<std::string> urls;
         for (CGraphNode* target : node->outbound_links)
-            urls.push_back(target->element.uri() ? target->element.uri()->fullOriginal : "");
+            urls.push_back(target->element.uri() ? target->element.uri()->fullOriginal() : "");
         std::sort(urls.begin(), urls.end());
         return urls;
     }
@@ -251,7 +251,7 @@ TEST_F(ExpanderHttpTest, TheHomePageRedirectMovesTheSite)
     EXPECT_EQ(manager->m_sHomePage, urlOf(peer, "/new/home.html"));
     EXPECT_EQ(manager->m_sSiteRoot, urlOf(peer, "/new"));
     EXPECT_EQ(manager->m_sSiteString, urlOf(peer, ""));
-    EXPECT_EQ(moved->element.uri()->fullOriginal, urlOf(peer, "/new/home.html"));
+    EXPECT_EQ(moved->element.uri()->fullOriginal(), urlOf(peer, "/new/home.html"));
     EXPECT_TRUE(moved->alias_target.empty());
     EXPECT_EQ(moved->element.m_nLinkState, kLinkValid);
     EXPECT_EQ(moved->status, CGraphNode::kDone);
@@ -314,7 +314,7 @@ TEST_F(ExpanderHttpTest, ARedirectToAnUnknownServerMakesAnExternalLinkToCheck)
     CError error;
     CGraphNode* next = worker->deal_with_redirection(page, error, true);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->element.uri()->fullOriginal, foreign);
+    EXPECT_EQ(next->element.uri()->fullOriginal(), foreign);
     EXPECT_EQ(next->element.m_bExternal, 1);
     EXPECT_EQ(next->status, CGraphNode::kCheckOnly);
     EXPECT_TRUE(queued(next));

@@ -113,7 +113,7 @@ TEST_F(VFileParseSourceTest, RequestsTheGivenUriObjectWhenItsTextMatches)
     const std::unique_ptr<CUri> uri = createURIObject(urlOf(peer, "/status/404"));
     ASSERT_TRUE(uri);
     source->use_uri_for_next_request(uri.get());
-    parser.initialize_web_element(uri->fullOriginal, error, CVFile::kGet);
+    parser.initialize_web_element(uri->fullOriginal(), error, CVFile::kGet);
     EXPECT_EQ(error.code_of(), CError::SERVER_FILE_NOT_FOUND_ERROR) << error.name_of();
     EXPECT_EQ(peer.hits("/status/404"), 1u);
     closeBeforeThePeerGoes();

@@ -17,7 +17,7 @@ CElement GraphFixture::elementOf(const std::string& url)
 std::string GraphFixture::keyOf(const std::string& url)
 {
     const CElement element = elementOf(url);
-    return element.m_pURI ? element.m_pURI->normalized : std::string();
+    return element.m_pURI ? element.m_pURI->normalized() : std::string();
 }
 
 CGraphNode* GraphFixture::insert(const std::string& url, bool replace)

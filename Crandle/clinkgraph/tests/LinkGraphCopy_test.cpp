@@ -174,7 +174,7 @@ TEST_F(LinkGraphCopy, RenameInPlaceRefilesTheNodeDeletesItsAliasesAndMayLeaveARe
         EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {page});
         EXPECT_EQ(nodes(page->outbound_links), std::vector<CGraphNode*> {target});
         // Anchored links into the page name its new address; its own still name their target.
-        EXPECT_EQ(source->out_anchors.front()->target_address(), uriOf(kMoved).fullOriginal);
+        EXPECT_EQ(source->out_anchors.front()->target_address(), uriOf(kMoved).fullOriginal());
         EXPECT_EQ(page->out_anchors.front()->target_address(), "");
         CGraphNode* redirect = filed(kPage);
         if (leaveRedirect) {

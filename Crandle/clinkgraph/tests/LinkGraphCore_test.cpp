@@ -171,7 +171,7 @@ TEST_F(LinkGraphCore, InsertionDecidesWhatTheCrawlDoesAndSendsOneStatisticsEvent
         EXPECT_EQ(node->status, c.status);
         EXPECT_EQ(m_site.statisticsCodes(), c.events);
         EXPECT_EQ(node->element.m_bRobotsExcluded, std::string(c.url).find("robots-only") != std::string::npos);
-        EXPECT_EQ(node->key_text(), element.m_pURI->normalized);
+        EXPECT_EQ(node->key_text(), element.m_pURI->normalized());
     }
 }
 

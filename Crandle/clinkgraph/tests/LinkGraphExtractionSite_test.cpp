@@ -46,7 +46,7 @@ protected:
     // The local file of a node of the site; empty for an address outside it.
     fs::path fileOf(const CGraphNode* node) const
     {
-        const std::string address = node->element.uri()->fullOriginal;
+        const std::string address = node->element.uri()->fullOriginal();
         if (address.rfind(kSite, 0) != 0)
             return {};
         return m_files.path() / address.substr(std::string(kSite).size());

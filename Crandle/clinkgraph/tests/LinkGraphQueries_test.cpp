@@ -86,7 +86,7 @@ protected:
     {
         std::vector<std::string> out;
         for (CGraphNode* each : list) {
-            const std::string text = each->element.uri()->fullOriginal;
+            const std::string text = each->element.uri()->fullOriginal();
             out.push_back(text.rfind(kSite, 0) == 0 ? text.substr(std::string(kSite).size()) : text);
         }
         return out;
@@ -206,7 +206,7 @@ TEST_F(LinkGraphQueries, SelectionsGiveReverseKeyOrderAndLeaveAliasesOut)
         {"all nodes without excluded ones",
          [&](CGraphNode& n, bool q) {
              if (!q)
-                 m_graph->exclude_paths.push_back(n.element.uri()->fullOriginal);
+                 m_graph->exclude_paths.push_back(n.element.uri()->fullOriginal());
          },
          [&](auto& list) { m_graph->all_nodes_of(list, all, true); }, false},
         {"orphans",

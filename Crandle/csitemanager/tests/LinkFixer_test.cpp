@@ -123,7 +123,7 @@ TEST_F(LinkFixerTest, PagesOutsideTheRootOrOffALocalSiteAreNotWritten)
 
     // A page of the site is rewritten while the site is local, and refused once it is not.
     int found = 0;
-    CGraphNode* page = manager->link_graph().node_of(createURIObject(url("dir/page.html"))->normalized, found);
+    CGraphNode* page = manager->link_graph().node_of(createURIObject(url("dir/page.html"))->normalized(), found);
     ASSERT_NE(page, nullptr);
     params.home_page_type = 1;
     CError error;

@@ -29,7 +29,7 @@ std::vector<std::string> pathsOfList(const CGraphNodePtrList& list, const std::s
 {
     std::vector<std::string> urls;
     for (const CGraphNode* node : list)
-        urls.push_back(node->element.m_pURI->fullOriginal);
+        urls.push_back(node->element.m_pURI->fullOriginal());
     return pathsOf(urls, base);
 }
 

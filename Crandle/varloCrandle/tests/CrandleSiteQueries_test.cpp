@@ -66,7 +66,7 @@ void WriteQuerySite(const std::filesystem::path& root)
 // The key of an element, as its node is filed under.
 std::string KeyOf(const CElement& element)
 {
-    return element.uri() ? element.uri()->normalized : std::string();
+    return element.uri() ? element.uri()->normalized() : std::string();
 }
 
 template <class T>

@@ -136,7 +136,7 @@ TEST_F(ElementArchive, RoundTripKeepsFieldsUriTextsAndMetaOrder)
     CElement source(&m_site);
     fillElement(source);
     ASSERT_NE(source.uri(), nullptr);
-    ASSERT_EQ(source.uri()->fragment, "part");
+    ASSERT_EQ(source.uri()->fragment(), "part");
 
     CElement loaded(&m_site);
     EXPECT_EQ(load(store(source), loaded), 0u);
@@ -146,10 +146,10 @@ TEST_F(ElementArchive, RoundTripKeepsFieldsUriTextsAndMetaOrder)
     ASSERT_NE(loaded.uri(), nullptr);
     const CUri& a = *source.uri();
     const CUri& b = *loaded.uri();
-    EXPECT_EQ(b.original, a.original);
-    EXPECT_EQ(b.fullOriginal, a.fullOriginal);
-    EXPECT_EQ(b.fragment, "part");
-    EXPECT_EQ(b.normalized, a.normalized);
+    EXPECT_EQ(b.original(), a.original());
+    EXPECT_EQ(b.fullOriginal(), a.fullOriginal());
+    EXPECT_EQ(b.fragment(), "part");
+    EXPECT_EQ(b.normalized(), a.normalized());
     EXPECT_TRUE(b.lowerCase);
     EXPECT_EQ(b.cookieState, 7u);
     EXPECT_EQ(b.responseCookieSet, 8u);
@@ -207,9 +207,9 @@ TEST_F(ElementArchive, AddressesWithFragmentsLoadBackAsStored)
         CElement loaded(&m_site);
         EXPECT_EQ(load(bytes, loaded), 0u);
         ASSERT_NE(loaded.uri(), nullptr);
-        EXPECT_EQ(loaded.uri()->original, source.uri()->original);
-        EXPECT_EQ(loaded.uri()->fragment, source.uri()->fragment);
-        EXPECT_EQ(loaded.uri()->fullOriginal, source.uri()->fullOriginal);
+        EXPECT_EQ(loaded.uri()->original(), source.uri()->original());
+        EXPECT_EQ(loaded.uri()->fragment(), source.uri()->fragment());
+        EXPECT_EQ(loaded.uri()->fullOriginal(), source.uri()->fullOriginal());
         EXPECT_EQ(store(loaded), bytes);
     }
 }
@@ -221,7 +221,7 @@ TEST_F(ElementArchive, PendingUrlIsWrittenAsItsUri)
     CElement loaded;
     load(store(source), loaded);
     ASSERT_NE(loaded.uri(), nullptr);
-    EXPECT_EQ(loaded.uri()->fullOriginal, "http://127.0.0.1:8080/site/Old.htm");
+    EXPECT_EQ(loaded.uri()->fullOriginal(), "http://127.0.0.1:8080/site/Old.htm");
 }
 
 TEST_F(ElementArchive, MetaDataCountTakesTheLongFormFrom0xFFFF)
@@ -419,10 +419,10 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 }
                 ASSERT_NE(element.uri(), nullptr);
                 const CUri& uri = *element.uri();
-                EXPECT_EQ(uri.fullOriginal, "http://127.0.0.1:8080/site/Page.htm");
-                EXPECT_EQ(uri.fragment, "part");
+                EXPECT_EQ(uri.fullOriginal(), "http://127.0.0.1:8080/site/Page.htm");
+                EXPECT_EQ(uri.fragment(), "part");
                 EXPECT_EQ(uri.lowerCase, layout.lowerCase);
-                EXPECT_EQ(uri.normalized, layout.lowerCase ? "http://127.0.0.1:8080/site/page.htm"
+                EXPECT_EQ(uri.normalized(), layout.lowerCase ? "http://127.0.0.1:8080/site/page.htm"
                                                            : "http://127.0.0.1:8080/site/Page.htm");
                 EXPECT_EQ(uri.cookieState, layout.cookies ? 7u : 0u);
                 EXPECT_EQ(uri.newCookieState, layout.cookies ? 9u : 0u);
@@ -500,9 +500,9 @@ TEST_F(ElementArchive, AddressesGivenWholeKeepTheirOriginalOverStoreAndLoad)
             CElement second(&m_site);
             ASSERT_EQ(load(stored, second), 0u);
             ASSERT_NE(second.uri(), nullptr);
-            EXPECT_EQ(second.uri()->original, first.uri()->original);
-            EXPECT_EQ(second.uri()->fullOriginal, first.uri()->fullOriginal);
-            EXPECT_EQ(second.uri()->fragment, first.uri()->fragment);
+            EXPECT_EQ(second.uri()->original(), first.uri()->original());
+            EXPECT_EQ(second.uri()->fullOriginal(), first.uri()->fullOriginal());
+            EXPECT_EQ(second.uri()->fragment(), first.uri()->fragment());
             EXPECT_EQ(store(second), stored);
         }
     }
@@ -514,12 +514,12 @@ TEST_F(ElementArchive, LinksMadeAbsoluteKeepTheirFragment)
     CElement source("http://other.example/page.htm#sec", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
     source.classify();
     ASSERT_NE(source.uri(), nullptr);
-    ASSERT_EQ(source.uri()->original, "http://other.example/page.htm");
-    ASSERT_EQ(source.uri()->fragment, "sec");
+    ASSERT_EQ(source.uri()->original(), "http://other.example/page.htm");
+    ASSERT_EQ(source.uri()->fragment(), "sec");
     CElement loaded(&m_site);
     EXPECT_EQ(load(store(source), loaded), 0u);
     ASSERT_NE(loaded.uri(), nullptr);
-    EXPECT_EQ(loaded.uri()->fragment, "sec");
-    EXPECT_EQ(loaded.uri()->fullOriginal, source.uri()->fullOriginal);
-    EXPECT_EQ(loaded.uri()->normalized, source.uri()->normalized);
+    EXPECT_EQ(loaded.uri()->fragment(), "sec");
+    EXPECT_EQ(loaded.uri()->fullOriginal(), source.uri()->fullOriginal());
+    EXPECT_EQ(loaded.uri()->normalized(), source.uri()->normalized());
 }

@@ -46,7 +46,7 @@ Classified classify(const std::string& rawLink, const std::string& page, SiteMan
     CElement element(rawLink.c_str(), parent.c_str(), &site, 0);
     Classified out{element.m_nKind, element.m_nLinkState, element.m_bExternal, std::nullopt};
     if (element.uri() != nullptr)
-        out.key = element.uri()->normalized;
+        out.key = element.uri()->normalized();
     return out;
 }
 
@@ -326,7 +326,7 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
         EXPECT_EQ(element.m_bParse, row.parse);
         EXPECT_EQ(element.m_nLinkState, 2);
         EXPECT_EQ(element.m_bExternal, 0);
-        EXPECT_EQ(element.uri()->normalized, row.key);
+        EXPECT_EQ(element.uri()->normalized(), row.key);
     }
 
     // Without a local root nothing goes through the web server.
@@ -336,11 +336,11 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
     // A query then names the file itself; a page's fragment stays for the anchor.
     const CElement styled("theme.css?2022.1", "file:///srv/site/index.htm", &site, 0);
     ASSERT_NE(styled.uri(), nullptr);
-    EXPECT_EQ(styled.uri()->normalized, "/srv/site/theme.css");
+    EXPECT_EQ(styled.uri()->normalized(), "/srv/site/theme.css");
     const CElement page("guide.htm?lang=en#top", "file:///srv/site/index.htm", &site, 0);
     ASSERT_NE(page.uri(), nullptr);
-    EXPECT_EQ(page.uri()->normalized, "/srv/site/guide.htm");
-    EXPECT_EQ(page.uri()->fragment, "top");
+    EXPECT_EQ(page.uri()->normalized(), "/srv/site/guide.htm");
+    EXPECT_EQ(page.uri()->fragment(), "top");
     EXPECT_EQ(page.m_nKind, 1);
 
     // A file address cannot belong to a site whose start page is an HTTP address.

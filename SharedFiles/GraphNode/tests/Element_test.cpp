@@ -81,13 +81,13 @@ TEST(Element, ElementMadeFromAUriClassifiesAClone)
     ASSERT_NE(element.uri(), nullptr);
     EXPECT_NE(element.uri(), uri.get());
     EXPECT_EQ(element.m_nKind, 30);
-    EXPECT_EQ(element.uri()->normalized, "http://127.0.0.1:8080/site/pics/a.png");
-    EXPECT_EQ(element.uri()->fragment, "") << "only pages keep a fragment";
-    EXPECT_EQ(uri->fragment, "top") << "the given URI is not touched";
+    EXPECT_EQ(element.uri()->normalized(), "http://127.0.0.1:8080/site/pics/a.png");
+    EXPECT_EQ(element.uri()->fragment(), "") << "only pages keep a fragment";
+    EXPECT_EQ(uri->fragment(), "top") << "the given URI is not touched";
 
     CElement page("about.htm#team", kStartPage, &site, 0);
     ASSERT_NE(page.uri(), nullptr);
-    EXPECT_EQ(page.uri()->fragment, "team");
+    EXPECT_EQ(page.uri()->fragment(), "team");
 }
 
 TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
@@ -175,7 +175,7 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(copy.site_manager(), &site);
     ASSERT_NE(copy.uri(), nullptr);
     EXPECT_NE(copy.uri(), source.uri());
-    EXPECT_EQ(copy.uri()->normalized, source.uri()->normalized);
+    EXPECT_EQ(copy.uri()->normalized(), source.uri()->normalized());
     EXPECT_EQ(metaNames(copy), metaNames(source));
     EXPECT_EQ(copy.m_sTitle, "Title");
     EXPECT_EQ(copy.m_nKind, 1);
@@ -321,18 +321,18 @@ TEST(Element, TreatNotesObjectSameReducesToTheCommand)
     SiteManagerDouble site(kSiteRoot);
     CElement element("http://notes.example.com/db.nsf/V?OpenView&Count=3", kStartPage, &site, 0);
     ASSERT_NE(element.uri(), nullptr);
-    const std::string before = element.uri()->normalized;
+    const std::string before = element.uri()->normalized();
 
     element.TreatNotesObjectSame(nullptr, "OpenView");
     element.TreatNotesObjectSame(element.uri(), "");
-    EXPECT_EQ(element.uri()->normalized, before) << "invalid parameters change nothing";
+    EXPECT_EQ(element.uri()->normalized(), before) << "invalid parameters change nothing";
 
     const auto noQuery = createURIObject("http://notes.example.com/db.nsf/V");
     element.TreatNotesObjectSame(noQuery.get(), "OpenView");
-    EXPECT_EQ(element.uri()->normalized, before) << "an address without query changes nothing";
+    EXPECT_EQ(element.uri()->normalized(), before) << "an address without query changes nothing";
 
     element.TreatNotesObjectSame(element.uri(), "OpenView");
-    EXPECT_EQ(element.uri()->fullOriginal, "http://notes.example.com/db.nsf/V?OpenView");
+    EXPECT_EQ(element.uri()->fullOriginal(), "http://notes.example.com/db.nsf/V?OpenView");
 }
 
 TEST(Element, NotesViewSuffixes)

@@ -240,9 +240,9 @@ TEST_F(GraphNodeTest, RenamingRewritesOrDropsTheAnchoredLinks)
     a->inbound_links.push_back(c.get());
 
     ASSERT_TRUE(a->renameNodeWith(*moved, false));
-    EXPECT_EQ(a->element.m_pURI->normalized, moved->normalized);
+    EXPECT_EQ(a->element.m_pURI->normalized(), moved->normalized());
     // Links into the page name its new address; its own links still name their targets.
-    EXPECT_EQ(c->out_anchors.front()->target_address(), moved->fullOriginal);
+    EXPECT_EQ(c->out_anchors.front()->target_address(), moved->fullOriginal());
     EXPECT_EQ(a->out_anchors.front()->target_address(), "http://127.0.0.1/site/b.htm");
     EXPECT_EQ(a->inbound_links.size(), 1u);
 

@@ -22,7 +22,7 @@ void SiteManagerDouble::setStartFolder(const std::string& startFolder)
 bool SiteManagerDouble::is_known_server(std::string_view url) const
 {
     const std::unique_ptr<CUri> uri = createURIObject(std::string(url));
-    return uri && uri->kind == kUriKindHttp && serverNames.count(uri->host) != 0;
+    return uri && uri->kind == kUriKindHttp && serverNames.count(std::string(uri->host())) != 0;
 }
 
 void SiteManagerDouble::load_page_rules(std::string_view key, CAssertionNodeList& rules) const

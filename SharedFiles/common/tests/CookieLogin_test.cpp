@@ -237,7 +237,7 @@ TEST(CookieLogin, LoopbackSiteSeesTheCookiesOfEachStep)
         std::string cookieLine;
         uri->cookieHeader(cookieLine);
         EXPECT_FALSE(uri->isSecure());
-        const Fetched fetched = fetch(uri->fullOriginal, cookieLine, site.port());
+        const Fetched fetched = fetch(uri->fullOriginal(), cookieLine, site.port());
         EXPECT_EQ(fetched.status, 200) << "step " << step;
         if (exchange.host == "www.site.test") {
             state = uri->takeCookies(fetched.headers);

@@ -77,7 +77,7 @@ TEST(Cookie, MatchingByDomainPathAndChannel)
         ASSERT_NE(uri, nullptr) << row.what;
         EXPECT_EQ(cookie.matches(std::string_view(row.url)), row.sent) << row.what << " (URL text)";
         EXPECT_EQ(cookie.matches(*uri), row.sent) << row.what << " (URI)";
-        EXPECT_EQ(cookie.matches(uri->path, uri->authority, uri->scheme == "https"), row.sent) << row.what;
+        EXPECT_EQ(cookie.matches(uri->path(), uri->authority(), uri->scheme() == "https"), row.sent) << row.what;
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(VFileHttpTest, RedirectsEndAsTheChainDecides)
         EXPECT_EQ(file.request_data_of().GetStatusCode(), c.recordedStatus);
         if (c.finalPath) {
             ASSERT_NE(finalUri, nullptr);
-            EXPECT_EQ(finalUri->fullOriginal, urlOf(site, c.finalPath));
+            EXPECT_EQ(finalUri->fullOriginal(), urlOf(site, c.finalPath));
         } else {
             EXPECT_EQ(finalUri, nullptr);
         }

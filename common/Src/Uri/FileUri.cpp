@@ -4,6 +4,8 @@
 #include "UriUtils.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
+
 using uri_text::KeySet;
 
 namespace {
@@ -32,15 +34,15 @@ void insertFileUriSlash(std::string& text)
 
 CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerCaseSite) : CUri(lowerCaseSite, kUriKindFile)
 {
-    scheme = "file";
     m_keyFlags = kUriNoScheme | kUriNoAuthority;
+    m_fileNameRule = kFileNameLast;
 
-    original.assign(text);
-    if (original.starts_with("file://")) {
-        insertFileUriSlash(original);
-        const std::size_t slash = original.find('/', 7);
-        const std::string_view rest = std::string_view(original).substr(slash + 1);
-        original = isDrivePath(rest) ? drivePath(rest) : original.substr(slash);
+    std::string originalText(text);
+    if (originalText.starts_with("file://")) {
+        insertFileUriSlash(originalText);
+        const std::size_t slash = originalText.find('/', 7);
+        const std::string_view rest = std::string_view(originalText).substr(slash + 1);
+        originalText = isDrivePath(rest) ? drivePath(rest) : originalText.substr(slash);
     }
     std::string work;
     if (!fullText.empty()) {
@@ -50,71 +52,62 @@ CFileUri::CFileUri(std::string_view text, std::string_view fullText, bool lowerC
         work.assign(text);
         validity = 2;
     }
-    original = original.substr(0, original.find('#'));
+    originalText.resize(std::min(originalText.size(), originalText.find('#')));
+    std::string fragmentText;
     const std::size_t hash = work.find('#');
     if (hash != std::string::npos) {
-        fragment = work.substr(hash + 1);
+        fragmentText = work.substr(hash + 1);
         work.resize(hash);
     }
 
-    // An invalid address keeps its text as well, so that a stored one is made again alike.
-    const auto markInvalid = [this, &work] {
-        fullOriginal = work;
+    std::string path;
+    std::string_view authority;
+    std::string full;
+    // The forms are told by how the text begins; "file:" later in a path is no part of them.
+    const bool invalid = work == "file:///" || work == "file://";
+    if (invalid) {
+        // An invalid address keeps its text as well, so that a stored one is made again alike.
+        full = work;
         kind = kUriKindNone;
         validity = 0;
         RuntimeWarning(crGeneral2, "Invalid URI or parsing failure: %s", work.c_str());
-    };
-    // The forms are told by how the text begins; "file:" later in a path is no part of them.
-    const auto prefix = [&work](std::string_view form) { return work.starts_with(form) ? 0 : std::string::npos; };
-    const std::size_t tripleSlash = prefix("file:///");
-    const std::size_t doubleSlash = prefix("file://");
-    const std::size_t oneBackslash = prefix("file:\\");
-    if (work.find(':') == 1) {
+    } else if (work.find(':') == 1) {
         authority = "localhost";
         path = drivePath(work);
-        fullOriginal = "file:///" + path;
-    } else if (tripleSlash != std::string::npos) {
-        if (work == "file:///") {
-            markInvalid();
-            return;
-        }
+        full = "file:///" + path;
+    } else if (work.starts_with("file:///")) {
         authority = "localhost";
-        const std::string_view rest = std::string_view(work).substr(tripleSlash + 8);
+        const std::string_view rest = std::string_view(work).substr(8);
         if (isDrivePath(rest)) {
             path = drivePath(rest);
-            fullOriginal = "file:///" + path;
+            full = "file:///" + path;
         } else {
-            path = work.substr(tripleSlash + 7);
-            fullOriginal = "file://" + path;
+            path = work.substr(7);
+            full = "file://" + path;
         }
-    } else if (doubleSlash != std::string::npos) {
-        if (work == "file://") {
-            markInvalid();
-            return;
-        }
+    } else if (work.starts_with("file://")) {
         insertFileUriSlash(work);
         const std::size_t slash = work.find('/', 7);
-        authority = slash == 7 ? std::string("localhost") : work.substr(7, slash - 7);
+        authority = slash == 7 ? std::string_view("localhost") : std::string_view(work).substr(7, slash - 7);
         const std::string_view rest = std::string_view(work).substr(slash + 1);
         if (isDrivePath(rest)) {
             path = drivePath(rest);
-            fullOriginal = work.substr(0, slash + 1) + path;
+            full = work.substr(0, slash + 1) + path;
         } else {
             path = work.substr(slash);
-            fullOriginal = work;
+            full = work;
         }
-    } else if (oneBackslash != std::string::npos && isDrivePath(std::string_view(work).substr(6))) {
+    } else if (work.starts_with("file:\\") && isDrivePath(std::string_view(work).substr(6))) {
         authority = "localhost";
         path = drivePath(std::string_view(work).substr(6));
-        fullOriginal = "file:///" + path;
+        full = "file:///" + path;
     } else {
         // Any other form keeps its text, so that the address can be made again from it.
-        fullOriginal = work;
+        full = work;
     }
-    rebuildKey();
-    if (!path.empty()) {
-        const std::size_t separator = path.rfind(path[0] == '/' ? '/' : '\\');
-        fileName = separator == std::string::npos ? path : path.substr(separator + 1);
+    replaceText(std::move(full), {originalText, "file", std::string(authority), path, std::string(), fragmentText});
+    if (!invalid) {
+        rebuildKey();
     }
 }
 
@@ -127,22 +120,25 @@ std::unique_ptr<CUri> CFileUri::clone() const
 
 void CFileUri::applyAgentRules(int agent)
 {
-    if (agent == 1 || agent == 4 || agent == 6) {
-        uri_text::replaceAll(fragment, " ", "%20");
-        uri_text::lowerAsciiInPlace(fragment);
+    if ((agent == 1 || agent == 4 || agent == 6) && !fragment().empty()) {
+        std::string text(fragment());
+        uri_text::replaceAll(text, " ", "%20");
+        uri_text::lowerAsciiInPlace(text);
+        setFragment(text);
     }
 }
 
 std::string CFileUri::buildText(unsigned flags) const
 {
     std::string out;
-    if (!scheme.empty() && !(flags & kUriNoScheme)) {
-        out += scheme;
+    const std::string_view path = this->path();
+    if (!scheme().empty() && !(flags & kUriNoScheme)) {
+        out += scheme();
         out += ':';
     }
     if (!(flags & kUriNoAuthority)) {
         out += "//";
-        out += authority;
+        out += authority();
         if (path.empty() || path[0] != '/') {
             out += '/';
         }

@@ -8,47 +8,34 @@ CHttpUri::CHttpUri(std::string_view text, std::string_view fullText, bool lowerC
     : CUri(lowerCaseSite, kUriKindHttp)
 {
     cookieState = cookieStateNumber;
-    takeTexts(text, fullText);
-    uri_text::replaceAll(original, '\\', '/');
-    uri_text::replaceAll(fullOriginal, '\\', '/');
-    if (!fullText.empty()) {
-        validity = fullOriginal != original ? 2 : 1;
+    const bool originalIsText = takeAndParse(text, fullText, true);
+    if (!fullText.empty() && validity != 0) {
+        validity = originalIsText ? 1 : 2;
     }
-    parseFullOriginal();
 
-    if (!query.empty()) {
-        queryParams.clear();
+    const std::string_view queryText = query();
+    if (!queryText.empty()) {
+        std::vector<UriParamMap>& params = editQueryParams();
         std::size_t start = 0;
         for (;;) {
-            const std::size_t semi = query.find(';', start);
-            queryParams.emplace_back();
-            parseParameters(std::string_view(query).substr(start, semi == std::string::npos ? std::string::npos : semi - start),
-                            queryParams.back());
-            if (semi == std::string::npos) {
+            const std::size_t semi = queryText.find(';', start);
+            params.emplace_back();
+            parseParameters(queryText.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start),
+                            params.back());
+            if (semi == std::string_view::npos) {
                 break;
             }
             start = semi + 1;
         }
     }
     // The scheme's own default port names the same server as no port at all.
-    if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) {
-        port.clear();
-    }
+    const std::string_view portText = port();
+    m_defaultPortDropped = (scheme() == "http" && portText == "80") || (scheme() == "https" && portText == "443");
+    m_fileNameRule = kFileNameWeb;
     rebuildKey();
-    if (!path.empty()) {
-        const std::size_t separator = path.find_last_of("/\\");
-        if (separator != std::string::npos && path.find('.', separator) != std::string::npos) {
-            fileName = path.substr(separator + 1);
-        } else {
-            fileName = "<default>";
-        }
-    }
 }
 
-CHttpUri::~CHttpUri()
-{
-    queryParams.clear();
-}
+CHttpUri::~CHttpUri() = default;
 
 std::unique_ptr<CUri> CHttpUri::clone() const
 {
@@ -61,18 +48,33 @@ void CHttpUri::applyAgentRules(int agent)
     case 0:
     case 2:
     case 5:
-        if (fullOriginal.find(' ') != std::string::npos) {
+        if (fullOriginal().find(' ') != std::string::npos) {
             validity = 0;
         }
         break;
     case 1:
     case 4:
-    case 6:
-        for (std::string* field : {&original, &fullOriginal, &authority, &userInfo, &host, &path, &fileName, &query, &fragment}) {
-            uri_text::replaceAll(*field, " ", "%20");
+    case 6: {
+        // Spaces are sent as "%20" and the fragment in lower case; the key stays.
+        bool change = fullOriginal().find(' ') != std::string::npos;
+        for (const char c : fragment()) {
+            change = change || (c >= 'A' && c <= 'Z');
         }
-        uri_text::lowerAsciiInPlace(fragment);
+        std::string parts[kPartCount];
+        for (std::size_t i = 0; i < kPartCount; ++i) {
+            parts[i].assign(part(static_cast<Part>(i)));
+            change = change || parts[i].find(' ') != std::string::npos;
+            uri_text::replaceAll(parts[i], " ", "%20");
+        }
+        if (!change) {
+            break;
+        }
+        uri_text::lowerAsciiInPlace(parts[kPartFragment]);
+        std::string text = fullOriginal();
+        uri_text::replaceAll(text, " ", "%20");
+        replaceText(std::move(text), parts);
         break;
+    }
     default:
         break;
     }
@@ -81,16 +83,17 @@ void CHttpUri::applyAgentRules(int agent)
 std::string CHttpUri::buildText(unsigned flags) const
 {
     std::string out;
-    out.reserve(fullOriginal.size() + 8);
+    out.reserve(fullOriginal().size() + 8);
     appendSchemeAndAuthority(out, flags, true);
-    if (!path.empty()) {
+    if (!path().empty()) {
         out += buildPath(flags, kUriPathDecode);
     }
-    if (!query.empty() && !(flags & kUriNoQuery)) {
+    const std::vector<UriParamMap>* params = queryParamsIfAny();
+    if (!query().empty() && !(flags & kUriNoQuery) && params != nullptr) {
         // Parameters in name order; maps left empty by dropped session identifiers leave no
         // trace, so the key equals that of the link without them.
         std::string rebuilt;
-        for (const UriParamMap& map : queryParams) {
+        for (const UriParamMap& map : *params) {
             if (map.empty()) {
                 continue;
             }

@@ -4,11 +4,10 @@
 
 CMailtoUri::CMailtoUri(std::string_view text, std::string_view fullText) : CUri(true, kUriKindMailto)
 {
-    takeTexts(text, fullText);
-    if (original.find('/') != std::string::npos || original.find('@') == std::string::npos) {
-        RuntimeWarning(crGeneral2, "Warning! Dubious mailto link: %s", original.c_str());
+    if (text.find('/') != std::string_view::npos || text.find('@') == std::string_view::npos) {
+        RuntimeWarning(crGeneral2, "Warning! Dubious mailto link: %s", std::string(text).c_str());
     }
-    parseFullOriginal();
+    takeAndParse(text, fullText, false);
     rebuildKey();
 }
 

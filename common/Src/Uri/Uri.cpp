@@ -8,7 +8,9 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 using uri_text::KeySet;
@@ -62,13 +64,30 @@ void appendCoded(std::string& out, std::string_view text, KeySet set, unsigned c
     out += copy;
 }
 
-void cutAtLastHash(std::string& text)
+// A lower-case form of text: text itself when it has no capital, else storage.
+std::string_view lowerView(std::string_view text, std::string& storage)
 {
-    const std::size_t hash = text.rfind('#');
-    if (hash != std::string::npos) {
-        text.resize(hash);
+    for (const char c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            storage = uri_text::lowerAsciiCopy(text);
+            return storage;
+        }
     }
+    return text;
 }
+
+// Where a part's slice lies: below kInExtra in the text (ending at most at kMaxSliceEnd);
+// from kInExtra in the side block's extra texts; from kFirstWord a fixed word; kOwnText a
+// text of the part's own (a long one).
+constexpr std::uint16_t kMaxSliceEnd = 0x7FFF;
+constexpr std::uint16_t kInExtra = 0x8000;
+constexpr std::uint16_t kMaxExtraEnd = 0x7FEF;
+constexpr std::uint16_t kFirstWord = 0xFFF0;
+constexpr std::uint16_t kOwnText = 0xFFFF;
+constexpr std::string_view kWords[] = {"/", "file", "localhost", "http", "https"};
+
+const std::string kNoText;
+const std::vector<UriSegment> kNoSegments;
 
 }  // namespace
 
@@ -87,116 +106,398 @@ bool UriParamNameLess::operator()(const std::string& a, const std::string& b) co
     return keyA < keyB;
 }
 
-CUri::CUri(bool lowerCaseSite, std::uint32_t kindNumber) : lowerCase(lowerCaseSite), kind(kindNumber) {}
+struct CUri::Side {
+    struct More {
+        std::string parts[kPartCount];         // long parts that are no slice of the text
+        std::vector<UriSegment> segments;      // a path with parameters
+        std::vector<UriParamMap> queryParams;  // an HTTP query
+    };
+    Side() = default;
+    Side(const Side& other)
+        : key(other.key), extra(other.extra), more(other.more ? std::make_unique<More>(*other.more) : nullptr)
+    {
+    }
+    More& theMore()
+    {
+        if (!more) {
+            more = std::make_unique<More>();
+        }
+        return *more;
+    }
+
+    std::string key;    // when it is not the text itself
+    std::string extra;  // parts that are no slice of the text (a fragment), each ended by a NUL
+    std::unique_ptr<More> more;
+};
+
+CUri::CUri(bool lowerCaseSite, std::uint32_t kindNumber) : kind(kindNumber), lowerCase(lowerCaseSite) {}
 
 CUri::CUri(std::string_view text, std::string_view fullText, bool lowerCaseSite, std::uint32_t kindNumber)
     : CUri(lowerCaseSite, kindNumber)
 {
-    takeTexts(text, fullText);
-    parseFullOriginal();
+    takeAndParse(text, fullText, false);
     rebuildKey();
 }
 
-void CUri::takeTexts(std::string_view text, std::string_view fullText)
+CUri::CUri(const CUri& other)
+    : kind(other.kind),
+      validity(other.validity),
+      cookieState(other.cookieState),
+      responseCookieSet(other.responseCookieSet),
+      newCookieState(other.newCookieState),
+      lowerCase(other.lowerCase),
+      m_keyFlags(other.m_keyFlags),
+      m_fileNameRule(other.m_fileNameRule),
+      m_segmentsInPath(other.m_segmentsInPath),
+      m_authoritySplit(other.m_authoritySplit),
+      m_defaultPortDropped(other.m_defaultPortDropped),
+      m_keyIsText(other.m_keyIsText),
+      m_hasSessionId(other.m_hasSessionId),
+      m_text(other.m_text),
+      m_side(other.m_side ? std::make_unique<Side>(*other.m_side) : nullptr)
 {
-    original.assign(text);
-    if (!fullText.empty()) {
-        fullOriginal.assign(fullText);
-        validity = 2;
-    } else {
-        fullOriginal = original;
-        validity = 1;
-    }
-}
-
-void CUri::parseFullOriginal()
-{
-    // parse reads fullOriginal and changes other parts only.
-    parse(fullOriginal);
-    cutAtLastHash(fullOriginal);
+    std::copy(std::begin(other.m_parts), std::end(other.m_parts), std::begin(m_parts));
 }
 
 CUri::~CUri() = default;
 
-void CUri::parse(const std::string& text)
+CUri::Side& CUri::side()
 {
+    if (!m_side) {
+        m_side = std::make_unique<Side>();
+    }
+    return *m_side;
+}
+
+std::string_view CUri::part(Part which) const
+{
+    const Slice slice = m_parts[which];
+    if (slice.at == kOwnText) {
+        return m_side->more->parts[which];
+    }
+    if (slice.at >= kFirstWord) {
+        return kWords[slice.at - kFirstWord];
+    }
+    if (slice.at >= kInExtra) {
+        return std::string_view(m_side->extra).substr(slice.at - kInExtra, slice.size);
+    }
+    return std::string_view(m_text).substr(slice.at, slice.size);
+}
+
+void CUri::setPart(Part which, std::string_view value)
+{
+    if (m_parts[which].at == kOwnText && value.data() != m_side->more->parts[which].data()) {
+        std::string().swap(m_side->more->parts[which]);
+    }
+    m_parts[which] = Slice{};
+    if (value.empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+        if (value == kWords[i]) {
+            m_parts[which] = Slice{static_cast<std::uint16_t>(kFirstWord + i), static_cast<std::uint16_t>(value.size())};
+            return;
+        }
+    }
+    // original is kept as a slice only where it ends the text, so that it stays a C text.
+    const std::size_t at = which == kPartOriginal ? (m_text.ends_with(value) ? m_text.size() - value.size() : std::string::npos)
+                                                  : m_text.find(value);
+    if (at != std::string::npos && at + value.size() <= kMaxSliceEnd) {
+        m_parts[which] = Slice{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(value.size())};
+        return;
+    }
+    // Another part's extra text holding it serves (the fragment ends the original);
+    // original needs one ended by a NUL, so that it stays a C text.
+    Side& own = side();
+    const std::string_view extra = own.extra;
+    for (std::size_t pos = extra.find(value); pos != std::string_view::npos; pos = extra.find(value, pos + 1)) {
+        if (pos + value.size() > kMaxExtraEnd) {
+            break;
+        }
+        if (which != kPartOriginal || pos + value.size() == extra.size() || extra[pos + value.size()] == '\0') {
+            m_parts[which] = Slice{static_cast<std::uint16_t>(kInExtra + pos), static_cast<std::uint16_t>(value.size())};
+            return;
+        }
+    }
+    if (own.extra.size() + value.size() + 1 <= kMaxExtraEnd) {
+        const std::size_t end = own.extra.size();
+        own.extra.append(value);
+        own.extra.push_back('\0');
+        m_parts[which] = Slice{static_cast<std::uint16_t>(kInExtra + end), static_cast<std::uint16_t>(value.size())};
+        return;
+    }
+    own.theMore().parts[which].assign(value);
+    m_parts[which] = Slice{kOwnText, 0};
+}
+
+void CUri::placeParts(const std::string_view (&given)[kPartCount], std::size_t cut)
+{
+    const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
+    std::string_view values[kPartCount];
+    std::string held[kPartCount];
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        values[i] = given[i];
+        const std::string_view value = values[i];
+        const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+        const bool fits = i == kPartOriginal ? at + value.size() == base + cut : at + value.size() <= base + cut;
+        if (!value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd) {
+            // Already a slice of the text before the cut: its place is known.
+            m_parts[i] = Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())};
+        } else if (!value.empty() && at >= base && at < base + m_text.size()) {
+            // Reaches past the cut (a fragment): placed after the cut like a local text.
+            held[i].assign(value);
+            values[i] = held[i];
+            m_parts[i] = Slice{};
+        } else {
+            m_parts[i] = Slice{};
+        }
+    }
+    const std::size_t fullSize = m_text.size();
+    m_text.resize(cut);
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        const std::string_view value = values[i];
+        const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+        if (!value.empty() && !(at >= base && at < base + fullSize)) {
+            setPart(static_cast<Part>(i), value);
+        }
+    }
+}
+
+void CUri::replaceText(std::string text, const std::string (&parts)[kPartCount])
+{
+    if (m_keyIsText) {
+        side().key = m_text;
+        m_keyIsText = false;
+    }
+    m_text = std::move(text);
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        m_parts[i] = Slice{};
+        if (m_side && m_side->more) {
+            std::string().swap(m_side->more->parts[i]);
+        }
+    }
+    if (m_side) {
+        m_side->extra.clear();
+    }
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        setPart(static_cast<Part>(i), parts[i]);
+    }
+}
+
+const char* CUri::originalCText() const
+{
+    const std::string_view text = original();
+    return text.empty() ? "" : text.data();
+}
+
+const std::string& CUri::normalized() const
+{
+    if (m_keyIsText) {
+        return m_text;
+    }
+    return m_side ? m_side->key : kNoText;
+}
+
+void CUri::splitAuthority(std::string_view& user, std::string_view& hostPart, std::string_view& portPart) const
+{
+    user = hostPart = portPart = {};
+    if (!m_authoritySplit) {
+        return;
+    }
+    const std::string_view text = authority();
+    const std::size_t at = text.find('@');
+    const std::size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
+    if (at != std::string_view::npos) {
+        user = text.substr(0, at);
+    }
+    const std::size_t colon = text.find(':', hostStart);
+    if (colon != std::string_view::npos && !m_defaultPortDropped) {
+        portPart = text.substr(colon + 1);
+    }
+    hostPart = text.substr(hostStart, colon == std::string_view::npos ? std::string_view::npos : colon - hostStart);
+}
+
+std::string_view CUri::userInfo() const
+{
+    std::string_view user, hostPart, portPart;
+    splitAuthority(user, hostPart, portPart);
+    return user;
+}
+
+std::string_view CUri::host() const
+{
+    std::string_view user, hostPart, portPart;
+    splitAuthority(user, hostPart, portPart);
+    return hostPart;
+}
+
+std::string_view CUri::port() const
+{
+    std::string_view user, hostPart, portPart;
+    splitAuthority(user, hostPart, portPart);
+    return portPart;
+}
+
+std::string_view CUri::fileName() const
+{
+    const std::string_view p = path();
+    switch (m_fileNameRule) {
+    case kFileNameWeb: {
+        if (p.empty()) {
+            return {};
+        }
+        const std::size_t separator = p.find_last_of("/\\");
+        if (separator != std::string_view::npos && p.find('.', separator) != std::string_view::npos) {
+            return p.substr(separator + 1);
+        }
+        return "<default>";
+    }
+    case kFileNameLast: {
+        if (p.empty()) {
+            return {};
+        }
+        const std::size_t separator = p.rfind(p[0] == '/' ? '/' : '\\');
+        return separator == std::string_view::npos ? p : p.substr(separator + 1);
+    }
+    case kFileNameDotted:
+    default: {
+        const std::size_t lastSlash = p.rfind('/');
+        const std::size_t lastDot = p.rfind('.');
+        if (lastDot != std::string_view::npos && lastSlash == std::string_view::npos) {
+            return p;
+        }
+        if (lastDot != std::string_view::npos && lastSlash < lastDot) {
+            return p.substr(lastSlash + 1);
+        }
+        return {};
+    }
+    }
+}
+
+const std::vector<UriSegment>& CUri::segments() const
+{
+    return m_side && m_side->more ? m_side->more->segments : kNoSegments;
+}
+
+std::vector<UriParamMap>& CUri::editQueryParams()
+{
+    return side().theMore().queryParams;
+}
+
+const std::vector<UriParamMap>* CUri::queryParamsIfAny() const
+{
+    return m_side && m_side->more ? &m_side->more->queryParams : nullptr;
+}
+
+bool CUri::takeAndParse(std::string_view text, std::string_view fullText, bool slashes)
+{
+    m_text.assign(fullText.empty() ? text : fullText);
+    validity = fullText.empty() ? 1 : 2;
+    if (slashes) {
+        uri_text::replaceAll(m_text, '\\', '/');
+    }
+    bool originalIsText = fullText.empty();
+    std::string slashed;
+    if (!originalIsText) {
+        if (slashes && text.find('\\') != std::string_view::npos) {
+            slashed.assign(text);
+            uri_text::replaceAll(slashed, '\\', '/');
+            text = slashed;
+        }
+        originalIsText = text == m_text;
+    }
+    parse(text, originalIsText);
+    return originalIsText;
+}
+
+void CUri::parse(std::string_view originalText, bool originalIsText)
+{
+    // Every part is first a view of the text (or of a local text), then kept as a slice.
+    const std::string_view given = m_text;
+    std::string_view values[kPartCount];
+    values[kPartOriginal] = originalIsText ? given : originalText;
+    const std::size_t hash = given.rfind('#');
+    const std::size_t cut = hash == std::string_view::npos ? given.size() : hash;
+
     uri_text::Spans spans;
     int count = -2;
     try {
-        count = uri_text::split(text, spans);
+        count = uri_text::split(given, spans);
     } catch (...) {
         count = -2;
     }
     if (count < 0) {
         kind = kUriKindNone;
         validity = 0;
-        RuntimeWarning(crGeneral2, "Invalid URI or parsing failure: %s", text.c_str());
+        RuntimeWarning(crGeneral2, "Invalid URI or parsing failure: %s", m_text.c_str());
+        placeParts(values, cut);
         return;
     }
-    scheme = uri_text::lowerAsciiCopy(spans.part[uri_text::kScheme]);
-    if (scheme.empty()) {
+    std::string schemeText;
+    std::string authorityText;
+    values[kPartScheme] = lowerView(spans.part[uri_text::kScheme], schemeText);
+    if (values[kPartScheme].empty()) {
         kind = kUriKindNone;
         validity = 0;
-        RuntimeError("URI %s has no scheme. This is a programming error.", text.c_str());
+        RuntimeError("URI %s has no scheme. This is a programming error.", m_text.c_str());
     }
-    authority = uri_text::lowerAsciiCopy(spans.part[uri_text::kAuthority]);
-    parseAuthority();
-    if (authority.empty() && kind != kUriKindMailto && kind != kUriKindNews) {
+    const std::string_view authorityPart = lowerView(spans.part[uri_text::kAuthority], authorityText);
+    values[kPartAuthority] = authorityPart;
+    m_authoritySplit = !authorityPart.empty() && validity != 0;
+    if (authorityPart.empty() && kind != kUriKindMailto && kind != kUriKindNews) {
         validity = 0;
     }
-    path.assign(spans.part[uri_text::kPath]);
-    if (path.empty()) {
-        path = "/";
-    } else if (hasDubiousDots(path)) {
+    std::string_view pathPart = spans.part[uri_text::kPath];
+    if (pathPart.empty()) {
+        pathPart = "/";
+    } else if (hasDubiousDots(pathPart)) {
         validity = 0;
     }
-    const std::size_t lastSlash = path.rfind('/');
-    const std::size_t lastDot = path.rfind('.');
-    if (lastDot != std::string::npos && lastSlash == std::string::npos) {
-        fileName = path;
-    } else if (lastDot != std::string::npos && lastSlash < lastDot) {
-        fileName = path.substr(lastSlash + 1);
-    }
-    if (hasDubiousSeparators(path)) {
+    if (hasDubiousSeparators(pathPart)) {
         validity = 0;
-        RuntimeWarning(kGROUP_ALL, "CUri::parse() Dubious character sequence in path.\nMarking URI as invalid: %s", path.c_str());
+        RuntimeWarning(kGROUP_ALL, "CUri::parse() Dubious character sequence in path.\nMarking URI as invalid: %s",
+                       std::string(pathPart).c_str());
     }
+    std::string rebuiltPath;
     if (kind != kUriKindMailto && kind != kUriKindNews) {
-        parsePath();
-    }
-    query.assign(spans.part[uri_text::kQuery]);
-    fragment.assign(spans.part[uri_text::kFragment]);
-    if (original != text) {
-        // Made from a link and its absolute text: the link is kept in its path form.
-        original = path;
-        if (!query.empty()) {
-            original += '?';
-            original += query;
+        rebuiltPath = parsePath(pathPart);
+        if (!rebuiltPath.empty()) {
+            pathPart = rebuiltPath;
         }
-        if (!fragment.empty()) {
-            original += '#';
-            original += fragment;
+    }
+    values[kPartPath] = pathPart;
+    const std::string_view queryPart = spans.part[uri_text::kQuery];
+    const std::string_view fragmentPart = spans.part[uri_text::kFragment];
+    values[kPartQuery] = queryPart;
+    values[kPartFragment] = fragmentPart;
+    std::string pathForm;
+    if (!originalIsText) {
+        // Made from a link and its absolute text: the link is kept in its path form, most
+        // often the slice of the text from the path to the end.
+        const char* pathEnd = pathPart.data() + pathPart.size();
+        if (fragmentPart.empty() && pathPart.data() >= given.data() && pathEnd <= given.data() + given.size() &&
+            (queryPart.empty() || (queryPart.data() == pathEnd + 1 && *pathEnd == '?'))) {
+            values[kPartOriginal] = std::string_view(pathPart.data(), pathPart.size() + (queryPart.empty() ? 0 : queryPart.size() + 1));
+        } else {
+            pathForm.assign(pathPart);
+            if (!queryPart.empty()) {
+                pathForm += '?';
+                pathForm += queryPart;
+            }
+            if (!fragmentPart.empty()) {
+                pathForm += '#';
+                pathForm += fragmentPart;
+            }
+            values[kPartOriginal] = pathForm;
         }
     }
     if (validity == 0) {
-        RuntimeWarning(crGeneral2, "Invalid URI:\nOriginal = %s", text.c_str());
+        RuntimeWarning(crGeneral2, "Invalid URI:\nOriginal = %s", m_text.c_str());
     }
     if (kind == kUriKindNone) {
-        RuntimeWarning(crGeneral2, "Unknown scheme in URI: %s", text.c_str());
+        RuntimeWarning(crGeneral2, "Unknown scheme in URI: %s", m_text.c_str());
     }
-}
-
-void CUri::parseAuthority()
-{
-    if (authority.empty() || validity == 0) {
-        return;
-    }
-    const std::size_t at = authority.find('@');
-    const std::size_t hostStart = at == std::string::npos ? 0 : at + 1;
-    userInfo = at == std::string::npos ? std::string() : authority.substr(0, at);
-    const std::size_t colon = authority.find(':', hostStart);
-    port = colon == std::string::npos ? std::string() : authority.substr(colon + 1);
-    host = authority.substr(hostStart, colon == std::string::npos ? std::string::npos : colon - hostStart);
+    placeParts(values, cut);
 }
 
 void CUri::parseParameters(std::string_view text, UriParamMap& map)
@@ -208,7 +509,7 @@ void CUri::parseParameters(std::string_view text, UriParamMap& map)
         const std::string_view piece = text.substr(start, end - start);
         if (!piece.empty()) {
             if (matchesSessionIdRule(piece)) {
-                hasSessionId = true;
+                m_hasSessionId = true;
             } else {
                 const std::size_t equal = piece.find('=');
                 if (equal == std::string_view::npos) {
@@ -227,19 +528,19 @@ void CUri::parseParameters(std::string_view text, UriParamMap& map)
     }
 }
 
-void CUri::parsePath()
+std::string CUri::parsePath(std::string_view path)
 {
     if (path.empty()) {
-        return;
+        return {};
     }
-    if (path[0] == '/' && path.find(';') == std::string::npos) {
+    if (path[0] == '/' && path.find(';') == std::string_view::npos) {
         // No parameters: the segments are the texts between the slashes, and joined again
         // they give the path as it stands (most addresses of a site).
-        segments = std::vector<UriSegment>();
         m_segmentsInPath = true;
-        return;
+        return {};
     }
     try {
+        std::vector<UriSegment>& segments = side().theMore().segments;
         segments.clear();
         m_segmentsInPath = false;
         std::string_view rest = path;
@@ -260,20 +561,18 @@ void CUri::parsePath()
         }
         std::reverse(segments.begin(), segments.end());
         std::string rebuilt = buildPath(0, 0);
-        if (!rebuilt.empty()) {
-            path = std::move(rebuilt);
-        }
         // Without parameters the segments are the texts between the slashes of the path:
         // an address keeps only its path then (most addresses of a site map).
-        if (!segments.empty() && path.find(';') == std::string::npos) {
-            segments = std::vector<UriSegment>();
+        const std::string_view result = rebuilt.empty() ? path : std::string_view(rebuilt);
+        if (!segments.empty() && result.find(';') == std::string_view::npos) {
+            std::vector<UriSegment>().swap(segments);
             m_segmentsInPath = true;
         }
+        return rebuilt;
     } catch (const std::exception&) {
-        const std::string failed = path;
-        path.clear();
-        RuntimeFatal("Exception thrown parsing URI path: %s\n\nfile: %s\nLine: %s", failed.c_str(), __FILE__,
+        RuntimeFatal("Exception thrown parsing URI path: %s\n\nfile: %s\nLine: %s", std::string(path).c_str(), __FILE__,
                      std::to_string(__LINE__).c_str());
+        return {};
     }
 }
 
@@ -298,10 +597,11 @@ void CUri::appendParams(std::string& out, const UriParamMap& map, unsigned codin
 std::string CUri::buildPath(unsigned flags, unsigned coding) const
 {
     std::string out;
+    const std::string_view path = this->path();
     out.reserve(path.size() + 8);
     if (m_segmentsInPath) {
         // The path is "/" and the segments joined by "/".
-        std::string_view rest = std::string_view(path).substr(1);
+        std::string_view rest = path.substr(1);
         for (;;) {
             const std::size_t slash = rest.find('/');
             out += '/';
@@ -313,7 +613,7 @@ std::string CUri::buildPath(unsigned flags, unsigned coding) const
         }
         return out;
     }
-    for (const UriSegment& segment : segments) {
+    for (const UriSegment& segment : segments()) {
         out += '/';
         appendCoded(out, segment.text, KeySet::Path, coding, (flags & kUriLowerPath) != 0);
         if (flags & kUriNoPathParams) {
@@ -331,11 +631,13 @@ std::string CUri::buildPath(unsigned flags, unsigned coding) const
 
 void CUri::appendSchemeAndAuthority(std::string& out, unsigned flags, bool hostKeyForm) const
 {
-    if (!scheme.empty() && !(flags & kUriNoScheme)) {
-        uri_text::appendKeyForm(out, scheme, KeySet::Scheme, false);
+    if (!scheme().empty() && !(flags & kUriNoScheme)) {
+        uri_text::appendKeyForm(out, scheme(), KeySet::Scheme, false);
         out += ':';
     }
-    if (!authority.empty() && !(flags & kUriNoAuthority)) {
+    if (!authority().empty() && !(flags & kUriNoAuthority)) {
+        std::string_view userInfo, host, port;
+        splitAuthority(userInfo, host, port);
         out += "//";
         if (!userInfo.empty()) {
             uri_text::appendKeyForm(out, userInfo, KeySet::UserInfo, false);
@@ -355,27 +657,37 @@ void CUri::appendSchemeAndAuthority(std::string& out, unsigned flags, bool hostK
 
 void CUri::appendFragment(std::string& out, unsigned flags) const
 {
+    const std::string_view fragment = this->fragment();
     if (!fragment.empty() && (flags & kUriWithFragment)) {
         out += '#';
-        out += (flags & kUriFragmentCase) ? fragment : uri_text::lowerAsciiCopy(fragment);
+        if (flags & kUriFragmentCase) {
+            out += fragment;
+        } else {
+            out += uri_text::lowerAsciiCopy(fragment);
+        }
     }
 }
 
 std::string CUri::buildText(unsigned flags) const
 {
     std::string out;
-    out.reserve(fullOriginal.size() + 8);
+    out.reserve(m_text.size() + 8);
     appendSchemeAndAuthority(out, flags, false);
+    const std::string_view path = this->path();
     if (!path.empty()) {
         if (kind == kUriKindMailto || kind == kUriKindNews) {
-            out += (flags & kUriLowerPath) ? uri_text::lowerAsciiCopy(path) : path;
+            if (flags & kUriLowerPath) {
+                out += uri_text::lowerAsciiCopy(path);
+            } else {
+                out += path;
+            }
         } else {
             out += buildPath(flags, kUriPathDecode);
         }
     }
-    if (!query.empty() && !(flags & kUriNoQuery)) {
+    if (!query().empty() && !(flags & kUriNoQuery)) {
         out += '?';
-        uri_text::appendKeyForm(out, query, KeySet::Param, false);
+        uri_text::appendKeyForm(out, query(), KeySet::Param, false);
     }
     appendFragment(out, flags);
     return out;
@@ -383,7 +695,23 @@ std::string CUri::buildText(unsigned flags) const
 
 void CUri::rebuildKey()
 {
-    normalized = buildText((lowerCase ? unsigned{kUriLowerPath} : 0u) | m_keyFlags);
+    // Most addresses of a site are written as their own key: no key text is made for them.
+    if (kind == kUriKindHttp && m_keyFlags == 0 && isOwnHttpKey(m_text, lowerCase)) {
+        m_keyIsText = true;
+        if (m_side) {
+            std::string().swap(m_side->key);
+        }
+        return;
+    }
+    std::string key = buildText((lowerCase ? unsigned{kUriLowerPath} : 0u) | m_keyFlags);
+    m_keyIsText = key == m_text;
+    if (m_keyIsText) {
+        if (m_side) {
+            std::string().swap(m_side->key);
+        }
+    } else {
+        side().key = std::move(key);
+    }
 }
 
 std::unique_ptr<CUri> CUri::clone() const
@@ -402,7 +730,7 @@ bool CUri::equals(const CUri& other, unsigned flags) const
     if (flags != 0) {
         return buildText(flags) == other.buildText(flags);
     }
-    return normalized == other.normalized;
+    return normalized() == other.normalized();
 }
 
 bool CUri::equalsText(std::string_view text, unsigned flags) const
@@ -415,25 +743,24 @@ void CUri::applyAgentRules(int) {}
 
 bool CUri::compareParts(const CUri& other, unsigned parts) const
 {
-    if ((parts & kUriCompareScheme) && scheme != other.scheme) {
+    if ((parts & kUriCompareScheme) && scheme() != other.scheme()) {
         return false;
     }
-    if ((parts & kUriCompareAuthority) && authority != other.authority) {
+    if ((parts & kUriCompareAuthority) && authority() != other.authority()) {
         return false;
     }
-    const auto withoutTrailingSeparator = [](const std::string& text) {
-        std::string_view view = text;
+    const auto withoutTrailingSeparator = [](std::string_view view) {
         if (view.size() > 1 && isSeparator(view.back())) {
             view.remove_suffix(1);
         }
         return view;
     };
-    if ((parts & kUriComparePath) && withoutTrailingSeparator(path) != withoutTrailingSeparator(other.path)) {
+    if ((parts & kUriComparePath) && withoutTrailingSeparator(path()) != withoutTrailingSeparator(other.path())) {
         return false;
     }
     if (parts & kUriComparePathPrefix) {
-        const std::string_view folder = withoutTrailingSeparator(path);
-        const std::string_view candidate = other.path;
+        const std::string_view folder = withoutTrailingSeparator(path());
+        const std::string_view candidate = other.path();
         if (candidate.substr(0, folder.size()) != folder) {
             return false;
         }
@@ -455,10 +782,10 @@ void CUri::makeCaseInsensitive()
 
 void CUri::makeAbsolute()
 {
-    if (original == fullOriginal) {
+    if (original() == m_text) {
         return;
     }
-    original = fullOriginal;
+    setPart(kPartOriginal, m_text);
     if (validity != 0) {
         validity = 1;
     }
@@ -469,7 +796,7 @@ std::string CUri::textOfParts(unsigned parts) const
 {
     // Works on original as written; a fragment written in it is never part of the path or
     // the query.
-    const std::string_view text = original;
+    const std::string_view text = original();
     const std::string_view body = text.substr(0, text.find('#'));
     std::string out;
     const std::size_t colon = body.find(':');
@@ -492,12 +819,12 @@ std::string CUri::textOfParts(unsigned parts) const
             out.pop_back();
         }
     };
-    if ((parts & 0x04) && path != "/" && hostSlash != std::string_view::npos) {
+    if ((parts & 0x04) && path() != "/" && hostSlash != std::string_view::npos) {
         dropTrailingSlash();
         const std::size_t end = queryMark == std::string_view::npos || queryMark < hostSlash ? body.size() : queryMark;
         out.append(body.substr(hostSlash, end - hostSlash));
     }
-    if ((parts & 0x08) && path != "/" && hostSlash != std::string_view::npos) {
+    if ((parts & 0x08) && path() != "/" && hostSlash != std::string_view::npos) {
         dropTrailingSlash();
         const std::size_t end = queryMark == std::string_view::npos || queryMark < hostSlash ? body.size() : queryMark;
         const std::size_t lastSlash = body.substr(0, end).rfind('/');
@@ -507,15 +834,15 @@ std::string CUri::textOfParts(unsigned parts) const
             out.append(body.substr(hostSlash, lastSlash - hostSlash));
         }
     }
-    if ((parts & 0x10) && !query.empty()) {
+    if ((parts & 0x10) && !query().empty()) {
         const std::size_t lastMark = body.rfind('?');
         if (lastMark != std::string_view::npos) {
             out.append(body.substr(lastMark));
         }
     }
-    if ((parts & 0x20) && !fragment.empty()) {
+    if ((parts & 0x20) && !fragment().empty()) {
         out += '#';
-        out += fragment;
+        out += fragment();
     }
     return out;
 }
@@ -524,14 +851,22 @@ std::string CUri::text_of(int form) const
 {
     switch (form) {
     case 0:
-        if (fileName.empty() || fileName == "<default>") {
-            return fullOriginal;
+    {
+        const std::string_view name = fileName();
+        if (name.empty() || name == "<default>") {
+            return m_text;
         }
-        return query.empty() ? path : path + "?" + query;
+        std::string text(path());
+        if (!query().empty()) {
+            text += '?';
+            text += query();
+        }
+        return text;
+    }
     case 1:
-        return fullOriginal;
+        return m_text;
     case 2:
-        return fullOriginal + "#" + fragment;
+        return m_text + "#" + std::string(fragment());
     default:
         return {};
     }
@@ -539,7 +874,7 @@ std::string CUri::text_of(int form) const
 
 bool CUri::getFileName(char* buffer, std::uint32_t* size) const
 {
-    std::string_view name = fullOriginal;
+    std::string_view name = m_text;
     name = name.substr(0, name.find('?'));
     const std::size_t separator = name.find_last_of("/\\");
     if (separator != std::string_view::npos && name.find('.', separator) != std::string_view::npos) {
@@ -592,5 +927,5 @@ bool CUri::isSecure() const
 {
     // The scheme alone decides: a secure cookie never turns an http request into an
     // https one (secure cookies are simply not sent over http).
-    return kind == kUriKindHttp && scheme == "https";
+    return kind == kUriKindHttp && scheme() == "https";
 }

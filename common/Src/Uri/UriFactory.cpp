@@ -63,5 +63,5 @@ std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_
 std::string normalizeUriText(std::string_view text, bool lowerCase)
 {
     const std::unique_ptr<CUri> uri = createURIObject(std::string(text), {}, lowerCase, false, 0);
-    return uri ? uri->normalized : std::string();
+    return uri ? uri->normalized() : std::string();
 }

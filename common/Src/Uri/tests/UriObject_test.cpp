@@ -70,7 +70,7 @@ TEST(UriObject, FactoryMakesTheClassOfTheSchemeWithKindValidityAndKey)
         EXPECT_EQ(uri->kind, row.kind);
         EXPECT_EQ(uri->validity, row.validity);
         if (row.key) {
-            EXPECT_EQ(uri->normalized, row.key);
+            EXPECT_EQ(uri->normalized(), row.key);
         }
     }
     // A drive is a letter: a one-character scheme of another character makes no object,
@@ -84,24 +84,24 @@ TEST(UriObject, HttpPartsKeepTheTextWhileTheKeyDropsFragmentAndDefaultPort)
 {
     const auto uri = createURIObject("HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1#Top");
     ASSERT_NE(uri, nullptr);
-    EXPECT_EQ(uri->scheme, "http");
-    EXPECT_EQ(uri->authority, "joe:secret@host:80");
-    EXPECT_EQ(uri->userInfo, "joe:secret");
-    EXPECT_EQ(uri->host, "host");
-    EXPECT_EQ(uri->port, "");
-    EXPECT_EQ(uri->path, "/Dir/Page.HTM");
-    EXPECT_EQ(uri->query, "b=2&a=1");
-    EXPECT_EQ(uri->fragment, "Top");
-    EXPECT_EQ(uri->fileName, "Page.HTM");
-    EXPECT_EQ(uri->original, "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1#Top");
-    EXPECT_EQ(uri->fullOriginal, "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1");
+    EXPECT_EQ(uri->scheme(), "http");
+    EXPECT_EQ(uri->authority(), "joe:secret@host:80");
+    EXPECT_EQ(uri->userInfo(), "joe:secret");
+    EXPECT_EQ(uri->host(), "host");
+    EXPECT_EQ(uri->port(), "");
+    EXPECT_EQ(uri->path(), "/Dir/Page.HTM");
+    EXPECT_EQ(uri->query(), "b=2&a=1");
+    EXPECT_EQ(uri->fragment(), "Top");
+    EXPECT_EQ(uri->fileName(), "Page.HTM");
+    EXPECT_EQ(uri->original(), "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1#Top");
+    EXPECT_EQ(uri->fullOriginal(), "HTTP://Joe:Secret@Host:80/Dir/Page.HTM?b=2&a=1");
     EXPECT_EQ(uri->buildText(kUriWithFragment | kUriFragmentCase), "http://joe:secret@host/Dir/Page.HTM?a=1&b=2#Top");
     EXPECT_EQ(uri->buildText(kUriWithFragment | kUriNoQuery), "http://joe:secret@host/Dir/Page.HTM#top");
     EXPECT_EQ(uri->buildText(kUriNoScheme | kUriNoAuthority), "/Dir/Page.HTM?a=1&b=2");
 
     const auto other = createURIObject("http://h:8080/a/");
-    EXPECT_EQ(other->port, "8080");
-    EXPECT_EQ(other->fileName, "<default>");
+    EXPECT_EQ(other->port(), "8080");
+    EXPECT_EQ(other->fileName(), "<default>");
 }
 
 TEST(UriObject, PathsWithAndWithoutParametersBuildTheirTextsAlike)
@@ -128,38 +128,38 @@ TEST(UriObject, PathsWithAndWithoutParametersBuildTheirTextsAlike)
     }
     const auto mixed = createURIObject("http://h/Some/Page.htm");
     mixed->makeCaseInsensitive();
-    EXPECT_EQ(mixed->normalized, "http://h/some/page.htm");
-    EXPECT_EQ(mixed->path, "/Some/Page.htm");
+    EXPECT_EQ(mixed->normalized(), "http://h/some/page.htm");
+    EXPECT_EQ(mixed->path(), "/Some/Page.htm");
 }
 
 TEST(UriObject, PathParametersAreRebuiltInNameOrder)
 {
     const auto slash = createURIObject("http://h/p;x=/q");
-    EXPECT_EQ(slash->path, "/p;x=/q");
+    EXPECT_EQ(slash->path(), "/p;x=/q");
     const auto sorted = createURIObject("http://h/p;b=2&a=1/q");
-    EXPECT_EQ(sorted->path, "/p;a=1&b=2/q");
+    EXPECT_EQ(sorted->path(), "/p;a=1&b=2/q");
     EXPECT_EQ(sorted->buildText(kUriNoPathParams), "http://h/p/q");
-    ASSERT_EQ(sorted->segments.size(), 2u);
-    EXPECT_EQ(sorted->segments[0].text, "p");
-    ASSERT_EQ(sorted->segments[0].params.size(), 1u);
-    EXPECT_EQ(sorted->segments[0].params[0].size(), 2u);
+    ASSERT_EQ(sorted->segments().size(), 2u);
+    EXPECT_EQ(sorted->segments()[0].text, "p");
+    ASSERT_EQ(sorted->segments()[0].params.size(), 1u);
+    EXPECT_EQ(sorted->segments()[0].params[0].size(), 2u);
 }
 
 TEST(UriObject, SessionIdentifiersLeaveTheKeyAndMarkTheObject)
 {
     const auto before = createURIObject("http://h/a?sid=1&x=2");
-    EXPECT_FALSE(before->hasSessionId);
-    EXPECT_EQ(before->normalized, "http://h/a?sid=1&x=2");
+    EXPECT_FALSE(before->hasSessionId());
+    EXPECT_EQ(before->normalized(), "http://h/a?sid=1&x=2");
 
     setSessionIdRules("sid|&|query||");
     const auto after = createURIObject("http://h/a?sid=1&x=2");
     const auto pathParam = createURIObject("http://h/a;sid=9?x=2");
     setSessionIdRules("");
-    EXPECT_TRUE(after->hasSessionId);
-    EXPECT_EQ(after->normalized, "http://h/a?x=2");
-    EXPECT_EQ(after->query, "sid=1&x=2");
-    EXPECT_TRUE(pathParam->hasSessionId);
-    EXPECT_EQ(pathParam->normalized, "http://h/a?x=2");
+    EXPECT_TRUE(after->hasSessionId());
+    EXPECT_EQ(after->normalized(), "http://h/a?x=2");
+    EXPECT_EQ(after->query(), "sid=1&x=2");
+    EXPECT_TRUE(pathParam->hasSessionId());
+    EXPECT_EQ(pathParam->normalized(), "http://h/a?x=2");
 }
 
 TEST(UriObject, LinkMadeWithItsAbsoluteTextKeepsThePathFormUntilMadeAbsolute)
@@ -167,14 +167,14 @@ TEST(UriObject, LinkMadeWithItsAbsoluteTextKeepsThePathFormUntilMadeAbsolute)
     const auto uri = createURIObject("page.htm?x=1#f", "http://h/dir/page.htm?x=1#f");
     ASSERT_NE(uri, nullptr);
     EXPECT_EQ(uri->validity, 2);
-    EXPECT_EQ(uri->original, "/dir/page.htm?x=1#f");
-    EXPECT_EQ(uri->fullOriginal, "http://h/dir/page.htm?x=1");
-    EXPECT_EQ(uri->normalized, "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->original(), "/dir/page.htm?x=1#f");
+    EXPECT_EQ(uri->fullOriginal(), "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->normalized(), "http://h/dir/page.htm?x=1");
 
     uri->makeAbsolute();
-    EXPECT_EQ(uri->original, "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->original(), "http://h/dir/page.htm?x=1");
     EXPECT_EQ(uri->validity, 1);
-    EXPECT_EQ(uri->normalized, "http://h/dir/page.htm?x=1");
+    EXPECT_EQ(uri->normalized(), "http://h/dir/page.htm?x=1");
 
     const auto same = createURIObject("http://h/x", "http://h/x");
     EXPECT_EQ(same->validity, 1);
@@ -183,28 +183,28 @@ TEST(UriObject, LinkMadeWithItsAbsoluteTextKeepsThePathFormUntilMadeAbsolute)
 TEST(UriObject, FileAddressesUsePosixPathsAndKeepOldDriveKeys)
 {
     const auto posix = createURIObject("file:///home/site/a.htm#Top");
-    EXPECT_EQ(posix->authority, "localhost");
-    EXPECT_EQ(posix->path, "/home/site/a.htm");
-    EXPECT_EQ(posix->original, "/home/site/a.htm");
-    EXPECT_EQ(posix->fullOriginal, "file:///home/site/a.htm");
-    EXPECT_EQ(posix->fileName, "a.htm");
-    EXPECT_EQ(posix->fragment, "Top");
+    EXPECT_EQ(posix->authority(), "localhost");
+    EXPECT_EQ(posix->path(), "/home/site/a.htm");
+    EXPECT_EQ(posix->original(), "/home/site/a.htm");
+    EXPECT_EQ(posix->fullOriginal(), "file:///home/site/a.htm");
+    EXPECT_EQ(posix->fileName(), "a.htm");
+    EXPECT_EQ(posix->fragment(), "Top");
     EXPECT_EQ(posix->buildText(0), "file://localhost/home/site/a.htm");
 
     const auto withFull = createURIObject("a.htm", "file:///home/site/a.htm");
     EXPECT_EQ(withFull->validity, 1);
-    EXPECT_EQ(withFull->normalized, "/home/site/a.htm");
+    EXPECT_EQ(withFull->normalized(), "/home/site/a.htm");
 
     const auto host = createURIObject("file://server/share/a.htm");
-    EXPECT_EQ(host->authority, "server");
-    EXPECT_EQ(host->path, "/share/a.htm");
-    EXPECT_EQ(host->fullOriginal, "file://server/share/a.htm");
+    EXPECT_EQ(host->authority(), "server");
+    EXPECT_EQ(host->path(), "/share/a.htm");
+    EXPECT_EQ(host->fullOriginal(), "file://server/share/a.htm");
 
     for (const char* text : {"C:\\Site\\A.htm", "file:///C:/Site/A.htm"}) {
         const auto drive = createURIObject(text, {}, true);
-        EXPECT_EQ(drive->fullOriginal, "file:///C:\\Site\\A.htm") << text;
-        EXPECT_EQ(drive->path, "C:\\Site\\A.htm") << text;
-        EXPECT_EQ(drive->fileName, "A.htm") << text;
+        EXPECT_EQ(drive->fullOriginal(), "file:///C:\\Site\\A.htm") << text;
+        EXPECT_EQ(drive->path(), "C:\\Site\\A.htm") << text;
+        EXPECT_EQ(drive->fileName(), "A.htm") << text;
     }
     // A "file:///", "file://" or "file:\" met later in a text of no known file form is no
     // part of it: the text stays as it is, and the clone, made from it, has the same key.
@@ -214,15 +214,15 @@ TEST(UriObject, FileAddressesUsePosixPathsAndKeepOldDriveKeys)
         SCOPED_TRACE(text);
         const auto unknownForm = createURIObject("", text);
         ASSERT_NE(unknownForm, nullptr);
-        EXPECT_EQ(unknownForm->fullOriginal, text);
+        EXPECT_EQ(unknownForm->fullOriginal(), text);
         const auto unknownFormClone = unknownForm->clone();
         ASSERT_NE(unknownFormClone, nullptr);
-        EXPECT_EQ(unknownFormClone->normalized, unknownForm->normalized);
+        EXPECT_EQ(unknownFormClone->normalized(), unknownForm->normalized());
     }
 
     const auto repaired = createURIObject("file://C:\\x.htm");
-    EXPECT_EQ(repaired->original, "C:\\x.htm");
-    EXPECT_EQ(repaired->fullOriginal, "file:///C:\\x.htm");
+    EXPECT_EQ(repaired->original(), "C:\\x.htm");
+    EXPECT_EQ(repaired->fullOriginal(), "file:///C:\\x.htm");
 }
 
 TEST(UriObject, CaseInsensitiveSwitchKeepsEachClassOfKey)
@@ -230,17 +230,17 @@ TEST(UriObject, CaseInsensitiveSwitchKeepsEachClassOfKey)
     const auto http = createURIObject("http://H/Dir/A.htm");
     http->makeCaseInsensitive();
     EXPECT_TRUE(http->lowerCase);
-    EXPECT_EQ(http->normalized, "http://h/dir/a.htm");
+    EXPECT_EQ(http->normalized(), "http://h/dir/a.htm");
 
     // A file key stays the path alone, whichever way the object was made.
     const auto file = createURIObject("A.htm", "file:///Site/A.htm");
     ASSERT_EQ(file->validity, 1);
     file->makeCaseInsensitive();
-    EXPECT_EQ(file->normalized, "/site/a.htm");
+    EXPECT_EQ(file->normalized(), "/site/a.htm");
     file->makeAbsolute();
-    EXPECT_EQ(file->normalized, "/site/a.htm");
+    EXPECT_EQ(file->normalized(), "/site/a.htm");
     file->setCookieContext(1, 2, 3);
-    EXPECT_EQ(file->normalized, "/site/a.htm");
+    EXPECT_EQ(file->normalized(), "/site/a.htm");
 }
 
 TEST(UriObject, EqualityFollowsKindAndKeyOrTheSelectedText)
@@ -288,7 +288,7 @@ TEST(UriObject, ComparePartsDecidesWhatLiesInsideASiteFolder)
         const auto other = createURIObject(row.other);
         EXPECT_EQ(site->compareParts(*other, row.parts), row.inside);
     }
-    EXPECT_NE(createURIObject("http://h/dir")->normalized, createURIObject("http://h/dir/")->normalized);
+    EXPECT_NE(createURIObject("http://h/dir")->normalized(), createURIObject("http://h/dir/")->normalized());
 }
 
 TEST(UriObject, TextFormsAreCutFromTheTextAsWritten)
@@ -336,35 +336,35 @@ TEST(UriObject, AgentRulesTreatSpacesAsTheEmulatedBrowserDoes)
     EXPECT_EQ(refused->validity, 0);
 
     const auto encoded = createURIObject("http://h/a b.htm#Top Part");
-    const std::string key = encoded->normalized;
+    const std::string key = encoded->normalized();
     encoded->applyAgentRules(6);
     EXPECT_EQ(encoded->validity, 1);
-    EXPECT_EQ(encoded->fullOriginal, "http://h/a%20b.htm");
-    EXPECT_EQ(encoded->path, "/a%20b.htm");
-    EXPECT_EQ(encoded->fragment, "top%20part");
-    EXPECT_EQ(encoded->normalized, key);
+    EXPECT_EQ(encoded->fullOriginal(), "http://h/a%20b.htm");
+    EXPECT_EQ(encoded->path(), "/a%20b.htm");
+    EXPECT_EQ(encoded->fragment(), "top%20part");
+    EXPECT_EQ(encoded->normalized(), key);
 
     const auto untouched = createURIObject("http://h/a b.htm");
     untouched->applyAgentRules(3);
     EXPECT_EQ(untouched->validity, 1);
-    EXPECT_EQ(untouched->fullOriginal, "http://h/a b.htm");
+    EXPECT_EQ(untouched->fullOriginal(), "http://h/a b.htm");
 
     const auto file = createURIObject("file:///a b.htm#Top Part");
     file->applyAgentRules(4);
-    EXPECT_EQ(file->fragment, "top%20part");
-    EXPECT_EQ(file->path, "/a b.htm");
+    EXPECT_EQ(file->fragment(), "top%20part");
+    EXPECT_EQ(file->path(), "/a b.htm");
 }
 
 class RecordingCookieStore : public CookieStore {
 public:
     Intake takeCookies(const std::string& header, const CUri& uri, std::uint32_t state) override
     {
-        calls.push_back("take " + header + " " + uri.normalized + " " + std::to_string(state));
+        calls.push_back("take " + header + " " + uri.normalized() + " " + std::to_string(state));
         return {7, 8};
     }
     std::string cookieHeader(const CUri& uri, std::uint32_t state) override
     {
-        calls.push_back("header " + uri.normalized + " " + std::to_string(state));
+        calls.push_back("header " + uri.normalized() + " " + std::to_string(state));
         return "Cookie: a=1";
     }
     bool isSecure(const CUri&, std::uint32_t state) override { return state == 5; }
@@ -408,21 +408,21 @@ TEST(UriObject, CloneIsTheSameAddressWithTheSameCookieNumbers)
     const auto moved = createURIObject("p.htm#Frag", "http://h/dir/p.htm#Frag");
     moved->makeAbsolute();
     for (const CUri* uri : {absolute.get(), relative.get(), moved.get()}) {
-        SCOPED_TRACE(uri->original);
+        SCOPED_TRACE(uri->original());
         const auto copy = uri->clone();
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->kind, uri->kind);
         EXPECT_EQ(copy->validity, uri->validity);
-        EXPECT_EQ(copy->normalized, uri->normalized);
-        EXPECT_EQ(copy->fullOriginal, uri->fullOriginal);
-        EXPECT_EQ(copy->fragment, uri->fragment);
+        EXPECT_EQ(copy->normalized(), uri->normalized());
+        EXPECT_EQ(copy->fullOriginal(), uri->fullOriginal());
+        EXPECT_EQ(copy->fragment(), uri->fragment());
         EXPECT_EQ(copy->lowerCase, uri->lowerCase);
         EXPECT_EQ(copy->cookieState, uri->cookieState);
         EXPECT_EQ(copy->responseCookieSet, uri->responseCookieSet);
         EXPECT_EQ(copy->newCookieState, uri->newCookieState);
     }
-    EXPECT_EQ(absolute->clone()->original, absolute->original);
-    EXPECT_EQ(relative->clone()->original, relative->original);
+    EXPECT_EQ(absolute->clone()->original(), absolute->original());
+    EXPECT_EQ(relative->clone()->original(), relative->original());
 }
 
 TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
@@ -452,12 +452,12 @@ TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
         const CUri& a = *uri;
         const CUri& b = *copy;
         EXPECT_EQ(typeid(a), typeid(b));
-        EXPECT_EQ(b.original, a.original);
-        EXPECT_EQ(b.fullOriginal, a.fullOriginal);
-        EXPECT_EQ(b.normalized, a.normalized);
+        EXPECT_EQ(b.original(), a.original());
+        EXPECT_EQ(b.fullOriginal(), a.fullOriginal());
+        EXPECT_EQ(b.normalized(), a.normalized());
         EXPECT_EQ(b.kind, a.kind);
         EXPECT_EQ(b.validity, a.validity);
-        EXPECT_EQ(b.hasSessionId, a.hasSessionId);
+        EXPECT_EQ(b.hasSessionId(), a.hasSessionId());
         EXPECT_EQ(b.textOfParts(0x3F), a.textOfParts(0x3F));
         for (const unsigned flags : {0u, unsigned(kUriWithFragment | kUriFragmentCase), unsigned(kUriNoPathParams | kUriLowerPath)})
             EXPECT_EQ(b.buildText(flags), a.buildText(flags));
@@ -473,9 +473,9 @@ TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
     const auto folded = createURIObject("http://h/A.htm");
     folded->makeCaseInsensitive();
     const auto foldedCopy = folded->clone();
-    EXPECT_EQ(foldedCopy->normalized, "http://h/a.htm");
+    EXPECT_EQ(foldedCopy->normalized(), "http://h/a.htm");
     foldedCopy->makeCaseInsensitive();
-    EXPECT_EQ(foldedCopy->normalized, "http://h/a.htm");
+    EXPECT_EQ(foldedCopy->normalized(), "http://h/a.htm");
 }
 
 TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
@@ -529,7 +529,7 @@ TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
             for (const char* link : {row.text, "page.html", "../x/y.html"}) {
                 const auto uri = createURIObject(link, row.text, lowerCase, false, 0);
                 ASSERT_NE(uri, nullptr);
-                EXPECT_EQ(uri->normalized, row.text);
+                EXPECT_EQ(uri->normalized(), row.text);
                 EXPECT_EQ(uri->kind, kUriKindHttp);
             }
         }
@@ -542,7 +542,7 @@ TEST(UriObject, TextArgumentsMayNameStringResources)
     platform::framework::RegisterStrings(kRows);
     const auto uri = createURIObject(61001u);
     ASSERT_NE(uri, nullptr);
-    EXPECT_EQ(uri->normalized, "http://h/Res.htm");
+    EXPECT_EQ(uri->normalized(), "http://h/Res.htm");
     EXPECT_EQ(createURIObject(61002u), nullptr);
 
     EXPECT_EQ(normalizeUriText("HTTP://H/A?b&a", false), "http://h/A?a&b");
@@ -551,3 +551,49 @@ TEST(UriObject, TextArgumentsMayNameStringResources)
 }
 
 }  // namespace
+
+TEST(UriObject, PartsKeptOutsideTheTextReadAsThoseInsideIt)
+{
+    // Most parts are read from the text itself; a long text, a changed part and a path form
+    // that does not end the text are kept apart and must read the same.
+    const std::string longPath = "/" + std::string(70000, 'x') + ".htm";
+    const auto longUri = createURIObject("http://h:81" + longPath + "?q=1#F");
+    ASSERT_NE(longUri, nullptr);
+    EXPECT_EQ(longUri->path(), longPath);
+    EXPECT_EQ(longUri->query(), "q=1");
+    EXPECT_EQ(longUri->fragment(), "F");
+    EXPECT_EQ(longUri->port(), "81");
+    EXPECT_EQ(longUri->fileName(), longPath.substr(1));
+    EXPECT_EQ(longUri->normalized(), "http://h:81" + longPath + "?q=1");
+    EXPECT_EQ(longUri->clone()->path(), longPath);
+
+    const auto emptyQuery = createURIObject("a.htm?", "http://h/a.htm?");
+    ASSERT_NE(emptyQuery, nullptr);
+    EXPECT_EQ(emptyQuery->original(), "/a.htm");
+    EXPECT_STREQ(emptyQuery->originalCText(), "/a.htm");
+    EXPECT_STREQ(createURIObject("b.htm?x=1", "http://h/d/b.htm?x=1")->originalCText(), "/d/b.htm?x=1");
+
+    const auto uri = createURIObject("http://h/d/p.htm?a=1#top");
+    const auto copy = uri->clone();
+    copy->setQuery("b=2");
+    copy->setFragment({});
+    EXPECT_EQ(copy->query(), "b=2");
+    EXPECT_EQ(copy->fragment(), "");
+    EXPECT_EQ(copy->normalized(), "http://h/d/p.htm?a=1");
+    EXPECT_EQ(uri->query(), "a=1");
+    EXPECT_EQ(uri->fragment(), "top");
+
+    // Spaces sent as "%20" change every part but not the key, also when the key was the text.
+    const auto spaced = createURIObject("http://h/a b/c d.htm?e f");
+    const std::string key = spaced->normalized();
+    spaced->applyAgentRules(1);
+    EXPECT_EQ(spaced->fullOriginal(), "http://h/a%20b/c%20d.htm?e%20f");
+    EXPECT_EQ(spaced->path(), "/a%20b/c%20d.htm");
+    EXPECT_EQ(spaced->fileName(), "c%20d.htm");
+    EXPECT_EQ(spaced->query(), "e%20f");
+    EXPECT_EQ(spaced->normalized(), key);
+    const auto plain = createURIObject("http://h/x.htm");
+    plain->applyAgentRules(4);
+    EXPECT_EQ(plain->normalized(), "http://h/x.htm");
+    EXPECT_EQ(plain->path(), "/x.htm");
+}

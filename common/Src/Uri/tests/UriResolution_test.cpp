@@ -29,7 +29,7 @@ Resolved resolveAndKey(const std::string& base, std::string link, bool lowerCase
     Resolved out;
     uriUtils::resolveRelativePath(base, link, out.text, root);
     if (const auto uri = createURIObject(link, out.text, lowerCase)) {
-        out.key = uri->normalized;
+        out.key = uri->normalized();
     }
     return out;
 }
