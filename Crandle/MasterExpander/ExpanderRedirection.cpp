@@ -64,6 +64,11 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         return nullptr;
     }
     RuntimeTrace(crGeneral2, "*** %s redirected to %s", old.c_str(), uri->fullOriginal().c_str());
+    // The node at the old address keeps the redirect's answer: when the new address is
+    // already another node, that node keeps its own answer and the alias left here is what
+    // remembers the move.
+    if (!requeue)
+        node->request_data = m_pParser->document_request_httprequestdata();
 
     const CUri* siteRoot = site.m_pSiteUri.get();
     const bool inside = siteRoot != nullptr &&
