@@ -31,6 +31,10 @@ protected:
     CAnchoredLink* hangAnchor(CGraphNode* page, CGraphNode* target, const std::string& label);
     // The node filed under the key of url, no alias followed; null when none.
     CGraphNode* filed(const std::string& url);
+    // The page at path of the site, inserted and made ready to have its links parsed.
+    CGraphNode* pageToParse(const std::string& path);
+    // Runs the graph's link extraction over html as the body of node.
+    void parseLinks(CGraphNode* node, const std::string& html);
 
     // A site described as a list of links between named pages of the site.
     enum class LinkKind { outbound, contained, frame };
@@ -48,4 +52,5 @@ protected:
     testsupport::IsolatedEnvironment m_environment;
     SiteManagerDouble m_site {kSite};
     std::unique_ptr<CLinkGraph> m_graph;
+    std::string m_html;  // the body parseLinks hands the parser, alive while its links are filed
 };

@@ -2,6 +2,7 @@
 
 #include "AnchoredLink.h"
 #include "Error.h"
+#include "Parse.h"
 #include "Uri.h"
 
 GraphFixture::GraphFixture() : m_graph(std::make_unique<CLinkGraph>())
@@ -84,4 +85,21 @@ CAnchoredLink* GraphFixture::hangAnchor(CGraphNode* page, CGraphNode* target, co
     m_graph->add_inbound_anchor(target, raw);
     m_graph->add_anchored_link(page, std::move(link));
     return raw;
+}
+
+CGraphNode* GraphFixture::pageToParse(const std::string& path)
+{
+    CGraphNode* node = insert(std::string(kSite) + path);
+    node->status = CGraphNode::kParsePage;
+    node->level = 1;
+    return node;
+}
+
+void GraphFixture::parseLinks(CGraphNode* node, const std::string& html)
+{
+    m_html = html;
+    CParse parser;
+    parser.initialize_input_buffer(m_html.c_str());
+    CError error;
+    m_graph->parse_outbound_links(node, parser, error);
 }

@@ -15,22 +15,8 @@ namespace {
 
 class BatchFiling : public GraphFixture {
 protected:
-    CGraphNode* page(const std::string& path)
-    {
-        CGraphNode* node = insert(std::string(kSite) + path);
-        node->status = CGraphNode::kParsePage;
-        node->level = 1;
-        return node;
-    }
-
-    void parse(CGraphNode* node, const std::string& html)
-    {
-        m_html = html;
-        CParse parser;
-        parser.initialize_input_buffer(m_html.c_str());
-        CError error;
-        m_graph->parse_outbound_links(node, parser, error);
-    }
+    CGraphNode* page(const std::string& path) { return pageToParse(path); }
+    void parse(CGraphNode* node, const std::string& html) { parseLinks(node, html); }
 
     static std::vector<std::string> keys(const CGraphNode::NodeList& list)
     {
@@ -62,7 +48,6 @@ protected:
         return takes.load();
     }
 
-    std::string m_html;
 };
 
 TEST_F(BatchFiling, MixedLinksAreFiledInThePagesOrder)

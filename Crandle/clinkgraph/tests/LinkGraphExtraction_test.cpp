@@ -21,21 +21,12 @@ class Extraction : public GraphFixture {
 protected:
     CGraphNode* page(const std::string& path)
     {
-        CGraphNode* node = insert(std::string(kSite) + path);
-        node->status = CGraphNode::kParsePage;
-        node->level = 1;
+        CGraphNode* node = pageToParse(path);
         m_site.clearEvents();
         return node;
     }
 
-    void parse(CGraphNode* node, const std::string& html)
-    {
-        m_html = html;
-        CParse parser;
-        parser.initialize_input_buffer(m_html.c_str());
-        CError error;
-        m_graph->parse_outbound_links(node, parser, error);
-    }
+    void parse(CGraphNode* node, const std::string& html) { parseLinks(node, html); }
 
     std::set<std::string> keys(const CGraphNode::NodeList& list) const
     {
@@ -45,7 +36,6 @@ protected:
         return result;
     }
 
-    std::string m_html;
 };
 
 TEST_F(Extraction, PageNotDueForParsingIsSkipped)
