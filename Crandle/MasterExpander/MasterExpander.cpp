@@ -412,15 +412,18 @@ CGraphNode* CMasterExpander::pick_link(bool& newLevel)
             continue;
         RuntimeTrace(kMasterTrace, "Processing: %s",
                      node->element.uri() ? node->element.uri()->fullOriginal().c_str() : "");
-        if (graph.level_of(node) > siteManager->level_limit() && !node->forced) {
+        // Another worker filing a link to this node may lower its level: read it once,
+        // under the graph's lock.
+        const std::int32_t level = graph.level_of(node);
+        if (level > siteManager->level_limit() && !node->forced) {
             RuntimeTrace(kMasterTrace, "Passed level limit!");
             continue;
         }
         node->forced = 0;
         // A link deeper than any before counts one new level, once among all takers.
-        if (node->level > siteManager->current_level_of()) {
+        if (level > siteManager->current_level_of()) {
             std::lock_guard lock(m_handOverLock);
-            newLevel = node->level > siteManager->current_level_of();
+            newLevel = level > siteManager->current_level_of();
             if (newLevel)
                 siteManager->count_new_level();
         }
