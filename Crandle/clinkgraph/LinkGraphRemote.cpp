@@ -40,7 +40,8 @@ void CLinkGraph::ConvertRemote(const CRemoteDirectory& remote)
         const CUri* uri = element.m_pURI.get();
         if (element.m_bExternal != 0 || !uri || (uri->kind != kUriKindHttp && uri->kind != kUriKindFile))
             continue;
-        RuntimeTrace(kAddItemCategory, "ConvertRemote virtualDirectory.addItem  %s ", std::string(uri->path()).c_str());
+        RuntimeTrace(kAddItemCategory, "ConvertRemote virtualDirectory.addItem  %.*s ", static_cast<int>(uri->path().size()),
+                     uri->path().data());
         const HierarchyUri item = hierarchy_uri_of(*uri);
         bool added = false;
         {

@@ -2,6 +2,7 @@
 
 #include "ReportBuilder.h"
 
+#include "ReportFieldValues.h"
 #include "ReportTexts.h"
 
 #include "AssertionNode.h"
@@ -199,7 +200,7 @@ void CReportBuilder::doLinksNotFound()
             ReportRow row = copyOf(node, kProblemBrokenAnchor, url);
             row.texts->ownAddress = true;
             row.texts->url = anchor;
-            row.texts->path = uri->fragment().empty() ? uri->fullOriginal() : uri->fullOriginal() + "#" + std::string(uri->fragment());
+            row.texts->path = CReportFieldValues::AddressWithFragment(*uri);
             row.texts->key = uri->normalized();
             keep(std::move(row));
         }

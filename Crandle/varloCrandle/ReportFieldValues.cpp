@@ -84,7 +84,12 @@ std::string CReportFieldValues::PathOf(const ReportRow& row)
     const CUri* uri = row.node->element.uri();
     if (!uri)
         return {};
-    return uri->fragment().empty() ? uri->fullOriginal() : uri->fullOriginal() + "#" + std::string(uri->fragment());
+    return AddressWithFragment(*uri);
+}
+
+std::string CReportFieldValues::AddressWithFragment(const CUri& uri)
+{
+    return uri.fragment().empty() ? uri.fullOriginal() : uri.fullOriginal() + "#" + std::string(uri.fragment());
 }
 
 std::string CReportFieldValues::KeyOf(const ReportRow& row)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CUri;
+
 class CSiteManager;
 
 class CReportFieldValues {
@@ -45,6 +47,8 @@ public:
     // What the row stands for: its own address for a broken-anchor row, else its node's.
     static std::string UrlOf(const ReportRow& row);
     static std::string PathOf(const ReportRow& row);
+    // The address of uri with its fragment, as the Path column shows it.
+    static std::string AddressWithFragment(const CUri& uri);
     static std::string KeyOf(const ReportRow& row);
     static int LinkStateOf(const ReportRow& row);
 
