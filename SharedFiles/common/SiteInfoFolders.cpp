@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -142,10 +143,17 @@ std::string SelectSiteFolderKey(std::string_view siteRoot)
     const std::string root = WithForwardSlashes(UrlWithoutUserInfo(siteRoot));
     const std::string base = GetSiteInfoBaseFolder();
     std::string key = MakeSiteFolderKey(root);
+    // Many attempts give the same key (attempts "12" and "21" add the same codes): a key
+    // already found to belong to another root is passed over without reading it again, so
+    // a user with many sites of equal-length roots does not read thousands of files here.
+    std::unordered_set<std::string> othersKeys;
     for (unsigned attempt = 0;; ++attempt) {
-        std::string owner;
-        if (!ReadFirstLine(base + key + "/name.txt", kNameLineLimit, owner) || WithForwardSlashes(owner) == root)
-            break;
+        if (!othersKeys.contains(key)) {
+            std::string owner;
+            if (!ReadFirstLine(base + key + "/name.txt", kNameLineLimit, owner) || WithForwardSlashes(owner) == root)
+                break;
+            othersKeys.insert(key);
+        }
         key = MakeSiteFolderKey(std::to_string(attempt) + root);
     }
     Set(&SiteInfoState::siteFolderKey, key);

@@ -6,8 +6,10 @@
 #include "WorkFiles.h"
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,28 @@ TEST_F(SiteInfoFolders, CollidingSiteRootsGetFoldersOfTheirOwn)
 
     ClearSiteFolderKey();
     EXPECT_EQ(GetSiteFolderKey(), "");
+}
+
+TEST_F(SiteInfoFolders, ManyCollidingRootsFollowTheCandidateSequence)
+{
+    // Loopback roots differing only in the port have equal lengths and near sums, so their
+    // candidate keys run into each other's folders; attempts also repeat keys ("12" and
+    // "21"). Each root must still get the first free key of its own candidate sequence.
+    std::map<std::string, std::string> owners;  // key -> root, as the folders hold them
+    std::vector<std::pair<std::string, std::string>> chosen;
+    for (int port = 10000; port < 10300; ++port) {
+        const std::string root = "http://127.0.0.1:" + std::to_string(port) + "/";
+        std::string expected = MakeSiteFolderKey(root);
+        for (unsigned attempt = 0; owners.contains(expected); ++attempt)
+            expected = MakeSiteFolderKey(std::to_string(attempt) + root);
+        owners[expected] = root;
+        ASSERT_EQ(SelectSiteFolderKey(root), expected) << root;
+        chosen.emplace_back(root, expected);
+    }
+    for (const auto& [root, key] : chosen) {
+        EXPECT_EQ(SelectSiteFolderKey(root), key) << root;
+        EXPECT_EQ(NameOf(key), root);
+    }
 }
 
 TEST_F(SiteInfoFolders, BackslashedRootsAreComparedWithForwardSlashes)
