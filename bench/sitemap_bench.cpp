@@ -26,6 +26,9 @@
 #include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
+#ifdef VARLO_WITH_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
 
 namespace {
 
@@ -103,6 +106,11 @@ int main(int argc, char** argv)
         });
     }
     ::malloc_trim(0);
+#ifdef VARLO_WITH_JEMALLOC
+    // jemalloc keeps freed pages for reuse for a while; hand them back now as well.
+    const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    ::mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
+#endif
     const double before = residentMegabytes();
     SiteMapContents contents;
     const Timing load = timed([&] {

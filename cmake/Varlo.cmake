@@ -26,7 +26,7 @@ function(varlo_library name)
       # Tests find their fixture files beside them through this path (__FILE__ may be
       # relative when ccache rewrites paths).
       target_compile_definitions(${exe} PRIVATE VARLO_TEST_SOURCE_DIR="${dir}/tests")
-      target_link_libraries(${exe} PRIVATE ${name} varlo_testsupport)
+      target_link_libraries(${exe} PRIVATE ${name} varlo_testsupport varlo_allocator)
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                            PROPERTIES TIMEOUT 300)
     endif()
