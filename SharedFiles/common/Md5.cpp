@@ -153,6 +153,25 @@ std::string MD5::hex_digest() const
 
 std::ostream& operator<<(std::ostream& stream, const MD5& digest) { return stream << digest.hex_digest(); }
 
+// One round of 16 steps with its own mixing function; the loop is unrolled, so that the
+// word index and shift of every step are constants (a switch per step costs about half the
+// digest's time).
+template <int Round, class Mix>
+static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                            const std::uint32_t* words, Mix mix)
+{
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; ++j) {
+        const int i = Round * 16 + j;
+        const int g = Round == 0 ? i : Round == 1 ? (5 * i + 1) % 16 : Round == 2 ? (3 * i + 5) % 16 : (7 * i) % 16;
+        const std::uint32_t f = mix(b, c, d) + a + kSine[i] + words[g];
+        a = d;
+        d = c;
+        c = b;
+        b += rotateLeft(f, kShift[Round][j % 4]);
+    }
+}
+
 void MD5::transform(const unsigned char block[64])
 {
     std::uint32_t words[16];
@@ -162,21 +181,10 @@ void MD5::transform(const unsigned char block[64])
                    (static_cast<std::uint32_t>(block[i * 4 + 3]) << 24);
 
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f = 0;
-        int g = 0;
-        switch (i / 16) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-        default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-        }
-        f += a + kSine[i] + words[g];
-        a = d;
-        d = c;
-        c = b;
-        b += rotateLeft(f, kShift[i / 16][i % 4]);
-    }
+    md5Round<0>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); });
+    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (z & x) | (~z & y); });
+    md5Round<2>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
+    md5Round<3>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); });
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;

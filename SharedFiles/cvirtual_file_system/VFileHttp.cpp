@@ -495,6 +495,8 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     m_sRequestTarget = target;
 
     Status status = Status::Stopped;
+    // The request headers as sent are kept only for the trace below.
+    m_pHttp->keepSentHeaders(IsLoggerOn());
     if (m_nStopState.load() != 1)
         status = m_pHttp->open(*m_pConnection, verb, target, platform::inet::HttpVersion::Http10);
     if (status == Status::Ok)

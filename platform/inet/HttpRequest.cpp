@@ -204,6 +204,11 @@ std::string HttpRequest::sentHeadersForTrace() const
     return m_transfer->sentHeaders();
 }
 
+void HttpRequest::keepSentHeaders(bool keep)
+{
+    m_transfer->keepSentHeaders(keep);
+}
+
 std::string HttpRequest::receivedHeadersForTrace() const
 {
     return redactHeaderText(m_transfer->response().text());

@@ -51,8 +51,11 @@ public:
     // The status line and every response header line, each followed by CR LF. Holds cookies
     // as sent by the server: never trace it, use receivedHeadersForTrace().
     std::string rawHeaders() const;
-    // Header text for traces, with credentials and cookies redacted.
+    // Header text for traces, with credentials and cookies redacted. The sent headers are
+    // kept only while keepSentHeaders is on (the default); a caller that does not trace
+    // them turns it off before open() and spares the work of keeping them.
     std::string sentHeadersForTrace() const;
+    void keepSentHeaders(bool keep);
     std::string receivedHeadersForTrace() const;
 
     // Copies up to capacity body bytes into buffer; received 0 with Ok means the body has

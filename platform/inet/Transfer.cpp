@@ -164,11 +164,14 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
     set(curl_easy_setopt(h, CURLOPT_READFUNCTION, &Transfer::onRead));
     set(curl_easy_setopt(h, CURLOPT_READDATA, this));
-    // The debug hook only counts traffic and keeps the (redacted) request headers; nothing
-    // is printed.
-    set(curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug));
-    set(curl_easy_setopt(h, CURLOPT_DEBUGDATA, this));
-    set(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L));
+    // The debug hook only counts traffic and keeps the request headers; nothing is printed.
+    // HTTP transfers that keep no request headers count their traffic without it.
+    m_verbose = kind == TransferKind::Ftp || m_keepSentHeaders;
+    if (m_verbose) {
+        set(curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug));
+        set(curl_easy_setopt(h, CURLOPT_DEBUGDATA, this));
+        set(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L));
+    }
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count())));
     if (!settings.userAgent.empty())
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str()));
@@ -400,6 +403,8 @@ Status Transfer::pump(const std::function<bool()>& satisfied)
 
         // Silence is measured once the transfer has exchanged anything at all; before that
         // the connect time-out applies.
+        if (m_activity == 0 && !m_verbose)
+            noteRequestSent();
         const Clock::time_point now = Clock::now();
         if (m_activity != seen) {
             seen = m_activity;
@@ -432,6 +437,13 @@ Status Transfer::pump(const std::function<bool()>& satisfied)
             [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &count, sizeof count);
         }
     }
+}
+
+void Transfer::noteRequestSent()
+{
+    long sent = 0;
+    if (curl_easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0)
+        ++m_activity;
 }
 
 Status Transfer::waitForHeaders()

@@ -42,6 +42,10 @@ public:
     // credentials). The caller adds its own options on easy() before start().
     Status prepare(const Connection& connection, const std::string& url, TransferKind kind, bool upload = false);
     CURL* easy() const { return m_easy; }
+    // Whether HTTP transfers from the next prepare() on keep their request headers as sent
+    // (sentHeaders()); they are on by default. Keeping them needs libcurl's verbose mode,
+    // which formats a text line for every step of every transfer.
+    void keepSentHeaders(bool keep) { m_keepSentHeaders = keep; }
     // Takes an option list (headers, FTP commands) that must live as long as the transfer.
     void keepList(curl_slist* list);
 
@@ -92,6 +96,9 @@ private:
     static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int onTimer(CURLM*, long timeoutMs, void* self);
     void collectEnd();
+    // Without the verbose mode's report of the sent request, the request counts as traffic
+    // once libcurl tells that it has sent one.
+    void noteRequestSent();
     Status fail(Status status, const std::string& text);
 
     CURL* m_easy = nullptr;
@@ -108,6 +115,8 @@ private:
 
     TransferKind m_kind = TransferKind::Http;
     bool m_upload = false;
+    bool m_keepSentHeaders = true;
+    bool m_verbose = false;  // this transfer reports its traffic through onDebug
     bool m_running = false;
     bool m_done = false;
     Status m_result = Status::Ok;

@@ -140,6 +140,50 @@ TEST(VFileLocalTest, EmptyFileIsBufferedAndEndedAtOnce)
     EXPECT_EQ(file.get_byte(), '\0');
 }
 
+TEST(VFileLocalTest, ReadInPiecesCopiesAndSumsAsByteByByte)
+{
+    // read() must give the text, the position and the offset sums that get_byte gives one
+    // byte at a time: pieces starting at odd and even offsets, bytes above 127, a NUL byte
+    // that ends the document early, a piece longer than what is left.
+    std::string high;
+    for (int i = 0; i < 300; ++i)
+        high += static_cast<char>(i % 255 + 1);
+    const std::string texts[] = {"ab\x81", high, std::string("abc\0def", 7), std::string("\0x", 2), "<a href=x>"};
+    for (const std::string& text : texts) {
+        for (const std::int32_t piece : {1, 2, 7, 1000}) {
+            SCOPED_TRACE(testing::Message() << text.size() << " bytes in pieces of " << piece);
+            TempDir dir;
+            CError error;
+            CVFile bytewise;
+            openText(bytewise, dir, text, error);
+            std::string expected;
+            while (!bytewise.at_end()) {
+                const char byte = bytewise.get_byte();
+                if (byte == '\0')
+                    break;
+                expected += byte;
+            }
+            CVFile piecewise;
+            openText(piecewise, dir, text, error);
+            std::string got;
+            std::vector<char> buffer(static_cast<std::size_t>(piece) + 1);
+            for (;;) {
+                std::int32_t length = piece;
+                piecewise.read(buffer.data(), length);
+                ASSERT_EQ(buffer[static_cast<std::size_t>(length)], '\0');
+                if (length == 0)
+                    break;
+                got.append(buffer.data(), static_cast<std::size_t>(length));
+            }
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(piecewise.read_position(), bytewise.read_position());
+            EXPECT_EQ(piecewise.odd_offset_sum(), bytewise.odd_offset_sum());
+            EXPECT_EQ(piecewise.even_offset_sum(), bytewise.even_offset_sum());
+            EXPECT_TRUE(piecewise.at_end());
+        }
+    }
+}
+
 TEST(VFileLocalTest, BytesAddUpByOffsetAndSecondLoadEmptiesTheBuffer)
 {
     TempDir dir;

@@ -1,6 +1,10 @@
 #include "HttpDate.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace platform::inet;
 
@@ -38,6 +42,32 @@ TEST(HttpDateTest, ParsesEveryFormServersSend)
     std::int64_t back = 0;
     ASSERT_TRUE(parseHttpDate(formatHttpDate(1700000000), back));
     EXPECT_EQ(back, 1700000000);
+}
+
+TEST(HttpDateTest, PreferredFormReadsAsLibcurlReadsIt)
+{
+    // The preferred form is read without libcurl; every text must still give libcurl's
+    // answer, including days past the month's end, out-of-range fields and near misses.
+    std::vector<std::string> texts;
+    for (std::int64_t t = 0; t < 4102444800; t += 7777777 + t / 3)
+        texts.push_back(formatHttpDate(t));
+    for (const char* text :
+         {"Thu, 29 Feb 2024 23:59:59 GMT", "Wed, 31 Feb 2001 10:00:00 GMT", "Fri, 31 Dec 9999 23:59:59 GMT",
+          "Sun, 00 Nov 1994 08:49:37 GMT", "Sun, 32 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:00:00 GMT",
+          "Sun, 06 Nov 1994 08:60:37 GMT", "Sun, 06 Nov 1994 08:49:60 GMT", "Sun, 06 nov 1994 08:49:37 GMT",
+          "Xyz, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nox 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 UTC",
+          "Sun, 06 Nov 1969 08:49:37 GMT", "Sun, 06 Nov 19a4 08:49:37 GMT", "Sun,  6 Nov 1994 08:49:37 GMT",
+          "Sun, 06 Nov 1994 08:49:37 +0100", "Sun, 06 Nov 1994 08:49:37 GMTX", "unMon, 6 Nov 1994 08:49:37 GMT"})
+        texts.emplace_back(text);
+    for (const std::string& text : texts) {
+        const time_t expected = curl_getdate(text.c_str(), nullptr);
+        std::int64_t seconds = -7;
+        const bool ok = parseHttpDate(text, seconds);
+        EXPECT_EQ(ok, expected >= 0) << text;
+        if (ok && expected >= 0) {
+            EXPECT_EQ(seconds, static_cast<std::int64_t>(expected)) << text;
+        }
+    }
 }
 
 }  // namespace

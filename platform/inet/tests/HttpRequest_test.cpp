@@ -190,6 +190,37 @@ TEST_F(HttpRequestTest, QuietServerTimesOut)
     EXPECT_EQ(readBody(request, body), Status::TimedOut);
 }
 
+TEST_F(HttpRequestTest, ServerThatNeverAnswersTimesOutWhetherSentHeadersAreKeptOrNot)
+{
+    // A listener that never accepts: the connection is made and the request sent, but no
+    // answer ever comes. Without its sent headers kept, a request counts its sending as
+    // traffic in another way; the receive time-out must end the wait either way.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SessionSettings settings;
+    settings.receiveTimeout = std::chrono::milliseconds(200);
+    const Connection silent(openSession(settings), Scheme::Http, "127.0.0.1", ntohs(address.sin_port));
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        request.keepSentHeaders(keep);
+        ASSERT_EQ(request.open(silent, "GET", "/"), Status::Ok);
+        EXPECT_EQ(request.send(), Status::TimedOut);
+        // The same object goes on to a server that answers.
+        std::string body;
+        EXPECT_EQ(fetch("GET", "/text", body), Status::Ok);
+        EXPECT_EQ(body, "hello world");
+        EXPECT_EQ(request.sentHeadersForTrace().find("GET /text HTTP/1.1") != std::string::npos, keep);
+    }
+    ::close(listener);
+}
+
 TEST_F(HttpRequestTest, CookiesAreExposedButNeverKeptOrTraced)
 {
     std::string body;
