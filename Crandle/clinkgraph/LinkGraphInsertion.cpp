@@ -83,18 +83,16 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     auto link = std::make_unique<CAnchoredLink>();
     link->m_pTargetPage = target;
     link->m_pSourcePage = source;
-    link->m_sLabel = label;
+    link->set_label(label);
     link->m_nState = CAnchoredLink::kNotVerified;
     const std::string address = anchored_target_address(uri.fullOriginal());
-    // The links into one page nearly always name it alike: a new one shares the texts of
-    // one of the first few filed rather than keeping a copy of its own.
+    // The links into one page nearly always name it alike, up to the anchor name: a new one
+    // shares the texts of one of the first few filed rather than keeping a copy of its own.
     if (target) {
         std::size_t looked = 0;
         for (const CAnchoredLink* other : target->in_anchors) {
-            if (other->has_targets(address, uri.original())) {
-                link->share_targets(*other);
+            if (link->share_targets_if_same(*other, address, uri.original()))
                 return link;
-            }
             if (++looked == kAnchorTextsLookedAt)
                 break;
         }

@@ -23,7 +23,13 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string nam
     auto [place, added] = m_items.try_emplace(std::move(key));
     CVirtualHierarchyItem& item = place->second;
     item.m_key = &place->first;
-    item.m_name = std::move(name);
+    if (!name.empty() && name.size() <= UINT16_MAX && item.key().ends_with(name)) {
+        item.m_nameFromKey = static_cast<std::uint16_t>(name.size());
+        item.m_ownName.clear();
+    } else {
+        item.m_nameFromKey = 0;
+        item.m_ownName = std::move(name);
+    }
     item.m_bUrlEndsWithKey = url.ends_with(item.key());
     if (item.m_bUrlEndsWithKey)
         url.resize(url.size() - item.key().size());
@@ -150,7 +156,7 @@ bool CVirtualHierarchy::findItem(std::string_view itemName, const HierarchyUri* 
     const CVirtualHierarchyItem* item = lookup(getKey(itemName, uri));
     if (!item)
         return false;
-    info.name = item->m_name;
+    info.name = item->name();
     info.key = item->key();
     info.url = item->url();
     info.hasChildren = item->hasChildren();
@@ -195,7 +201,7 @@ bool CVirtualHierarchy::nextChild(VirtualItemInfo& info)
         return false;
     }
     const CVirtualHierarchyItem* child = *m_cursor;
-    info.name = child->m_name;
+    info.name = child->name();
     info.key = child->key();
     info.url = child->url();
     info.hasChildren = child->hasChildren();

@@ -172,10 +172,11 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
     writer.putInt32(static_cast<std::int32_t>(m_items.size()));
     for (const auto& [key, item] : m_items) {
         const std::string url = item.url();
+        const std::string name = item.name();
         writer.putText(item.key());
-        writer.putText(item.m_name);
+        writer.putText(name);
         writer.putText(url);
-        textBytes += static_cast<std::int64_t>(item.key().size() + item.m_name.size() + url.size());
+        textBytes += static_cast<std::int64_t>(item.key().size() + name.size() + url.size());
     }
     writer.flush();
     return textBytes;

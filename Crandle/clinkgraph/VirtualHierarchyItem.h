@@ -5,7 +5,10 @@
 // A site map has an item for every page, so the item is kept small: its children are linked
 // through the items themselves rather than held in a list of their own, and its url, which
 // nearly always ends with the item's own key ("http:/" + "/host/path"), keeps only the part
-// before the key.
+// before the key, and its name, nearly always the key's last segment, is kept as a count of
+// the key's last characters.
+
+#include "CompactText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +52,10 @@ public:
     // The hierarchy key, equal to the item's key in the hierarchy.
     const std::string& key() const { return *m_key; }
     // The name shown in the folder tree.
-    const std::string& name() const { return m_name; }
+    std::string name() const
+    {
+        return m_nameFromKey ? key().substr(key().size() - m_nameFromKey) : m_ownName.str();
+    }
     bool hasChildren() const { return m_firstChild != nullptr; }
     std::size_t childCount() const { return m_childCount; }
     ChildIterator firstChild() const { return ChildIterator(m_firstChild); }
@@ -68,7 +74,7 @@ private:
     const std::string* m_urlHead = &noText();
     // The hierarchy's own key text of the item (items never move in the hierarchy's map).
     const std::string* m_key = nullptr;
-    std::string m_name;
+    CompactText m_ownName;  // the name when it is not the key's ending
     // The folder whose children this item is among; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
     // The children in insertion order, and this item's neighbours among its parent's
@@ -78,5 +84,6 @@ private:
     CVirtualHierarchyItem* m_prevSibling = nullptr;
     CVirtualHierarchyItem* m_nextSibling = nullptr;
     std::uint32_t m_childCount = 0;
+    std::uint16_t m_nameFromKey = 0;  // the name is the key's last m_nameFromKey characters
     bool m_bUrlEndsWithKey = false;
 };

@@ -65,7 +65,7 @@ HRESULT CCrandle::FixLinksToURL(const std::string& selectedUrl, const std::strin
         CGraphNode* target = nullptr;
         if (graph.find_node(fixer.selected_key(), target) && target != nullptr) {
             for (const CAnchoredLink* link : target->in_anchors)
-                if (link->m_sLabel == fixer.selected_fragment() && link->m_pSourcePage != nullptr)
+                if (link->label_of() == fixer.selected_fragment() && link->m_pSourcePage != nullptr)
                     pages.AddHead(link->m_pSourcePage);
         }
     }

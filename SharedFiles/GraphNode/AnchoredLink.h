@@ -32,21 +32,25 @@ public:
 
     void set_state(std::int32_t state) { m_nState = state; }
     std::int32_t state_of() const { return m_nState; }
-    void set_label(const std::string& label) { m_sLabel = label; }
+    // A new label; the target texts stay what they were.
+    void set_label(const std::string& label);
     const std::string& label_of() const { return m_sLabel; }
     const std::string& anchor_of() const { return m_sLabel; }
 
     // The target URI's full original text ("file:///" form) and its original text, as the
     // link was made.
     std::string target_address() const { return std::string(m_targetTexts.address()); }
-    std::string target_url() const { return std::string(m_targetTexts.url()); }
-    void set_targets(std::string_view address, std::string_view url) { m_targetTexts.assign(address, url); }
-    void set_target_address(std::string_view address) { m_targetTexts.assign(address, m_targetTexts.url()); }
-    void set_target_url(std::string_view url) { m_targetTexts.assign(m_targetTexts.address(), url); }
+    std::string target_url() const { return url_with_label(m_targetTexts.url()); }
+    void set_targets(std::string_view address, std::string_view url);
+    void set_target_address(std::string_view address) { set_targets(address, target_url()); }
+    void set_target_url(std::string_view url) { set_targets(target_address(), url); }
     // True when the target texts are these two.
-    bool has_targets(std::string_view address, std::string_view url) const { return m_targetTexts.holds(address, url); }
-    // Takes other's target texts, sharing their one copy.
-    void share_targets(const CAnchoredLink& other) { m_targetTexts = other.m_targetTexts; }
+    bool has_targets(std::string_view address, std::string_view url) const;
+    // Takes other's target texts, sharing their one copy where the labels allow it.
+    void share_targets(const CAnchoredLink& other);
+    // Sets the target texts by sharing other's copy when it holds the same texts apart from
+    // the "#label" each link ends its URL with; false (nothing changed) when it does not.
+    bool share_targets_if_same(const CAnchoredLink& other, std::string_view address, std::string_view url);
     bool shares_targets_with(const CAnchoredLink& other) const { return m_targetTexts.shares_with(other.m_targetTexts); }
 
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
@@ -58,12 +62,25 @@ public:
 
     CGraphNode* m_pTargetPage = nullptr;  // not owned
     CGraphNode* m_pSourcePage = nullptr;  // not owned
-    std::string m_sLabel;
     std::int32_t m_nState = kNotVerified;
     // The node identities read from an archive, until the graph re-links the pages.
     std::uint32_t m_nTargetPageId = 0;
     std::uint32_t m_nSourcePageId = 0;
 
 private:
+    // The URL as held, with "#" and the label appended when it was kept without them.
+    std::string url_with_label(std::string_view held) const;
+    // The two texts as they are held: the URL without its "#label" ending when it has one,
+    // so that links into one page under different names can share one copy.
+    struct HeldTexts {
+        std::string_view address;
+        std::string_view url;
+        bool labelCut = false;
+    };
+    HeldTexts held_form(std::string_view address, std::string_view url) const;
+
+    // The held target URL lacks the "#label" it ends with.
+    bool m_bLabelCut = false;
+    std::string m_sLabel;
     AnchoredLinkTargetTexts m_targetTexts;
 };

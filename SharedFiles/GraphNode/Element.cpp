@@ -112,7 +112,7 @@ void CElement::reset()
 {
     ISiteManagerServices* const siteManager = m_pSiteManager;
     m_pURI.reset();
-    m_pszPendingUrl.reset();
+    m_pszPendingUrl.clear();
     m_MetaData.RemoveAll();
     m_nSpare1 = m_nSpare2 = m_nSpare3 = m_nSpare4 = 0;
     m_nRemote = 0;
@@ -145,11 +145,11 @@ void CElement::set_URL(const char* text)
 
 void CElement::fix_uri()
 {
-    if (m_pszPendingUrl && !m_pURI) {
-        const std::string pending = std::move(*m_pszPendingUrl);
-        m_pszPendingUrl.reset();
+    if (!m_pszPendingUrl.empty() && !m_pURI) {
+        const std::string pending = m_pszPendingUrl.str();
+        m_pszPendingUrl.clear();
         parse(pending.c_str(), nullptr, 0);
-    } else if (!m_pszPendingUrl && !m_pURI) {
+    } else if (m_pszPendingUrl.empty() && !m_pURI) {
         RuntimeWarning(kGROUP_ALL, "CElement::fix_uri(), failed to fix URI, no temp or existing URI");
     }
 }

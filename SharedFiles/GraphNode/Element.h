@@ -139,12 +139,15 @@ public:
     std::int32_t m_nSpare3 = 0;
     std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
     std::unique_ptr<CUri> m_pURI;
-    std::optional<std::string> m_pszPendingUrl;  // read without schema key, not yet parsed
+    CompactText m_pszPendingUrl;  // read without schema key, not yet parsed; empty when none
     std::int32_t m_nKind = kElementUnknown;
     std::int32_t m_nLinkState = kLinkNotVerified;
     std::int32_t m_bExternal = 0;
     std::int32_t m_bRobotsExcluded = 0;
     std::int32_t m_bParse = 0;  // parse for links although the kind alone would not ask for it
+    // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
+    // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
+    std::int32_t m_nFlags = 0;
     ISiteManagerServices* m_pSiteManager = nullptr;
     // Texts most elements leave empty take one pointer each (CompactText); the title, which
     // nearly every page has, is a plain text.
@@ -157,9 +160,6 @@ public:
     CompactText m_sKeywords;
     CompactText m_sDate;
     CompactText m_sAltText;
-    // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
-    // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
-    std::int32_t m_nFlags = 0;
     CMetaDataList m_MetaData;
     std::int32_t m_lLastModified = 0;
     std::int32_t m_lCreated = 0;
@@ -170,12 +170,12 @@ public:
     CompactText m_sRemoteText;
     std::int32_t m_nSpare4 = 0;
     std::int32_t m_nProblems = 0;  // set by the report engine
-    std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
     CompactText m_sProblem;
     CompactText m_sProblem2;
     // Kept for this session only, not archived: 1 when the file is marked for deployment,
     // and the name of the virus found in the document.
     std::int32_t m_nDeployMark = 0;
+    std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
     CompactText m_sVirusName;
 
 private:

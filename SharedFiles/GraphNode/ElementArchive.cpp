@@ -63,7 +63,7 @@ void CElement::Serialize(CArchive& ar)
 void CElement::store(CArchive& ar)
 {
     // A URL read without key is made into its URI now, so that it is written in full.
-    if (m_pszPendingUrl && !m_pURI)
+    if (!m_pszPendingUrl.empty() && !m_pURI)
         fix_uri();
 
     WriteSchemaKeyBlock(ar, kElementKeys.front(), kSiteModelKeyWidth);
@@ -116,7 +116,7 @@ void CElement::load(CArchive& ar)
         ToForwardSlashes(url);
     // The record names the address: whatever URI the element had gives way to it.
     m_pURI.reset();
-    m_pszPendingUrl.reset();
+    m_pszPendingUrl.clear();
     if (!url.empty()) {
         RuntimeTrace(crHeavyLoop, "DeSerializing Element = %s", url.c_str());
         if (key == 0) {

@@ -170,7 +170,7 @@ TEST_F(LinkInsertion, AnchorOnTheSamePageLinksThePageToItselfAndQueuesNothing)
     const CAnchoredLink& link = *page->out_anchors.front();
     EXPECT_EQ(link.m_pTargetPage, page);
     EXPECT_EQ(link.m_pSourcePage, page);
-    EXPECT_EQ(link.m_sLabel, "contact");
+    EXPECT_EQ(link.label_of(), "contact");
     EXPECT_EQ(link.m_nState, CAnchoredLink::kNotVerified);
     EXPECT_EQ(page->in_anchors.to_vector(), std::vector<CAnchoredLink*> {page->out_anchors.front().get()});
     EXPECT_TRUE(awaitsAnchorCheck(page));
@@ -201,7 +201,7 @@ TEST_F(LinkInsertion, AnchoredLinkToAnotherPageIsQueuedOnlyBelowTheLevelLimit)
         ASSERT_EQ(page->out_anchors.size(), 1u);
         const CAnchoredLink* link = page->out_anchors.front().get();
         EXPECT_EQ(link->m_pTargetPage, node);
-        EXPECT_EQ(link->m_sLabel, "part");
+        EXPECT_EQ(link->label_of(), "part");
         EXPECT_EQ(link->target_address(), url(target));
         EXPECT_TRUE(node->in_anchors.contains(link));
         EXPECT_TRUE(page->outbound_links.empty());
@@ -210,9 +210,10 @@ TEST_F(LinkInsertion, AnchoredLinkToAnotherPageIsQueuedOnlyBelowTheLevelLimit)
     }
 }
 
-TEST_F(LinkInsertion, AnchoredLinksIntoOnePageShareTheirTargetTextsOnlyWhenAlike)
+TEST_F(LinkInsertion, AnchoredLinksIntoOnePageShareTheirTargetTexts)
 {
-    // Links naming the same place alike share one copy of the texts; the others keep theirs.
+    // Links into one page share one copy of the texts, whatever place in it they name; links
+    // into other pages keep theirs.
     CGraphNode* first = pageAt("first.html", 1);
     CGraphNode* second = pageAt("second.html", 1);
     raw(first, "target.html#part", TLinkToken::kLink);
@@ -238,8 +239,10 @@ TEST_F(LinkInsertion, AnchoredLinksIntoOnePageShareTheirTargetTextsOnlyWhenAlike
     EXPECT_TRUE(alike.shares_targets_with(a));
     EXPECT_EQ(alike.target_address(), url("target.html"));
     EXPECT_EQ(alike.target_url(), a.target_url());
-    EXPECT_FALSE(otherName.shares_targets_with(a));
+    EXPECT_TRUE(otherName.shares_targets_with(a));
     EXPECT_EQ(otherName.target_address(), url("target.html"));
+    EXPECT_EQ(otherName.target_url(), "/site/target.html#other");
+    EXPECT_EQ(a.target_url(), "/site/target.html#part");
     EXPECT_FALSE(otherPage.shares_targets_with(a));
     EXPECT_EQ(otherPage.target_address(), url("other.html"));
 

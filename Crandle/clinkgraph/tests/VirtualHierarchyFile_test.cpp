@@ -96,6 +96,56 @@ TEST(VirtualHierarchyFile, ReadsTheGoldenBlockBack)
     EXPECT_EQ(bytesOf(again), kGoldenBlock);
 }
 
+// An item's name is kept as the key's ending where it is one; every other name is read and
+// written back as it was.
+TEST(VirtualHierarchyFile, NamesThatAreNotTheKeysEndingComeBackExactly)
+{
+    const auto text = [](const std::string& value) {
+        const auto size = static_cast<std::uint32_t>(value.size());
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+        return bytes + value;
+    };
+    struct Item {
+        std::string key;
+        std::string name;
+    };
+    const std::vector<Item> items = {
+        {"/", "/"},
+        {"/host", "host"},
+        {"/host/a.htm", "A.HTM"},          // another case
+        {"/host/b.htm", ""},               // no name
+        {"/host/c.htm", "x/host/c.htm"},   // longer than the key
+        {"/host/d.htm", "/host/d.htm"},    // the whole key
+        {"/host/e.htm", "e.ht"},           // inside, not at the end
+        {"/host/f.htm", std::string(70000, 'f')},
+    };
+    std::string block = "\x08\x00\x00\x00"s;
+    for (const Item& item : items)
+        block += text(item.key) + text(item.name) + text("");
+
+    CMemFile file = fileWith(block);
+    CVirtualHierarchy hierarchy;
+    hierarchy.set_root("http://host/");
+    ASSERT_GT(hierarchy.readFromFile(file), 0);
+    ASSERT_EQ(hierarchy.size(), items.size());
+    CVirtualHierarchy::ChildIterator first;
+    CVirtualHierarchy::ChildIterator end;
+    ASSERT_TRUE(hierarchy.childRange("/host", first, end));
+    std::vector<std::string> names;
+    for (auto child = first; child != end; ++child)
+        names.push_back((*child)->name());
+    std::vector<std::string> expected;
+    for (std::size_t i = 2; i < items.size(); ++i)
+        expected.push_back(items[i].name);
+    EXPECT_EQ(names, expected);
+
+    CMemFile again;
+    hierarchy.writeToFile(again);
+    EXPECT_EQ(bytesOf(again), block);
+}
+
 // Children come back in key order, whatever order they were added in.
 TEST(VirtualHierarchyFile, ReadingOrdersChildrenByKey)
 {

@@ -268,6 +268,68 @@ TEST(AnchoredLink, SharedTargetTextsOutliveTheirFirstHolderAndChangeApart)
     EXPECT_TRUE(second.target_address().empty());
 }
 
+TEST(AnchoredLink, LinksUnderDifferentNamesShareTextsAndReadBackTheirOwn)
+{
+    // The URL ends with "#" and the label: the texts are held once for every name.
+    CAnchoredLink first;
+    first.set_label("intro");
+    first.set_targets("http://host/a/page.html", "page.html#intro");
+    CAnchoredLink second;
+    second.set_label("part2");
+    ASSERT_TRUE(second.share_targets_if_same(first, "http://host/a/page.html", "page.html#part2"));
+    EXPECT_TRUE(second.shares_targets_with(first));
+    EXPECT_EQ(second.target_address(), "http://host/a/page.html");
+    EXPECT_EQ(second.target_url(), "page.html#part2");
+    EXPECT_EQ(first.target_url(), "page.html#intro");
+    EXPECT_TRUE(second.has_targets("http://host/a/page.html", "page.html#part2"));
+    EXPECT_FALSE(second.has_targets("http://host/a/page.html", "page.html#intro"));
+    EXPECT_FALSE(second.has_targets("http://host/a/page.html", "page.html"));
+
+    // A URL that does not end with the label is held as given and shared only when equal.
+    struct Case {
+        const char* label;
+        const char* address;
+        const char* url;
+        bool shares;  // with first's texts
+    };
+    const Case cases[] = {
+        {"part2", "http://host/a/page.html", "page.html#part2", true},
+        {"part2", "http://host/a/page.html", "page.html", true},
+        {"part2", "http://host/a/page.html#part2", "page.html#part2", false},
+        {"part2", "http://host/a/page.html", "page.html#Part2", false},
+        {"part2", "http://host/a/page.html", "page.htmlpart2", false},
+        {"part2", "http://host/b/page.html", "page.html#part2", false},
+        {"", "http://host/a/page.html", "page.html#", false},
+        {"2", "http://host/a/page.html", "#2", false},
+        {"x", "http://host/a/page.html", "page.html#x#x", false},
+        {"x", "", "#x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " | " + c.address + " | " + c.url);
+        CAnchoredLink link;
+        link.set_label(c.label);
+        EXPECT_EQ(link.share_targets_if_same(first, c.address, c.url), c.shares);
+        if (!c.shares)
+            link.set_targets(c.address, c.url);
+        EXPECT_EQ(link.target_address(), c.address);
+        EXPECT_EQ(link.target_url(), c.url);
+        EXPECT_TRUE(link.has_targets(c.address, c.url));
+        // A new label leaves the texts as they were; copies and assignments keep them.
+        link.set_label("renamed");
+        EXPECT_EQ(link.target_address(), c.address);
+        EXPECT_EQ(link.target_url(), c.url);
+        CAnchoredLink copy;
+        copy.set_label("other");
+        copy.share_targets(link);
+        EXPECT_EQ(copy.target_address(), c.address);
+        copy = link;
+        EXPECT_EQ(copy.target_url(), c.url);
+        EXPECT_EQ(copy.label_of(), "renamed");
+    }
+    EXPECT_EQ(first.target_address(), "http://host/a/page.html");
+    EXPECT_EQ(first.target_url(), "page.html#intro");
+}
+
 TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
 {
     NodeAddresses nodes;

@@ -191,7 +191,7 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     ASSERT_NE(loaded.uri(), nullptr);
     EXPECT_EQ(load(bytes, loaded), 0u);
     EXPECT_EQ(loaded.uri(), nullptr);
-    EXPECT_FALSE(loaded.m_pszPendingUrl.has_value());
+    EXPECT_TRUE(loaded.m_pszPendingUrl.empty());
     expectSameArchivedFields(source, loaded);
     EXPECT_EQ(store(loaded), bytes);
 }
@@ -413,9 +413,9 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
 
                 if (!layout.madeAtOnce) {
                     EXPECT_EQ(element.uri(), nullptr);
-                    EXPECT_EQ(element.m_pszPendingUrl.value_or(""), values.url);
+                    EXPECT_EQ(element.m_pszPendingUrl.str(), values.url);
                     ASSERT_NE(element.key(), nullptr) << "made on first use";
-                    EXPECT_FALSE(element.m_pszPendingUrl.has_value());
+                    EXPECT_TRUE(element.m_pszPendingUrl.empty());
                 }
                 ASSERT_NE(element.uri(), nullptr);
                 const CUri& uri = *element.uri();
@@ -461,7 +461,7 @@ TEST_F(ElementArchive, KeylessRecordsOfEarlyVersionsTurnBackslashesIntoSlashes)
         SetSiteMapFileVersion(c.version);
         CElement element;
         load(buildRecord(0, c.version, values), element);
-        EXPECT_EQ(element.m_pszPendingUrl.value_or(""), c.pending);
+        EXPECT_EQ(element.m_pszPendingUrl.str(), c.pending);
     }
 }
 

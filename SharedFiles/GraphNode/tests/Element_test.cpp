@@ -184,7 +184,7 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(copy.m_sProblem2, "p2");
     EXPECT_EQ(copy.m_lCreated, 2);
     EXPECT_EQ(copy.m_sAltText, "");
-    EXPECT_FALSE(copy.m_pszPendingUrl.has_value());
+    EXPECT_TRUE(copy.m_pszPendingUrl.empty());
     EXPECT_EQ(copy.m_bGlobalRule, 0);
 
     CElement target(&otherSite);
@@ -370,6 +370,6 @@ TEST(Element, PendingUrlBecomesTheUriOnFirstUse)
     element.m_pszPendingUrl = "http://127.0.0.1:8080/site/Page.htm";
     CElement other("page.htm", kStartPage, &site, 0);
     EXPECT_TRUE(element.same_URI_as(other)) << "made under the scan's case rule";
-    EXPECT_FALSE(element.m_pszPendingUrl.has_value());
+    EXPECT_TRUE(element.m_pszPendingUrl.empty());
     EXPECT_EQ(std::string(element.URL_of()), "http://127.0.0.1:8080/site/Page.htm");
 }
