@@ -53,7 +53,14 @@ CGraphDoor::CGraphDoor(const char* name, CGraphLockOrder& order, bool outer)
 
 void CGraphDoor::LockAt(const char* sourceFile, int line)
 {
-    if (!IsHeldByCurrentThread() && ChecksLockOrder())
+    const bool held = IsHeldByCurrentThread();
+    // A nested take by the holder only counts: the section is locked once per hold (unless
+    // its takes are traced).
+    if (held && !m_section.IsDebugging()) {
+        ++m_nDepth;
+        return;
+    }
+    if (!held && ChecksLockOrder())
         m_order.check(*this);
     if (sourceFile)
         m_section.LockAt(sourceFile, line);
@@ -65,6 +72,10 @@ void CGraphDoor::LockAt(const char* sourceFile, int line)
 
 void CGraphDoor::UnlockAt(const char* sourceFile, int line)
 {
+    if (m_nDepth > 1 && !m_section.IsDebugging()) {
+        --m_nDepth;
+        return;
+    }
     if (--m_nDepth == 0)
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
     if (sourceFile)

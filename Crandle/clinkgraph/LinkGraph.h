@@ -734,13 +734,38 @@ private:
     // hold of "symbol_table_door", which is let go for a link that needs its element.
     void file_page_links(const CPageLinkBatch& batch, const std::string& pageAddress, CGraphNode* page,
                          std::uint32_t cookieState);
-    // file_raw_link for a link that resolved and was not filed by its own key.
+    // file_raw_link for a link that resolved and was not filed by its own key. lookedUp:
+    // the caller found under the table's lock that the link's key leads neither to page
+    // nor to a known node (file_link_by_own_key), so that look-up is not repeated.
     void file_resolved_link(const std::string& link, const CElement::ResolvedLink& resolved, const TLinkToken& token,
-                            const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState);
+                            const std::string& pageAddress, CGraphNode* page, std::uint32_t cookieState,
+                            bool lookedUp = false);
+    // file_resolved_link with the link's element built. hold, when given, is the caller's
+    // hold of "symbol_table_door", let go before work that must not run under it (reading
+    // page rules, building a node); the rest is filed within it.
+    void file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
+                           const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold);
     // Whether file_link_by_own_key may file the link without an element.
     bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
-    void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page);
-    void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page);
+    void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
+                            CDoorHold* hold = nullptr);
+    void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page,
+                            bool lookedUp = false, CDoorHold* hold = nullptr);
+    // Files a link from page to a node the table did not hold when looked at
+    // (LinkGraphNewNodeFiling.cpp): the node is built whole before the lock and filed with
+    // the link in one hold; null when no node could be made.
+    CGraphNode* file_link_to_new_node(const CElement& element, CGraphNode* page, const TLinkToken& token);
+    // The page rules stored for a node of element (read from files, no lock held); null when
+    // the node would not take them.
+    std::unique_ptr<CAssertionNodeList> load_child_rules(const CElement& element);
+    // A node of element with its action and, when it takes them, rules; built without the
+    // lock. event is the statistics code to send once it is filed, -1 for none.
+    std::unique_ptr<CGraphNode> build_child_node(const CElement& element, std::int32_t postRequest,
+                                                 std::unique_ptr<CAssertionNodeList>& rules, int& event);
+    // The node filed under key, else made filed there (created set, its statistics event
+    // sent), made kept when the key is taken; null when made is null or refused.
+    CGraphNode* file_built_node(const std::string& key, std::unique_ptr<CGraphNode>& made, int event, bool parsed,
+                                bool& created);  // locked
     // Files a link to a node the table already holds below page (its list by token kind);
     // null, with nothing done, when the key is not in the table. queue as for
     // insert_child_locked.

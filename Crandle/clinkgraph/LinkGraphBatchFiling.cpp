@@ -1,10 +1,10 @@
-// Filing a page's raw links as one batch. Resolving a link needs no graph state, so all of
-// them are resolved before the table is locked. They are then filed in the page's order:
-// a run of links to the page itself or to nodes the table already holds (most links of a
-// crawled site) is filed in one hold of "symbol_table_door" instead of one hold per link;
-// the hold is let go before a link that needs its element built and its page rules read,
-// and that link is filed as a single link is (file_resolved_link, which locks what it
-// changes).
+// Filing a page's raw links as one batch. Resolving a link and building its element need no
+// graph state, so all of them are resolved, and the elements of links that are not their
+// own key built, before the table is locked. They are then filed in the page's order: a run
+// of links to the page itself, to anchors or to nodes the table already holds (most links of
+// a crawled site) is filed in one hold of "symbol_table_door" instead of one hold per link;
+// the hold is let go before a link that makes a node (its page rules are read and the node
+// is built outside the lock, which is then taken once to file it).
 
 #include "LinkGraph.h"
 
@@ -24,6 +24,7 @@ constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
     bool byOwnKey = false;                           // may be filed without an element
+    std::optional<CElement> element;                 // built for a link not filed by its own key
 };
 
 }  // namespace
@@ -56,20 +57,31 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                          pageAddress.c_str());
         link.byOwnKey = own_key_filing_applies(raw.token, link.resolved->absolute);
+        if (!link.byOwnKey)
+            link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
     }
 
     CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        const TResolvedLink& link = prepared[i];
+        TResolvedLink& link = prepared[i];
         if (!link.resolved)
             continue;
         const TPendingLink& raw = batch[i];
+        if (link.element) {
+            // Its element is built: the links to known nodes and anchors on the page are filed
+            // in the hold, which is let go only for a link that makes a node.
+            hold.take();
+            file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold);
+            continue;
+        }
         if (link.byOwnKey) {
             hold.take();
             if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page))
                 continue;
         }
         hold.release();
-        file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);
+        // A link filed by its own key that got here leads to a node not yet made: the
+        // look-up just done is not repeated before the node is built.
+        file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState, link.byOwnKey);
     }
 }

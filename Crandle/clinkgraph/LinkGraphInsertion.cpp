@@ -158,9 +158,15 @@ void CLinkGraph::file_raw_link(const std::string& link, const TLinkToken& token,
 
 void CLinkGraph::file_resolved_link(const std::string& link, const CElement::ResolvedLink& resolved,
                                     const TLinkToken& token, const std::string& pageAddress, CGraphNode* page,
-                                    std::uint32_t cookieState)
+                                    std::uint32_t cookieState, bool lookedUp)
 {
     CElement element(resolved, m_pSiteManager, cookieState);
+    file_element_link(link, element, token, pageAddress, page, lookedUp, nullptr);
+}
+
+void CLinkGraph::file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
+                                   const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold)
+{
     if (!element.m_pURI)
         return;
 
@@ -187,14 +193,15 @@ void CLinkGraph::file_resolved_link(const std::string& link, const CElement::Res
             return;
         }
         if (element.m_bExternal == 0) {
-            file_anchored_link(element, label, page);
+            file_anchored_link(element, label, page, hold);
             return;
         }
     }
-    file_ordinary_link(link, element, token, page);
+    file_ordinary_link(link, element, token, page, lookedUp, hold);
 }
 
-void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page)
+void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
+                                    CDoorHold* hold)
 {
     const std::string key = element.m_pURI->normalized();
     CGraphNode* target = nullptr;
@@ -214,6 +221,8 @@ void CLinkGraph::file_anchored_link(const CElement& element, const std::string& 
     }
     if (!target) {
         // A new page: insert reads its page-rule files, so no lock is held around it.
+        if (hold)
+            hold->release();
         CError error;
         target = insert(element, error, false);
         if (!target) {
@@ -235,14 +244,17 @@ void CLinkGraph::file_anchored_link(const CElement& element, const std::string& 
 }
 
 void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token,
-                                    CGraphNode* page)
+                                    CGraphNode* page, bool lookedUp, CDoorHold* hold)
 {
     if (IsAnchorOrScriptLink(link))
         return;
 
-    if (file_link_to_page_or_known_node(page, token, element.m_pURI->normalized(),
-                                        [&] { return element.same_URI_as(page->element); }))
+    if (!lookedUp && file_link_to_page_or_known_node(page, token, element.m_pURI->normalized(),
+                                                     [&] { return element.same_URI_as(page->element); }))
         return;
+    // What follows reads page rules and site data or builds a node: not under the lock.
+    if (hold)
+        hold->release();
 
     CGraphNode* node = nullptr;
     switch (token.type) {
@@ -262,9 +274,7 @@ void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, 
     default:
         break;
     }
-    node = insert_unknown_child_node(element, page, 0);
-    if (node)
-        add_link_of_token(page, node, token);
+    file_link_to_new_node(element, page, token);
 }
 
 void CLinkGraph::add_link_of_token(CGraphNode* page, CGraphNode* node, const TLinkToken& token)
@@ -446,12 +456,19 @@ std::unique_ptr<CAssertionNodeList> CLinkGraph::preload_child_rules(const CEleme
         if (find_node(key, known))
             return nullptr;
     }
+    return load_child_rules(element);
+}
+
+std::unique_ptr<CAssertionNodeList> CLinkGraph::load_child_rules(const CElement& element)
+{
+    if (!m_pSiteManager || !element.m_pURI)
+        return nullptr;
     if (is_excluded_uri(element.m_pURI.get()) != 0)
         return nullptr;
     if (element.m_bExternal == 0 && !element.is_parseable(m_pSiteManager->site_kind() == 1))
         return nullptr;
     auto rules = std::make_unique<CAssertionNodeList>(true);
-    m_pSiteManager->load_page_rules(key, *rules);
+    m_pSiteManager->load_page_rules(element.m_pURI->normalized(), *rules);
     return rules;
 }
 
@@ -520,34 +537,12 @@ CGraphNode* CLinkGraph::file_child_node(const CElement& element, CGraphNode* par
     created = false;
     const std::string key = element.m_pURI ? element.m_pURI->normalized() : std::string();
     CGraphNode* node = nullptr;
-    if (!find_node(key, node)) {
-        std::unique_ptr<CGraphNode> made = new_node();
-        if (!made)
-            return nullptr;
-        made->element = element;
-        bool wantsRules = false;
-        const int event = decide_child_action(*made, postRequest, wantsRules);
-        if (wantsRules && rules) {
-            for (CExpressionElement* rule : *rules)
-                made->page_rules.AddTail(rule);
-            rules->RemoveAll();
-        }
-        CGraphNode* candidate = made.get();
-        if (!InsertIntoSymbolTable(key, made))
-            return nullptr;
-        node = candidate;
-        created = true;
-        if (event >= 0)
-            fire_statistics(event);
-
-        // A page asked for with a query is a variant of the page without it.
-        const std::size_t query = key.find('?');
-        CGraphNode* plain = nullptr;
-        if (element.m_bParse != 0 && query != std::string::npos &&
-            find_node(std::string_view(key).substr(0, query), plain) && plain != node)
-            plain->local_calls_with_params.push_back(node);
-    }
-    return attach_child(node, parent);
+    int event = -1;
+    std::unique_ptr<CGraphNode> made;
+    if (!find_node(key, node))
+        made = build_child_node(element, postRequest, rules, event);
+    node = file_built_node(key, made, event, element.m_bParse != 0, created);
+    return node ? attach_child(node, parent) : nullptr;
 }
 
 CGraphNode* CLinkGraph::attach_child(CGraphNode* node, CGraphNode* parent)

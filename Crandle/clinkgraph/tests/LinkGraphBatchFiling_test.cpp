@@ -88,9 +88,18 @@ TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
     const int one = tableLocksWhileParsing("one.htm", R"(<a href="k0.htm">k</a>)");
     const int eight = tableLocksWhileParsing("eight.htm", many);
     EXPECT_EQ(eight, one);
-    // A new node between them lets the lock go for its element and rules: one more run.
+    // Links filed through their element (a dot segment, an anchor into a known page, an
+    // anchor on the page itself) stay in the same hold.
+    const int mixed = tableLocksWhileParsing(
+        "mixed2.htm", many + R"(<a href="./k2.htm">d</a><a href="k3.htm#part">a</a><a href="#top">t</a>)");
+    EXPECT_EQ(mixed, one);
+    // A new node between them lets the lock go while its rules are read and the node is
+    // built; filing it takes the lock once, and the run after it once more.
     const int split = tableLocksWhileParsing("split.htm", many + R"(<a href="fresh.htm">f</a><a href="k1.htm">k</a>)");
-    EXPECT_GT(split, eight);
+    EXPECT_EQ(split, eight + 2);
+    const int viaElement =
+        tableLocksWhileParsing("split2.htm", many + R"(<a href="./fresh2.htm">f</a><a href="k1.htm">k</a>)");
+    EXPECT_EQ(viaElement, eight + 2);
 }
 
 }  // namespace
