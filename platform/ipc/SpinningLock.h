@@ -7,8 +7,11 @@
 
 namespace platform::ipc {
 
-// Rounds of spinning before the thread blocks; a round is one pause instruction.
-constexpr int kLockSpinRounds = 200;
+// Rounds of spinning before the thread blocks; a round is one pause instruction (some
+// tens of nanoseconds), so a waiter spins for about as long as a worker holds the graph's
+// table to file a page's links. Shorter spins sent the crawl's workers to sleep and paid the
+// wake-ups: with 200 rounds an 8-worker crawl took ~12% longer for the same CPU.
+constexpr int kLockSpinRounds = 2000;
 
 inline void CpuRelax()
 {
