@@ -58,7 +58,7 @@ void CExpander::DoLocal()
                 CError reading;
                 m_pReader->open_file_for_parse(path, reading);
                 if (reading.is_ok())
-                    m_pReader->get_image_data(node->image_data, node->element.m_nKind, reading);
+                    m_pReader->get_image_data(node->image_data_to_edit(), node->element.m_nKind, reading);
             } else if (node->element.m_nKind == kElementStyleSheet && node->element.m_bExternal == 0) {
                 CError reading;
                 m_pReader->open_file_for_parse(path, reading);

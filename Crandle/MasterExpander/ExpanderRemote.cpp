@@ -179,7 +179,7 @@ void CExpander::finish_link(CGraphNode* node)
 void CExpander::read_image_data(CGraphNode* node)
 {
     CError probing;
-    m_pParser->get_image_data(node->image_data, node->element.m_nKind, probing);
+    m_pParser->get_image_data(node->image_data_to_edit(), node->element.m_nKind, probing);
     if (probing.is_error())
         RuntimeTrace(crGeneral2, "expander %d: no image data for %s (%s)", m_nIndex,
                      expander::url_of(node).c_str(), probing.name_of().c_str());

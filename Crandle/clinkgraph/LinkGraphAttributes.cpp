@@ -92,7 +92,7 @@ std::string CLinkGraph::virus_name_of(std::string_view path) const
             RuntimeWarning(kVirusCategory, "%s() failed to find: %.*s", operation, textLength(missing),
                            missing.data());
         });
-    return element ? element->m_sRemoteText.str() : std::string();
+    return element ? element->rare_texts().remote_text.str() : std::string();
 }
 
 // The sum is 64-bit: the 32-bit lengths of a large site overflow a 32-bit sum.

@@ -43,7 +43,7 @@ void CLinkGraph::evaluate_compound_expressions()
                 for (const auto& [nodeKey, node] : m_SymbolTable) {
                     if (!node || !MatchWildcard(node->key_text(), pattern, caseSensitive))
                         continue;
-                    for (const CExpressionElement* copyElement : node->page_rules) {
+                    for (const CExpressionElement* copyElement : node->page_rules()) {
                         const CAssertionNode* copy = CAssertionNodeList::RuleOf(copyElement);
                         if (!copy || copy->m_nFailures != 0 || !copy->IsEqual(*rule) ||
                             copy->m_nStatus == CAssertionNode::kNotEvaluated)
@@ -88,7 +88,7 @@ CCompoundExpressionArray CLinkGraph::compound_rules_for_archive()
     const auto standInFor = [this](const CAssertionNode& rule) -> CAssertionNode* {
         CAssertionNode* any = nullptr;
         for (const auto& [key, node] : m_SymbolTable) {
-            for (CExpressionElement* element : node->page_rules) {
+            for (CExpressionElement* element : node->page_rules()) {
                 CAssertionNode* copy = CAssertionNodeList::RuleOf(element);
                 if (!copy || copy->m_nFailures != 0 || !copy->IsEqual(rule))
                     continue;

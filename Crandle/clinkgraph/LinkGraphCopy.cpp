@@ -76,7 +76,7 @@ CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url)
         made->request_data = node->request_data;
         made->post_request = node->post_request;
         for (CExpressionElement* rule : storedRules)
-            made->page_rules.AddTail(rule);
+            made->page_rules_to_edit().AddTail(rule);
         storedRules.RemoveAll();
         target = made.get();
         if (!InsertIntoSymbolTable(newKey, made)) {

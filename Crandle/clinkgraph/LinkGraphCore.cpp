@@ -307,10 +307,11 @@ CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool repl
             node->status = decide_status(latest, excluded, event);
             // wants_stored_rules chose exactly these statuses, so the rules are at hand.
             if (node->status == CGraphNode::kParsePage || node->status == CGraphNode::kImageMap) {
-                node->page_rules.DeleteAll();
+                if (!node->page_rules().IsEmpty())
+                    node->page_rules_to_edit().DeleteAll();
                 if (storedRules) {
                     for (CExpressionElement* rule : *storedRules)
-                        node->page_rules.AddTail(rule);
+                        node->page_rules_to_edit().AddTail(rule);
                     storedRules->RemoveAll();
                 }
             }

@@ -237,7 +237,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
 
         // A failing rule of the node sends its event, which follows the events of the links
         // before it.
-        if (!node->page_rules.IsEmpty())
+        if (!node->page_rules().IsEmpty())
             file_links();
         if (mode == 3) {
             test_content_rules(1, parser.token_text(), localRules, node);

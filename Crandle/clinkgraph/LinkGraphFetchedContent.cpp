@@ -44,7 +44,7 @@ bool IsOwnRule(const CAssertionNode* rule)
 
 bool CLinkGraph::has_own_page_rules(const CGraphNode& node)
 {
-    return std::any_of(node.page_rules.begin(), node.page_rules.end(),
+    return std::any_of(node.page_rules().begin(), node.page_rules().end(),
                        [](const CExpressionElement* element) { return IsOwnRule(CAssertionNodeList::RuleOf(element)); });
 }
 
@@ -134,16 +134,16 @@ void CLinkGraph::check_fetched_content(CVFile& file, CGraphNode* node, CError& e
         return;
 
     std::vector<std::string> frames;
-    const auto searchesFrames = std::find_if(node->page_rules.begin(), node->page_rules.end(),
+    const auto searchesFrames = std::find_if(node->page_rules().begin(), node->page_rules().end(),
                                              [](const CExpressionElement* element) {
                                                  const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
                                                  return IsOwnRule(rule) &&
                                                         (rule->m_nFlags & CAssertionNode::kSearchFrames) != 0;
                                              });
-    if (searchesFrames != node->page_rules.end() && !fetch_frame_texts(node, text, frames, error))
+    if (searchesFrames != node->page_rules().end() && !fetch_frame_texts(node, text, frames, error))
         return;
 
-    for (CExpressionElement* element : node->page_rules) {
+    for (CExpressionElement* element : node->page_rules()) {
         CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         if (!IsOwnRule(rule))
             continue;

@@ -122,5 +122,5 @@ void CLinkGraph::set_deploy_status(std::string_view key, std::string_view status
         return;
     }
     if (!status.empty())
-        node->element.m_sDeploy = std::string(status);
+        node->element.set_rare_text(&CElement::RareTexts::deploy, status);
 }

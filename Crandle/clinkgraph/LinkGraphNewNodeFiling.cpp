@@ -29,7 +29,7 @@ std::unique_ptr<CGraphNode> CLinkGraph::build_child_node(const CElement& element
     event = decide_child_action(*made, postRequest, wantsRules);
     if (wantsRules && rules) {
         for (CExpressionElement* rule : *rules)
-            made->page_rules.AddTail(rule);
+            made->page_rules_to_edit().AddTail(rule);
         rules->RemoveAll();
     }
     return made;

@@ -54,8 +54,8 @@ bool CLinkGraph::save_page_rules()
         // Failure records of site-wide rules are results, not rules: they are withdrawn, and
         // the page's own rules go back to not evaluated.
         reset_page_rules(node.get(), true);
-        if (HoldsRules(node->page_rules))
-            saved = SaveToFreeFile(key, node->page_rules) && saved;
+        if (HoldsRules(node->page_rules()))
+            saved = SaveToFreeFile(key, node->page_rules()) && saved;
     }
     CAssertionNodeList globals(true);
     global_assertions_of(globals);
@@ -90,9 +90,9 @@ std::size_t CLinkGraph::load_assertions_into_empty_site(std::string_view siteTex
         std::unique_ptr<CGraphNode> node = new_node();
         if (!node)
             break;
-        const std::string first = LoadVetticFile(file, node->page_rules);
+        const std::string first = LoadVetticFile(file, node->page_rules_to_edit());
         if (!caption.empty() && first == caption) {
-            set_global_assertions(node->page_rules);
+            set_global_assertions(node->page_rules_to_edit());
             continue;
         }
         if (first.empty()) {

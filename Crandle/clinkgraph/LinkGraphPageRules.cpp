@@ -69,7 +69,7 @@ std::unique_ptr<std::string> CLinkGraph::prepare_page_rules(CAssertionNodeList& 
                         });
         }
     }
-    for (CExpressionElement* element : node->page_rules) {
+    for (CExpressionElement* element : node->page_rules()) {
         const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         if (!rule)
             continue;
@@ -110,7 +110,8 @@ void CLinkGraph::test_content_rules(int mode, std::string_view text, CAssertionN
         }
     };
     test(local, false);
-    test(node->page_rules, true);
+    if (!node->page_rules().IsEmpty())
+        test(node->page_rules_to_edit(), true);
 }
 
 void CLinkGraph::dispatch_page_rule(CAssertionNode* rule, CGraphNode* node, const std::string* pageText,
@@ -149,7 +150,7 @@ void CLinkGraph::settle_page_rules(CAssertionNodeList& local, CGraphNode* node, 
     // The page's own rules. Failure records of site-wide rules (a failure count) are
     // verdicts already and are left as they are.
     std::vector<CAssertionNode*> own;
-    for (CExpressionElement* element : node->page_rules) {
+    for (CExpressionElement* element : node->page_rules()) {
         CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         if (rule && rule->m_nFailures == 0)
             own.push_back(rule);
@@ -317,6 +318,6 @@ void CLinkGraph::record_rule_failure(CAssertionNode* rule, CGraphNode* node)
     }
     copy->m_nStatus = CAssertionNode::kFailed;
     copy->m_nFailures = 1;
-    node->page_rules.AddHead(std::move(copy));
+    node->page_rules_to_edit().AddHead(std::move(copy));
     fire_statistics(kRuleFailedCode);
 }

@@ -280,7 +280,7 @@ void CLinkGraph::virus_nodes_of(GraphNodePointers& list, const CFilter& filter)
         std::string name;
         if (!m_pSiteManager->PageHasVirus(urlTextOf(node), name))
             continue;
-        node.element.m_sVirusName = name;
+        node.element.set_rare_text(&CElement::RareTexts::virus_name, name);
         if (passes(node, filter))
             list.AddHead(&node);
     }
@@ -301,7 +301,7 @@ void CLinkGraph::possible_slow_nodes_of(GraphNodePointers& list, const CFilter& 
 void CLinkGraph::nodes_with_assertions_of(GraphNodePointers& list)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    selectNodes(m_SymbolTable, list, [](const CGraphNode& node) { return !node.page_rules.IsEmpty(); });
+    selectNodes(m_SymbolTable, list, [](const CGraphNode& node) { return !node.page_rules().IsEmpty(); });
 }
 
 void CLinkGraph::marked_for_deploy_nodes_of(GraphNodePointers& list)
@@ -509,7 +509,7 @@ void CLinkGraph::get_image_data(std::string_view key, CImageData& data)
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* node = nullptr;
     if (find_node(key, node))
-        data = node->image_data;
+        data = node->image_data();
 }
 
 int CLinkGraph::get_unable_to_connect_reason(std::string_view key)
@@ -564,7 +564,7 @@ bool CLinkGraph::mark_for_deployment_by_status(std::string_view status)
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     bool any = false;
     for (const auto& [key, node] : m_SymbolTable) {
-        if (node->status == CGraphNode::kAlias || !equalsNoCase(node->element.m_sDeploy, status))
+        if (node->status == CGraphNode::kAlias || !equalsNoCase(node->element.rare_texts().deploy, status))
             continue;
         node->element.m_nDeployMark = 1;
         any = true;

@@ -41,7 +41,7 @@ void CLinkGraph::push_unknown_link(CGraphNode* node, bool reset)
                     continue;
                 for (CExpressionElement* element : *rules) {
                     if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
-                        node->page_rules.AddTail(std::make_unique<CAssertionNode>(*rule));
+                        node->page_rules_to_edit().AddTail(std::make_unique<CAssertionNode>(*rule));
                 }
             }
         }

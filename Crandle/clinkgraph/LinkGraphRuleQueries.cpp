@@ -65,7 +65,7 @@ void CLinkGraph::assertions_of(std::string_view key, CAssertionNodeList& rules)
     const CGraphNode* node = rule_holder_of(key);
     if (!node)
         return;
-    for (const CExpressionElement* element : node->page_rules) {
+    for (const CExpressionElement* element : node->page_rules()) {
         if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
             rules.AddHead(std::make_unique<CAssertionNode>(*rule));
     }
@@ -79,7 +79,7 @@ int CLinkGraph::assertion_status_of(std::string_view key)
         return kNoRules;
     bool any = false;
     bool unevaluated = false;
-    for (const CExpressionElement* element : node->page_rules) {
+    for (const CExpressionElement* element : node->page_rules()) {
         const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         if (!rule)
             continue;

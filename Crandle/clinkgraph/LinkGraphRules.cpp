@@ -20,7 +20,10 @@ constexpr std::uint32_t kRuleFailedCode = 9;
 
 void CLinkGraph::reset_page_rules(CGraphNode* node, bool withdraw)
 {
-    for (auto it = node->page_rules.begin(); it != node->page_rules.end();) {
+    if (node->page_rules().IsEmpty())
+        return;
+    CAssertionNodeList& rules = node->page_rules_to_edit();
+    for (auto it = rules.begin(); it != rules.end();) {
         CAssertionNode* rule = CAssertionNodeList::RuleOf(*it);
         if (!rule) {
             ++it;
@@ -48,7 +51,7 @@ void CLinkGraph::reset_page_rules(CGraphNode* node, bool withdraw)
             }
             fire_statistics(kRulesResetCode);
         }
-        it = node->page_rules.RemoveAt(it);
+        it = rules.RemoveAt(it);
         delete rule;
     }
 }
@@ -95,7 +98,7 @@ void CLinkGraph::set_page_rules_of(std::string_view key, CAssertionNodeList& rul
         // Failure records of global rules (and shared elements that are no page rules of
         // the node) stay; the page's own rules make way for the new ones.
         std::vector<CExpressionElement*> kept;
-        for (CExpressionElement* element : node->page_rules) {
+        for (CExpressionElement* element : node->page_rules()) {
             CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             if (!rule || rule->m_nFailures != 0) {
                 kept.push_back(element);
@@ -105,14 +108,15 @@ void CLinkGraph::set_page_rules_of(std::string_view key, CAssertionNodeList& rul
                 fire_statistics(kRulesResetCode);
             delete rule;
         }
-        node->page_rules.RemoveAll();
+        if (!node->page_rules().IsEmpty())
+            node->page_rules_to_edit().RemoveAll();
         for (CExpressionElement* element : kept)
-            node->page_rules.AddTail(element);
+            node->page_rules_to_edit().AddTail(element);
         for (CExpressionElement* element : rules) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             if (rule && rule->m_nStatus == CAssertionNode::kFailed)
                 fire_statistics(kRuleFailedCode);
-            node->page_rules.AddTail(element);
+            node->page_rules_to_edit().AddTail(element);
         }
         rules.RemoveAll();
         return;

@@ -213,7 +213,7 @@ bool CLocalSiteBuilder::add_file(const std::string& path, const CDirectory& entr
         CError imageError;
         file.open(path, CVFile::kOpenRead, imageError);
         if (imageError.is_ok())
-            file.get_image_data(node->image_data, node->element.m_nKind, imageError);
+            file.get_image_data(node->image_data_to_edit(), node->element.m_nKind, imageError);
         file.close(imageError);
         if (imageError.is_error())
             RuntimeTrace(crGeneral2, "No image size for %s: %s", path.c_str(), imageError.name_of().c_str());

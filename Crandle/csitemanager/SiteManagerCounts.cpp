@@ -87,7 +87,7 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
                         counts.m_failed_assertions += 1;
                 }
             }
-            for (const CExpressionElement* item : node.page_rules) {
+            for (const CExpressionElement* item : node.page_rules()) {
                 const CAssertionNode* rule = CAssertionNodeList::RuleOf(item);
                 if (!rule)
                     continue;
@@ -130,7 +130,7 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
             if (element.m_nLinkState == kLinkBroken) {
                 counts.m_broken_links += 1;
                 (element.m_bExternal == 0 ? counts.m_broken_internal : counts.m_broken_external) += 1;
-            } else if (element.m_nLinkState == kLinkNotVerified && element.m_sProblem.empty()) {
+            } else if (element.m_nLinkState == kLinkNotVerified && element.rare_texts().problem.empty()) {
                 counts.m_not_verified += 1;
             }
         }

@@ -149,7 +149,11 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     const std::int32_t kind = node->element.m_nKind;
     if (node->element.is_parseable(m_nSiteKind == kInternetSite)) {
         node->status = CGraphNode::kParsePage;
-        load_page_rules(node->key_text(), node->page_rules);
+        // The list made for the page only when rules name it; the node's list owns them.
+        CAssertionNodeList found;
+        load_page_rules(node->key_text(), found);
+        for (CExpressionElement* rule : found)
+            node->page_rules_to_edit().AddTail(rule);
         if (m_nSiteKind == kLocalSite && url.find('?') == std::string::npos)
             fire_event(EVENT_SITE_TOTAL_CHANGED, kTallyPageToParse, 0);
     } else if (node->element.is_not_fetched_kind()) {

@@ -85,15 +85,15 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
         {"Kind", number(element.m_nKind)},
         {"Url", element.uri() ? std::string(element.uri()->original()) : std::string()},
         {"File", element.path_text_of()},
-        {"Author", element.m_sAuthor},
-        {"Generator", element.m_sGenerator},
-        {"Background", element.m_sBackground},
+        {"Author", element.rare_texts().author},
+        {"Generator", element.rare_texts().generator},
+        {"Background", element.rare_texts().background},
         {"Title", element.m_sTitle},
-        {"Deploy", element.m_sDeploy},
-        {"Group", element.m_sGroup},
-        {"Keywords", element.m_sKeywords},
-        {"Date", element.m_sDate},
-        {"AltText", element.m_sAltText},
+        {"Deploy", element.rare_texts().deploy},
+        {"Group", element.rare_texts().group},
+        {"Keywords", element.rare_texts().keywords},
+        {"Date", element.rare_texts().date},
+        {"AltText", element.rare_texts().alt_text},
     };
     for (const auto& [name, text] : fields)
         tree.insertElementAt(name, text, "GraphNodeElement", true);
@@ -166,7 +166,7 @@ bool CSiteManager::SerializeToXml(const std::string& path, bool load)
         int index = 0;
         for (const auto& [key, node] : graph.m_SymbolTable) {
             addNode(network, *node, ++index, ids);
-            for (const CExpressionElement* entry : node->page_rules) {
+            for (const CExpressionElement* entry : node->page_rules()) {
                 const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry);
                 if (!rule || rule->m_nStatus != CAssertionNode::kFailed)
                     continue;

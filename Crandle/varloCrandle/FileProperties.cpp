@@ -152,10 +152,10 @@ HRESULT CFileProperties::Read(const std::string& requested, tagFileProperties& p
             element = node->element;
         }
         properties.m_nFileType = element.m_nKind;
-        properties.m_sAuthor = element.m_sAuthor;
-        properties.m_sGenerator = element.m_sGenerator;
-        properties.m_sGroup = element.m_sGroup;
-        properties.m_sReleaseDate = element.m_sDate;
+        properties.m_sAuthor = element.rare_texts().author;
+        properties.m_sGenerator = element.rare_texts().generator;
+        properties.m_sGroup = element.rare_texts().group;
+        properties.m_sReleaseDate = element.rare_texts().date;
         for (auto position = element.m_MetaData.GetHeadPosition(); position;) {
             const CMetaData& datum = element.m_MetaData.GetNext(position);
             properties.m_sMetaData += datum.m_sName + " = " + datum.m_sContent + "\r\n";

@@ -207,7 +207,7 @@ void CProblemReport::collectFailedRules(CSiteManager& manager)
     manager.nodes_with_assertions_of(nodes);
     for (CGraphNode* node : nodes) {
         const std::string page = urlOf(*node);
-        for (CExpressionElement* element : node->page_rules) {
+        for (CExpressionElement* element : node->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             if (!rule || rule->m_nStatus != CAssertionNode::kFailed)
                 continue;

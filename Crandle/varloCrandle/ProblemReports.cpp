@@ -110,7 +110,7 @@ void CReportBuilder::doAllProblems()
         }
         if (m_params.m_bDisplayOrphans && m_manager.IsAnOrphan(*node))
             problems |= kProblemOrphan;
-        if (m_params.m_bDisplayViruses && !element.m_sVirusName.empty())
+        if (m_params.m_bDisplayViruses && !element.rare_texts().virus_name.empty())
             problems |= kProblemVirus;
         if (m_params.m_bDisplaySlowPages && IsPageKind(element.m_nKind) &&
             SecondsAt28k(std::max<std::int32_t>(0, m_manager.total_size_of(key))) > m_params.m_nSlowThreshold)
@@ -140,7 +140,7 @@ void CReportBuilder::doAllProblems()
                     row.texts->ruleValue = rule->m_sResponse;
                     keep(std::move(row));
                 }
-                for (const CExpressionElement* item : node->page_rules) {
+                for (const CExpressionElement* item : node->page_rules()) {
                     const CAssertionNode* rule = CAssertionNodeList::RuleOf(item);
                     if (!rule || rule->m_nStatus != CAssertionNode::kFailed)
                         continue;
@@ -245,7 +245,7 @@ void CReportBuilder::doFailedRules()
                     return;
             }
         }
-        for (const CExpressionElement* item : node->page_rules) {
+        for (const CExpressionElement* item : node->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(item);
             if (!rule || rule->m_nStatus != CAssertionNode::kFailed)
                 continue;
@@ -265,7 +265,7 @@ void CReportBuilder::doRules()
     const std::vector<CGraphNode*> nodes = gather(CFilter());
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         CGraphNode* node = *it;
-        for (const CExpressionElement* item : node->page_rules) {
+        for (const CExpressionElement* item : node->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(item);
             if (!rule)
                 continue;

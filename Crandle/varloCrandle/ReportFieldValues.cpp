@@ -258,8 +258,8 @@ std::string CReportFieldValues::commonText(int field, const ReportRow& row)
         return code != 0 ? Format("%d", code) : ConnectFailureText(node.request_data.GetOutcome());
     }
     case 4: return notApplicableOr(TitleText(element.m_sTitle));
-    case 5: return notApplicableOr(element.m_sAuthor);
-    case 6: return notApplicableOr(element.m_sBackground);
+    case 5: return notApplicableOr(element.rare_texts().author);
+    case 6: return notApplicableOr(element.rare_texts().background);
     case 7: return Format("%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(element.m_lLength)));
     case 10: return internalValid ? Format("%ld", static_cast<long>(totalSize(row))) : std::string();
     case 11: return valid ? Format("%ld", static_cast<long>(node.inbound_links.size())) : m_na;
@@ -279,7 +279,7 @@ std::string CReportFieldValues::commonText(int field, const ReportRow& row)
     case 19: return internalValid ? Format("%.2f", SecondsAtT1(totalSize(row))) : std::string();
     case 20:
     case 21: {
-        const int value = field == 20 ? node.image_data.m_nWidth : node.image_data.m_nHeight;
+        const int value = field == 20 ? node.image_data().m_nWidth : node.image_data().m_nHeight;
         return IsImageKind(element.m_nKind) && value != 0 ? Format("%d", value) : m_na;
     }
     case 22: return notApplicableOr(row.texts ? row.texts->ruleType : std::string());
@@ -317,13 +317,13 @@ std::string CReportFieldValues::rowText(int field, const ReportRow& row, bool sp
     case 28: return Format("%d", element.m_bRobotsExcluded);
     case 29: return Format("%d", element.m_nFlags);
     case 30: return Format("%d", node.post_request);
-    case 31: return element.m_sProblem;
+    case 31: return element.rare_texts().problem;
     case 32: return Format("%d", node.level);
     case 33: return Format("%d", m_manager.request_time_of(node.key_text()));
     case 34: return Format("%d", m_manager.read_time_of(node.key_text()));
     case 35: return Format("%d", node.retry_count);
     case 36: return Format("%d", node.request_data.GetOutcome());
-    case 37: return element.m_sGenerator;
+    case 37: return element.rare_texts().generator;
     case 38: return Format("%d", m_manager.attributes_of(node.key_text()));
     default:
         if (field >= kFirstCustomField && field <= kLastCustomField)
@@ -360,8 +360,8 @@ SortKey CReportFieldValues::FieldSortKey(int field, const ReportRow& row)
     case 20:
     case 21:
         return SortKey::Number(!IsImageKind(element.m_nKind) ? 0
-                               : field == 20                 ? node.image_data.m_nWidth
-                                                             : node.image_data.m_nHeight);
+                               : field == 20                 ? node.image_data().m_nWidth
+                                                             : node.image_data().m_nHeight);
     default:
         if (field >= kFirstCustomField && field <= kLastCustomField)
             return SortKey::Text(FieldText(field, row));

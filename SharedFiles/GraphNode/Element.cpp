@@ -24,11 +24,16 @@ bool isNotesKind(std::int32_t kind)
     return kind >= kElementNotesDatabase && kind <= kElementNotesAgent;
 }
 
-template <class Text>
-void storeIfGiven(Text& field, const char* text)
+void storeIfGiven(std::string& field, const char* text)
 {
     if (text != nullptr && *text != '\0')
         field = text;
+}
+
+void storeIfGiven(CElement& element, CompactText CElement::RareTexts::* field, const char* text)
+{
+    if (text != nullptr && *text != '\0')
+        element.set_rare_text(field, text);
 }
 
 }  // namespace
@@ -80,13 +85,6 @@ CElement& CElement::operator=(const CElement& other)
     if (other.m_pURI)
         m_pURI = other.m_pURI->clone();
     m_sTitle = other.m_sTitle;
-    m_sAuthor = other.m_sAuthor;
-    m_sGenerator = other.m_sGenerator;
-    m_sBackground = other.m_sBackground;
-    m_sDeploy = other.m_sDeploy;
-    m_sGroup = other.m_sGroup;
-    m_sKeywords = other.m_sKeywords;
-    m_sDate = other.m_sDate;
     m_nFlags = other.m_nFlags;
     m_MetaData = other.m_MetaData;
     m_lLastModified = other.m_lLastModified;
@@ -95,14 +93,16 @@ CElement& CElement::operator=(const CElement& other)
     m_lLength = other.m_lLength;
     m_nRequestTime = other.m_nRequestTime;
     m_nReadTime = other.m_nReadTime;
-    m_sRemoteText = other.m_sRemoteText;
     m_nSpare4 = other.m_nSpare4;
     m_nProblems = other.m_nProblems;
-    m_sProblem = other.m_sProblem;
-    m_sProblem2 = other.m_sProblem2;
     m_nRemote = other.m_nRemote;
     m_nDeployMark = other.m_nDeployMark;
-    m_sVirusName = other.m_sVirusName;
+    if (other.m_pRareTexts) {
+        auto texts = std::make_unique<RareTexts>(*other.m_pRareTexts);
+        texts->alt_text.clear();
+        if (!texts->empty())
+            m_pRareTexts = std::move(texts);
+    }
     return *this;
 }
 
@@ -113,18 +113,15 @@ void CElement::reset()
     ISiteManagerServices* const siteManager = m_pSiteManager;
     m_pURI.reset();
     m_pszPendingUrl.clear();
+    m_pRareTexts.reset();
     m_MetaData.RemoveAll();
     m_nSpare1 = m_nSpare2 = m_nSpare3 = m_nSpare4 = 0;
     m_nRemote = 0;
     m_nDeployMark = 0;
-    m_sVirusName.clear();
     m_nKind = kElementUnknown;
     m_nLinkState = kLinkNotVerified;
     m_bExternal = m_bRobotsExcluded = m_bParse = 0;
     m_sTitle.clear();
-    for (CompactText* text : {&m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate,
-                              &m_sAltText, &m_sRemoteText, &m_sProblem, &m_sProblem2})
-        text->clear();
     m_nFlags = 0;
     m_lLastModified = m_lCreated = m_nAttributes = m_lLength = m_nRequestTime = m_nReadTime = 0;
     m_nProblems = 0;
@@ -237,19 +234,51 @@ void CElement::mark_asp_for_parsing(std::string_view extension)
 }
 
 void CElement::set_title(const char* text) { storeIfGiven(m_sTitle, text); }
-void CElement::set_author(const char* text) { storeIfGiven(m_sAuthor, text); }
-void CElement::set_generator(const char* text) { storeIfGiven(m_sGenerator, text); }
-void CElement::set_background(const char* text) { storeIfGiven(m_sBackground, text); }
-void CElement::set_deploy(const char* text) { storeIfGiven(m_sDeploy, text); }
-void CElement::set_group(const char* text) { storeIfGiven(m_sGroup, text); }
-void CElement::set_keywords(const char* text) { storeIfGiven(m_sKeywords, text); }
-void CElement::set_date(const char* text) { storeIfGiven(m_sDate, text); }
+void CElement::set_author(const char* text) { storeIfGiven(*this, &RareTexts::author, text); }
+void CElement::set_generator(const char* text) { storeIfGiven(*this, &RareTexts::generator, text); }
+void CElement::set_background(const char* text) { storeIfGiven(*this, &RareTexts::background, text); }
+void CElement::set_deploy(const char* text) { storeIfGiven(*this, &RareTexts::deploy, text); }
+void CElement::set_group(const char* text) { storeIfGiven(*this, &RareTexts::group, text); }
+void CElement::set_keywords(const char* text) { storeIfGiven(*this, &RareTexts::keywords, text); }
+void CElement::set_date(const char* text) { storeIfGiven(*this, &RareTexts::date, text); }
+
+bool CElement::RareTexts::empty() const
+{
+    return author.empty() && generator.empty() && background.empty() && deploy.empty() && group.empty() &&
+           keywords.empty() && date.empty() && alt_text.empty() && remote_text.empty() && problem.empty() &&
+           problem2.empty() && virus_name.empty();
+}
+
+const CElement::RareTexts& CElement::rare_texts() const
+{
+    static const RareTexts none;
+    return m_pRareTexts ? *m_pRareTexts : none;
+}
+
+CElement::RareTexts& CElement::rare_texts_to_edit()
+{
+    if (!m_pRareTexts)
+        m_pRareTexts = std::make_unique<RareTexts>();
+    return *m_pRareTexts;
+}
+
+void CElement::set_rare_text(CompactText RareTexts::* field, std::string_view text)
+{
+    if (!text.empty())
+        rare_texts_to_edit().*field = text;
+    else if (m_pRareTexts)
+        (m_pRareTexts.get()->*field).clear();
+}
 
 void CElement::reset_scan_state()
 {
     m_sTitle.clear();
-    for (CompactText* text : {&m_sAuthor, &m_sGenerator, &m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
-        text->clear();
+    if (m_pRareTexts) {
+        for (CompactText* text : {&m_pRareTexts->author, &m_pRareTexts->generator, &m_pRareTexts->background,
+                                  &m_pRareTexts->deploy, &m_pRareTexts->group, &m_pRareTexts->keywords,
+                                  &m_pRareTexts->date})
+            text->clear();
+    }
     m_nLinkState = kLinkNotVerified;
     m_nFlags = 0;
     m_MetaData.RemoveAll();
@@ -280,7 +309,7 @@ void CElement::set_remote_attributes(std::int32_t attributes, std::int32_t creat
     set_document_attributes2(attributes, created, lastModified, length);
     m_nRequestTime = requestTime;
     m_nReadTime = readTime;
-    m_sRemoteText = remoteText;
+    set_rare_text(&RareTexts::remote_text, remoteText);
 }
 
 // META tags.

@@ -139,7 +139,9 @@ public:
     std::int32_t m_nSpare3 = 0;
     std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
     std::unique_ptr<CUri> m_pURI;
-    CompactText m_pszPendingUrl;  // read without schema key, not yet parsed; empty when none
+    // Read without schema key, not yet parsed; empty when none. Every address query looks at
+    // it (fix_uri), so it stays outside the block of rare texts that page parsing fills.
+    CompactText m_pszPendingUrl;
     std::int32_t m_nKind = kElementUnknown;
     std::int32_t m_nLinkState = kLinkNotVerified;
     std::int32_t m_bExternal = 0;
@@ -149,17 +151,8 @@ public:
     // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
     std::int32_t m_nFlags = 0;
     ISiteManagerServices* m_pSiteManager = nullptr;
-    // Texts most elements leave empty take one pointer each (CompactText); the title, which
-    // nearly every page has, is a plain text.
+    // The title, which nearly every page has, is a plain text; the others are in RareTexts.
     std::string m_sTitle;
-    CompactText m_sAuthor;
-    CompactText m_sGenerator;
-    CompactText m_sBackground;
-    CompactText m_sDeploy;
-    CompactText m_sGroup;
-    CompactText m_sKeywords;
-    CompactText m_sDate;
-    CompactText m_sAltText;
     CMetaDataList m_MetaData;
     std::int32_t m_lLastModified = 0;
     std::int32_t m_lCreated = 0;
@@ -167,16 +160,36 @@ public:
     std::int32_t m_lLength = 0;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
-    CompactText m_sRemoteText;
     std::int32_t m_nSpare4 = 0;
     std::int32_t m_nProblems = 0;  // set by the report engine
-    CompactText m_sProblem;
-    CompactText m_sProblem2;
-    // Kept for this session only, not archived: 1 when the file is marked for deployment,
-    // and the name of the virus found in the document.
+    // Kept for this session only, not archived: 1 when the file is marked for deployment.
     std::int32_t m_nDeployMark = 0;
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
-    CompactText m_sVirusName;
+
+    // The texts most elements leave empty. They live in one block that the element makes
+    // when the first of them is stored, so that an element without any takes one pointer.
+    struct RareTexts {
+        CompactText author;
+        CompactText generator;
+        CompactText background;
+        CompactText deploy;
+        CompactText group;
+        CompactText keywords;
+        CompactText date;
+        CompactText alt_text;
+        CompactText remote_text;  // of a remote directory listing's entry
+        CompactText problem;      // set by the report engine
+        CompactText problem2;
+        CompactText virus_name;  // this session only, not archived
+
+        bool empty() const;
+    };
+    // Empty texts while the block is not made.
+    const RareTexts& rare_texts() const;
+    // Makes the block.
+    RareTexts& rare_texts_to_edit();
+    // Stores text in field; an empty text makes no block.
+    void set_rare_text(CompactText RareTexts::* field, std::string_view text);
 
 private:
     // Back to the state of a new element; the site manager stays.
@@ -200,4 +213,6 @@ private:
 
     void store(CArchive& ar);
     void load(CArchive& ar);
+
+    std::unique_ptr<RareTexts> m_pRareTexts;
 };

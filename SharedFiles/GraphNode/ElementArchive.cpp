@@ -93,12 +93,13 @@ void CElement::store(CArchive& ar)
     } else {
         ar << std::string();
     }
-    ar << m_sTitle << m_nKind << m_nLinkState << m_bExternal << m_sAuthor << m_sGenerator << m_nRemote;
-    ar << m_sBackground << m_sDeploy << m_sGroup << m_sKeywords << m_sDate;
+    const RareTexts& texts = rare_texts();
+    ar << m_sTitle << m_nKind << m_nLinkState << m_bExternal << texts.author << texts.generator << m_nRemote;
+    ar << texts.background << texts.deploy << texts.group << texts.keywords << texts.date;
     ar << m_nFlags << m_bRobotsExcluded << m_bParse;
-    ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime << m_sRemoteText
-       << m_nSpare4;
-    ar << m_nProblems << m_sProblem << m_sProblem2 << m_sAltText;
+    ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime
+       << texts.remote_text << m_nSpare4;
+    ar << m_nProblems << texts.problem << texts.problem2 << texts.alt_text;
 }
 
 void CElement::load(CArchive& ar)
@@ -144,15 +145,23 @@ void CElement::load(CArchive& ar)
     }
     readText(ar, m_sTitle, oldLayout);
     ar >> m_nKind >> m_nLinkState >> m_bExternal;
-    readText(ar, m_sAuthor, oldLayout);
-    readText(ar, m_sGenerator, oldLayout);
+    // A text read goes to the element's block of rare texts, which an empty one does not make.
+    const auto readRare = [&](CompactText RareTexts::* field, bool keepWhenEmpty) {
+        std::string text;
+        ar >> text;
+        if (!keepWhenEmpty || !text.empty())
+            set_rare_text(field, text);
+    };
+    readRare(&RareTexts::author, oldLayout);
+    readRare(&RareTexts::generator, oldLayout);
     if (key >= 4)
         ar >> m_nRemote;
     else
         m_nRemote = 0;
     if (version >= kFirstVersionWithPageTexts) {
-        for (CompactText* text : {&m_sBackground, &m_sDeploy, &m_sGroup, &m_sKeywords, &m_sDate})
-            readText(ar, *text, oldLayout);
+        for (CompactText RareTexts::* field : {&RareTexts::background, &RareTexts::deploy, &RareTexts::group,
+                                               &RareTexts::keywords, &RareTexts::date})
+            readRare(field, oldLayout);
     }
     ar >> m_nFlags;
     if (version >= kFirstVersionWithRobotsMark)
@@ -160,11 +169,14 @@ void CElement::load(CArchive& ar)
     if (version >= kFirstVersionWithPageTexts) {
         ar >> m_bParse;
         if (key >= 3) {
-            ar >> m_lLastModified >> m_lCreated >> m_nAttributes >> m_lLength >> m_nRequestTime >> m_nReadTime >>
-                m_sRemoteText >> m_nSpare4;
+            ar >> m_lLastModified >> m_lCreated >> m_nAttributes >> m_lLength >> m_nRequestTime >> m_nReadTime;
+            readRare(&RareTexts::remote_text, false);
+            ar >> m_nSpare4;
         }
-        ar >> m_nProblems >> m_sProblem >> m_sProblem2;
+        ar >> m_nProblems;
+        readRare(&RareTexts::problem, false);
+        readRare(&RareTexts::problem2, false);
     }
     if (key == kNewestKeyIndex)
-        ar >> m_sAltText;
+        readRare(&RareTexts::alt_text, false);
 }

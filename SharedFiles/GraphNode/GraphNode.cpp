@@ -45,13 +45,23 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     alias_keys.insert(alias_keys.end(), other.alias_keys.begin(), other.alias_keys.end());
 
     // Own rules are copied; other elements (web-service rules) stay shared with the graph.
-    page_rules.DeleteAll();
-    for (CExpressionElement* rule : other.page_rules) {
-        if (const CAssertionNode* pageRule = CAssertionNodeList::RuleOf(rule))
-            page_rules.AddHead(std::make_unique<CAssertionNode>(*pageRule));
-        else
-            page_rules.AddHead(rule);
+    // A list or image data the source has not made is not made here either; the node's own
+    // list is emptied and its image data zeroed.
+    if (m_pPageRules)
+        m_pPageRules->DeleteAll();
+    if (other.m_pPageRules) {
+        CAssertionNodeList& rules = page_rules_to_edit();
+        for (CExpressionElement* rule : *other.m_pPageRules) {
+            if (const CAssertionNode* pageRule = CAssertionNodeList::RuleOf(rule))
+                rules.AddHead(std::make_unique<CAssertionNode>(*pageRule));
+            else
+                rules.AddHead(rule);
+        }
     }
+    if (other.m_pImageData)
+        image_data_to_edit() = *other.m_pImageData;
+    else if (m_pImageData)
+        *m_pImageData = CImageData();
 
     level = other.level;
     post_request = other.post_request;
@@ -60,7 +70,6 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     retry_count = other.retry_count;
     content_signature = other.content_signature;
     compared = other.compared;
-    image_data = other.image_data;
 
     const auto copyNodes = [](NodeList& target, const NodeList& source) {
         target.clear();
@@ -91,6 +100,32 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
 }
 
 CGraphNode::~CGraphNode() = default;
+
+const CAssertionNodeList& CGraphNode::page_rules() const
+{
+    static const CAssertionNodeList none;
+    return m_pPageRules ? *m_pPageRules : none;
+}
+
+CAssertionNodeList& CGraphNode::page_rules_to_edit()
+{
+    if (!m_pPageRules)
+        m_pPageRules = std::make_unique<CAssertionNodeList>(true);
+    return *m_pPageRules;
+}
+
+const CImageData& CGraphNode::image_data() const
+{
+    static const CImageData none;
+    return m_pImageData ? *m_pImageData : none;
+}
+
+CImageData& CGraphNode::image_data_to_edit()
+{
+    if (!m_pImageData)
+        m_pImageData = std::make_unique<CImageData>();
+    return *m_pImageData;
+}
 
 std::string CGraphNode::key_text() const
 {

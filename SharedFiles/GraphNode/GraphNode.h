@@ -72,8 +72,8 @@ public:
     CGraphNode(const CGraphNode& other);
     // Copies the node's own data and refers to the same neighbours; see GraphNode.cpp for
     // what is appended rather than replaced. Copied list entries go in at the front, so the
-    // copy's lists hold the source's order reversed. Owner, MD5 key, orphan stamp, ALT
-    // texts and report texts are not copied.
+    // copy's lists hold the source's order reversed. Owner, MD5 key, orphan stamp and ALT
+    // texts are not copied.
     CGraphNode& operator=(const CGraphNode& other);
     // Deletes the node's own page rules, its anchor names and its outgoing anchored links.
     // Other nodes are not touched.
@@ -150,13 +150,18 @@ public:
     NodeList outbound_links;
     NodeList contained_links;
     NodeList inbound_links;
-    CAssertionNodeList page_rules {true};  // owns its page rules, shares other elements
     NodeList local_calls_with_params;
     CImgAttrList image_alt_texts;
     CHTTPRequestData request_data;
-    CImageData image_data;
-    CompactText report_text1;  // filled on copies for rule reports; never archived
-    CompactText report_text2;
+
+    // The page rules (the list owns its page rules and shares other elements) and the image
+    // data. Few nodes have either, so each is made on the first call of its *_to_edit
+    // accessor; until then the readers see an empty list and zero image data. They are kept
+    // apart because workers write image data outside the graph's lock.
+    const CAssertionNodeList& page_rules() const;
+    CAssertionNodeList& page_rules_to_edit();
+    const CImageData& image_data() const;
+    CImageData& image_data_to_edit();
 
 private:
     // Takes every outgoing anchored link out of its target's in_anchors and deletes it.
@@ -167,6 +172,8 @@ private:
     void load_page_rules(CArchive& ar, bool withIdentities);
 
     std::unique_ptr<StoredLinks> m_pStoredLinks;
+    std::unique_ptr<CAssertionNodeList> m_pPageRules;
+    std::unique_ptr<CImageData> m_pImageData;
 };
 
 // Deletes every node a list holds and empties it (lists of node copies made for clients).

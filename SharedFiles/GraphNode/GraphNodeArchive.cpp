@@ -120,11 +120,12 @@ void CGraphNode::store(CArchive& ar)
         ar << key;
 
     // Only page rules have an archive form; elements shared with the graph are not stored.
-    const auto ruleCount = std::count_if(page_rules.begin(), page_rules.end(), [](const CExpressionElement* rule) {
+    const CAssertionNodeList& rules = page_rules();
+    const auto ruleCount = std::count_if(rules.begin(), rules.end(), [](const CExpressionElement* rule) {
         return CAssertionNodeList::RuleOf(rule) != nullptr;
     });
     ar << static_cast<std::int32_t>(ruleCount);
-    for (CExpressionElement* entry : page_rules) {
+    for (CExpressionElement* entry : rules) {
         if (CAssertionNode* rule = CAssertionNodeList::RuleOf(entry)) {
             rule->Serialize(ar);
             ar << ar.IdOfObject(rule);
@@ -216,6 +217,6 @@ void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
             if (rule_identity_map)
                 (*rule_identity_map)[id] = rule.get();
         }
-        page_rules.AddHead(std::move(rule));
+        page_rules_to_edit().AddHead(std::move(rule));
     }
 }

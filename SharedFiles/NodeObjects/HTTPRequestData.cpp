@@ -13,18 +13,6 @@ namespace {
 // Site maps before this file version carry no outcome.
 constexpr int kFirstVersionWithOutcome = 5;
 
-void storeStamp(CArchive& ar, const TRequestTimeStamp& stamp)
-{
-    ar << static_cast<std::uint32_t>(stamp.time) << stamp.millitm << stamp.timezone << stamp.dstflag;
-}
-
-void loadStamp(CArchive& ar, TRequestTimeStamp& stamp)
-{
-    std::uint32_t seconds = 0;
-    ar >> seconds >> stamp.millitm >> stamp.timezone >> stamp.dstflag;
-    stamp.time = seconds;
-}
-
 }  // namespace
 
 TRequestTimeStamp TRequestTimeStamp::Now()
@@ -46,10 +34,10 @@ TRequestTimeStamp TRequestTimeStamp::Now()
 
 CHTTPRequestData::CHTTPRequestData(const CHTTPRequestData& other)
     : CObject(other),
-      m_tRequestStart(other.m_tRequestStart),
-      m_tResponse(other.m_tResponse),
-      m_tThird(other.m_tThird),
-      m_tFourth(other.m_tFourth),
+      m_seconds(other.m_seconds),
+      m_millitm(other.m_millitm),
+      m_timezone(other.m_timezone),
+      m_dstflag(other.m_dstflag),
       m_nStatusCode(other.m_nStatusCode),
       m_nOutcome(other.m_nOutcome)
 {
@@ -58,10 +46,10 @@ CHTTPRequestData::CHTTPRequestData(const CHTTPRequestData& other)
 CHTTPRequestData& CHTTPRequestData::operator=(const CHTTPRequestData& other)
 {
     if (this != &other) {
-        m_tRequestStart = other.m_tRequestStart;
-        m_tResponse = other.m_tResponse;
-        m_tThird = other.m_tThird;
-        m_tFourth = other.m_tFourth;
+        m_seconds = other.m_seconds;
+        m_millitm = other.m_millitm;
+        m_timezone = other.m_timezone;
+        m_dstflag = other.m_dstflag;
         m_nStatusCode = other.m_nStatusCode;
         m_nOutcome = other.m_nOutcome;
     }
@@ -70,12 +58,23 @@ CHTTPRequestData& CHTTPRequestData::operator=(const CHTTPRequestData& other)
 
 void CHTTPRequestData::Reset()
 {
-    for (TRequestTimeStamp* stamp : {&m_tRequestStart, &m_tResponse, &m_tThird, &m_tFourth}) {
-        stamp->time = 0;
-        stamp->millitm = 0;
-    }
+    m_seconds.fill(0);
+    m_millitm.fill(0);
     m_nStatusCode = 0;
     m_nOutcome = kNoError;
+}
+
+void CHTTPRequestData::put(Stamp which, const TRequestTimeStamp& stamp)
+{
+    m_seconds[which] = static_cast<std::uint32_t>(stamp.time);
+    m_millitm[which] = stamp.millitm;
+    m_timezone[which] = stamp.timezone;
+    m_dstflag[which] = stamp.dstflag;
+}
+
+TRequestTimeStamp CHTTPRequestData::get(Stamp which) const
+{
+    return {m_seconds[which], m_millitm[which], m_timezone[which], m_dstflag[which]};
 }
 
 void CHTTPRequestData::SetOutcomeFromError(const CError& error)
@@ -100,14 +99,14 @@ void CHTTPRequestData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << m_nStatusCode;
-        for (const TRequestTimeStamp* stamp : {&m_tFourth, &m_tThird, &m_tResponse, &m_tRequestStart})
-            storeStamp(ar, *stamp);
+        for (std::size_t i = 0; i < kStamps; ++i)
+            ar << m_seconds[i] << m_millitm[i] << m_timezone[i] << m_dstflag[i];
         ar << m_nOutcome;
         return;
     }
     ar >> m_nStatusCode;
-    for (TRequestTimeStamp* stamp : {&m_tFourth, &m_tThird, &m_tResponse, &m_tRequestStart})
-        loadStamp(ar, *stamp);
+    for (std::size_t i = 0; i < kStamps; ++i)
+        ar >> m_seconds[i] >> m_millitm[i] >> m_timezone[i] >> m_dstflag[i];
     if (GetSiteMapFileVersion() >= kFirstVersionWithOutcome)
         ar >> m_nOutcome;
 }

@@ -5,6 +5,8 @@
 
 #include "framework/Object.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 class CError;
@@ -40,14 +42,14 @@ public:
     // outcome; the zone and daylight fields stay.
     void Reset();
 
-    void SetRequestStartTime(const TRequestTimeStamp& stamp) { m_tRequestStart = stamp; }
-    void SetResponseTime(const TRequestTimeStamp& stamp) { m_tResponse = stamp; }
-    void SetThirdTime(const TRequestTimeStamp& stamp) { m_tThird = stamp; }
-    void SetFourthTime(const TRequestTimeStamp& stamp) { m_tFourth = stamp; }
-    TRequestTimeStamp GetRequestStartTime() const { return m_tRequestStart; }
-    TRequestTimeStamp GetResponseTime() const { return m_tResponse; }
-    TRequestTimeStamp GetThirdTime() const { return m_tThird; }
-    TRequestTimeStamp GetFourthTime() const { return m_tFourth; }
+    void SetRequestStartTime(const TRequestTimeStamp& stamp) { put(kRequestStart, stamp); }
+    void SetResponseTime(const TRequestTimeStamp& stamp) { put(kResponse, stamp); }
+    void SetThirdTime(const TRequestTimeStamp& stamp) { put(kThird, stamp); }
+    void SetFourthTime(const TRequestTimeStamp& stamp) { put(kFourth, stamp); }
+    TRequestTimeStamp GetRequestStartTime() const { return get(kRequestStart); }
+    TRequestTimeStamp GetResponseTime() const { return get(kResponse); }
+    TRequestTimeStamp GetThirdTime() const { return get(kThird); }
+    TRequestTimeStamp GetFourthTime() const { return get(kFourth); }
 
     std::int32_t GetStatusCode() const { return m_nStatusCode; }
     void SetStatusCode(std::int32_t code) { m_nStatusCode = code; }
@@ -63,10 +65,19 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
-    TRequestTimeStamp m_tRequestStart;
-    TRequestTimeStamp m_tResponse;
-    TRequestTimeStamp m_tThird;
-    TRequestTimeStamp m_tFourth;
+    // The four stamps lie field by field in arrays, in the order the record stores them.
+    enum Stamp : std::size_t { kFourth = 0, kThird = 1, kResponse = 2, kRequestStart = 3, kStamps = 4 };
+
+    void put(Stamp which, const TRequestTimeStamp& stamp);
+    TRequestTimeStamp get(Stamp which) const;
+
+    // Every node keeps one record, so the stamps are held as the site-map stores them:
+    // seconds in 32 bits (1970 to 2106, as an archive reads them back), the other fields as
+    // they are.
+    std::array<std::uint32_t, kStamps> m_seconds {};
+    std::array<std::uint16_t, kStamps> m_millitm {};
+    std::array<std::int16_t, kStamps> m_timezone {};
+    std::array<std::int16_t, kStamps> m_dstflag {};
     std::int32_t m_nStatusCode = 0;
     std::int32_t m_nOutcome = 0;
 };

@@ -225,8 +225,8 @@ TEST_F(ExpanderHttpTest, AnImageIsCheckedWithHeadUnlessItsDataIsRead)
         ASSERT_EQ(requests.size(), before + 1);
         EXPECT_EQ(requests.back().method, readImageData ? "GET" : "HEAD");
         EXPECT_EQ(image->element.m_nLinkState, kLinkValid);
-        EXPECT_EQ(image->image_data.m_nWidth, readImageData ? 300 : 0);
-        EXPECT_EQ(image->image_data.m_nHeight, readImageData ? 200 : 0);
+        EXPECT_EQ(image->image_data().m_nWidth, readImageData ? 300 : 0);
+        EXPECT_EQ(image->image_data().m_nHeight, readImageData ? 200 : 0);
     }
 }
 
@@ -451,8 +451,8 @@ TEST_F(ExpanderLocalTest, ACheckedImageFileGetsItsSize)
     ASSERT_EQ(image->element.m_nKind, 3);
     EXPECT_EQ(run(image), CError::NO_ERROR_CODE);
     EXPECT_EQ(image->element.m_nLinkState, kLinkValid);
-    EXPECT_EQ(image->image_data.m_nWidth, 300);
-    EXPECT_EQ(image->image_data.m_nHeight, 200);
+    EXPECT_EQ(image->image_data().m_nWidth, 300);
+    EXPECT_EQ(image->image_data().m_nHeight, 200);
 }
 
 TEST_F(ExpanderLocalTest, AMissingPageIsBroken)

@@ -58,7 +58,7 @@ TEST_F(LinkGraphCopy, RedirectToANewAddressMovesLinksRequestAndLevelAndLeavesAnA
     EXPECT_EQ(moved->status, CGraphNode::kParsePage);
     EXPECT_EQ(moved->post_request, 1);
     EXPECT_EQ(moved->request_data.GetStatusCode(), 301);
-    EXPECT_EQ(moved->page_rules.GetCount(), 1u);
+    EXPECT_EQ(moved->page_rules().GetCount(), 1u);
     EXPECT_EQ(moved->level, 3);
     EXPECT_EQ(nodes(moved->inbound_links), std::vector<CGraphNode*> {source});
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {moved});

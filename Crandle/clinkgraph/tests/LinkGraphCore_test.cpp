@@ -184,12 +184,12 @@ TEST_F(LinkGraphCore, PageRulesAreReadWithoutTheSymbolTableLockAndOnlyForNewNode
     };
 
     CGraphNode* node = insert(kPage);
-    ASSERT_EQ(node->page_rules.GetCount(), 1u);
-    EXPECT_EQ(CAssertionNodeList::RuleOf(*node->page_rules.begin())->m_sTarget, "needle");
+    ASSERT_EQ(node->page_rules().GetCount(), 1u);
+    EXPECT_EQ(CAssertionNodeList::RuleOf(*node->page_rules().begin())->m_sTarget, "needle");
     insert(kPage);                      // known, not replaced: nothing read
     insert("http://127.0.0.1/site/x.gif");  // not a page: nothing read
     insert(kPage, true);                // replaced: read again, the rules replaced
-    EXPECT_EQ(node->page_rules.GetCount(), 1u);
+    EXPECT_EQ(node->page_rules().GetCount(), 1u);
     EXPECT_EQ(lockedWhileReading, (std::vector<bool> {false, false}));
 }
 
@@ -265,7 +265,7 @@ TEST_F(LinkGraphCore, RemovingAReferencedNodeLeavesABrokenPlaceholder)
     m_graph->add_anchored_link(other, std::move(anchored));
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_nStatus = CAssertionNode::kFailed;
-    page->page_rules.AddTail(std::move(rule));
+    page->page_rules_to_edit().AddTail(std::move(rule));
 
     for (const bool markOnly : {false, true}) {
         SCOPED_TRACE(markOnly);
@@ -281,7 +281,7 @@ TEST_F(LinkGraphCore, RemovingAReferencedNodeLeavesABrokenPlaceholder)
         EXPECT_EQ(page->element.m_nFlags, 0);
         EXPECT_EQ(into->state_of(), CAnchoredLink::kBroken);
         EXPECT_FALSE(page->has_anchor("top"));
-        EXPECT_EQ(CAssertionNodeList::RuleOf(*page->page_rules.begin())->m_nStatus, CAssertionNode::kNotEvaluated);
+        EXPECT_EQ(CAssertionNodeList::RuleOf(*page->page_rules().begin())->m_nStatus, CAssertionNode::kNotEvaluated);
         // The failed rule is reset once (17), then the broken link counted (6).
         EXPECT_EQ(m_site.statisticsCodes(), markOnly ? std::vector<std::uint32_t> {6} : (std::vector<std::uint32_t> {17, 6}));
         page->element.m_nKind = kElementHtml;
@@ -418,8 +418,8 @@ TEST_F(LinkGraphCore, QueueKeepsPushOrderAndHonoursTheQueuingSwitch)
     m_graph->push_unknown_link(b, false);
     m_graph->push_unknown_link(a, false);
     m_graph->push_unknown_link(b, false);
-    EXPECT_EQ(b->page_rules.GetCount(), 2u);  // a copy per push, for the matching key only
-    EXPECT_TRUE(a->page_rules.IsEmpty());
+    EXPECT_EQ(b->page_rules().GetCount(), 2u);  // a copy per push, for the matching key only
+    EXPECT_TRUE(a->page_rules().IsEmpty());
     EXPECT_EQ(m_graph->pop_unknown_link(), b);
     EXPECT_EQ(m_graph->pop_unknown_link(), a);
     EXPECT_EQ(m_graph->pop_unknown_link(), b);

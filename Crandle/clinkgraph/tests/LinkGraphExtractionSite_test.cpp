@@ -130,7 +130,7 @@ protected:
 
     static const CAssertionNode* ruleNamed(const CGraphNode* page, const std::string& name)
     {
-        for (const CExpressionElement* element : page->page_rules) {
+        for (const CExpressionElement* element : page->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             if (rule && rule->m_sName == name)
                 return rule;
@@ -190,7 +190,7 @@ TEST_F(ExtractSite, CrawlBuildsTheLinkListsOfEveryPage)
     EXPECT_EQ(keys(node("script.htm")->outbound_links), keysOf({"popup.htm", "scripted.htm"}));
 
     EXPECT_EQ(keys(node("images.htm")->contained_links), keysOf({"images/logo.gif", "images/map.gif", "images/bg.gif"}));
-    EXPECT_EQ(node("images.htm")->element.m_sBackground, "images/bg.gif");
+    EXPECT_EQ(node("images.htm")->element.rare_texts().background, "images/bg.gif");
 
     // Word documents: the .docx gives its hyperlink and its HYPERLINK field, the binary .doc
     // is verified and gives none.
@@ -304,7 +304,7 @@ TEST_F(ExtractSite, PageRulesAreDecidedWhenThePageHasBeenRead)
 
     std::vector<std::pair<std::string, std::int32_t>> verdicts;
     const CGraphNode* page = node("rules.htm");
-    for (const CExpressionElement* element : page->page_rules) {
+    for (const CExpressionElement* element : page->page_rules()) {
         const CAssertionNode* own = CAssertionNodeList::RuleOf(element);
         if (own->m_nFailures == 0)
             verdicts.emplace_back(own->m_sTarget, own->m_nStatus);

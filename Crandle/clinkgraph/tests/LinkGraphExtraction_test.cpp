@@ -136,7 +136,7 @@ TEST_F(Extraction, CustomRulesAskTheirCheckerModule)
         return rule;
     };
     const auto statusOf = [](CGraphNode* node, const std::string& target) {
-        for (CExpressionElement* element : node->page_rules) {
+        for (CExpressionElement* element : node->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             if (rule->m_nFailures == 0 && rule->m_sTarget == target)
                 return rule->m_nStatus;
@@ -145,14 +145,14 @@ TEST_F(Extraction, CustomRulesAskTheirCheckerModule)
     };
 
     CGraphNode* self = page("self.htm");
-    self->page_rules.AddHead(ownRule("test_checker_module.so"));
-    self->page_rules.AddHead(ownRule("absent_module.so"));
+    self->page_rules_to_edit().AddHead(ownRule("test_checker_module.so"));
+    self->page_rules_to_edit().AddHead(ownRule("absent_module.so"));
     parse(self, "<p>See http://127.0.0.1/site/self.htm</p>");
     EXPECT_EQ(statusOf(self, "test_checker_module.so"), CAssertionNode::kPassed);
     EXPECT_EQ(statusOf(self, "absent_module.so"), CAssertionNode::kNotEvaluated);
 
     CGraphNode* other = page("other.htm");
-    other->page_rules.AddHead(ownRule("test_checker_module.so"));
+    other->page_rules_to_edit().AddHead(ownRule("test_checker_module.so"));
     parse(other, "<p>Nothing of its own</p>");
     EXPECT_EQ(statusOf(other, "test_checker_module.so"), CAssertionNode::kFailed);
     EXPECT_EQ(globalRule->m_nFailures, 1);  // only the other page failed the site-wide rule

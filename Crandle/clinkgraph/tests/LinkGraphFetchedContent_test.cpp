@@ -44,12 +44,12 @@ protected:
         CGraphNode* node = insert(url(path));
         node->status = CGraphNode::kCheckOnly;
         for (const auto& [name, flags, target] : rules)
-            node->page_rules.AddTail(MakeRule(name, flags, CAssertionNode::kNotEvaluated, 0, target));
+            node->page_rules_to_edit().AddTail(MakeRule(name, flags, CAssertionNode::kNotEvaluated, 0, target));
         CError error;
         m_graph->verify_external(node, error);
         EXPECT_EQ(node->element.m_nLinkState, 1) << path;
         std::map<std::string, std::int32_t> statuses;
-        for (const CExpressionElement* element : node->page_rules) {
+        for (const CExpressionElement* element : node->page_rules()) {
             const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
             statuses[rule->m_sName] = rule->m_nStatus;
         }

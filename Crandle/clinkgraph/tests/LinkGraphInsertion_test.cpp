@@ -448,7 +448,7 @@ TEST_F(LinkInsertion, NewPageGetsItsStoredPageRulesAndJoinsTheQueryVariantsOfIts
 
     CGraphNode* rules = filed(url("rules.html"));
     ASSERT_NE(rules, nullptr);
-    EXPECT_EQ(rules->page_rules.GetCount(), 1u);
+    EXPECT_EQ(rules->page_rules().GetCount(), 1u);
     EXPECT_TRUE(loadedWhileLocked.empty());
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(plain->local_calls_with_params.to_vector(), std::vector<CGraphNode*> {query});

@@ -113,9 +113,9 @@ TEST_F(LinkGraphLinkChanges, TheDeploymentStatusIsStoredUnlessEmpty)
     CGraphNode* page = sitePage("page.htm");
     CError error;
     m_graph->set_deploy_status(key("page.htm"), "staged", error);
-    EXPECT_EQ(page->element.m_sDeploy, "staged");
+    EXPECT_EQ(page->element.rare_texts().deploy, "staged");
     m_graph->set_deploy_status(key("page.htm"), "", error);
-    EXPECT_EQ(page->element.m_sDeploy, "staged");
+    EXPECT_EQ(page->element.rare_texts().deploy, "staged");
     EXPECT_FALSE(error.is_error());
     m_graph->set_deploy_status(key("none.htm"), "staged", error);
     EXPECT_EQ(error.code_of(), CError::KEY_NOT_FOUND);

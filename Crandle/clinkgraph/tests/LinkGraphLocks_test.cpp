@@ -54,7 +54,7 @@ TEST_F(LinkGraphLocks, EveryNestedLockIsTakenInsideTheSymbolTableLockOnly)
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_nStatus = CAssertionNode::kFailed;
     rule->m_nFailures = 1;
-    target->page_rules.AddTail(std::move(rule));
+    target->page_rules_to_edit().AddTail(std::move(rule));
     m_graph->remove_node(target->key_text(), false);  // withdraws the rule failure
     m_graph->clear_links_of(page);  // releases the target and the external node
     m_graph->delete_all_nodes();

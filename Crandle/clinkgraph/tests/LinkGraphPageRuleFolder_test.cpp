@@ -86,9 +86,9 @@ TEST_F(PageRuleFolder, RulesWrittenFromAGraphComeBackIntoAnEmptySite)
     CGraphNode* ab = insert(kPageAb);
     CGraphNode* ba = insert(kPageBa);
     CGraphNode* plain = insert(kPlain);
-    ab->page_rules.AddTail(rule(0x11, kAwkward, CAssertionNode::kPassed));
-    ab->page_rules.AddTail(rule(0x8001, "h[0-9]+", CAssertionNode::kFailed));
-    ba->page_rules.AddTail(rule(0x1001, "ab.htm"));
+    ab->page_rules_to_edit().AddTail(rule(0x11, kAwkward, CAssertionNode::kPassed));
+    ab->page_rules_to_edit().AddTail(rule(0x8001, "h[0-9]+", CAssertionNode::kFailed));
+    ba->page_rules_to_edit().AddTail(rule(0x1001, "ab.htm"));
     (void)plain;  // no rules: no file
     CAssertionNodeList globals(true);
     globals.AddTail(rule(0x4011, "\"site\" wide"));
@@ -109,7 +109,7 @@ TEST_F(PageRuleFolder, RulesWrittenFromAGraphComeBackIntoAnEmptySite)
     EXPECT_EQ(testsupport::readFile(abFile), keyOf(kPageAb) + "\r\n17,\"Gr\xC3\xBC\xC3\x9F" "e %22quoted%22?x=%221%22, caf\xC3\xA9\"\r\n"
                                               "32769,\"h[0-9]+\"\r\n");
     // Saving cleared the verdicts of the last evaluation.
-    EXPECT_EQ(describe(ab->page_rules), (std::vector<std::string> {"17 " + kAwkward + " 3 0", "32769 h[0-9]+ 3 0"}));
+    EXPECT_EQ(describe(ab->page_rules()), (std::vector<std::string> {"17 " + kAwkward + " 3 0", "32769 h[0-9]+ 3 0"}));
 
     const std::unique_ptr<CLinkGraph> graph = reloaded(2);
     EXPECT_EQ(graph->m_SymbolTable.size(), 2u);
@@ -117,8 +117,8 @@ TEST_F(PageRuleFolder, RulesWrittenFromAGraphComeBackIntoAnEmptySite)
     CGraphNode* loadedBa = nodeOf(*graph, keyOf(kPageBa));
     ASSERT_NE(loadedAb, nullptr);
     ASSERT_NE(loadedBa, nullptr);
-    EXPECT_EQ(describe(loadedAb->page_rules), describe(ab->page_rules));
-    EXPECT_EQ(describe(loadedBa->page_rules), describe(ba->page_rules));
+    EXPECT_EQ(describe(loadedAb->page_rules()), describe(ab->page_rules()));
+    EXPECT_EQ(describe(loadedBa->page_rules()), describe(ba->page_rules()));
     CAssertionNodeList before(true);
     CAssertionNodeList after(true);
     m_graph->global_assertions_of(before);
@@ -145,13 +145,13 @@ TEST_F(PageRuleFolder, SavingWithdrawsTheFailuresOfTheLastScan)
     CGraphNode* other = insert(kPageAb);
     m_graph->record_rule_failure(global, page);
     m_graph->record_rule_failure(global, other);
-    page->page_rules.AddTail(rule(0x11, "own", CAssertionNode::kFailed));
+    page->page_rules_to_edit().AddTail(rule(0x11, "own", CAssertionNode::kFailed));
     ASSERT_EQ(global->m_nFailures, 2);
 
     ASSERT_TRUE(m_graph->save_page_rules());
     EXPECT_EQ(global->m_nFailures, 0);
-    EXPECT_EQ(describe(page->page_rules), std::vector<std::string> {"17 own 3 0"});
-    EXPECT_TRUE(other->page_rules.IsEmpty());
+    EXPECT_EQ(describe(page->page_rules()), std::vector<std::string> {"17 own 3 0"});
+    EXPECT_TRUE(other->page_rules().IsEmpty());
     // The page whose only rule was a failure record gets no file.
     EXPECT_EQ(folderFiles().size(), 2u);
 }
@@ -180,10 +180,10 @@ TEST_F(PageRuleFolder, LoadingKeepsKnownPagesAndSkipsFilesThatNameNoPage)
 
     // A page the graph holds already keeps its node and rules.
     CGraphNode* known = insert(kPlain);
-    known->page_rules.AddTail(rule(0x11, "in graph"));
+    known->page_rules_to_edit().AddTail(rule(0x11, "in graph"));
     EXPECT_EQ(m_graph->load_assertions_into_empty_site(kSite), 0u);
     EXPECT_EQ(m_graph->m_SymbolTable.size(), 1u);
-    EXPECT_EQ(describe(known->page_rules), std::vector<std::string> {"17 in graph 3 0"});
+    EXPECT_EQ(describe(known->page_rules()), std::vector<std::string> {"17 in graph 3 0"});
     // The site-wide file replaced the site-wide rules all the same.
     EXPECT_EQ(describe(m_graph->m_ContentRules), (std::vector<std::string> {"17 global 3 0", "17 from file 3 0"}));
 }
@@ -230,9 +230,9 @@ TEST_F(PageRuleFolder, RuleCopiesAndStatesOfAPage)
         {{CAssertionNode::kNotEvaluated, CAssertionNode::kFailed, CAssertionNode::kPassed}, CLinkGraph::kRuleFailed},
     };
     for (const Case& c : cases) {
-        page->page_rules.DeleteAll();
+        page->page_rules_to_edit().DeleteAll();
         for (const std::int32_t status : c.statuses)
-            page->page_rules.AddTail(rule(0x11, "t" + std::to_string(status), status));
+            page->page_rules_to_edit().AddTail(rule(0x11, "t" + std::to_string(status), status));
         EXPECT_EQ(m_graph->assertion_status_of(key), c.expected) << c.statuses.size();
     }
     EXPECT_EQ(m_graph->assertion_status_of(keyOf(kPageAb)), CLinkGraph::kNoRules);
@@ -271,7 +271,7 @@ TEST_F(PageRuleFolder, AFailureRecordStaysFailedWhenItsPageIsCheckedAgain)
     // A negative link rule without target fails on every page.
     m_graph->check_for_content_global(global, page, true, 7);
     ASSERT_EQ(global->m_nFailures, 1);
-    CAssertionNode* record = CAssertionNodeList::RuleOf(*page->page_rules.begin());
+    CAssertionNode* record = CAssertionNodeList::RuleOf(*page->page_rules().begin());
     ASSERT_EQ(record->m_nFailures, 1);
 
     m_graph->check_for_content(record, page, true, 7);

@@ -44,10 +44,10 @@ using LinkGraphPageRules = GraphFixture;
 TEST_F(LinkGraphPageRules, APageKeepsItsGlobalFailureRecordsAndTakesTheNewRules)
 {
     CGraphNode* page = insert(kPage);
-    page->page_rules.DeleteAll();
-    page->page_rules.AddTail(rule(0x1, "own failed", CAssertionNode::kFailed));
-    page->page_rules.AddTail(rule(0x1, "global record", CAssertionNode::kFailed, 1));
-    page->page_rules.AddTail(rule(0x1, "own passed", CAssertionNode::kPassed));
+    page->page_rules_to_edit().DeleteAll();
+    page->page_rules_to_edit().AddTail(rule(0x1, "own failed", CAssertionNode::kFailed));
+    page->page_rules_to_edit().AddTail(rule(0x1, "global record", CAssertionNode::kFailed, 1));
+    page->page_rules_to_edit().AddTail(rule(0x1, "own passed", CAssertionNode::kPassed));
     m_site.clearEvents();
 
     CAssertionNodeList given(true);
@@ -56,7 +56,7 @@ TEST_F(LinkGraphPageRules, APageKeepsItsGlobalFailureRecordsAndTakesTheNewRules)
     m_graph->set_page_rules_of(keyOf(kPage), given);
 
     EXPECT_TRUE(given.IsEmpty());
-    EXPECT_EQ(targets(page->page_rules), (std::vector<std::string> {"global record", "new failed", "new"}));
+    EXPECT_EQ(targets(page->page_rules()), (std::vector<std::string> {"global record", "new failed", "new"}));
     EXPECT_EQ(m_site.statisticsCodes(), (std::vector<std::uint32_t> {17, 9}));
 
     // Any key that is neither a page nor the global caption leaves the list with the caller.

@@ -238,7 +238,7 @@ TEST_F(LinkGraphQueries, SelectionsGiveReverseKeyOrderAndLeaveAliasesOut)
         {"with page rules",
          [&](CGraphNode& n, bool q) {
              if (q)
-                 n.page_rules.AddTail(std::make_unique<CAssertionNode>());
+                 n.page_rules_to_edit().AddTail(std::make_unique<CAssertionNode>());
          },
          [&](auto& list) { m_graph->nodes_with_assertions_of(list); }, true},
         {"marked for deployment", [&](CGraphNode& n, bool q) { n.element.m_nDeployMark = q ? 1 : 0; },
@@ -271,7 +271,7 @@ TEST_F(LinkGraphQueries, VirusSelectionStoresTheVirusName)
     CGraphNodePtrList list;
     m_graph->virus_nodes_of(list, CFilter());
     ASSERT_EQ(names(list), Names({"a.htm"}));
-    EXPECT_EQ(node("a.htm")->element.m_sVirusName, "Test-Virus");
+    EXPECT_EQ(node("a.htm")->element.rare_texts().virus_name, "Test-Virus");
 }
 
 TEST_F(LinkGraphQueries, OrphansAreValidInternalNodesThatAreNotFrames)
@@ -453,7 +453,7 @@ TEST_F(LinkGraphQueries, SingleNodeGettersAnswerKnownAndUnknownKeys)
 TEST_F(LinkGraphQueries, RecordGettersAndSettersCopyOrReportUnknownKeys)
 {
     CGraphNode* page = node("page.htm");
-    page->image_data.m_nWidth = 40;
+    page->image_data_to_edit().m_nWidth = 40;
 
     CImageData image;
     image.m_nHeight = 7;

@@ -82,7 +82,7 @@ TEST_F(LinkGraphRemote, ConversionTakesTotalsBuildsTheHierarchyAndCopiesDocument
     EXPECT_EQ(home.m_lLength, 4096);
     EXPECT_EQ(home.m_nRequestTime, 15);
     EXPECT_EQ(home.m_nReadTime, 25);
-    EXPECT_EQ(home.m_sRemoteText, "Eicar");  // the virus name
+    EXPECT_EQ(home.rare_texts().remote_text, "Eicar");  // the virus name
     EXPECT_EQ(filed(kPage)->element.m_lLength, 77);
     // A page the directory does not list keeps its attributes.
     EXPECT_EQ(filed(kUnlisted)->element.m_lLength, 0);

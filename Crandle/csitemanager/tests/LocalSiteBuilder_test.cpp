@@ -269,7 +269,7 @@ TEST_F(LocalSiteBuilderTest, ImageSizesAreReadWhenTheScanAsksForThem)
     write("nopic.gif", "not an image");
 
     ASSERT_EQ(walk(root()), 1);
-    EXPECT_EQ(node("logo.gif")->image_data.m_nWidth, 0) << "image sizes are read only when asked";
+    EXPECT_EQ(node("logo.gif")->image_data().m_nWidth, 0) << "image sizes are read only when asked";
 
     m_parms.m_bReadImageData = 1;
     CLinkGraph second;
@@ -278,11 +278,11 @@ TEST_F(LocalSiteBuilderTest, ImageSizesAreReadWhenTheScanAsksForThem)
     ASSERT_EQ(builder.build_link_graph_based_on_files(root(), m_failed, m_error), 1);
     CGraphNode* logo = nullptr;
     ASSERT_TRUE(second.find_node(path("logo.gif"), logo));
-    EXPECT_EQ(logo->image_data.m_nWidth, 10);
-    EXPECT_EQ(logo->image_data.m_nHeight, 5);
+    EXPECT_EQ(logo->image_data().m_nWidth, 10);
+    EXPECT_EQ(logo->image_data().m_nHeight, 5);
     CGraphNode* nopic = nullptr;
     ASSERT_TRUE(second.find_node(path("nopic.gif"), nopic));
-    EXPECT_EQ(nopic->image_data.m_nWidth, 0);
+    EXPECT_EQ(nopic->image_data().m_nWidth, 0);
     EXPECT_TRUE(m_error.is_ok());
 }
 

@@ -306,7 +306,7 @@ TEST_F(SiteQueriesTest, RuleStatesAndTheNodesWithFailedRules)
         for (const std::int32_t state : states) {
             auto rule = std::make_unique<CAssertionNode>();
             rule->m_nStatus = state;
-            n->page_rules.AddTail(std::move(rule));
+            n->page_rules_to_edit().AddTail(std::move(rule));
         }
         return n;
     };

@@ -50,7 +50,7 @@ using Verdicts = std::map<std::string, std::int32_t>;
 Verdicts verdictsOf(const CGraphNode& node)
 {
     Verdicts verdicts;
-    for (const CExpressionElement* element : node.page_rules) {
+    for (const CExpressionElement* element : node.page_rules()) {
         const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
         if (rule)
             verdicts[(rule->m_nFailures == 0 ? "" : "record: ") + rule->m_sName] = rule->m_nStatus;
@@ -73,7 +73,7 @@ SiteVerdicts verdictsOf(CSiteManager& manager, const std::string& base)
     SiteVerdicts site;
     CLinkGraph& graph = manager.link_graph();
     for (const auto& [key, node] : graph.m_SymbolTable) {
-        if (!node->page_rules.IsEmpty())
+        if (!node->page_rules().IsEmpty())
             site.pages[pathOf(key, base)] = verdictsOf(*node);
     }
     CAssertionNodeList globals(true);

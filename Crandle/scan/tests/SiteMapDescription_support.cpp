@@ -50,7 +50,7 @@ std::string describeNode(const CGraphNode& node)
     for (const auto& anchor : anchors)
         line << "\n  anchor " << anchor;
     std::vector<std::string> rules;
-    for (const CExpressionElement* entry : node.page_rules) {
+    for (const CExpressionElement* entry : node.page_rules()) {
         if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry))
             rules.push_back(rule->m_sName + "/" + std::to_string(rule->m_nStatus));
     }

@@ -74,14 +74,14 @@ void fillElement(CElement& element)
     element.m_bRobotsExcluded = 1;
     element.m_bParse = 1;
     element.m_sTitle = "Title";
-    element.m_sAuthor = "Author";
-    element.m_sGenerator = "Generator";
-    element.m_sBackground = "back.gif";
-    element.m_sDeploy = "Deployed";
-    element.m_sGroup = "Group";
-    element.m_sKeywords = "a, b";
-    element.m_sDate = "2001-02-03";
-    element.m_sAltText = "Alternative";
+    element.rare_texts_to_edit().author = "Author";
+    element.rare_texts_to_edit().generator = "Generator";
+    element.rare_texts_to_edit().background = "back.gif";
+    element.rare_texts_to_edit().deploy = "Deployed";
+    element.rare_texts_to_edit().group = "Group";
+    element.rare_texts_to_edit().keywords = "a, b";
+    element.rare_texts_to_edit().date = "2001-02-03";
+    element.rare_texts_to_edit().alt_text = "Alternative";
     element.m_nFlags = 0x2A;
     element.add_meta("description", "first");
     element.add_meta("keywords", "second");
@@ -89,8 +89,8 @@ void fillElement(CElement& element)
     element.set_remote_attributes(0x20, 1000, 2000, 3000, 40, 50, "-rw-r--r-- page.htm");
     element.m_nSpare4 = 104;
     element.m_nProblems = 1 | 16;
-    element.m_sProblem = "Broken";
-    element.m_sProblem2 = "Second";
+    element.rare_texts_to_edit().problem = "Broken";
+    element.rare_texts_to_edit().problem2 = "Second";
     element.m_bGlobalRule = 1;
 }
 
@@ -106,14 +106,14 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.m_bRobotsExcluded, b.m_bRobotsExcluded);
     EXPECT_EQ(a.m_bParse, b.m_bParse);
     EXPECT_EQ(a.m_sTitle, b.m_sTitle);
-    EXPECT_EQ(a.m_sAuthor, b.m_sAuthor);
-    EXPECT_EQ(a.m_sGenerator, b.m_sGenerator);
-    EXPECT_EQ(a.m_sBackground, b.m_sBackground);
-    EXPECT_EQ(a.m_sDeploy, b.m_sDeploy);
-    EXPECT_EQ(a.m_sGroup, b.m_sGroup);
-    EXPECT_EQ(a.m_sKeywords, b.m_sKeywords);
-    EXPECT_EQ(a.m_sDate, b.m_sDate);
-    EXPECT_EQ(a.m_sAltText, b.m_sAltText);
+    EXPECT_EQ(a.rare_texts().author, b.rare_texts().author);
+    EXPECT_EQ(a.rare_texts().generator, b.rare_texts().generator);
+    EXPECT_EQ(a.rare_texts().background, b.rare_texts().background);
+    EXPECT_EQ(a.rare_texts().deploy, b.rare_texts().deploy);
+    EXPECT_EQ(a.rare_texts().group, b.rare_texts().group);
+    EXPECT_EQ(a.rare_texts().keywords, b.rare_texts().keywords);
+    EXPECT_EQ(a.rare_texts().date, b.rare_texts().date);
+    EXPECT_EQ(a.rare_texts().alt_text, b.rare_texts().alt_text);
     EXPECT_EQ(a.m_nFlags, b.m_nFlags);
     EXPECT_TRUE(a.m_MetaData == b.m_MetaData);
     EXPECT_EQ(a.m_lLastModified, b.m_lLastModified);
@@ -122,11 +122,11 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.m_lLength, b.m_lLength);
     EXPECT_EQ(a.m_nRequestTime, b.m_nRequestTime);
     EXPECT_EQ(a.m_nReadTime, b.m_nReadTime);
-    EXPECT_EQ(a.m_sRemoteText, b.m_sRemoteText);
+    EXPECT_EQ(a.rare_texts().remote_text, b.rare_texts().remote_text);
     EXPECT_EQ(a.m_nSpare4, b.m_nSpare4);
     EXPECT_EQ(a.m_nProblems, b.m_nProblems);
-    EXPECT_EQ(a.m_sProblem, b.m_sProblem);
-    EXPECT_EQ(a.m_sProblem2, b.m_sProblem2);
+    EXPECT_EQ(a.rare_texts().problem, b.rare_texts().problem);
+    EXPECT_EQ(a.rare_texts().problem2, b.rare_texts().problem2);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     CElement source("javascript:void(0)", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
     ASSERT_EQ(source.uri(), nullptr);
     source.m_sTitle = "No address";
-    source.m_sAltText = "Alt";
+    source.rare_texts_to_edit().alt_text = "Alt";
     source.m_nProblems = 2;
 
     const Bytes bytes = store(source);
@@ -348,9 +348,10 @@ constexpr LayoutRow kLayouts[] = {
 void fillOldValues(CElement& element)
 {
     element.m_sTitle = "old";
-    for (CompactText* text : {&element.m_sAuthor, &element.m_sGenerator, &element.m_sBackground, &element.m_sDeploy,
-                              &element.m_sGroup, &element.m_sKeywords, &element.m_sDate, &element.m_sAltText,
-                              &element.m_sRemoteText, &element.m_sProblem, &element.m_sProblem2})
+    CElement::RareTexts& texts = element.rare_texts_to_edit();
+    for (CompactText* text : {&texts.author, &texts.generator, &texts.background, &texts.deploy, &texts.group,
+                              &texts.keywords, &texts.date, &texts.alt_text, &texts.remote_text, &texts.problem,
+                              &texts.problem2})
         *text = "old";
     element.m_nRemote = -1;
     element.m_bRobotsExcluded = -1;
@@ -396,20 +397,20 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_nFlags, 0x21);
                 EXPECT_EQ(element.m_bRobotsExcluded, 1);
                 EXPECT_EQ(element.m_sTitle, stored("title", layout.keepsOldTexts));
-                EXPECT_EQ(element.m_sAuthor, stored("author", layout.keepsOldTexts));
-                EXPECT_EQ(element.m_sGenerator, stored("generator", layout.keepsOldTexts));
+                EXPECT_EQ(element.rare_texts().author, stored("author", layout.keepsOldTexts));
+                EXPECT_EQ(element.rare_texts().generator, stored("generator", layout.keepsOldTexts));
                 EXPECT_EQ(element.m_nRemote, layout.remote ? 4 : 0);
-                EXPECT_EQ(element.m_sBackground, pageTexts ? stored("background", layout.keepsOldTexts) : "old");
-                EXPECT_EQ(element.m_sDate, pageTexts ? stored("date", layout.keepsOldTexts) : "old");
+                EXPECT_EQ(element.rare_texts().background, pageTexts ? stored("background", layout.keepsOldTexts) : "old");
+                EXPECT_EQ(element.rare_texts().date, pageTexts ? stored("date", layout.keepsOldTexts) : "old");
                 EXPECT_EQ(element.m_bParse, pageTexts ? 1 : -1);
                 const bool attributes = pageTexts && layout.attributes;
                 EXPECT_EQ(element.m_lLastModified, attributes ? 31 : -1);
                 EXPECT_EQ(element.m_nReadTime, attributes ? 36 : -1);
-                EXPECT_EQ(element.m_sRemoteText, attributes ? text("remote") : "old");
+                EXPECT_EQ(element.rare_texts().remote_text, attributes ? text("remote") : "old");
                 EXPECT_EQ(element.m_nSpare4, attributes ? 38 : -1);
                 EXPECT_EQ(element.m_nProblems, pageTexts ? 39 : -1);
-                EXPECT_EQ(element.m_sProblem2, pageTexts ? text("problem2") : "old");
-                EXPECT_EQ(element.m_sAltText, layout.altText ? text("alt") : "old");
+                EXPECT_EQ(element.rare_texts().problem2, pageTexts ? text("problem2") : "old");
+                EXPECT_EQ(element.rare_texts().alt_text, layout.altText ? text("alt") : "old");
 
                 if (!layout.madeAtOnce) {
                     EXPECT_EQ(element.uri(), nullptr);

@@ -99,13 +99,13 @@ TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
         Field field;
     } texts[] = {
         {&CElement::set_title, [](const CElement& e) { return e.m_sTitle; }},
-        {&CElement::set_author, [](const CElement& e) { return e.m_sAuthor.str(); }},
-        {&CElement::set_generator, [](const CElement& e) { return e.m_sGenerator.str(); }},
-        {&CElement::set_background, [](const CElement& e) { return e.m_sBackground.str(); }},
-        {&CElement::set_deploy, [](const CElement& e) { return e.m_sDeploy.str(); }},
-        {&CElement::set_group, [](const CElement& e) { return e.m_sGroup.str(); }},
-        {&CElement::set_keywords, [](const CElement& e) { return e.m_sKeywords.str(); }},
-        {&CElement::set_date, [](const CElement& e) { return e.m_sDate.str(); }},
+        {&CElement::set_author, [](const CElement& e) { return e.rare_texts().author.str(); }},
+        {&CElement::set_generator, [](const CElement& e) { return e.rare_texts().generator.str(); }},
+        {&CElement::set_background, [](const CElement& e) { return e.rare_texts().background.str(); }},
+        {&CElement::set_deploy, [](const CElement& e) { return e.rare_texts().deploy.str(); }},
+        {&CElement::set_group, [](const CElement& e) { return e.rare_texts().group.str(); }},
+        {&CElement::set_keywords, [](const CElement& e) { return e.rare_texts().keywords.str(); }},
+        {&CElement::set_date, [](const CElement& e) { return e.rare_texts().date.str(); }},
     };
     CElement element;
     for (const auto& t : texts) {
@@ -120,9 +120,15 @@ TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
     element.m_nKind = 4;
     element.m_lLength = 10;
     element.add_meta("robots", "none");
+    element.set_rare_text(&CElement::RareTexts::problem, "Broken");
+    element.set_rare_text(&CElement::RareTexts::remote_text, "remote");
+    element.set_rare_text(&CElement::RareTexts::virus_name, "virus");
     element.reset_scan_state();
     for (const auto& t : texts)
         EXPECT_EQ(t.field(element), "");
+    EXPECT_EQ(element.rare_texts().problem, "Broken") << "the report engine's texts stay";
+    EXPECT_EQ(element.rare_texts().remote_text, "remote");
+    EXPECT_EQ(element.rare_texts().virus_name, "virus");
     EXPECT_EQ(element.m_nLinkState, 2);
     EXPECT_EQ(element.m_nFlags, 0);
     EXPECT_TRUE(element.m_MetaData.IsEmpty());
@@ -138,8 +144,8 @@ TEST(Element, MetaTagsGoToTheFrontAndAuthorAndGeneratorToTheirTexts)
     element.add_meta("Generator", "Editor 2");
     element.add_meta("keywords", "k");
     element.add_meta("author", "");  // an empty author keeps the old one
-    EXPECT_EQ(element.m_sAuthor, "Ann");
-    EXPECT_EQ(element.m_sGenerator, "Editor 2");
+    EXPECT_EQ(element.rare_texts().author, "Ann");
+    EXPECT_EQ(element.rare_texts().generator, "Editor 2");
     EXPECT_EQ(metaNames(element), (std::vector<std::string>{"keywords", "description"}));
     EXPECT_EQ(element.m_nKind, 0);
 
@@ -163,12 +169,12 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     source.add_meta("two", "2");
     source.add_meta("three", "3");
     source.m_sTitle = "Title";
-    source.m_sAltText = "Alt";
+    source.rare_texts_to_edit().alt_text = "Alt";
     source.m_pszPendingUrl = "http://127.0.0.1:8080/site/pending.htm";
     source.m_bGlobalRule = 1;
     source.m_nRemote = 2;
     source.m_nProblems = 16;
-    source.m_sProblem2 = "p2";
+    source.rare_texts_to_edit().problem2 = "p2";
     source.set_document_attributes2(1, 2, 3, 4);
 
     const CElement copy(source);
@@ -181,19 +187,62 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(copy.m_nKind, 1);
     EXPECT_EQ(copy.m_nRemote, 2);
     EXPECT_EQ(copy.m_nProblems, 16);
-    EXPECT_EQ(copy.m_sProblem2, "p2");
+    EXPECT_EQ(copy.rare_texts().problem2, "p2");
     EXPECT_EQ(copy.m_lCreated, 2);
-    EXPECT_EQ(copy.m_sAltText, "");
+    EXPECT_EQ(copy.rare_texts().alt_text, "");
     EXPECT_TRUE(copy.m_pszPendingUrl.empty());
     EXPECT_EQ(copy.m_bGlobalRule, 0);
 
     CElement target(&otherSite);
-    target.m_sAltText = "mine";
+    target.rare_texts_to_edit().alt_text = "mine";
     target.add_meta("old", "x");
     target = source;
     EXPECT_EQ(target.site_manager(), &otherSite) << "a bound element keeps its site manager";
     EXPECT_EQ(metaNames(target), metaNames(source)) << "the target's own tags are gone";
-    EXPECT_EQ(target.m_sAltText, "");
+    EXPECT_EQ(target.rare_texts().alt_text, "");
+}
+
+TEST(Element, EachRareTextAloneIsCopiedStoredAndClearedLikeTheOthers)
+{
+    using Field = CompactText CElement::RareTexts::*;
+    const struct {
+        Field field;
+        bool copied;
+    } cases[] = {
+        {&CElement::RareTexts::author, true},      {&CElement::RareTexts::generator, true},
+        {&CElement::RareTexts::background, true},  {&CElement::RareTexts::deploy, true},
+        {&CElement::RareTexts::group, true},       {&CElement::RareTexts::keywords, true},
+        {&CElement::RareTexts::date, true},        {&CElement::RareTexts::remote_text, true},
+        {&CElement::RareTexts::problem, true},     {&CElement::RareTexts::problem2, true},
+        {&CElement::RareTexts::virus_name, true},  {&CElement::RareTexts::alt_text, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Field field = cases[i].field;
+        CElement source;
+        source.set_rare_text(field, "text");
+        EXPECT_EQ(source.rare_texts().*field, "text");
+        EXPECT_FALSE(source.rare_texts().empty());
+
+        const CElement copy(source);
+        EXPECT_EQ(copy.rare_texts().*field, cases[i].copied ? "text" : "");
+        CElement target;
+        target.set_rare_text(&CElement::RareTexts::problem, "mine");
+        target = source;
+        EXPECT_EQ(target.rare_texts().*field, cases[i].copied ? "text" : "");
+        if (field != &CElement::RareTexts::problem) {
+            EXPECT_EQ(target.rare_texts().problem, "") << "the target's own texts are gone";
+        }
+
+        // No other text of the block was touched.
+        for (const auto& other : cases) {
+            if (other.field != field) {
+                EXPECT_TRUE((source.rare_texts().*other.field).empty());
+            }
+        }
+        source.set_rare_text(field, "");
+        EXPECT_TRUE(source.rare_texts().empty());
+    }
 }
 
 TEST(Element, GroupsOfKinds)

@@ -106,7 +106,7 @@ std::vector<std::string> labelsOf(const CGraphNode& node)
 std::vector<std::string> ruleNamesOf(const CGraphNode& node)
 {
     std::vector<std::string> names;
-    for (CExpressionElement* element : node.page_rules)
+    for (CExpressionElement* element : node.page_rules())
         names.push_back(CAssertionNodeList::RuleOf(element)->m_sName);
     return names;
 }
@@ -153,14 +153,13 @@ TEST_F(GraphNodeArchive, StoredNodeIsTheKeyBlockThenItsItemsWithSmallIdentitiesA
     rule->m_sTarget = "t";
     rule->m_nFlags = 0x10;
     const Bytes storedRule = ruleBytes(*rule);
-    node->page_rules.AddTail(std::move(rule));
+    node->page_rules_to_edit().AddTail(std::move(rule));
     node->level = 7;
     node->status = CGraphNode::kParsePage;
     node->retry_count = 2;
     node->content_signature = {5, 6};
     node->md5key = "abc";
     node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "alt"});
-    node->report_text1 = "never stored";
 
     const Bytes bytes = store(*node);
 
@@ -199,7 +198,7 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     for (const char* name : {"r1", "r2"}) {
         auto rule = std::make_unique<CAssertionNode>();
         rule->m_sName = name;
-        node->page_rules.AddTail(std::move(rule));
+        node->page_rules_to_edit().AddTail(std::move(rule));
     }
     for (const char* label : {"one", "two"}) {
         auto link = std::make_unique<CAnchoredLink>();
@@ -233,7 +232,7 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     // the rules r1 5 and r2 6.
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(CAssertionNodeList::RuleOf(rules.at(5))->m_sName, "r1");
-    EXPECT_EQ(rules.at(6), *loaded.page_rules.begin());
+    EXPECT_EQ(rules.at(6), *loaded.page_rules().begin());
 
     // A node not yet re-linked is stored with the identities it holds.
     CGraphNode again(&m_site);
@@ -277,7 +276,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
          [](const CGraphNode& node) {
              EXPECT_EQ(node.alias_target, "dir/page.htm");
              EXPECT_EQ(node.alias_keys, std::vector<std::string> {"kept"});
-             EXPECT_TRUE(node.page_rules.IsEmpty());
+             EXPECT_TRUE(node.page_rules().IsEmpty());
          }},
         {"version 4: alias keys are appended, no page rules", 4, "graphnode2",
          [&](ByteWriter& w) {
@@ -286,7 +285,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
          },
          [](const CGraphNode& node) {
              EXPECT_EQ(node.alias_keys, (std::vector<std::string> {"kept", "k"}));
-             EXPECT_TRUE(node.page_rules.IsEmpty());
+             EXPECT_TRUE(node.page_rules().IsEmpty());
              EXPECT_EQ(node.content_signature, (std::array<std::uint32_t, 2> {0, 0}));
          }},
         {"version 5: page rules without identities and a content signature, no MD5 key", 5, "graphnode2",

@@ -96,10 +96,10 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     source->add_anchor_target("part");
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "r1";
-    source->page_rules.AddTail(std::move(rule));
+    source->page_rules_to_edit().AddTail(std::move(rule));
     auto rule2 = std::make_unique<CAssertionNode>();
     rule2->m_sName = "r2";
-    source->page_rules.AddTail(std::move(rule2));
+    source->page_rules_to_edit().AddTail(std::move(rule2));
     anchorLink(*source, *b, "one");
     anchorLink(*source, *c, "two");
     CAnchoredLink* into = anchorLink(*b, *source, "in");
@@ -126,9 +126,9 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     EXPECT_TRUE(copy.has_anchor("part"));
 
     // Rules and outgoing anchored links are new objects, in reverse order.
-    ASSERT_EQ(copy.page_rules.GetCount(), 2u);
-    EXPECT_EQ(CAssertionNodeList::RuleOf(*copy.page_rules.begin())->m_sName, "r2");
-    EXPECT_NE(*copy.page_rules.begin(), *std::next(source->page_rules.begin()));
+    ASSERT_EQ(copy.page_rules().GetCount(), 2u);
+    EXPECT_EQ(CAssertionNodeList::RuleOf(*copy.page_rules().begin())->m_sName, "r2");
+    EXPECT_NE(*copy.page_rules().begin(), *std::next(source->page_rules().begin()));
     ASSERT_EQ(copy.out_anchors.size(), 2u);
     EXPECT_EQ(copy.out_anchors.front()->label_of(), "two");
     EXPECT_NE(copy.out_anchors.front().get(), source->out_anchors.back().get());
@@ -157,6 +157,59 @@ TEST_F(GraphNodeTest, AssignmentToItselfChangesNothingAndRepeatedAssignmentAppen
     EXPECT_EQ(target.out_anchors.size(), 2u);
     EXPECT_EQ(target.outbound_links.size(), 1u);  // lists are replaced, not appended
     EXPECT_EQ(target.owner, &m_site);
+}
+
+TEST_F(GraphNodeTest, PageRulesAndImageDataFollowAssignmentWhicheverSideHasThem)
+{
+    const auto ruleNames = [](const CGraphNode& node) {
+        std::vector<std::string> names;
+        for (const CExpressionElement* entry : node.page_rules())
+            names.push_back(CAssertionNodeList::RuleOf(entry)->m_sName);
+        return names;
+    };
+    const auto imageFields = [](const CGraphNode& node) {
+        const CImageData& data = node.image_data();
+        return std::vector<int> {data.m_nWidth, data.m_nHeight, data.m_nComponents, data.m_nPrecision,
+                                 data.m_nBitDepth};
+    };
+    const auto withRule = [](CGraphNode& node, const std::string& name) {
+        auto rule = std::make_unique<CAssertionNode>();
+        rule->m_sName = name;
+        node.page_rules_to_edit().AddTail(std::move(rule));
+    };
+
+    auto bare = page("http://127.0.0.1/site/bare.htm");
+    EXPECT_TRUE(bare->page_rules().IsEmpty());
+    EXPECT_EQ(imageFields(*bare), (std::vector<int> {0, 0, 0, 0, 0}));
+
+    auto rich = page("http://127.0.0.1/site/rich.htm");
+    withRule(*rich, "theirs");
+    rich->image_data_to_edit() = CImageData();
+    rich->image_data_to_edit().m_nWidth = 30;
+    rich->image_data_to_edit().m_nBitDepth = 8;
+
+    // Onto a node with rules and image data of its own: the source's replace them.
+    auto target = page("http://127.0.0.1/site/target.htm");
+    withRule(*target, "mine");
+    target->image_data_to_edit().m_nHeight = 7;
+    *target = *rich;
+    EXPECT_EQ(ruleNames(*target), std::vector<std::string> {"theirs"});
+    EXPECT_NE(*target->page_rules().begin(), *rich->page_rules().begin()) << "a page rule is copied, not shared";
+    EXPECT_EQ(imageFields(*target), (std::vector<int> {30, 0, 0, 0, 8}));
+
+    // From a node without either: the target's are emptied and zeroed.
+    *target = *bare;
+    EXPECT_TRUE(target->page_rules().IsEmpty());
+    EXPECT_EQ(imageFields(*target), (std::vector<int> {0, 0, 0, 0, 0}));
+
+    // Onto a node without either, and between two such nodes.
+    CGraphNode copy(*rich);
+    EXPECT_EQ(ruleNames(copy), std::vector<std::string> {"theirs"});
+    EXPECT_EQ(imageFields(copy), (std::vector<int> {30, 0, 0, 0, 8}));
+    CGraphNode plain(*bare);
+    EXPECT_TRUE(plain.page_rules().IsEmpty());
+    EXPECT_EQ(imageFields(plain), (std::vector<int> {0, 0, 0, 0, 0}));
+    EXPECT_EQ(ruleNames(*rich), std::vector<std::string> {"theirs"}) << "the source keeps its own";
 }
 
 TEST_F(GraphNodeTest, InboundEntriesAreReplacedAndRegisteredAcrossTheNodeTargets)

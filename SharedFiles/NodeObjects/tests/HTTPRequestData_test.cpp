@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +121,47 @@ TEST_F(RequestDataArchive, SecondsRoundTripPast2038)
     load(store(source), loaded);
     EXPECT_EQ(loaded.GetResponseTime().time, 0x90000000LL);
     EXPECT_EQ(loaded.GetRequestStartTime().time, 0xFFFFFFFFLL);
+}
+
+TEST_F(RequestDataArchive, ExtremeStampsKeepEveryFieldInMemoryAndThroughTheArchive)
+{
+    SetSiteMapFileVersion(8);
+    const TRequestTimeStamp cases[] = {
+        {0, 0, 0, 0},
+        {0xFFFFFFFFLL, 0xFFFF, -0x8000, -0x8000},
+        {0x7FFFFFFFLL, 1000, 0x7FFF, 0x7FFF},
+        {0x80000000LL, 0x8000, -1, -1},
+    };
+    using Setter = void (CHTTPRequestData::*)(const TRequestTimeStamp&);
+    using Getter = TRequestTimeStamp (CHTTPRequestData::*)() const;
+    const std::pair<Setter, Getter> stamps[] = {
+        {&CHTTPRequestData::SetRequestStartTime, &CHTTPRequestData::GetRequestStartTime},
+        {&CHTTPRequestData::SetResponseTime, &CHTTPRequestData::GetResponseTime},
+        {&CHTTPRequestData::SetThirdTime, &CHTTPRequestData::GetThirdTime},
+        {&CHTTPRequestData::SetFourthTime, &CHTTPRequestData::GetFourthTime},
+    };
+    // Each stamp in turn takes each case while the other three hold the next cases, so that
+    // a field landing in another stamp's place shows.
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        for (std::size_t s = 0; s < std::size(stamps); ++s) {
+            SCOPED_TRACE(testing::Message() << "case " << c << ", stamp " << s);
+            CHTTPRequestData data;
+            std::vector<TRequestTimeStamp> given;
+            for (std::size_t k = 0; k < std::size(stamps); ++k) {
+                given.push_back(cases[(c + (k + std::size(stamps) - s)) % std::size(cases)]);
+                (data.*stamps[k].first)(given.back());
+            }
+            for (std::size_t k = 0; k < std::size(stamps); ++k)
+                EXPECT_TRUE((data.*stamps[k].second)() == given[k]) << "stamp " << k;
+
+            const Bytes bytes = store(data);
+            CHTTPRequestData loaded;
+            load(bytes, loaded);
+            for (std::size_t k = 0; k < std::size(stamps); ++k)
+                EXPECT_TRUE((loaded.*stamps[k].second)() == given[k]) << "stamp " << k;
+            EXPECT_EQ(store(loaded), bytes);
+        }
+    }
 }
 
 TEST_F(RequestDataArchive, TruncatedDataRaisesArchiveException)
