@@ -70,6 +70,20 @@ protected:
         return node;
     }
 
+    // Holds the worker of the link queued for url inside its link and stops without waiting:
+    // the master gives up on the stuck worker after the pause time-out and ends its thread.
+    void endMasterOnItsOwn(CMasterExpander& m, const std::string& url)
+    {
+        log->gate.close();
+        queue(url, 1);
+        ASSERT_TRUE(m.start());
+        ASSERT_TRUE(log->gate.waitForWaiting(1));
+        m.stop(false, false);
+        for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(m.masterThreadRunning());
+    }
+
     std::vector<std::string> keysTaken()
     {
         std::vector<std::string> keys;
@@ -202,16 +216,9 @@ TEST_P(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
 
 TEST_P(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
 {
-    log->gate.close();
     CMasterExpander& m = makeMaster(1, 50);
-    queue("http://site.example/slow.html", 1);
-    ASSERT_TRUE(m.start());
-    ASSERT_TRUE(log->gate.waitForWaiting(1));
-    m.stop(false, false);
-    // The master gives up on the stuck worker and ends its thread; the scan is interrupted.
-    for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(m.masterThreadRunning());
+    ASSERT_NO_FATAL_FAILURE(endMasterOnItsOwn(m, "http://site.example/slow.html"));
+    // The scan is interrupted.
     EXPECT_EQ(manager->scan_status(), CSiteManager::kInterrupted);
     EXPECT_EQ(manager->state(), CSiteManager::kComplete);
 
@@ -397,15 +404,8 @@ TEST_P(MasterExpanderTest, ShutDownEndsTheMasterFromEveryStateWithoutWaitingOutI
                 ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, before + 1));
             }
             if (state == State::EndedOnItsOwn || state == State::Restarted) {
-                // A worker stuck past the pause time-out: the master gives up and ends.
-                log->gate.close();
-                queue("http://site.example/r" + std::to_string(round) + "stuck.html", 1);
-                ASSERT_TRUE(m.start());
-                ASSERT_TRUE(log->gate.waitForWaiting(1));
-                m.stop(false, false);
-                for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                ASSERT_FALSE(m.masterThreadRunning());
+                ASSERT_NO_FATAL_FAILURE(
+                    endMasterOnItsOwn(m, "http://site.example/r" + std::to_string(round) + "stuck.html"));
                 log->gate.open();
             }
             if (state == State::Restarted) {
