@@ -34,6 +34,8 @@ constexpr std::uint32_t kMasterTrace = crThreadControl;
 constexpr int kErrorCannotConnect = 33;
 constexpr int kErrorNameNotResolved = 42;
 constexpr int kThreadStateConnectionDropped = 7;
+// How long a shut-down waits for the master thread to end.
+constexpr int kShutdownWaitMs = 20000;
 
 int WaitLimit(unsigned perWorkerMs, int workers)
 {
@@ -57,11 +59,8 @@ void CMasterExpander::shutdown()
     if (masterThread.joinable()) {
         m_controls[kShutdownMaster].set();
         // The master ends its workers on shut-down; a worker in a link ends within its own
-        // stop time-out.
-        // Up to 20 seconds, looked at often so that a quick end is not held up.
-        for (int tick = 0; tick < 2000 && m_bThreadRunning.load(); ++tick)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (m_bThreadRunning.load())
+        // stop time-out. The thread signals its end, so a quick end is not held up.
+        if (!m_kMasterEnded.wait(kShutdownWaitMs))
             RuntimeError("CMasterExpander::~CMasterExpander - master thread still running after 20 seconds");
         masterThread.join();
     }
@@ -119,10 +118,12 @@ bool CMasterExpander::start(CGraphNode* node)
             if (masterThread.joinable())
                 masterThread.join();
             try {
+                m_kMasterEnded.reset();
                 m_bThreadRunning = true;
                 masterThread = std::thread([this] { MasterExpanderThread(); });
             } catch (const std::exception& e) {
                 m_bThreadRunning = false;
+                m_kMasterEnded.set();
                 RuntimeFatal("CMasterExpander::start - Failed to start main expander thread: %s.", e.what());
                 return false;
             }
@@ -626,6 +627,7 @@ void CMasterExpander::MasterExpanderThread()
     }
     hold_workers();
     m_bThreadRunning = false;
+    m_kMasterEnded.set();
 }
 
 void CMasterExpander::SaveMapAndDie()

@@ -124,6 +124,9 @@ private:
     std::atomic<bool> m_bThreadRunning {false};
     std::mutex m_startLock;            // one start or restart of the thread at a time
     platform::ipc::Event kMasterDone {platform::ipc::EventReset::Auto};
+    // Signalled while no master thread runs: set by the thread as its last step, reset when
+    // one starts.
+    platform::ipc::Event m_kMasterEnded {platform::ipc::EventReset::Manual, true};
     std::array<platform::ipc::Event, 4> m_controls {platform::ipc::Event(platform::ipc::EventReset::Auto),
                                                     platform::ipc::Event(platform::ipc::EventReset::Auto),
                                                     platform::ipc::Event(platform::ipc::EventReset::Auto),

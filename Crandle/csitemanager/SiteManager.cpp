@@ -27,6 +27,13 @@ namespace {
 
 constexpr std::uint32_t kManagerTrace = crDestruction;
 
+// A leak-checked build frees everything, so that whatever is left at the end is a leak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
 // Copy, "\" to "/", lower case when URLs are compared without case, one trailing "/" off.
 std::string SiteText(const std::string& text)
 {
@@ -74,8 +81,13 @@ CSiteManager::~CSiteManager()
     // manager (and through it the master) until it has ended.
     m_pMasterExpander->shutdown();
     m_pMasterExpander.reset();
-    RuntimeTraceDetail(kManagerTrace, "Deleting Graph.");
-    m_pLinkGraph.reset();
+    if (m_bGraphLeftToExit && !kLeakChecked) {
+        // Freed with the process's memory at once, a moment later.
+        static_cast<void>(m_pLinkGraph.release());
+    } else {
+        RuntimeTraceDetail(kManagerTrace, "Deleting Graph.");
+        m_pLinkGraph.reset();
+    }
     RuntimeTraceDetail(kManagerTrace, "Calling CVFile::shut_down().");
     CVFile::shut_down();
     RuntimeTraceDetail(kManagerTrace, "Calling delete_all_net_data_mappings().");

@@ -107,6 +107,11 @@ public:
     CSiteManager(ISiteEngine* engine, CStartupParms* params, TStartupParameters* paramsXml);
     // Ends the crawl master and its workers, then the graph.
     ~CSiteManager() override;
+    // The process ends right after this manager: the destructor leaves the link graph's memory
+    // to the end of the process instead of freeing it node by node. The graph holds nothing
+    // but memory (and checker modules, whose own ends the process exit runs); the crawl
+    // threads, the fetch layer and the temporary folders are ended as always.
+    void leave_graph_to_process_exit() { m_bGraphLeftToExit = true; }
     CSiteManager(const CSiteManager&) = delete;
     CSiteManager& operator=(const CSiteManager&) = delete;
 
@@ -489,6 +494,7 @@ public:
     CEventSubscriptions m_subscribers;
     std::atomic<int> m_bCancelled {0};
     std::unique_ptr<CLinkGraph> m_pLinkGraph;
+    bool m_bGraphLeftToExit = false;
     int m_nSiteKind = kNoSite;
     std::unique_ptr<CUri> m_pHomeUri;
     std::unique_ptr<CUri> m_pRootUri;

@@ -127,6 +127,8 @@ int printStoredMap(const ScanArguments& arguments)
         std::cerr << "varlo-scan: " << path << " could not be loaded: " << message << "\n";
         return 1;
     }
+    // The program ends after the report: the map's graph goes with the process.
+    contents.manager->leave_graph_to_process_exit();
     const ScanFindings findings = CollectScanFindings(*contents.manager);
     const std::string start = contents.manager->home_page_of();
     PrintScanReport(std::cout, findings, start, "site map " + path);
@@ -184,6 +186,7 @@ int rescanStoredMap(const ScanArguments& arguments)
     const auto outcome = startAndFollow(session, arguments.quiet, "rescan stopped; reporting the site map as it stands");
     if (!outcome)
         return 1;
+    session.manager().leave_graph_to_process_exit();
     const ScanFindings findings = CollectScanFindings(session.manager());
     PrintScanReport(std::cout, findings, session.manager().home_page_of(),
                     std::string("rescan of ") + arguments.loadMap + " " + OutcomeText(*outcome));
@@ -277,6 +280,9 @@ int run(const std::vector<std::string>& args, char** argv)
     if (!followed)
         return 1;
     const CScanSession::Outcome outcome = *followed;
+    // The program ends after the report and the map: the graph goes with the process, which
+    // frees its memory at once instead of node by node.
+    session.manager().leave_graph_to_process_exit();
 
     const ScanFindings findings = CollectScanFindings(session.manager());
     // A site whose start page could not be fetched was not scanned, however the crawl ended

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -67,6 +68,20 @@ protected:
         node->forced = forced ? 1 : 0;
         manager->link_graph().push_unknown_link(node, true);
         return node;
+    }
+
+    // Holds the worker of the link queued for url inside its link and stops without waiting:
+    // the master gives up on the stuck worker after the pause time-out and ends its thread.
+    void endMasterOnItsOwn(CMasterExpander& m, const std::string& url)
+    {
+        log->gate.close();
+        queue(url, 1);
+        ASSERT_TRUE(m.start());
+        ASSERT_TRUE(log->gate.waitForWaiting(1));
+        m.stop(false, false);
+        for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(m.masterThreadRunning());
     }
 
     std::vector<std::string> keysTaken()
@@ -201,16 +216,9 @@ TEST_P(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
 
 TEST_P(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
 {
-    log->gate.close();
     CMasterExpander& m = makeMaster(1, 50);
-    queue("http://site.example/slow.html", 1);
-    ASSERT_TRUE(m.start());
-    ASSERT_TRUE(log->gate.waitForWaiting(1));
-    m.stop(false, false);
-    // The master gives up on the stuck worker and ends its thread; the scan is interrupted.
-    for (int i = 0; i < 6000 && m.masterThreadRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(m.masterThreadRunning());
+    ASSERT_NO_FATAL_FAILURE(endMasterOnItsOwn(m, "http://site.example/slow.html"));
+    // The scan is interrupted.
     EXPECT_EQ(manager->scan_status(), CSiteManager::kInterrupted);
     EXPECT_EQ(manager->state(), CSiteManager::kComplete);
 
@@ -367,6 +375,49 @@ TEST_P(MasterExpanderTest, LinksFoundAfterTheQueueRanDryReachIdleWorkersAndTheSc
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(engine.count(EVENT_SCAN_COMPLETE), 1);
     EXPECT_EQ(manager->state(), CSiteManager::kComplete);
+}
+
+// A shut-down waits for the master thread's end signal: from every state the master can be
+// in (never started, idle after a completed scan, ended on its own, restarted), it ends the
+// thread and the workers at once, and a second shut-down has nothing left to do. A lost
+// signal would hold each shut-down for its 20-second limit, which the bound below catches.
+TEST_P(MasterExpanderTest, ShutDownEndsTheMasterFromEveryStateWithoutWaitingOutItsLimit)
+{
+    const auto shutDownPromptly = [](CMasterExpander& m) {
+        auto ending = std::async(std::launch::async, [&m] { m.shutdown(); });
+        ASSERT_EQ(ending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(m.masterThreadRunning());
+        EXPECT_EQ(m.expanderCountOf(), 0);
+        m.shutdown();
+    };
+    enum class State { NeverStarted, ScanCompleted, EndedOnItsOwn, Restarted };
+    for (const State state : {State::NeverStarted, State::ScanCompleted, State::EndedOnItsOwn, State::Restarted}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        for (int round = 0; round < 5; ++round) {
+            log->gate.open();
+            CMasterExpander& m = makeMaster(8, 50);
+            const int before = engine.count(EVENT_SCAN_COMPLETE);
+            if (state == State::ScanCompleted || state == State::Restarted) {
+                for (int page = 0; page < 40; ++page)
+                    queue("http://site.example/r" + std::to_string(round) + "p" + std::to_string(page) + ".html", 1);
+                ASSERT_TRUE(m.start());
+                ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, before + 1));
+            }
+            if (state == State::EndedOnItsOwn || state == State::Restarted) {
+                ASSERT_NO_FATAL_FAILURE(
+                    endMasterOnItsOwn(m, "http://site.example/r" + std::to_string(round) + "stuck.html"));
+                log->gate.open();
+            }
+            if (state == State::Restarted) {
+                const int completed = engine.count(EVENT_SCAN_COMPLETE);
+                queue("http://site.example/r" + std::to_string(round) + "again.html", 1);
+                ASSERT_TRUE(m.start());
+                ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, completed + 1));
+            }
+            shutDownPromptly(m);
+            master.reset();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HandOver, MasterExpanderTest, ::testing::Bool(),

@@ -3,6 +3,7 @@
 #include "../../MasterExpander/tests/CrawlTestSupport.h"
 
 #include "Element.h"
+#include "Expander.h"
 #include "FolderSiteScan.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
@@ -10,8 +11,10 @@
 #include "StartupParameters.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
+#include "UndoFolders.h"
 #include "UriFactory.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +78,27 @@ TEST_F(LocalScanTest, AFolderSiteIsScannedToTheEndWithItsEventsInOrder)
     EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_START_FAILED), 0);
     EXPECT_LT(std::find(events.begin(), events.end(), EVENT_SCAN_STARTED) - events.begin(),
               std::find(events.begin(), events.end(), EVENT_SCAN_COMPLETE) - events.begin());
+}
+
+// A manager whose graph is left to the end of the process still ends what outlives it: the
+// crawl's threads and the files of its temporary work folder.
+TEST_F(LocalScanTest, AManagerLeavingItsGraphToTheProcessExitStillEndsItsThreadsAndTempFiles)
+{
+    page("index.html", {"a.html", "b.html"});
+    page("a.html", {"index.html"});
+    page("b.html", {"a.html"});
+    ASSERT_FALSE(start().is_error());
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(linkStateOf("b.html"), kLinkValid);
+    const std::filesystem::path leftover = std::filesystem::path(GetUndoFolder()) / "leftover.html";
+    std::filesystem::create_directories(leftover.parent_path());
+    testsupport::writeFile(leftover, "<html></html>");
+    ASSERT_GT(CExpander::liveCount(), 0);
+
+    manager->leave_graph_to_process_exit();
+    manager.reset();
+    EXPECT_EQ(CExpander::liveCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(LocalScanTest, AStartPageOutsideTheFolderFailsOnce)
