@@ -1,109 +1,72 @@
 #pragma once
 
-// An index of the entries of a node-based map (std::map) by their key text: open
-// addressing with linear probing over slots that hold a hash and the entry's map position,
-// kept at most three quarters full. A look-up costs one hash and mostly one slot and one
-// key comparison, with no list to follow; removal moves the entries behind the freed slot
-// back, so no slot is ever marked deleted. 16 bytes a slot, no allocation per entry.
+// An index of entries by their key text (entry->first) over open-addressing slots that hold
+// a hash and the entry: a look-up costs one hash and mostly one slot and one key comparison,
+// with no list to follow. Entry is anything that points at a pair-like value (a pointer, an
+// owning smart pointer, a map position); the index holds it and hands it back when its key
+// is removed.
+
+#include "OpenHashSlots.h"
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-template <class Position>
+template <class Entry>
 class FlatKeyIndex {
 public:
-    // The position stored under key; null when the index has none.
-    const Position* find(std::string_view key) const
+    // The entry stored under key; null when the index has none.
+    const Entry* find(std::string_view key) const
     {
-        if (m_slots.empty())
-            return nullptr;
-        const std::size_t stored = storedHash(key);
-        for (std::size_t i = home(stored);; i = next(i)) {
-            const Slot& slot = m_slots[i];
-            if (slot.hash == 0)
-                return nullptr;
-            if (slot.hash == stored && std::string_view(slot.position->first) == key)
-                return &slot.position;
-        }
+        const std::size_t at = slotOf(key);
+        return at == Slots::kNone ? nullptr : &m_slots[at].entry;
     }
 
-    // Adds position under its key, which the index must not hold yet.
-    void insert(Position position)
+    // Adds entry under its key, which the index must not hold yet.
+    void insert(Entry entry)
     {
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
-            grow();
-        place(storedHash(std::string_view(position->first)), position);
-        ++m_count;
+        const std::size_t hash = storedHash(std::string_view(entry->first));
+        m_slots.insert(Slot {hash, std::move(entry)});
     }
 
-    // Removes the entry of key; nothing when the index has none.
-    void erase(std::string_view key)
+    // Takes the entry of key out and hands it back; a default entry when the index has none.
+    Entry erase(std::string_view key)
     {
-        if (m_slots.empty())
-            return;
-        const std::size_t stored = storedHash(key);
-        std::size_t hole = home(stored);
-        for (;; hole = next(hole)) {
-            const Slot& slot = m_slots[hole];
-            if (slot.hash == 0)
-                return;
-            if (slot.hash == stored && std::string_view(slot.position->first) == key)
-                break;
-        }
-        // Every later entry of the run whose home does not lie between the hole and
-        // itself moves into the hole, which moves on to where it was.
-        for (std::size_t i = next(hole);; i = next(i)) {
-            Slot& slot = m_slots[i];
-            if (slot.hash == 0)
-                break;
-            const std::size_t wanted = home(slot.hash);
-            const bool between = hole <= i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
-            if (!between) {
-                m_slots[hole] = slot;
-                hole = i;
-            }
-        }
-        m_slots[hole] = Slot();
-        --m_count;
+        const std::size_t at = slotOf(key);
+        return at == Slots::kNone ? Entry() : std::move(m_slots.erase(at).entry);
     }
 
-    void clear()
+    // Calls visit(entry) for every entry, in no particular order; the index must not change
+    // meanwhile.
+    template <class Visit>
+    void for_each(Visit visit) const
     {
-        m_slots = std::vector<Slot>();
-        m_count = 0;
+        m_slots.for_each([&visit](const Slot& slot) { visit(slot.entry); });
     }
 
-    std::size_t size() const { return m_count; }
+    void clear() { m_slots.clear(); }
+    std::size_t size() const { return m_slots.size(); }
 
 private:
     struct Slot {
-        std::size_t hash = 0;  // 0: empty; a stored hash always has its lowest bit set
-        Position position {};
+        std::size_t hash = 0;  // 0: free; a stored hash always has its lowest bit set
+        Entry entry {};
     };
+    struct Layout {
+        static std::size_t hashOf(const Slot& slot) { return slot.hash; }
+        static bool isFree(const Slot& slot) { return slot.hash == 0; }
+    };
+    using Slots = OpenHashSlots<Slot, Layout>;
 
     static std::size_t storedHash(std::string_view key) { return std::hash<std::string_view>()(key) | 1u; }
-    std::size_t home(std::size_t stored) const { return (stored >> 1) & (m_slots.size() - 1); }
-    std::size_t next(std::size_t i) const { return (i + 1) & (m_slots.size() - 1); }
-
-    void place(std::size_t stored, Position position)
+    std::size_t slotOf(std::string_view key) const
     {
-        std::size_t i = home(stored);
-        while (m_slots[i].hash != 0)
-            i = next(i);
-        m_slots[i] = Slot {stored, position};
+        const std::size_t hash = storedHash(key);
+        return m_slots.find(hash, [&](const Slot& slot) {
+            return slot.hash == hash && std::string_view(slot.entry->first) == key;
+        });
     }
 
-    void grow()
-    {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.empty() ? 64 : m_slots.size() * 2));
-        for (const Slot& slot : old)
-            if (slot.hash != 0)
-                place(slot.hash, slot.position);
-    }
-
-    std::vector<Slot> m_slots;  // a power of two long, or empty
-    std::size_t m_count = 0;
+    Slots m_slots;
 };

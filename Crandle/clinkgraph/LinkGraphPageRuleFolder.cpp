@@ -55,7 +55,7 @@ bool CLinkGraph::save_page_rules()
         // the page's own rules go back to not evaluated.
         reset_page_rules(node.get(), true);
         if (HoldsRules(node->page_rules()))
-            saved = SaveToFreeFile(key, node->page_rules()) && saved;
+            saved = SaveToFreeFile(std::string(key), node->page_rules()) && saved;
     }
     CAssertionNodeList globals(true);
     global_assertions_of(globals);

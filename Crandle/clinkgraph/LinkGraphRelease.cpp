@@ -107,12 +107,10 @@ void CLinkGraph::release_node(CGraphNode* node)
         std::erase_if(m_LoadedNodeIds, [node](const auto& entry) { return entry.second == node; });
 
     // The node is filed under its element's key; a node moved to another key is found by
-    // walking the table.
+    // going through the table.
     auto filed = m_SymbolTable.find(key);
-    if (filed == m_SymbolTable.end() || filed->second.get() != node) {
-        filed = std::find_if(m_SymbolTable.begin(), m_SymbolTable.end(),
-                             [node](const auto& entry) { return entry.second.get() == node; });
-    }
+    if (filed == m_SymbolTable.end() || filed->second.get() != node)
+        filed = m_SymbolTable.find_mapped(node);
     m_Pinned.erase(node);
     if (filed != m_SymbolTable.end())
         m_SymbolTable.erase(filed);

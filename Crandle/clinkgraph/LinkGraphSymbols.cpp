@@ -71,7 +71,7 @@ bool CLinkGraph::InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGr
     // A refused node stays with the caller, who may still be using it.
     if (!node || !node->element.m_pURI)
         return false;
-    return m_SymbolTable.try_emplace(std::string(key), std::move(node)).second;
+    return m_SymbolTable.try_emplace(key, std::move(node)).second;
 }
 
 CGraphNode* CLinkGraph::MoveNodeToKey(std::string_view oldKey, std::string_view newKey)

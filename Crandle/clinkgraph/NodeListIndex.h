@@ -7,10 +7,11 @@
 // counts differ and the index is rebuilt on its next use.
 
 #include "GraphNodePointers.h"
+#include "OpenHashSlots.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
     {
         sync(list);
         list.AddTail(node);
-        m_positions[node].add(std::prev(list.end()));
+        add(node, std::prev(list.end()));
         ++m_nTotal;
     }
 
@@ -31,9 +32,17 @@ public:
         if (list.IsEmpty())
             return nullptr;
         CGraphNode* node = list.GetHead();
-        const auto found = m_positions.find(node);
-        if (!found->second.drop_first())  // the head is that node's first position
-            m_positions.erase(found);
+        // The head is that node's first position: its next one, if any, becomes the first.
+        const std::size_t at = slotOf(node);
+        const auto more = m_more.find(node);
+        if (more == m_more.end()) {
+            m_slots.erase(at);
+        } else {
+            m_slots[at].first = more->second.front();
+            more->second.erase(more->second.begin());
+            if (more->second.empty())
+                m_more.erase(more);
+        }
         list.RemoveHead();
         --m_nTotal;
         return node;
@@ -43,12 +52,17 @@ public:
     std::size_t remove(GraphNodePointers& list, const CGraphNode* node)
     {
         sync(list);
-        const auto found = m_positions.find(node);
-        if (found == m_positions.end())
+        const std::size_t at = slotOf(node);
+        if (at == Slots::kNone)
             return 0;
-        const std::size_t removed = found->second.size();
-        found->second.for_each([&list](GraphNodePointers::iterator position) { list.RemoveAt(position); });
-        m_positions.erase(found);
+        list.RemoveAt(m_slots.erase(at).first);
+        std::size_t removed = 1;
+        if (const auto more = m_more.find(node); more != m_more.end()) {
+            for (const auto position : more->second)
+                list.RemoveAt(position);
+            removed += more->second.size();
+            m_more.erase(more);
+        }
         m_nTotal -= removed;
         return removed;
     }
@@ -56,13 +70,14 @@ public:
     bool contains(GraphNodePointers& list, const CGraphNode* node)
     {
         sync(list);
-        return m_positions.count(node) != 0;
+        return slotOf(node) != Slots::kNone;
     }
 
     void clear(GraphNodePointers& list)
     {
         list.RemoveAll();
-        m_positions.clear();
+        m_slots.clear();
+        m_more.clear();
         m_nTotal = 0;
     }
 
@@ -71,52 +86,46 @@ private:
     {
         if (m_nTotal == list.GetCount())
             return;
-        m_positions.clear();
+        m_slots.clear();
+        m_more.clear();
         for (auto it = list.begin(); it != list.end(); ++it)
-            m_positions[*it].add(it);
+            add(*it, it);
         m_nTotal = list.GetCount();
     }
 
-    // A node's positions in list order: nearly always one, kept in place; any further ones
-    // in a vector of their own.
-    class Positions {
-    public:
-        void add(GraphNodePointers::iterator position)
-        {
-            if (m_count++ == 0) {
-                m_first = position;
-                return;
-            }
-            if (!m_more)
-                m_more = std::make_unique<std::vector<GraphNodePointers::iterator>>();
-            m_more->push_back(position);
-        }
-        // Forgets the first position; false when none is left.
-        bool drop_first()
-        {
-            if (--m_count == 0)
-                return false;
-            m_first = m_more->front();
-            m_more->erase(m_more->begin());
-            return true;
-        }
-        std::size_t size() const { return m_count; }
-        template <class Visit>
-        void for_each(Visit visit) const
-        {
-            visit(m_first);
-            if (m_more) {
-                for (const auto position : *m_more)
-                    visit(position);
-            }
-        }
-
-    private:
-        GraphNodePointers::iterator m_first {};
-        std::unique_ptr<std::vector<GraphNodePointers::iterator>> m_more;
-        std::size_t m_count = 0;
+    // A node's first position in the list; any further ones (rare) are in m_more, in list
+    // order.
+    struct Slot {
+        const CGraphNode* node = nullptr;
+        GraphNodePointers::iterator first {};
     };
+    struct Layout {
+        static std::size_t hashOf(const Slot& slot) { return hashOf(slot.node); }
+        static std::size_t hashOf(const CGraphNode* node)
+        {
+            // Addresses share their low bits: mix them all into the bits the slots are picked by.
+            auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+            bits ^= bits >> 31;
+            bits *= 0x9e3779b97f4a7c15ull;
+            return static_cast<std::size_t>(bits ^ (bits >> 29));
+        }
+        static bool isFree(const Slot& slot) { return slot.node == nullptr; }
+    };
+    using Slots = OpenHashSlots<Slot, Layout>;
 
-    std::unordered_map<const CGraphNode*, Positions> m_positions;
+    std::size_t slotOf(const CGraphNode* node) const
+    {
+        return m_slots.find(Layout::hashOf(node), [node](const Slot& slot) { return slot.node == node; });
+    }
+    void add(const CGraphNode* node, GraphNodePointers::iterator position)
+    {
+        if (slotOf(node) == Slots::kNone)
+            m_slots.insert(Slot {node, position});
+        else
+            m_more[node].push_back(position);
+    }
+
+    Slots m_slots;
+    std::unordered_map<const CGraphNode*, std::vector<GraphNodePointers::iterator>> m_more;
     std::size_t m_nTotal = 0;
 };

@@ -1,94 +1,303 @@
 #pragma once
 
-// The link graph's table of nodes by key: a map in key order (what walks of the table and
-// the site-map file see) with a flat hash index beside it (FlatKeyIndex), so that the
-// look-up every link of a page makes costs one hash instead of a walk down the tree
-// comparing long addresses that share their beginning. Every change goes through this class, which keeps the index equal
-// to the map; iterators, node handles and the order are the map's.
+// The link graph's table of nodes by key. An entry is one block: the key (a view of the text
+// right behind it in the same block) and the node. A flat hash index (FlatKeyIndex) owns the
+// entries, so that the look-up every link of a page makes costs one hash, and a node costs the
+// table one allocation of its key's length and one slot of the index.
+//
+// Walks go in key order, which is what the site-map file and every list made from the table
+// see. The order is an array of the entries sorted by key, made when a walk starts after the
+// table gained entries and dropped when it gains one again; a crawl, which only looks keys up
+// and adds them, never sorts. Iterators and node handles behave as a std::map's: an erase
+// leaves every other iterator valid (a walk that erases moves on first: erase(it++)), an
+// entry added during a walk is met when its key comes later, and extract and insert move a
+// node to another key.
 
 #include "FlatKeyIndex.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 class CGraphNode;
 
 class CSymbolTable {
 public:
-    using Map = std::map<std::string, std::unique_ptr<CGraphNode>, std::less<>>;
-    using key_type = Map::key_type;
-    using mapped_type = Map::mapped_type;
-    using value_type = Map::value_type;
-    using size_type = Map::size_type;
-    using iterator = Map::iterator;
-    using const_iterator = Map::const_iterator;
-    using node_type = Map::node_type;
-    using insert_return_type = Map::insert_return_type;
+    using key_type = std::string_view;
+    using mapped_type = std::unique_ptr<CGraphNode>;
+    using value_type = std::pair<const std::string_view, mapped_type>;
+    using size_type = std::size_t;
+
+private:
+    // The value with its key's text behind it, in one block.
+    struct Entry : value_type {
+        using value_type::value_type;
+    };
+    struct EntryFree {
+        void operator()(Entry* entry) const
+        {
+            entry->~Entry();
+            ::operator delete(static_cast<void*>(entry));
+        }
+    };
+    using EntryPtr = std::unique_ptr<Entry, EntryFree>;
+
+public:
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CSymbolTable::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+
+        Iterator() = default;
+        template <bool Other>
+            requires(Const && !Other)
+        Iterator(const Iterator<Other>& other)  // NOLINT: an iterator converts to a const one
+            : m_table(other.m_table), m_entry(other.m_entry), m_place(other.m_place), m_made(other.m_made)
+        {
+        }
+
+        reference operator*() const { return *m_entry; }
+        pointer operator->() const { return m_entry; }
+        Iterator& operator++()
+        {
+            m_table->advance(m_entry, m_place, m_made);
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_entry == b.m_entry; }
+
+    private:
+        friend class CSymbolTable;
+        template <bool>
+        friend class Iterator;
+        Iterator(const CSymbolTable* table, Entry* entry, std::size_t place = 0, std::uint64_t made = 0)
+            : m_table(table), m_entry(entry), m_place(place), m_made(made)
+        {
+        }
+
+        const CSymbolTable* m_table = nullptr;
+        Entry* m_entry = nullptr;  // null: the end
+        // Where the entry stands in the table's order, when that order is the one made m_made.
+        std::size_t m_place = 0;
+        std::uint64_t m_made = 0;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    // A node out of the table under a key it may be put back with, as a std::map's handle.
+    class node_type {
+    public:
+        node_type() = default;
+        std::string& key() { return m_key; }
+        mapped_type& mapped() { return m_mapped; }
+        bool empty() const { return !m_bFilled; }
+        explicit operator bool() const { return m_bFilled; }
+
+    private:
+        friend class CSymbolTable;
+        std::string m_key;
+        mapped_type m_mapped;
+        bool m_bFilled = false;
+    };
+    struct insert_return_type {
+        iterator position;
+        bool inserted = false;
+        node_type node;
+    };
 
     CSymbolTable() = default;
     CSymbolTable(const CSymbolTable&) = delete;
     CSymbolTable& operator=(const CSymbolTable&) = delete;
 
-    iterator begin() { return m_map.begin(); }
-    iterator end() { return m_map.end(); }
-    const_iterator begin() const { return m_map.begin(); }
-    const_iterator end() const { return m_map.end(); }
-    size_type size() const { return m_map.size(); }
-    bool empty() const { return m_map.empty(); }
+    iterator begin() { return first(); }
+    iterator end() { return iterator(this, nullptr); }
+    const_iterator begin() const { return first(); }
+    const_iterator end() const { return const_iterator(this, nullptr); }
+    size_type size() const { return m_index.size(); }
+    bool empty() const { return m_index.size() == 0; }
 
-    iterator find(std::string_view key)
-    {
-        const iterator* found = m_index.find(key);
-        return found ? *found : m_map.end();
-    }
-    const_iterator find(std::string_view key) const
-    {
-        const iterator* found = m_index.find(key);
-        return found ? const_iterator(*found) : m_map.end();
-    }
+    iterator find(std::string_view key) { return iterator(this, lookup(key)); }
+    const_iterator find(std::string_view key) const { return const_iterator(this, lookup(key)); }
     size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
-    bool contains(std::string_view key) const { return m_index.find(key) != nullptr; }
+    bool contains(std::string_view key) const { return lookup(key) != nullptr; }
 
-    template <class Key, class... Args>
-    std::pair<iterator, bool> try_emplace(Key&& key, Args&&... args)
+    // The entry whose node is node, found by going through every entry (in no order); the end
+    // when none is.
+    iterator find_mapped(const CGraphNode* node)
     {
-        auto made = m_map.try_emplace(std::forward<Key>(key), std::forward<Args>(args)...);
-        if (made.second)
-            index(made.first);
-        return made;
+        Entry* found = nullptr;
+        m_index.for_each([&](const EntryPtr& entry) {
+            if (entry->second.get() == node)
+                found = entry.get();
+        });
+        return iterator(this, found);
     }
-    insert_return_type insert(node_type&& entry)
+
+    // Adds an entry of key made of args unless key is taken; then args are left untouched.
+    template <class... Args>
+    std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args)
     {
-        auto made = m_map.insert(std::move(entry));
-        if (made.inserted)
-            index(made.position);
-        return made;
+        if (Entry* present = lookup(key))
+            return {iterator(this, present), false};
+        return {iterator(this, add(key, mapped_type(std::forward<Args>(args)...))), true};
     }
-    iterator erase(iterator position)
+    insert_return_type insert(node_type&& handle)
     {
-        m_index.erase(std::string_view(position->first));
-        return m_map.erase(position);
+        if (!handle.m_bFilled)
+            return {end(), false, node_type()};
+        if (Entry* present = lookup(handle.m_key))
+            return {iterator(this, present), false, std::move(handle)};
+        Entry* made = add(handle.m_key, std::move(handle.m_mapped));
+        handle = node_type();
+        return {iterator(this, made), true, node_type()};
     }
+    // Every other iterator stays valid.
+    void erase(const_iterator position) { take(position); }
     // The entry leaves the table; its key may change before it is inserted again.
-    node_type extract(iterator position)
+    node_type extract(const_iterator position)
     {
-        m_index.erase(std::string_view(position->first));
-        return m_map.extract(position);
+        node_type handle;
+        handle.m_key = std::string(position->first);
+        EntryPtr entry = take(position);
+        handle.m_mapped = std::move(entry->second);
+        handle.m_bFilled = true;
+        return handle;
     }
     void clear()
     {
+        dropOrder();
         m_index.clear();
-        m_map.clear();
     }
 
 private:
-    // The key text lives in the map's node, which stays where it is until it leaves the map.
-    void index(iterator position) { m_index.insert(position); }
+    Entry* lookup(std::string_view key) const
+    {
+        const EntryPtr* found = m_index.find(key);
+        return found ? found->get() : nullptr;
+    }
 
-    Map m_map;
-    FlatKeyIndex<iterator> m_index;
+    static EntryPtr makeEntry(std::string_view key, mapped_type mapped)
+    {
+        void* block = ::operator new(sizeof(Entry) + key.size());
+        char* text = static_cast<char*>(block) + sizeof(Entry);
+        if (!key.empty())
+            std::memcpy(text, key.data(), key.size());
+        return EntryPtr(::new (block) Entry(std::string_view(text, key.size()), std::move(mapped)));
+    }
+
+    Entry* add(std::string_view key, mapped_type mapped)
+    {
+        EntryPtr entry = makeEntry(key, std::move(mapped));
+        Entry* added = entry.get();
+        m_index.insert(std::move(entry));
+        dropOrder();
+        return added;
+    }
+
+    // An iterator of the current order leaves a null at its place, so that a walk that
+    // erases goes on; any other erase drops the order, which a walk makes again.
+    EntryPtr take(const_iterator position)
+    {
+        Entry* entry = position.m_entry;
+        if (m_bOrderValid && position.m_made == m_nOrderMade) {
+            m_order[position.m_place] = nullptr;
+            ++m_nErased;
+        } else {
+            dropOrder();
+        }
+        return m_index.erase(entry->first);
+    }
+
+    static bool keyLess(const Entry* a, const Entry* b) { return a->first < b->first; }
+
+    // The order made, when it is not: every entry by key.
+    void makeOrder() const
+    {
+        if (m_bOrderValid)
+            return;
+        m_order.clear();
+        m_order.reserve(m_index.size());
+        m_index.for_each([this](const EntryPtr& entry) { m_order.push_back(entry.get()); });
+        std::sort(m_order.begin(), m_order.end(), keyLess);
+        m_bOrderValid = true;
+        m_nErased = 0;
+        ++m_nOrderMade;
+    }
+    // The order without the nulls of erased entries, so that it can be searched by key.
+    void compactOrder() const
+    {
+        if (m_nErased == 0)
+            return;
+        std::erase(m_order, nullptr);
+        m_nErased = 0;
+        ++m_nOrderMade;
+    }
+    void dropOrder()
+    {
+        if (!m_bOrderValid && m_order.empty())
+            return;
+        m_bOrderValid = false;
+        m_nErased = 0;
+        m_order = std::vector<Entry*>();
+    }
+
+    iterator first() const
+    {
+        makeOrder();
+        return settle(0);
+    }
+
+    // The first entry of the order from place on (erased entries are skipped).
+    iterator settle(std::size_t place) const
+    {
+        while (place < m_order.size() && m_order[place] == nullptr)
+            ++place;
+        if (place == m_order.size())
+            return iterator(this, nullptr);
+        return iterator(this, m_order[place], place, m_nOrderMade);
+    }
+
+    void advance(Entry*& entry, std::size_t& place, std::uint64_t& made) const
+    {
+        std::size_t next = place + 1;
+        if (!m_bOrderValid || made != m_nOrderMade) {
+            makeOrder();
+            compactOrder();
+            next = static_cast<std::size_t>(
+                std::upper_bound(m_order.begin(), m_order.end(), entry->first,
+                                 [](std::string_view key, const Entry* e) { return key < e->first; }) -
+                m_order.begin());
+        }
+        const iterator moved = settle(next);
+        entry = moved.m_entry;
+        place = moved.m_place;
+        made = moved.m_made;
+    }
+
+    FlatKeyIndex<EntryPtr> m_index;
+    // The walk order, made by the first walk after the table gained an entry; erased entries
+    // leave a null in it. m_nOrderMade counts the orders made, so that an iterator knows
+    // whether its place is still the one it recorded.
+    mutable std::vector<Entry*> m_order;
+    mutable bool m_bOrderValid = false;
+    mutable std::uint64_t m_nOrderMade = 0;
+    mutable std::size_t m_nErased = 0;  // the nulls in m_order
 };

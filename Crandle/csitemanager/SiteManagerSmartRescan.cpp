@@ -596,7 +596,7 @@ void CSiteManager::drop_unreachable_after_rescan()
         }
         for (const auto& [key, node] : m_pLinkGraph->m_SymbolTable) {
             if (!reached.count(node.get()))
-                unreachable.push_back(key);
+                unreachable.emplace_back(key);
         }
     }
     // A node that another unreachable node still links to stays as a placeholder until that

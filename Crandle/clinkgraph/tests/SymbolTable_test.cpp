@@ -27,7 +27,7 @@ std::vector<std::string> KeysOf(const CSymbolTable& table)
 {
     std::vector<std::string> keys;
     for (const auto& entry : table)
-        keys.push_back(entry.first);
+        keys.emplace_back(entry.first);
     return keys;
 }
 
@@ -102,4 +102,116 @@ TEST(SymbolTable, ManyInsertionsAndScatteredRemovalsKeepEveryKeyFindable)
         ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
     EXPECT_EQ(table.size(), keys.size());
     ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+}
+
+// Erasing during a walk: the entry just left (erase(it++)), the entries ahead of the walk
+// (by key, through find) and the entries behind it. The walk meets every entry still there
+// once, in key order, and none that left.
+TEST(SymbolTable, WalksGoOnThroughErasuresAheadAndBehind)
+{
+    CSymbolTable table;
+    for (char c = 'a'; c <= 'l'; ++c)
+        table.try_emplace(std::string("http://h/") + c, std::make_unique<CGraphNode>());
+    std::vector<std::string> met;
+    for (auto it = table.begin(); it != table.end();) {
+        const std::string key(it->first);
+        met.push_back(key);
+        if (key == "http://h/b") {
+            table.erase(it++);                           // the entry under the walk
+            table.erase(table.find("http://h/a"));       // one behind it
+            table.erase(table.find("http://h/d"));       // one ahead of it
+        } else if (key == "http://h/f") {
+            table.erase(table.find("http://h/g"));       // the next one
+            table.erase(table.find("http://h/l"));       // the last one
+            ++it;
+        } else {
+            ++it;
+        }
+    }
+    EXPECT_EQ(met, (std::vector<std::string> {"http://h/a", "http://h/b", "http://h/c", "http://h/e", "http://h/f",
+                                              "http://h/h", "http://h/i", "http://h/j", "http://h/k"}));
+    EXPECT_EQ(KeysOf(table), (std::vector<std::string> {"http://h/c", "http://h/e", "http://h/f", "http://h/h",
+                                                        "http://h/i", "http://h/j", "http://h/k"}));
+    ExpectIndexMatchesMap(table, {"http://h/a", "http://h/b", "http://h/d", "http://h/g", "http://h/l"});
+}
+
+// Entries added during a walk are met when their key comes after the walk's place and not
+// when it comes before; a walk may start at an entry that find gave, and walks nested in a
+// walk (a look-up of every entry, a count) leave the outer walk where it was.
+TEST(SymbolTable, WalksMeetLaterKeysAddedOnTheWayAndMayStartAtAFoundEntry)
+{
+    CSymbolTable table;
+    for (const char* key : {"k/10", "k/30", "k/50"})
+        table.try_emplace(key, std::make_unique<CGraphNode>());
+    std::vector<std::string> met;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        met.emplace_back(it->first);
+        if (it->first == "k/10") {
+            table.try_emplace("k/00", std::make_unique<CGraphNode>());  // behind the walk
+            table.try_emplace("k/20", std::make_unique<CGraphNode>());  // ahead of it
+        }
+        if (it->first == "k/30") {
+            table.try_emplace("k/40", std::make_unique<CGraphNode>());
+            EXPECT_EQ(KeysOf(table).size(), 6u);
+        }
+    }
+    EXPECT_EQ(met, (std::vector<std::string> {"k/10", "k/20", "k/30", "k/40", "k/50"}));
+
+    std::vector<std::string> fromFound;
+    for (auto it = table.find("k/30"); it != table.end(); ++it)
+        fromFound.emplace_back(it->first);
+    EXPECT_EQ(fromFound, (std::vector<std::string> {"k/30", "k/40", "k/50"}));
+
+    // A walk from a found entry after erasures in the order made last.
+    auto walk = table.begin();
+    table.erase(walk++);
+    table.erase(table.find("k/40"));
+    fromFound.clear();
+    for (auto it = table.find("k/20"); it != table.end(); ++it)
+        fromFound.emplace_back(it->first);
+    EXPECT_EQ(fromFound, (std::vector<std::string> {"k/20", "k/30", "k/50"}));
+    EXPECT_EQ(walk->first, "k/10");
+}
+
+// A node moves to another key through its handle and is found by its node when its key is
+// not its address; a handle refused for a taken key keeps the node.
+TEST(SymbolTable, RenamesKeepTheNodeAndNodesAreFoundWhateverTheirKey)
+{
+    CSymbolTable table;
+    auto owned = std::make_unique<CGraphNode>();
+    CGraphNode* node = owned.get();
+    table.try_emplace("http://h/old.htm", std::move(owned));
+    table.try_emplace("http://h/z.htm", std::make_unique<CGraphNode>());
+    auto it = table.begin();  // an order is made, then the entry leaves it
+    EXPECT_EQ(it->second.get(), node);
+
+    auto handle = table.extract(table.find("http://h/old.htm"));
+    handle.key() = "not an address: any text serves";
+    const auto filed = table.insert(std::move(handle));
+    ASSERT_TRUE(filed.inserted);
+    EXPECT_EQ(filed.position->second.get(), node);
+    EXPECT_EQ(filed.position->first, "not an address: any text serves");
+    EXPECT_EQ(KeysOf(table), (std::vector<std::string> {"http://h/z.htm", "not an address: any text serves"}));
+    EXPECT_EQ(table.find_mapped(node), table.find("not an address: any text serves"));
+    const CGraphNode* stranger = nullptr;
+    EXPECT_EQ(table.find_mapped(stranger), table.end());
+
+    auto clash = table.extract(table.find("http://h/z.htm"));
+    CGraphNode* other = clash.mapped().get();
+    clash.key() = "not an address: any text serves";
+    auto refused = table.insert(std::move(clash));
+    EXPECT_FALSE(refused.inserted);
+    ASSERT_FALSE(refused.node.empty());
+    EXPECT_EQ(refused.node.mapped().get(), other);
+    EXPECT_EQ(table.size(), 1u);
+
+    // A refused try_emplace leaves its node with the caller.
+    auto kept = std::make_unique<CGraphNode>();
+    EXPECT_FALSE(table.try_emplace("not an address: any text serves", std::move(kept)).second);
+    EXPECT_NE(kept, nullptr);
+    // Keys are compared as bytes: an empty key and keys with bytes above 127 sort first and last.
+    EXPECT_TRUE(table.try_emplace("", std::make_unique<CGraphNode>()).second);
+    EXPECT_TRUE(table.try_emplace("\xc3\xa9t\xc3\xa9", std::make_unique<CGraphNode>()).second);
+    EXPECT_EQ(KeysOf(table),
+              (std::vector<std::string> {"", "not an address: any text serves", "\xc3\xa9t\xc3\xa9"}));
 }

@@ -89,7 +89,7 @@ protected:
     {
         std::set<std::string> all;
         for (const auto& [key, node] : m_graph.m_SymbolTable)
-            all.insert(key);
+            all.emplace(key);
         return all;
     }
 

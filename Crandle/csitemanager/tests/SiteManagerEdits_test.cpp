@@ -106,7 +106,7 @@ GraphPicture pictureOf(CSiteManager& manager)
         text += "\n anchors";
         for (const std::string& anchor : anchors)
             text += anchor;
-        picture.nodes[key] = text;
+        picture.nodes[std::string(key)] = text;
     }
     CDoorLock hierarchy(graph.m_vhdoor, __FILE_NAME__, __LINE__);
     walkHierarchy(graph.m_VirtualHierarchy, "/", picture.hierarchy);
@@ -248,7 +248,7 @@ TEST_F(SiteEditsTest, AMoveWithoutRewritingLeavesTheOldLinksBroken)
     // The moved page still links to the files it named.
     EXPECT_NE(read("docs/about.html").find("href=\"../index.html\""), std::string::npos);
     const GraphPicture picture = pictureOf(scanned());
-    EXPECT_EQ(picture.nodes.at(scanned().link_graph().m_SymbolTable.find(path("about.html"))->first).substr(0, 7),
+    EXPECT_EQ(picture.nodes.at(std::string(scanned().link_graph().m_SymbolTable.find(path("about.html"))->first)).substr(0, 7),
               "state 0");
 }
 

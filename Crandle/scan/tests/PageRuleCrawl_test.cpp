@@ -74,7 +74,7 @@ SiteVerdicts verdictsOf(CSiteManager& manager, const std::string& base)
     CLinkGraph& graph = manager.link_graph();
     for (const auto& [key, node] : graph.m_SymbolTable) {
         if (!node->page_rules().IsEmpty())
-            site.pages[pathOf(key, base)] = verdictsOf(*node);
+            site.pages[pathOf(std::string(key), base)] = verdictsOf(*node);
     }
     CAssertionNodeList globals(true);
     graph.global_assertions_of(globals);

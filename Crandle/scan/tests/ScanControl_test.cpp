@@ -68,7 +68,7 @@ std::string unchecked(CSiteManager& manager)
     CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
     for (const auto& [key, node] : graph.m_SymbolTable) {
         if (node->element.m_nLinkState == kLinkNotVerified && node->status != CGraphNode::kAlias)
-            text += "\n  " + key + " status " + std::to_string(node->status) + " retries " +
+            text += "\n  " + std::string(key) + " status " + std::to_string(node->status) + " retries " +
                     std::to_string(node->retry_count);
     }
     return text;

@@ -66,7 +66,7 @@ std::map<std::string, std::string> describeNodes(CSiteManager& manager)
 {
     std::map<std::string, std::string> nodes;
     for (const auto& [key, node] : manager.link_graph().m_SymbolTable)
-        nodes[key] = describeNode(*node);
+        nodes[std::string(key)] = describeNode(*node);
     return nodes;
 }
 

@@ -166,7 +166,7 @@ TEST_F(SiteMapFile, TheXmlExportIsWellFormedAndListsEveryNode)
     }
     std::vector<std::string> keys;
     for (const auto& [key, node] : manager.link_graph().m_SymbolTable)
-        keys.push_back(key);
+        keys.emplace_back(key);
     EXPECT_EQ(exported, keys);
     ASSERT_NE(document.findFirstTag("startup_parameters"), nullptr);
     ASSERT_NE(document.findFirstTag("failed_vettics"), nullptr);

@@ -1,0 +1,108 @@
+#pragma once
+
+// The slots of an open-addressing hash table with linear probing, kept at most three
+// quarters full and a power of two long. Removal moves the entries behind the freed slot
+// back, so that no slot is ever marked deleted and a look-up stops at the first free slot.
+// Layout says what a slot is: Layout::hashOf(slot) (the slot's hash, from what it holds) and
+// Layout::isFree(slot) (a value-initialised slot is free). The indexes built on it decide
+// what a match is.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+template <class Slot, class Layout>
+class OpenHashSlots {
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // The slot of the first entry, from hash's home on, that match(slot) accepts; kNone when
+    // a free slot comes first.
+    template <class Match>
+    std::size_t find(std::size_t hash, Match match) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        for (std::size_t i = home(hash);; i = next(i)) {
+            const Slot& slot = m_slots[i];
+            if (Layout::isFree(slot))
+                return kNone;
+            if (match(slot))
+                return i;
+        }
+    }
+
+    // Stores a slot whose entry the table does not hold yet.
+    void insert(Slot slot)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        place(std::move(slot));
+        ++m_count;
+    }
+
+    // Takes the slot at i (a taken one) out and hands it back.
+    Slot erase(std::size_t hole)
+    {
+        Slot removed = std::exchange(m_slots[hole], Slot());
+        // Every later entry of the run whose home does not lie between the hole and itself
+        // moves into the hole, which moves on to where it was.
+        for (std::size_t i = next(hole);; i = next(i)) {
+            if (Layout::isFree(m_slots[i]))
+                break;
+            const std::size_t wanted = home(Layout::hashOf(m_slots[i]));
+            const bool between = hole <= i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
+            if (!between) {
+                m_slots[hole] = std::exchange(m_slots[i], Slot());
+                hole = i;
+            }
+        }
+        --m_count;
+        return removed;
+    }
+
+    Slot& operator[](std::size_t i) { return m_slots[i]; }
+    const Slot& operator[](std::size_t i) const { return m_slots[i]; }
+
+    // Calls visit(slot) for every taken slot, in no particular order.
+    template <class Visit>
+    void for_each(Visit visit) const
+    {
+        for (const Slot& slot : m_slots) {
+            if (!Layout::isFree(slot))
+                visit(slot);
+        }
+    }
+
+    void clear()
+    {
+        m_slots = std::vector<Slot>();
+        m_count = 0;
+    }
+
+    std::size_t size() const { return m_count; }
+
+private:
+    std::size_t home(std::size_t hash) const { return (hash >> 1) & (m_slots.size() - 1); }
+    std::size_t next(std::size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+
+    void place(Slot slot)
+    {
+        std::size_t i = home(Layout::hashOf(slot));
+        while (!Layout::isFree(m_slots[i]))
+            i = next(i);
+        m_slots[i] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.empty() ? 64 : m_slots.size() * 2));
+        for (Slot& slot : old) {
+            if (!Layout::isFree(slot))
+                place(std::move(slot));
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
