@@ -7,6 +7,9 @@
 
 FW_IMPLEMENT_SERIAL(CAnchoredLink, CObject, 1)
 
+// The graph holds several links per page: a link stays within the allocator's 64-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 64);
+
 namespace {
 
 constexpr std::string_view kAnchoredLinkKey = "anchoredlink1";
@@ -21,9 +24,10 @@ bool ends_with_label(std::string_view text, std::string_view label)
 
 CAnchoredLink::HeldTexts CAnchoredLink::held_form(std::string_view address, std::string_view url) const
 {
-    if (m_sLabel.empty() || !ends_with_label(url, m_sLabel))
+    const std::string_view label = m_sLabel.view();
+    if (label.empty() || !ends_with_label(url, label))
         return {address, url, false};
-    return {address, url.substr(0, url.size() - m_sLabel.size() - 1), true};
+    return {address, url.substr(0, url.size() - label.size() - 1), true};
 }
 
 std::string CAnchoredLink::url_with_label(std::string_view held) const
@@ -31,13 +35,14 @@ std::string CAnchoredLink::url_with_label(std::string_view held) const
     std::string text;
     if (!m_bLabelCut)
         return text.assign(held);
-    text.reserve(held.size() + 1 + m_sLabel.size());
-    return text.append(held).append(1, '#').append(m_sLabel);
+    const std::string_view label = m_sLabel.view();
+    text.reserve(held.size() + 1 + label.size());
+    return text.append(held).append(1, '#').append(label);
 }
 
-void CAnchoredLink::set_label(const std::string& label)
+void CAnchoredLink::set_label(std::string_view label)
 {
-    if (!m_bLabelCut || label == m_sLabel) {
+    if (!m_bLabelCut || label == m_sLabel.view()) {
         m_sLabel = label;
         return;
     }
@@ -87,12 +92,12 @@ CAnchoredLink::CAnchoredLink(const CAnchoredLink& other)
     : CObject(other),
       m_pTargetPage(other.m_pTargetPage),
       m_pSourcePage(other.m_pSourcePage),
+      m_targetTexts(other.m_targetTexts),
+      m_sLabel(other.m_sLabel),
       m_nState(other.m_nState),
       m_nTargetPageId(other.m_nTargetPageId),
       m_nSourcePageId(other.m_nSourcePageId),
-      m_bLabelCut(other.m_bLabelCut),
-      m_sLabel(other.m_sLabel),
-      m_targetTexts(other.m_targetTexts)
+      m_bLabelCut(other.m_bLabelCut)
 {
 }
 
@@ -126,7 +131,7 @@ void CAnchoredLink::Serialize(CArchive& ar)
     ar >> label >> address;
     if (keyed)
         ar >> url;
-    m_sLabel = std::move(label);
+    m_sLabel = label;
     set_targets(address, url);
     ar >> m_nState >> m_nTargetPageId >> m_nSourcePageId;
     m_pTargetPage = nullptr;

@@ -5,6 +5,7 @@
 // link graph creates these links and hangs each on both pages; the source page owns it.
 
 #include "AnchoredLinkTargetTexts.h"
+#include "ShortText.h"
 #include "framework/Object.h"
 
 #include <cstdint>
@@ -33,9 +34,9 @@ public:
     void set_state(std::int32_t state) { m_nState = state; }
     std::int32_t state_of() const { return m_nState; }
     // A new label; the target texts stay what they were.
-    void set_label(const std::string& label);
-    const std::string& label_of() const { return m_sLabel; }
-    const std::string& anchor_of() const { return m_sLabel; }
+    void set_label(std::string_view label);
+    std::string label_of() const { return m_sLabel.str(); }
+    std::string anchor_of() const { return m_sLabel.str(); }
 
     // The target URI's full original text ("file:///" form) and its original text, as the
     // link was made.
@@ -60,8 +61,17 @@ public:
     // null until the link graph puts the loaded nodes in their place.
     void Serialize(CArchive& ar) override;
 
+    // The members are ordered so that a link takes 64 bytes: the site graph holds several
+    // per page.
     CGraphNode* m_pTargetPage = nullptr;  // not owned
     CGraphNode* m_pSourcePage = nullptr;  // not owned
+
+private:
+    AnchoredLinkTargetTexts m_targetTexts;
+    // Anchor names are nearly always short enough to lie inside the link.
+    ShortText m_sLabel;
+
+public:
     std::int32_t m_nState = kNotVerified;
     // The node identities read from an archive, until the graph re-links the pages.
     std::uint32_t m_nTargetPageId = 0;
@@ -81,6 +91,4 @@ private:
 
     // The held target URL lacks the "#label" it ends with.
     bool m_bLabelCut = false;
-    std::string m_sLabel;
-    AnchoredLinkTargetTexts m_targetTexts;
 };

@@ -101,6 +101,7 @@ TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
         {"b", "a", "b"},
         {"top", "TOP", "Top", "N", "Top", "TOP", "top"},
         {"id-1.11.7", "str.join", "a+b", "str.join"},
+        {"a-name-longer-than-fifteen", "x", "Top", "TOP", "top"},
         {},
     };
     for (const Names& stored : storedLists) {
@@ -303,6 +304,8 @@ TEST(AnchoredLink, LinksUnderDifferentNamesShareTextsAndReadBackTheirOwn)
         {"2", "http://host/a/page.html", "#2", false},
         {"x", "http://host/a/page.html", "page.html#x#x", false},
         {"x", "", "#x", false},
+        {"a-label-longer-than-fifteen", "http://host/a/page.html", "page.html#a-label-longer-than-fifteen", true},
+        {"a-label-longer-than-fifteen", "http://host/a/page.html", "page.html#a-label-longer-than-fifteeN", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " | " + c.address + " | " + c.url);

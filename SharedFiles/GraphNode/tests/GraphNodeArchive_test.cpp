@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,7 +202,8 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
         rule->m_sName = name;
         node->page_rules.AddTail(std::move(rule));
     }
-    for (const char* label : {"one", "two"}) {
+    // Short texts and ones too long to lie inside their entries.
+    for (const char* label : {"one", "a-label-past-sixteen-chars"}) {
         auto link = std::make_unique<CAnchoredLink>();
         link->set_label(label);
         link->m_pSourcePage = node.get();
@@ -209,7 +211,7 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
         node->out_anchors.push_back(std::move(link));
     }
     node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "first"});
-    node->image_alt_texts.push_back(ImgAttr {c.get(), 0, "second"});
+    node->image_alt_texts.push_back(ImgAttr {c.get(), 0, "second, a long picture caption"});
 
     CGraphNode loaded(&m_site);
     CGraphNode::RuleIdentityMap rules;
@@ -223,10 +225,12 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     EXPECT_EQ(loaded.stored_links()->local_calls_with_params, (std::vector<std::uint32_t> {1, 2}));
     EXPECT_TRUE(loaded.outbound_links.empty());
     EXPECT_EQ(ruleNamesOf(loaded), (std::vector<std::string> {"r2", "r1"}));
-    EXPECT_EQ(labelsOf(loaded), (std::vector<std::string> {"two", "one"}));
+    EXPECT_EQ(labelsOf(loaded), (std::vector<std::string> {"a-label-past-sixteen-chars", "one"}));
     ASSERT_EQ(loaded.image_alt_texts.size(), 2u);
     EXPECT_EQ(loaded.image_alt_texts.begin()->text, "first");
     EXPECT_EQ(loaded.image_alt_texts.begin()->storedImageId, 1u);
+    EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->text, "second, a long picture caption");
+    EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->storedImageId, 2u);
     EXPECT_EQ(loaded.key_text(), node->key_text());
     // Each loaded rule is entered under the identity the writer gave it.
     // Identities: b 1, c 2, d 3, the node itself 4 (as the anchored links' source), then
