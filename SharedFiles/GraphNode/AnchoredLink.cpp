@@ -5,10 +5,8 @@
 
 #include <utility>
 
-FW_IMPLEMENT_SERIAL(CAnchoredLink, CObject, 1)
-
-// The graph holds several links per page: a link stays within the allocator's 64-byte class.
-static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 64);
+// The graph holds several links per page: a link stays within the allocator's 48-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 48);
 
 namespace {
 
@@ -89,14 +87,11 @@ bool CAnchoredLink::share_targets_if_same(const CAnchoredLink& other, std::strin
 }
 
 CAnchoredLink::CAnchoredLink(const CAnchoredLink& other)
-    : CObject(other),
-      m_pTargetPage(other.m_pTargetPage),
+    : m_pTargetPage(other.m_pTargetPage),
       m_pSourcePage(other.m_pSourcePage),
       m_targetTexts(other.m_targetTexts),
       m_sLabel(other.m_sLabel),
       m_nState(other.m_nState),
-      m_nTargetPageId(other.m_nTargetPageId),
-      m_nSourcePageId(other.m_nSourcePageId),
       m_bLabelCut(other.m_bLabelCut)
 {
 }
@@ -109,20 +104,18 @@ CAnchoredLink& CAnchoredLink::operator=(const CAnchoredLink& other)
         m_sLabel = other.m_sLabel;
         m_bLabelCut = other.m_bLabelCut;
         m_nState = other.m_nState;
-        m_nTargetPageId = other.m_nTargetPageId;
-        m_nSourcePageId = other.m_nSourcePageId;
         m_targetTexts = other.m_targetTexts;
     }
     return *this;
 }
 
-void CAnchoredLink::Serialize(CArchive& ar)
+CAnchoredLink::StoredPages CAnchoredLink::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         WriteSchemaKeyBlock(ar, kAnchoredLinkKey, kSiteModelKeyWidth);
         ar << m_sLabel << target_address() << target_url() << m_nState;
         ar << ar.IdOfObject(m_pTargetPage) << ar.IdOfObject(m_pSourcePage);
-        return;
+        return {};
     }
     const bool keyed = ReadSchemaKeyBlock(ar, {kAnchoredLinkKey}, kSiteModelKeyWidth) == 0;
     std::string label;
@@ -133,7 +126,9 @@ void CAnchoredLink::Serialize(CArchive& ar)
         ar >> url;
     m_sLabel = label;
     set_targets(address, url);
-    ar >> m_nState >> m_nTargetPageId >> m_nSourcePageId;
+    StoredPages pages;
+    ar >> m_nState >> pages.target >> pages.source;
     m_pTargetPage = nullptr;
     m_pSourcePage = nullptr;
+    return pages;
 }

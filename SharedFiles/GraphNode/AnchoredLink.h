@@ -6,22 +6,26 @@
 
 #include "AnchoredLinkTargetTexts.h"
 #include "ShortText.h"
-#include "framework/Object.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class CArchive;
 class CGraphNode;
 
-class CAnchoredLink : public CObject {
-    FW_DECLARE_SERIAL(CAnchoredLink)
-
+class CAnchoredLink {
 public:
     enum State : std::int32_t {
         kBroken = 0,
         kValid = 1,
         kNotVerified = 2,
+    };
+    // The identities an archive gives the target and the source page.
+    struct StoredPages {
+        std::uint32_t target = 0;
+        std::uint32_t source = 0;
+        bool operator==(const StoredPages&) const = default;
     };
 
     // Null pages, empty texts, not verified.
@@ -29,7 +33,7 @@ public:
     // Copy both pages (the same nodes), the label, the state and both target texts.
     CAnchoredLink(const CAnchoredLink& other);
     CAnchoredLink& operator=(const CAnchoredLink& other);
-    ~CAnchoredLink() override = default;
+    ~CAnchoredLink() = default;
 
     void set_state(std::int32_t state) { m_nState = state; }
     std::int32_t state_of() const { return m_nState; }
@@ -56,13 +60,13 @@ public:
 
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
     // the state and the identities of the target and the source page (the archive's
-    // IdOfObject). Reads that layout and the older one without key block and target URL;
-    // the identities read land in m_nTargetPageId and m_nSourcePageId, and the pages stay
-    // null until the link graph puts the loaded nodes in their place.
-    void Serialize(CArchive& ar) override;
+    // IdOfObject). Reads that layout and the older one without key block and target URL and
+    // returns the identities read; the pages stay null until the link graph puts the loaded
+    // nodes in their place (the loading node keeps the identities until then, so that a
+    // link takes 48 bytes: the site graph holds several per page).
+    StoredPages Serialize(CArchive& ar);
 
-    // The members are ordered so that a link takes 64 bytes: the site graph holds several
-    // per page.
+    // The members lie in this order so that no padding falls between them.
     CGraphNode* m_pTargetPage = nullptr;  // not owned
     CGraphNode* m_pSourcePage = nullptr;  // not owned
 
@@ -73,9 +77,6 @@ private:
 
 public:
     std::int32_t m_nState = kNotVerified;
-    // The node identities read from an archive, until the graph re-links the pages.
-    std::uint32_t m_nTargetPageId = 0;
-    std::uint32_t m_nSourcePageId = 0;
 
 private:
     // The URL as held, with "#" and the label appended when it was kept without them.

@@ -1,5 +1,7 @@
 #include "ShortText.h"
 
+#include "framework/Archive.h"
+
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -53,4 +55,15 @@ void ShortText::release() noexcept
 std::ostream& operator<<(std::ostream& out, const ShortText& text)
 {
     return out << text.view();
+}
+
+CArchive& operator<<(CArchive& ar, const ShortText& text)
+{
+    return ar << text.view();
+}
+
+CArchive& operator>>(CArchive& ar, ShortText& text)
+{
+    text = std::string_view(ar.ReadText());
+    return ar;
 }

@@ -5,12 +5,13 @@
 // size. It reads as a std::string_view, or as a std::string where one is expected.
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+class CArchive;
 
 class ShortText {
 public:
@@ -81,22 +82,6 @@ private:
     alignas(void*) std::array<std::uint8_t, 16> m_bytes {};
 };
 
-// Writes the text to an archive (CArchive) as a std::string would be written.
-template <class Archive>
-    requires requires(Archive& ar, std::string_view text) { ar.WriteText(text); }
-Archive& operator<<(Archive& ar, const ShortText& text)
-{
-    ar.WriteText(text.view());
-    return ar;
-}
-
-// Reads a text written as a std::string into the field.
-template <class Archive>
-    requires requires(Archive& ar) {
-        { ar.ReadText() } -> std::convertible_to<std::string>;
-    }
-Archive& operator>>(Archive& ar, ShortText& text)
-{
-    text = std::string_view(ar.ReadText());
-    return ar;
-}
+// Writes and reads the text as a std::string is archived.
+CArchive& operator<<(CArchive& ar, const ShortText& text);
+CArchive& operator>>(CArchive& ar, ShortText& text);

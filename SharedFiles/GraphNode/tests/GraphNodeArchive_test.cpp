@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,11 +204,12 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
         node->page_rules.AddTail(std::move(rule));
     }
     // Short texts and ones too long to lie inside their entries.
-    for (const char* label : {"one", "a-label-past-sixteen-chars"}) {
+    const std::pair<const char*, CGraphNode*> anchored[] = {{"one", b.get()}, {"a-label-past-sixteen-chars", c.get()}};
+    for (const auto& [label, target] : anchored) {
         auto link = std::make_unique<CAnchoredLink>();
         link->set_label(label);
         link->m_pSourcePage = node.get();
-        link->m_pTargetPage = b.get();
+        link->m_pTargetPage = target;
         node->out_anchors.push_back(std::move(link));
     }
     node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "first"});
@@ -226,6 +228,9 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     EXPECT_TRUE(loaded.outbound_links.empty());
     EXPECT_EQ(ruleNamesOf(loaded), (std::vector<std::string> {"r2", "r1"}));
     EXPECT_EQ(labelsOf(loaded), (std::vector<std::string> {"a-label-past-sixteen-chars", "one"}));
+    // The loaded links' pages wait beside them: c (2) and b (1), each from the node (4).
+    EXPECT_EQ(loaded.stored_links()->anchor_pages,
+              (std::vector<CAnchoredLink::StoredPages> {{2, 4}, {1, 4}}));
     ASSERT_EQ(loaded.image_alt_texts.size(), 2u);
     EXPECT_EQ(loaded.image_alt_texts.begin()->text, "first");
     EXPECT_EQ(loaded.image_alt_texts.begin()->storedImageId, 1u);
