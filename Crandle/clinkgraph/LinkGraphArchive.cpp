@@ -236,6 +236,9 @@ void CLinkGraph::rebuild()
         const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url);
 
+        // The anchored links' pages, read before resolving drops the node's stored identities.
+        const std::vector<CAnchoredLink::StoredPages> anchorPages =
+            node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
@@ -270,10 +273,14 @@ void CLinkGraph::rebuild()
             ++it;
         }
 
+        std::size_t anchorAt = 0;
         for (auto it = node->out_anchors.begin(); it != node->out_anchors.end();) {
             CAnchoredLink* link = it->get();
-            CGraphNode* target = nodeOf(link->m_nTargetPageId);
-            CGraphNode* source = nodeOf(link->m_nSourcePageId);
+            const CAnchoredLink::StoredPages pages =
+                anchorAt < anchorPages.size() ? anchorPages[anchorAt] : CAnchoredLink::StoredPages {};
+            ++anchorAt;
+            CGraphNode* target = nodeOf(pages.target);
+            CGraphNode* source = nodeOf(pages.source);
             if (!target) {
                 RuntimeWarning(crSerialization, "Unknown Anchor in list of in anchors of node %s.\nFile: %s\nLine: %d",
                                url, "clinkgraph", __LINE__);

@@ -56,7 +56,9 @@ void CAnchorTargetCollection::clear()
 
 CAnchorTargetCollection::Names CAnchorTargetCollection::names() const
 {
-    Names names(m_Added.rbegin(), m_Added.rend());
+    Names names;
+    for (auto it = m_Added.rbegin(); it != m_Added.rend(); ++it)
+        names.emplace_back(it->view());
     if (m_bEndsWithDefaults)
         names.insert(names.end(), kDefaults.begin(), kDefaults.end());
     return names;
@@ -76,9 +78,9 @@ void CAnchorTargetCollection::Serialize(CArchive& ar)
     }
     std::int32_t count = 0;
     ar >> count;
-    std::vector<std::string> loaded;
+    std::vector<ShortText> loaded;
     for (std::int32_t i = 0; i < count; ++i) {
-        std::string name;
+        ShortText name;
         ar >> name;
         loaded.push_back(std::move(name));
     }

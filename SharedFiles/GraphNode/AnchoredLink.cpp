@@ -5,7 +5,8 @@
 
 #include <utility>
 
-FW_IMPLEMENT_SERIAL(CAnchoredLink, CObject, 1)
+// The graph holds several links per page: a link stays within the allocator's 48-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 48);
 
 namespace {
 
@@ -21,9 +22,10 @@ bool ends_with_label(std::string_view text, std::string_view label)
 
 CAnchoredLink::HeldTexts CAnchoredLink::held_form(std::string_view address, std::string_view url) const
 {
-    if (m_sLabel.empty() || !ends_with_label(url, m_sLabel))
+    const std::string_view label = m_sLabel.view();
+    if (label.empty() || !ends_with_label(url, label))
         return {address, url, false};
-    return {address, url.substr(0, url.size() - m_sLabel.size() - 1), true};
+    return {address, url.substr(0, url.size() - label.size() - 1), true};
 }
 
 std::string CAnchoredLink::url_with_label(std::string_view held) const
@@ -31,13 +33,14 @@ std::string CAnchoredLink::url_with_label(std::string_view held) const
     std::string text;
     if (!m_bLabelCut)
         return text.assign(held);
-    text.reserve(held.size() + 1 + m_sLabel.size());
-    return text.append(held).append(1, '#').append(m_sLabel);
+    const std::string_view label = m_sLabel.view();
+    text.reserve(held.size() + 1 + label.size());
+    return text.append(held).append(1, '#').append(label);
 }
 
-void CAnchoredLink::set_label(const std::string& label)
+void CAnchoredLink::set_label(std::string_view label)
 {
-    if (!m_bLabelCut || label == m_sLabel) {
+    if (!m_bLabelCut || label == m_sLabel.view()) {
         m_sLabel = label;
         return;
     }
@@ -84,15 +87,12 @@ bool CAnchoredLink::share_targets_if_same(const CAnchoredLink& other, std::strin
 }
 
 CAnchoredLink::CAnchoredLink(const CAnchoredLink& other)
-    : CObject(other),
-      m_pTargetPage(other.m_pTargetPage),
+    : m_pTargetPage(other.m_pTargetPage),
       m_pSourcePage(other.m_pSourcePage),
-      m_nState(other.m_nState),
-      m_nTargetPageId(other.m_nTargetPageId),
-      m_nSourcePageId(other.m_nSourcePageId),
-      m_bLabelCut(other.m_bLabelCut),
+      m_targetTexts(other.m_targetTexts),
       m_sLabel(other.m_sLabel),
-      m_targetTexts(other.m_targetTexts)
+      m_nState(other.m_nState),
+      m_bLabelCut(other.m_bLabelCut)
 {
 }
 
@@ -104,20 +104,18 @@ CAnchoredLink& CAnchoredLink::operator=(const CAnchoredLink& other)
         m_sLabel = other.m_sLabel;
         m_bLabelCut = other.m_bLabelCut;
         m_nState = other.m_nState;
-        m_nTargetPageId = other.m_nTargetPageId;
-        m_nSourcePageId = other.m_nSourcePageId;
         m_targetTexts = other.m_targetTexts;
     }
     return *this;
 }
 
-void CAnchoredLink::Serialize(CArchive& ar)
+CAnchoredLink::StoredPages CAnchoredLink::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         WriteSchemaKeyBlock(ar, kAnchoredLinkKey, kSiteModelKeyWidth);
         ar << m_sLabel << target_address() << target_url() << m_nState;
         ar << ar.IdOfObject(m_pTargetPage) << ar.IdOfObject(m_pSourcePage);
-        return;
+        return {};
     }
     const bool keyed = ReadSchemaKeyBlock(ar, {kAnchoredLinkKey}, kSiteModelKeyWidth) == 0;
     std::string label;
@@ -126,9 +124,11 @@ void CAnchoredLink::Serialize(CArchive& ar)
     ar >> label >> address;
     if (keyed)
         ar >> url;
-    m_sLabel = std::move(label);
+    m_sLabel = label;
     set_targets(address, url);
-    ar >> m_nState >> m_nTargetPageId >> m_nSourcePageId;
+    StoredPages pages;
+    ar >> m_nState >> pages.target >> pages.source;
     m_pTargetPage = nullptr;
     m_pSourcePage = nullptr;
+    return pages;
 }

@@ -5,22 +5,27 @@
 // link graph creates these links and hangs each on both pages; the source page owns it.
 
 #include "AnchoredLinkTargetTexts.h"
-#include "framework/Object.h"
+#include "ShortText.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class CArchive;
 class CGraphNode;
 
-class CAnchoredLink : public CObject {
-    FW_DECLARE_SERIAL(CAnchoredLink)
-
+class CAnchoredLink {
 public:
     enum State : std::int32_t {
         kBroken = 0,
         kValid = 1,
         kNotVerified = 2,
+    };
+    // The identities an archive gives the target and the source page.
+    struct StoredPages {
+        std::uint32_t target = 0;
+        std::uint32_t source = 0;
+        bool operator==(const StoredPages&) const = default;
     };
 
     // Null pages, empty texts, not verified.
@@ -28,14 +33,14 @@ public:
     // Copy both pages (the same nodes), the label, the state and both target texts.
     CAnchoredLink(const CAnchoredLink& other);
     CAnchoredLink& operator=(const CAnchoredLink& other);
-    ~CAnchoredLink() override = default;
+    ~CAnchoredLink() = default;
 
     void set_state(std::int32_t state) { m_nState = state; }
     std::int32_t state_of() const { return m_nState; }
     // A new label; the target texts stay what they were.
-    void set_label(const std::string& label);
-    const std::string& label_of() const { return m_sLabel; }
-    const std::string& anchor_of() const { return m_sLabel; }
+    void set_label(std::string_view label);
+    std::string label_of() const { return m_sLabel.str(); }
+    std::string anchor_of() const { return m_sLabel.str(); }
 
     // The target URI's full original text ("file:///" form) and its original text, as the
     // link was made.
@@ -55,17 +60,23 @@ public:
 
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
     // the state and the identities of the target and the source page (the archive's
-    // IdOfObject). Reads that layout and the older one without key block and target URL;
-    // the identities read land in m_nTargetPageId and m_nSourcePageId, and the pages stay
-    // null until the link graph puts the loaded nodes in their place.
-    void Serialize(CArchive& ar) override;
+    // IdOfObject). Reads that layout and the older one without key block and target URL and
+    // returns the identities read; the pages stay null until the link graph puts the loaded
+    // nodes in their place (the loading node keeps the identities until then, so that a
+    // link takes 48 bytes: the site graph holds several per page).
+    StoredPages Serialize(CArchive& ar);
 
+    // The members lie in this order so that no padding falls between them.
     CGraphNode* m_pTargetPage = nullptr;  // not owned
     CGraphNode* m_pSourcePage = nullptr;  // not owned
+
+private:
+    AnchoredLinkTargetTexts m_targetTexts;
+    // Anchor names are nearly always short enough to lie inside the link.
+    ShortText m_sLabel;
+
+public:
     std::int32_t m_nState = kNotVerified;
-    // The node identities read from an archive, until the graph re-links the pages.
-    std::uint32_t m_nTargetPageId = 0;
-    std::uint32_t m_nSourcePageId = 0;
 
 private:
     // The URL as held, with "#" and the label appended when it was kept without them.
@@ -81,6 +92,4 @@ private:
 
     // The held target URL lacks the "#label" it ends with.
     bool m_bLabelCut = false;
-    std::string m_sLabel;
-    AnchoredLinkTargetTexts m_targetTexts;
 };

@@ -62,6 +62,8 @@ public:
         std::vector<std::uint32_t> outbound_links;
         std::vector<std::uint32_t> contained_links;
         std::vector<std::uint32_t> local_calls_with_params;
+        // The pages of the anchored links read, in the order of out_anchors.
+        std::vector<CAnchoredLink::StoredPages> anchor_pages;
     };
 
     CGraphNode() : CGraphNode(nullptr) {}

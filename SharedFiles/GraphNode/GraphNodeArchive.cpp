@@ -162,13 +162,15 @@ void CGraphNode::load(CArchive& ar)
     ar >> anchorCount;
     // The links read go in at the front, the last one read first.
     OutAnchors loaded;
+    std::vector<CAnchoredLink::StoredPages> pages;
     for (std::int32_t i = 0; i < anchorCount; ++i) {
         auto link = std::make_unique<CAnchoredLink>();
-        link->Serialize(ar);
+        pages.push_back(link->Serialize(ar));
         loaded.push_back(std::move(link));
     }
     out_anchors.insert(out_anchors.begin(), std::make_move_iterator(loaded.rbegin()),
                        std::make_move_iterator(loaded.rend()));
+    m_pStoredLinks->anchor_pages.insert(m_pStoredLinks->anchor_pages.begin(), pages.rbegin(), pages.rend());
     anchor_targets.Serialize(ar);
 
     readIds(ar, m_pStoredLinks->local_calls_with_params);

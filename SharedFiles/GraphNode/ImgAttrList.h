@@ -4,8 +4,9 @@
 // graph and the text the page gives it. Archived inside the page's node under the block
 // "ImgAttr1".
 
+#include "ShortText.h"
+
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class CArchive;
@@ -15,7 +16,8 @@ struct ImgAttr {
     CGraphNode* image = nullptr;  // not owned
     // The identity the archive gave the image; the graph's rebuild turns it into image.
     std::uint32_t storedImageId = 0;
-    std::string text;
+    // ALT texts are mostly a word or two: short ones lie in the entry itself.
+    ShortText text;
 };
 
 class CImgAttrList {

@@ -37,6 +37,16 @@ std::uint64_t Load(const Bytes& bytes, T& object)
     return ar.GetPosition();
 }
 
+// Loads bytes into link, all of them; returns the page identities read.
+CAnchoredLink::StoredPages LoadLink(const Bytes& bytes, CAnchoredLink& link)
+{
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    const CAnchoredLink::StoredPages pages = link.Serialize(ar);
+    EXPECT_EQ(ar.GetPosition(), bytes.size());
+    return pages;
+}
+
 void Append(Bytes& bytes, const std::string& text)
 {
     bytes.push_back(static_cast<std::uint8_t>(text.size()));
@@ -101,6 +111,7 @@ TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
         {"b", "a", "b"},
         {"top", "TOP", "Top", "N", "Top", "TOP", "top"},
         {"id-1.11.7", "str.join", "a+b", "str.join"},
+        {"a-name-longer-than-fifteen", "x", "Top", "TOP", "top"},
         {},
     };
     for (const Names& stored : storedLists) {
@@ -175,14 +186,12 @@ TEST(AnchoredLink, ArchiveStartsWithItsKeyBlockAndKeepsEveryField)
     EXPECT_EQ(bytes, expected);
 
     CAnchoredLink loaded;
-    EXPECT_EQ(Load(bytes, loaded), bytes.size());
+    EXPECT_EQ(LoadLink(bytes, loaded), (CAnchoredLink::StoredPages {targetId, sourceId}));
     EXPECT_EQ(loaded.label_of(), "part2");
     EXPECT_EQ(loaded.anchor_of(), "part2");
     EXPECT_EQ(loaded.state_of(), CAnchoredLink::kValid);
     EXPECT_EQ(loaded.target_address(), "file:///site/page.html");
     EXPECT_EQ(loaded.target_url(), "page.html");
-    EXPECT_EQ(loaded.m_nTargetPageId, targetId);
-    EXPECT_EQ(loaded.m_nSourcePageId, sourceId);
     EXPECT_EQ(loaded.m_pTargetPage, nullptr);
     EXPECT_EQ(loaded.m_pSourcePage, nullptr);
 }
@@ -197,13 +206,11 @@ TEST(AnchoredLink, OldDataWithoutKeyBlockIsReadFromItsFirstByte)
     Append(bytes, 9u);
     CAnchoredLink loaded;
     loaded.set_target_url("stale");
-    EXPECT_EQ(Load(bytes, loaded), bytes.size());
+    EXPECT_EQ(LoadLink(bytes, loaded), (CAnchoredLink::StoredPages {7, 9}));
     EXPECT_EQ(loaded.label_of(), "label");
     EXPECT_EQ(loaded.target_address(), "http://example.com/a.html");
     EXPECT_TRUE(loaded.target_url().empty());
     EXPECT_EQ(loaded.state_of(), CAnchoredLink::kBroken);
-    EXPECT_EQ(loaded.m_nTargetPageId, 7u);
-    EXPECT_EQ(loaded.m_nSourcePageId, 9u);
 }
 
 TEST(AnchoredLink, TargetTextsReadBackAsSetWhereverTheUrlLies)
@@ -303,6 +310,8 @@ TEST(AnchoredLink, LinksUnderDifferentNamesShareTextsAndReadBackTheirOwn)
         {"2", "http://host/a/page.html", "#2", false},
         {"x", "http://host/a/page.html", "page.html#x#x", false},
         {"x", "", "#x", false},
+        {"a-label-longer-than-fifteen", "http://host/a/page.html", "page.html#a-label-longer-than-fifteen", true},
+        {"a-label-longer-than-fifteen", "http://host/a/page.html", "page.html#a-label-longer-than-fifteeN", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " | " + c.address + " | " + c.url);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,15 +202,17 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
         rule->m_sName = name;
         node->page_rules_to_edit().AddTail(std::move(rule));
     }
-    for (const char* label : {"one", "two"}) {
+    // Short texts and ones too long to lie inside their entries.
+    const std::pair<const char*, CGraphNode*> anchored[] = {{"one", b.get()}, {"a-label-past-sixteen-chars", c.get()}};
+    for (const auto& [label, target] : anchored) {
         auto link = std::make_unique<CAnchoredLink>();
         link->set_label(label);
         link->m_pSourcePage = node.get();
-        link->m_pTargetPage = b.get();
+        link->m_pTargetPage = target;
         node->out_anchors.push_back(std::move(link));
     }
     node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "first"});
-    node->image_alt_texts.push_back(ImgAttr {c.get(), 0, "second"});
+    node->image_alt_texts.push_back(ImgAttr {c.get(), 0, "second, a long picture caption"});
 
     CGraphNode loaded(&m_site);
     CGraphNode::RuleIdentityMap rules;
@@ -222,10 +226,15 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     EXPECT_EQ(loaded.stored_links()->local_calls_with_params, (std::vector<std::uint32_t> {1, 2}));
     EXPECT_TRUE(loaded.outbound_links.empty());
     EXPECT_EQ(ruleNamesOf(loaded), (std::vector<std::string> {"r2", "r1"}));
-    EXPECT_EQ(labelsOf(loaded), (std::vector<std::string> {"two", "one"}));
+    EXPECT_EQ(labelsOf(loaded), (std::vector<std::string> {"a-label-past-sixteen-chars", "one"}));
+    // The loaded links' pages wait beside them: c (2) and b (1), each from the node (4).
+    EXPECT_EQ(loaded.stored_links()->anchor_pages,
+              (std::vector<CAnchoredLink::StoredPages> {{2, 4}, {1, 4}}));
     ASSERT_EQ(loaded.image_alt_texts.size(), 2u);
     EXPECT_EQ(loaded.image_alt_texts.begin()->text, "first");
     EXPECT_EQ(loaded.image_alt_texts.begin()->storedImageId, 1u);
+    EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->text, "second, a long picture caption");
+    EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->storedImageId, 2u);
     EXPECT_EQ(loaded.key_text(), node->key_text());
     // Each loaded rule is entered under the identity the writer gave it.
     // Identities: b 1, c 2, d 3, the node itself 4 (as the anchored links' source), then
