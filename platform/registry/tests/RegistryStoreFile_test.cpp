@@ -204,6 +204,29 @@ TEST(RegistryStoreFile, AWalLeftFullShrinksAtTheNextCloseAndEveryValueStaysReada
     EXPECT_EQ(fs::file_size(walFile(file)), 0u);
 }
 
+TEST(RegistryStoreFile, AWalGrownByOneLargeCommitShrinksWithTheNextCommitWhileTheStoreStaysOpen)
+{
+    testsupport::IsolatedEnvironment env;
+    const fs::path file = storeFile(Root::CurrentUser);
+    ASSERT_TRUE(detail::createStoreFolder({file}));
+    SettingsStore store(file.string(), false);
+    std::int64_t key = 0;
+    ASSERT_EQ(store.reach(SettingsStore::kRootKey, {"Software", "Store"}, SettingsStore::Missing::Create, key),
+              Status::Ok);
+    // Large enough that the commit is checkpointed right after it, so the next one restarts
+    // the WAL from its beginning.
+    const std::string large(6 << 20, 'x');
+    ASSERT_EQ(store.set(key, "Large", ValueType::Binary, large.data(), large.size()), Status::Ok);
+    const auto grown = fs::file_size(walFile(file));
+    ASSERT_GT(grown, large.size());
+
+    ASSERT_EQ(store.set(key, "Small", ValueType::Binary, "s", 1), Status::Ok);
+    EXPECT_LT(fs::file_size(walFile(file)), grown / 10);
+    Value value;
+    ASSERT_EQ(store.query(key, "Large", value), Status::Ok);
+    EXPECT_TRUE(std::string(value.data.begin(), value.data.end()) == large);
+}
+
 TEST(RegistryStoreFile, ProcessesCreatingANewStoreAtOnceShareOneSchema)
 {
     testsupport::IsolatedEnvironment env;
