@@ -41,6 +41,8 @@ CREATE TABLE IF NOT EXISTS vals(
     UNIQUE(key, name));
 PRAGMA user_version = 1;
 )sql";
+// The user_version that kSchema sets.
+constexpr std::int64_t kSchemaVersion = 1;
 
 constexpr const char* kSubTree =
     "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
@@ -83,8 +85,18 @@ SettingsStore::SettingsStore(std::string file, bool readOnly) : m_file(std::move
         return;
     m_db = std::make_unique<SqliteDatabase>(m_file, readOnly);
     if (!readOnly) {
+        // Most opens find the schema in place: look without taking the write lock, so that
+        // opening writes nothing. A new or older file gets the schema under the write lock,
+        // looked at again there as another process may have created it meanwhile.
+        const auto schemaVersion = [&] {
+            auto version = m_db->statement("PRAGMA user_version");
+            return version.step() ? version.columnInt(0) : 0;
+        };
+        if (m_db->transaction(false, [&] { return schemaVersion() >= kSchemaVersion; }))
+            return;
         m_db->transaction(true, [&] {
-            m_db->execute(kSchema);
+            if (schemaVersion() < kSchemaVersion)
+                m_db->execute(kSchema);
             return 0;
         });
         return;

@@ -12,6 +12,8 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 // ...and a busy transaction is run again up to this many times in all.
 constexpr int kAttempts = 6;
+// The size a WAL restarted after a checkpoint is trimmed back to.
+constexpr const char* kWalSizeLimitPragma = "PRAGMA journal_size_limit=131072";
 
 void pause(int attempt)
 {
@@ -121,6 +123,11 @@ SqliteDatabase::SqliteDatabase(const std::string& file, bool readOnly)
         // only read the file can still open it.
         int persist = 1;
         sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        // A kept WAL is otherwise never made smaller, and one that is never reset grows with
+        // every process that writes, each next process reading all of it before its first
+        // query. With a limit set, the last connection to close truncates the checkpointed
+        // WAL to nothing, and the first commit after a checkpoint trims it to the limit.
+        execute(kWalSizeLimitPragma);
     } catch (...) {
         sqlite3_close(m_db);
         throw;
