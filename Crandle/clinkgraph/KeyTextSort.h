@@ -3,9 +3,9 @@
 // Sorts items by a key text in the order of std::string_view's operator< (bytes compared as
 // unsigned, a key before every longer key it starts). The keys of a site share a long start
 // ("http://host:port/"), which every comparison of a plain sort reads again, through a
-// pointer to a block of its own: here the common start is measured once, the 16 bytes after
-// it are taken into the array being sorted as two numbers, and only items equal in those
-// bytes compare their texts.
+// pointer to a block of its own: here each key is read once for the common start and the 16
+// bytes after it, which go into the array being sorted as two numbers, and only items equal
+// in those bytes compare their texts.
 
 #include <algorithm>
 #include <cstddef>
@@ -38,24 +38,35 @@ void SortByKeyText(std::vector<T>& items, KeyOf keyOf)
     using key_text_sort_detail::wordAt;
     if (items.size() < 2)
         return;
-    const std::string_view first = keyOf(items.front());
-    std::size_t common = first.size();
-    for (const T& item : items) {
-        const std::string_view key = keyOf(item);
-        const std::size_t most = std::min(common, key.size());
-        common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + most, key.begin()).first -
-                                          first.begin());
-    }
     struct Sorted {
         std::uint64_t high;
         std::uint64_t low;
         T item;
     };
+    // One look at each key (they sit in blocks of their own, far apart): the common start
+    // shrinks as keys come, and the numbers of the keys seen before it last shrank are taken
+    // again at its end.
+    const std::string_view first = keyOf(items.front());
+    std::size_t common = first.size();
+    std::size_t settled = 0;  // the items from here on have their numbers at the final common start
     std::vector<Sorted> sorted;
     sorted.reserve(items.size());
     for (const T& item : items) {
         const std::string_view key = keyOf(item);
+        const std::size_t most = std::min(common, key.size());
+        const auto shared = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(most), key.begin()).first -
+            first.begin());
+        if (shared < common) {
+            common = shared;
+            settled = sorted.size();
+        }
         sorted.push_back({wordAt(key, common), wordAt(key, common + 8), item});
+    }
+    for (std::size_t i = 0; i < settled; ++i) {
+        const std::string_view key = keyOf(sorted[i].item);
+        sorted[i].high = wordAt(key, common);
+        sorted[i].low = wordAt(key, common + 8);
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf, common](const Sorted& a, const Sorted& b) {
         if (a.high != b.high)

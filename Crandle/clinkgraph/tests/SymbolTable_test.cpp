@@ -255,8 +255,9 @@ TEST(SymbolTable, WalksAfterGrowthFollowTheBytesOrderOfEveryKey)
 }
 
 // Many keys from a few characters (including zero and bytes above 127), so that most share
-// their 16 bytes after the common start with others and the sort's ties are many; the sort
-// gives std::sort's order of the texts, for items that are views into other storage.
+// their 16 bytes after the common start with others and the sort's ties are many, and last
+// keys that shorten the common start: the sort gives std::sort's order of the texts, for
+// items that are views into other storage.
 TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
 {
     const std::string alphabet("\0a\x7f\x80\xff", 5);
@@ -272,6 +273,8 @@ TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
         }
         texts.push_back(std::move(text));
     }
+    // Keys that shorten the common start after thousands of others were read.
+    texts.insert(texts.end(), {"http://h:1", "http://h:2/", ""});
     std::vector<std::string_view> views(texts.begin(), texts.end());
     SortByKeyText(views, [](std::string_view text) { return text; });
     std::vector<std::string> expected = texts;
