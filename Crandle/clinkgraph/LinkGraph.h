@@ -542,6 +542,8 @@ public:
     void all_nodes_of(GraphNodePointers& list, const CFilter& filter, bool excluded);
     // Valid internal nodes that are not frames and the last orphan pass did not reach.
     void orphan_nodes_of(GraphNodePointers& list, const CFilter& filter);
+    // Whether node is one orphan_nodes_of lists; the caller holds symbol_table_door.
+    bool is_orphan(const CGraphNode& node, const CFilter& filter) const;
     // The same without the URL texts the scan parameters list as orphans to ignore; nothing
     // when the scan holds no parameter record.
     void orphan_nodes_not_ignored_of(GraphNodePointers& list, const CFilter& filter);

@@ -224,10 +224,12 @@ void CLinkGraph::all_nodes_of(GraphNodePointers& list, const CFilter& filter, bo
 void CLinkGraph::orphan_nodes_of(GraphNodePointers& list, const CFilter& filter)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    selectNodes(m_SymbolTable, list, [&](const CGraphNode& node) {
-        return node.is_orphan_candidate(m_nOrphanPass) && passes(node, filter) &&
-               node.element.m_nLinkState == kLinkValid;
-    });
+    selectNodes(m_SymbolTable, list, [&](const CGraphNode& node) { return is_orphan(node, filter); });
+}
+
+bool CLinkGraph::is_orphan(const CGraphNode& node, const CFilter& filter) const
+{
+    return node.is_orphan_candidate(m_nOrphanPass) && passes(node, filter) && node.element.m_nLinkState == kLinkValid;
 }
 
 void CLinkGraph::orphan_nodes_not_ignored_of(GraphNodePointers& list, const CFilter& filter)
@@ -238,8 +240,7 @@ void CLinkGraph::orphan_nodes_not_ignored_of(GraphNodePointers& list, const CFil
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     for (const auto& [key, owned] : m_SymbolTable) {
         CGraphNode& node = *owned;
-        if (!node.is_orphan_candidate(m_nOrphanPass) || !passes(node, filter) ||
-            node.element.m_nLinkState != kLinkValid)
+        if (!is_orphan(node, filter))
             continue;
         if (std::find(ignored.begin(), ignored.end(), urlTextOf(node)) == ignored.end())
             list.AddHead(&node);

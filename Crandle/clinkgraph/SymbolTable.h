@@ -14,6 +14,7 @@
 // node to another key.
 
 #include "FlatKeyIndex.h"
+#include "KeyTextSort.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -226,8 +227,6 @@ private:
         return m_index.erase(entry->first);
     }
 
-    static bool keyLess(const Entry* a, const Entry* b) { return a->first < b->first; }
-
     // The order made, when it is not: every entry by key.
     void makeOrder() const
     {
@@ -236,7 +235,7 @@ private:
         m_order.clear();
         m_order.reserve(m_index.size());
         m_index.for_each([this](const EntryPtr& entry) { m_order.push_back(entry.get()); });
-        std::sort(m_order.begin(), m_order.end(), keyLess);
+        SortByKeyText(m_order, [](const Entry* entry) { return entry->first; });
         m_bOrderValid = true;
         m_nErased = 0;
         ++m_nOrderMade;

@@ -7,7 +7,7 @@
 #include "Filter.h"
 #include "GraphDoor.h"
 #include "GraphNode.h"
-#include "GraphNodePtrList.h"
+#include "KeyTextSort.h"
 #include "LinkGraph.h"
 #include "SiteManager.h"
 #include "TextMatch.h"
@@ -17,10 +17,21 @@
 
 namespace {
 
-std::string urlOf(CGraphNode& node)
+using Address = ScanFindings::Address;
+
+Address urlOf(const CGraphNode& node)
 {
     const CUri* uri = node.element.uri();
-    return uri ? uri->fullOriginal() : std::string();
+    return uri ? Address(uri->fullOriginal()) : Address();
+}
+
+// Sorts a list of addresses and drops repeats. A walk of the graph mostly gives them in
+// order already (the node keys are the addresses), which one look tells.
+void sortUnique(std::vector<Address>& list)
+{
+    if (!std::is_sorted(list.begin(), list.end()))
+        SortByKeyText(list, [](Address address) { return address; });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 template <typename T>
@@ -72,15 +83,16 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     const CFetchFailures& failures = manager.fetch_failures();
     CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
     findings.orphansKnown = !internetSite;
+    const CFilter everything;
     // The start page is the node of level 1 inside the site.
-    const auto noteStart = [&](CGraphNode& node, const std::string& url, const std::string& reason) {
+    const auto noteStart = [&](CGraphNode& node, Address url, const std::string& reason) {
         if (node.level == 1 && !node.element.m_bExternal && findings.unreachableStart.empty()) {
-            findings.unreachableStart = url;
+            findings.unreachableStart = std::string(url);
             findings.unreachableReason = reason;
         }
     };
     // The list of valid internal pages or of other valid files a node belongs in, if either.
-    const auto validListOf = [&findings](CGraphNode& node) -> std::vector<std::string>* {
+    const auto validListOf = [&findings](CGraphNode& node) -> std::vector<Address>* {
         const CElement& element = node.element;
         if (!element.uri() || node.status == CGraphNode::kAlias || element.m_bRobotsExcluded ||
             element.m_nLinkState != kLinkValid)
@@ -90,27 +102,22 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             return nullptr;
         return element.is_page_kind() ? &findings.pages : &findings.files;
     };
-    // The two long lists get their room at once: growing them step by step would hold
-    // the old and the new array together, at the scan's memory peak.
-    std::size_t pageCount = 0;
-    std::size_t fileCount = 0;
-    for (const auto& entry : graph.m_SymbolTable) {
-        if (const auto* list = validListOf(*entry.second))
-            ++(list == &findings.pages ? pageCount : fileCount);
-    }
-    findings.pages.reserve(pageCount);
-    findings.files.reserve(fileCount);
+    // Most nodes are pages: their list gets its room at once, which stays untouched where
+    // it is not used.
+    findings.pages.reserve(graph.m_SymbolTable.size());
     for (const auto& [key, owned] : graph.m_SymbolTable) {
         CGraphNode& node = *owned;
         CElement& element = node.element;
+        if (graph.is_orphan(node, everything))
+            findings.orphans.push_back(urlOf(node));
         if (!element.uri())
             continue;
-        const std::string url = urlOf(node);
+        const Address url = urlOf(node);
         if (node.status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
-            const std::string to = graph.find_node(node.alias_target, target) && target ? urlOf(*target)
-                                                                                         : node.alias_target.str();
-            findings.redirects.push_back({url, to});
+            std::string to = graph.find_node(node.alias_target, target) && target ? std::string(urlOf(*target))
+                                                                                   : node.alias_target.str();
+            findings.redirects.push_back({url, std::move(to)});
             continue;
         }
         if (element.m_bRobotsExcluded) {
@@ -121,7 +128,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             findings.externals.push_back(url);
         if (element.m_nLinkState == kLinkBroken) {
             const int status = node.request_data.GetStatusCode();
-            std::string reason = failures.reason_of(url);
+            std::string reason = failures.reason_of(std::string(url));
             // A loaded site map keeps the status but not the scan's failure record.
             if (reason.empty())
                 reason = status > 0 ? FailureReasonOfStatus(status) : reasonWithoutFetch(element, internetSite);
@@ -130,7 +137,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
                 broken.sources.push_back(urlOf(*source));
             for (CAnchoredLink* anchored : node.in_anchors) {
                 if (anchored->m_pSourcePage)
-                    broken.anchors.push_back(urlOf(*anchored->m_pSourcePage) + " -> #" + anchored->anchor_of());
+                    broken.anchors.push_back(std::string(urlOf(*anchored->m_pSourcePage)) + " -> #" +
+                                             anchored->anchor_of());
             }
             sortUnique(broken.sources);
             sortUnique(broken.anchors);
@@ -141,7 +149,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
                 list->push_back(url);
         } else {
             ++findings.notChecked;
-            const std::string reason = failures.reason_of(url);
+            const std::string reason = failures.reason_of(std::string(url));
             noteStart(node, url, reason.empty() ? "it was never fetched" : reason);
         }
         for (const auto& anchored : node.out_anchors) {
@@ -150,15 +158,13 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             // An anchor into a page that is itself broken is reported with that page.
             if (anchored->m_pTargetPage && anchored->m_pTargetPage->element.m_nLinkState == kLinkBroken)
                 continue;
-            const std::string target =
-                anchored->m_pTargetPage ? urlOf(*anchored->m_pTargetPage) : anchored->target_url();
-            findings.brokenAnchors.push_back({url, target + "#" + anchored->anchor_of()});
+            std::string link =
+                anchored->m_pTargetPage ? std::string(urlOf(*anchored->m_pTargetPage)) : anchored->target_url();
+            link += '#';
+            link += anchored->anchor_of();
+            findings.brokenAnchors.push_back({url, std::move(link)});
         }
     }
-    CGraphNodePtrList orphans;
-    graph.orphan_nodes_of(orphans, CFilter());
-    for (CGraphNode* node : orphans)
-        findings.orphans.push_back(urlOf(*node));
 
     sortUnique(findings.pages);
     sortUnique(findings.files);
@@ -170,8 +176,10 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     sortUnique(findings.externals);
     findings.warnings = failures.warnings();
     // An orphan is listed as an orphan only, not also among the pages and files.
-    const auto withoutOrphans = [&](std::vector<std::string>& list) {
-        std::erase_if(list, [&](const std::string& url) {
+    const auto withoutOrphans = [&](std::vector<Address>& list) {
+        if (findings.orphans.empty())
+            return;
+        std::erase_if(list, [&](Address url) {
             return std::binary_search(findings.orphans.begin(), findings.orphans.end(), url);
         });
     };
@@ -183,18 +191,29 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
 void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std::string& startPage,
                      const std::string& outcome)
 {
-    out << "Scan of " << startPage << ": " << outcome << "\n";
+    std::string text;
+    // Room for the long lists at once: each address on a line of its own.
+    std::size_t estimate = 4096;
+    for (const auto* list : {&findings.pages, &findings.files, &findings.orphans, &findings.excluded}) {
+        for (Address url : *list)
+            estimate += url.size() + 3;
+    }
+    text.reserve(estimate);
+    // Appends every piece in turn.
+    const auto put = [&text](const auto&... pieces) { (text.append(pieces), ...); };
+
+    put("Scan of ", startPage, ": ", outcome, "\n");
     const bool listed = findings.listsMissing.empty();
     if (!listed)
-        out << "(lists not shown: " << findings.listsMissing << ")\n";
+        put("(lists not shown: ", findings.listsMissing, ")\n");
     // A section's title with its count.
     const auto title = [&](const char* name, std::size_t size) {
-        out << "\n" << name << " (" << (listed ? std::to_string(size) : "not listed") << ")\n";
+        put("\n", name, " (", listed ? std::to_string(size) : std::string("not listed"), ")\n");
     };
-    const auto section = [&](const char* name, const std::vector<std::string>& list) {
+    const auto section = [&](const char* name, const std::vector<Address>& list) {
         title(name, list.size());
-        for (const std::string& url : list)
-            out << "  " << url << "\n";
+        for (Address url : list)
+            put("  ", url, "\n");
     };
     const auto total = [&](std::size_t size, long known) {
         return listed ? std::to_string(size) : known >= 0 ? std::to_string(known) : std::string("not known");
@@ -203,47 +222,51 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
     title("Broken links", findings.brokenLinks.size());
     for (const ScanFindings::BrokenLink& broken : findings.brokenLinks) {
         const std::string why = StatusAndReasonText(broken.status, broken.reason);
-        out << "  " << broken.url << (why.empty() ? "" : "  " + why) << "\n";
-        for (const std::string& source : broken.sources)
-            out << "      linked from " << source << "\n";
+        put("  ", broken.url);
+        if (!why.empty())
+            put("  ", why);
+        put("\n");
+        for (Address source : broken.sources)
+            put("      linked from ", source, "\n");
         for (const std::string& anchor : broken.anchors)
-            out << "      anchor link from " << anchor << "\n";
+            put("      anchor link from ", anchor, "\n");
     }
 
     title("Broken anchors", findings.brokenAnchors.size());
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
-        out << "  " << anchor.link << "\n      linked from " << anchor.source << "\n";
+        put("  ", anchor.link, "\n      linked from ", anchor.source, "\n");
 
     if (findings.orphansKnown)
         section("Orphans", findings.orphans);
     else
-        out << "\nOrphans (not known)\n"
-            << "  a scan over HTTP sees only what links reach; scan the site's folder to find orphans\n";
+        put("\nOrphans (not known)\n",
+            "  a scan over HTTP sees only what links reach; scan the site's folder to find orphans\n");
 
     title("Redirects", findings.redirects.size());
     for (const ScanFindings::Redirect& redirect : findings.redirects)
-        out << "  " << redirect.from << " -> " << redirect.to << "\n";
+        put("  ", redirect.from, " -> ", redirect.to, "\n");
 
     section("Excluded by robots.txt", findings.excluded);
 
     if (!findings.warnings.empty() || !listed) {
         title("Warnings", findings.warnings.size());
-        for (const auto& [url, text] : findings.warnings)
-            out << "  " << url << "  " << text << "\n";
+        for (const auto& [url, warning] : findings.warnings)
+            put("  ", url, "  ", warning, "\n");
     }
 
-    out << "\nTotals\n"
-        << "  pages:           " << total(findings.pages.size(), -1) << "\n"
-        << "  files:           " << total(findings.files.size(), -1) << "\n"
-        << "  broken links:    " << total(findings.brokenLinks.size(), findings.counts.brokenLinks) << "\n"
-        << "  broken anchors:  " << total(findings.brokenAnchors.size(), -1) << "\n"
-        << "  orphans:         "
-        << (findings.orphansKnown ? total(findings.orphans.size(), -1) : std::string("not known")) << "\n"
-        << "  redirects:       " << total(findings.redirects.size(), -1) << "\n"
-        << "  excluded:        " << total(findings.excluded.size(), -1) << "\n"
-        << "  external links:  " << total(findings.externals.size(), findings.counts.externals) << "\n"
-        << "  not checked:     " << findings.notChecked << "\n";
+    put("\nTotals\n");
+    put("  pages:           ", total(findings.pages.size(), -1), "\n");
+    put("  files:           ", total(findings.files.size(), -1), "\n");
+    put("  broken links:    ", total(findings.brokenLinks.size(), findings.counts.brokenLinks), "\n");
+    put("  broken anchors:  ", total(findings.brokenAnchors.size(), -1), "\n");
+    put("  orphans:         ",
+        findings.orphansKnown ? total(findings.orphans.size(), -1) : std::string("not known"), "\n");
+    put("  redirects:       ", total(findings.redirects.size(), -1), "\n");
+    put("  excluded:        ", total(findings.excluded.size(), -1), "\n");
+    put("  external links:  ", total(findings.externals.size(), findings.counts.externals), "\n");
+    put("  not checked:     ", std::to_string(findings.notChecked), "\n");
 
     section("Pages", findings.pages);
     section("Files", findings.files);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

@@ -3,49 +3,52 @@
 // What a finished (or stopped) scan found, read from the site graph: the pages and other
 // files, broken links with the pages that link to them, broken anchors, orphans,
 // redirects, the links robots.txt kept out of the scan and the external links. Every list
-// is sorted; addresses are the URL texts of the graph.
+// is sorted. Addresses are views of the URL texts in the graph the findings were read
+// from: they are valid while that graph lives and its nodes keep their addresses.
 
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 class CSiteManager;
 
 struct ScanFindings {
+    using Address = std::string_view;
     struct BrokenLink {
-        std::string url;
+        Address url;
         int status = 0;  // the HTTP status of the last request; 0 when there was no answer
         std::string reason;  // why the link is broken, for the user
-        std::vector<std::string> sources;
+        std::vector<Address> sources;
         // Links into the missing page with a fragment ("page#name"), by their page; listed
         // here rather than as broken anchors of a page that does not exist.
         std::vector<std::string> anchors;
         bool operator==(const BrokenLink&) const = default;
     };
     struct BrokenAnchor {
-        std::string source;  // the page with the link
+        Address source;      // the page with the link
         std::string link;    // the link, "page#anchor"
         bool operator==(const BrokenAnchor&) const = default;
     };
     struct Redirect {
-        std::string from;
-        std::string to;
+        Address from;
+        std::string to;  // the target's address, or the alias's own text when it has no node
         bool operator==(const Redirect&) const = default;
     };
 
-    std::vector<std::string> pages;  // valid internal pages
-    std::vector<std::string> files;  // other valid internal files (images and the like)
+    std::vector<Address> pages;  // valid internal pages
+    std::vector<Address> files;  // other valid internal files (images and the like)
     std::vector<BrokenLink> brokenLinks;
     std::vector<BrokenAnchor> brokenAnchors;
-    std::vector<std::string> orphans;
+    std::vector<Address> orphans;
     // Orphans can be known only where the scan sees every file of the site (a local
     // folder); over the network the list stays empty and the report says so.
     bool orphansKnown = true;
     std::vector<Redirect> redirects;
-    std::vector<std::string> excluded;   // kept out by robots.txt
-    std::vector<std::string> externals;  // links that leave the site
+    std::vector<Address> excluded;   // kept out by robots.txt
+    std::vector<Address> externals;  // links that leave the site
     // Pages that were fetched and still deserve a word (cut at the read limit): (address,
     // warning).
     std::vector<std::pair<std::string, std::string>> warnings;
@@ -68,11 +71,13 @@ struct ScanFindings {
 // "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
 std::string StatusAndReasonText(int status, const std::string& reason);
 
-// Reads the findings from the manager's graph; the crawl must not be running.
+// Reads the findings from the manager's graph, in one walk of its nodes; the crawl must not
+// be running. The addresses point into the graph (see above).
 ScanFindings CollectScanFindings(CSiteManager& manager);
 
 // The plain-text report: the problems (broken links with their reasons, broken anchors,
 // orphans, redirects, exclusions) and the totals first, then the pages and files found.
-// outcome says how the scan ended ("completed", "stopped", ...).
+// outcome says how the scan ended ("completed", "stopped", ...). The text is made whole, then
+// written to out at once.
 void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std::string& startPage,
                      const std::string& outcome);

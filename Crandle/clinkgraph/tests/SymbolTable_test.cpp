@@ -1,10 +1,14 @@
 #include "SymbolTable.h"
 
 #include "GraphNode.h"
+#include "KeyTextSort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -214,4 +218,66 @@ TEST(SymbolTable, RenamesKeepTheNodeAndNodesAreFoundWhateverTheirKey)
     EXPECT_TRUE(table.try_emplace("\xc3\xa9t\xc3\xa9", std::make_unique<CGraphNode>()).second);
     EXPECT_EQ(KeysOf(table),
               (std::vector<std::string> {"", "not an address: any text serves", "\xc3\xa9t\xc3\xa9"}));
+}
+
+// The walk's order is the bytes' order (as std::string's <) however the keys meet the sort's
+// first 16 bytes after their common start: keys that differ only far behind it, keys that
+// are the starts of others (also with zero bytes after them), bytes above 127, zero bytes,
+// the empty key. The table grows between walks, so that each walk sorts again: first keys
+// with a long common start, then keys that shorten it to nothing.
+TEST(SymbolTable, WalksAfterGrowthFollowTheBytesOrderOfEveryKey)
+{
+    const std::string site = "http://127.0.0.1:49152/f";
+    const std::string late(40, 'x');
+    const std::vector<std::vector<std::string>> rounds {
+        {site + "0/g3/p121.html", site + "0/g3/p1210.html", site + "0/g3/p12.html", site + "0/g3/p121.htm",
+         site + "0/g3/p121.html" + late + "a", site + "0/g3/p121.html" + late + "b",
+         site + "0/g3/p121.html" + late, site + "0/g3/p121.html" + late + "\x80", site + "0/g3/p121.html" + late + "\xff",
+         site + "1/\xc3\xa9t\xc3\xa9.html", site + "1/\x7f", site + "1/\x80", site + "1/"},
+        // A key ending where others have a zero byte, and a zero byte inside the 16 bytes.
+        {site + "1", site + std::string("1\0", 2), site + std::string("1\0\0", 3), site + std::string("1/\0z", 4),
+         site + "0/g3/p121.html" + late + std::string("\0", 1)},
+        // The common start shrinks: a key that is a start of the others, the empty key, bytes
+        // above 127 in the first place.
+        {"http://127.0.0.1:49152/", "http://127.0.0.1:49152", "http", "", "\xc3\xa9", "\x80", "\xff\xff\xff", "h"},
+    };
+    CSymbolTable table;
+    std::vector<std::string> expected;
+    for (const auto& round : rounds) {
+        for (const std::string& key : round) {
+            ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
+            expected.push_back(key);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(KeysOf(table), expected);
+        ExpectIndexMatchesMap(table, {});
+    }
+}
+
+// Many keys from a few characters (including zero and bytes above 127), so that most share
+// their 16 bytes after the common start with others and the sort's ties are many, and last
+// keys that shorten the common start: the sort gives std::sort's order of the texts, for
+// items that are views into other storage.
+TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
+{
+    const std::string alphabet("\0a\x7f\x80\xff", 5);
+    std::vector<std::string> texts;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = "http://h:1/";
+        state = state * 1664525U + 1013904223U;
+        const std::size_t length = (state >> 16) % 24;
+        for (std::size_t j = 0; j < length; ++j) {
+            state = state * 1664525U + 1013904223U;
+            text += alphabet[(state >> 16) % alphabet.size()];
+        }
+        texts.push_back(std::move(text));
+    }
+    // Keys that shorten the common start after thousands of others were read.
+    texts.insert(texts.end(), {"http://h:1", "http://h:2/", ""});
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    SortByKeyText(views, [](std::string_view text) { return text; });
+    std::vector<std::string> expected = texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
 }

@@ -103,7 +103,7 @@ TEST_F(CrawlRules, RobotsTxtOfEachServerCoversOnlyThatServer)
 
     std::vector<std::string> excluded {first.url("/private/a.html"), second.url("/tmp-x.html")};
     std::sort(excluded.begin(), excluded.end());
-    EXPECT_EQ(scan.findings.excluded, excluded);
+    EXPECT_EQ(textsOf(scan.findings.excluded), excluded);
     EXPECT_TRUE(contains(scan.findings.pages, first.url("/public.html")));
     EXPECT_TRUE(contains(scan.findings.pages, second.url("/ok.html")));
     // The first server's rule says nothing about the second server's page of that name.
@@ -156,7 +156,7 @@ TEST_F(CrawlRules, APageAtTheLevelLimitIsCrawledAndOneLevelDeeperIsNot)
     }));
     FinishedScan scan = runScan(planFor(peer.url("/index.html"), 3, true, 3));
     ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
-    EXPECT_EQ(scan.findings.pages,
+    EXPECT_EQ(textsOf(scan.findings.pages),
               (std::vector<std::string> {peer.url("/index.html"), peer.url("/l2.html"), peer.url("/l3.html")}));
     EXPECT_EQ(requestsFor(peer, "/l3.html"), 1u);
     EXPECT_EQ(requestsFor(peer, "/l4.html"), 0u);
@@ -219,7 +219,7 @@ TEST_F(CrawlRules, AConnectionClosedWithoutAnswerIsTriedThreeTimesThenBroken)
     ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
     ASSERT_EQ(scan.findings.brokenLinks.size(), 1u);
     EXPECT_EQ(scan.findings.brokenLinks[0].url, flaky.url("/flaky.html"));
-    EXPECT_EQ(scan.findings.brokenLinks[0].sources, (std::vector<std::string> {peer.url("/index.html")}));
+    EXPECT_EQ(textsOf(scan.findings.brokenLinks[0].sources), (std::vector<std::string> {peer.url("/index.html")}));
     EXPECT_EQ(requestsFor(flaky, "/flaky.html"), 3u);
     EXPECT_TRUE(contains(scan.findings.pages, peer.url("/fine.html")));
 }

@@ -46,7 +46,7 @@ Graph graphOf(const ScanFindings& findings, const std::string& base)
     graph.pages = pathsOf(findings.pages, base);
     graph.files = pathsOf(findings.files, base);
     for (const auto& broken : findings.brokenLinks) {
-        for (const std::string& source : broken.sources)
+        for (const ScanFindings::Address source : broken.sources)
             graph.broken.push_back({pathOf(source, base), pathOf(broken.url, base)});
     }
     for (const auto& anchor : findings.brokenAnchors) {

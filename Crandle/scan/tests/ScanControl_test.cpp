@@ -168,7 +168,7 @@ TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
     const ScanFindings findings = CollectScanFindings(session.manager());
     std::string broken;
     for (const auto& link : findings.brokenLinks)
-        broken += " " + link.url + " [" + std::to_string(link.status) + "]";
+        broken += " " + std::string(link.url) + " [" + std::to_string(link.status) + "]";
     EXPECT_EQ(pathsOf(findings.pages, peer.baseUrl()), site.facts().pages)
         << "broken:" << broken << "; not checked: " << findings.notChecked << unchecked(session.manager());
     session.engine().flushEvents();

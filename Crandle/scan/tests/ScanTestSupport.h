@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scantest {
@@ -79,23 +80,32 @@ inline FinishedScan runScan(const ScanPlan& plan)
 
 // The site path of url below base ("http://127.0.0.1:8080/a.html" → "/a.html"); the URL
 // itself when it is not below base.
-inline std::string pathOf(const std::string& url, const std::string& base)
+inline std::string pathOf(std::string_view url, const std::string& base)
 {
-    return url.compare(0, base.size(), base) == 0 ? url.substr(base.size()) : url;
+    return std::string(url.starts_with(base) ? url.substr(base.size()) : url);
 }
 
-inline std::vector<std::string> pathsOf(const std::vector<std::string>& urls, const std::string& base)
+template <class Text>
+std::vector<std::string> pathsOf(const std::vector<Text>& urls, const std::string& base)
 {
     std::vector<std::string> paths;
-    for (const std::string& url : urls)
+    for (const Text& url : urls)
         paths.push_back(pathOf(url, base));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
-inline bool contains(const std::vector<std::string>& list, const std::string& item)
+template <class Text>
+bool contains(const std::vector<Text>& list, std::string_view item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The texts of a list of addresses, to compare with expected texts.
+template <class Text>
+std::vector<std::string> textsOf(const std::vector<Text>& list)
+{
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 }  // namespace scantest

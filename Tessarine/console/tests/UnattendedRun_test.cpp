@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 
@@ -75,17 +76,23 @@ void WritePlan(const fs::path& file, const std::string& startUri)
     ASSERT_TRUE(tree.SaveXTagsToFile(file.string()));
 }
 
-// What the site-map reader finds in a stored map.
-std::optional<ScanFindings> LoadedFindings(const fs::path& map)
+// What the site-map reader finds in a stored map; null when it cannot load it. The findings
+// keep the loaded graph, which their addresses point into.
+std::shared_ptr<const ScanFindings> LoadedFindings(const fs::path& map)
 {
-    CScanEngine engine;
-    SiteMapContents contents;
+    struct Loaded {
+        CScanEngine engine;
+        SiteMapContents contents;
+        ScanFindings findings;
+    };
+    auto loaded = std::make_shared<Loaded>();
     std::string message;
-    if (FAILED(LoadSiteMapFile(map.string(), &engine, contents, message))) {
+    if (FAILED(LoadSiteMapFile(map.string(), &loaded->engine, loaded->contents, message))) {
         ADD_FAILURE() << map << ": " << message;
-        return std::nullopt;
+        return nullptr;
     }
-    return CollectScanFindings(*contents.manager);
+    loaded->findings = CollectScanFindings(*loaded->contents.manager);
+    return std::shared_ptr<const ScanFindings>(loaded, &loaded->findings);
 }
 
 // A site without a single problem.
