@@ -242,6 +242,13 @@ bool CMasterExpander::waitForExpandersToFinish()
 
 void CMasterExpander::deleteExpanders()
 {
+    // Every worker is asked to end before the first is waited for, so that their threads end
+    // side by side; each reset then waits for its own thread within its stop time-out.
+    {
+        std::lock_guard lock(m_workersLock);
+        for (const WorkerEntry& entry : expanders)
+            entry.worker->begin_shutdown();
+    }
     while (!expanders.empty()) {
         WorkerEntry entry;
         {
