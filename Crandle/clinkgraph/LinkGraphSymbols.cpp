@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -85,6 +88,54 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
 // its start (a thread costs about as much as a few hundred links).
 constexpr std::size_t kAnchorPagesPerClaim = 64;
 constexpr std::size_t kAnchorPagesPerThread = 1024;
+
+// The anchored pages of one validation, shared by the threads that validate them. The list
+// holds each page once and a link hangs on its source page only, so each link is written by
+// the one thread that claims its page; target pages are only read, and no crawl runs
+// meanwhile. The loads of the links and their targets miss the cache nearly every time,
+// which several threads overlap.
+class AnchorValidation {
+public:
+    explicit AnchorValidation(const AnchorCheck& check) : m_check(check) {}
+
+    // Validates blocks of pages until none is left unclaimed.
+    void validateClaims()
+    {
+        for (;;) {
+            const std::size_t first = m_nextPage.fetch_add(kAnchorPagesPerClaim, std::memory_order_relaxed);
+            if (first >= pages.size())
+                return;
+            const std::size_t last = std::min(first + kAnchorPagesPerClaim, pages.size());
+            for (std::size_t i = first; i < last; ++i)
+                validatePageAnchors(*pages[i], m_check);
+            // Release: the states set above are seen by the thread that finds all pages done.
+            if (m_donePages.fetch_add(last - first, std::memory_order_acq_rel) + (last - first) == pages.size()) {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+                m_allDone.notify_all();
+            }
+        }
+    }
+
+    // Waits until every page is validated.
+    void waitUntilDone()
+    {
+        if (m_donePages.load(std::memory_order_acquire) == pages.size())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_allDone.wait(lock, [this] { return m_done; });
+    }
+
+    std::vector<CGraphNode*> pages;  // filled before any thread starts
+
+private:
+    const AnchorCheck m_check;
+    std::atomic<std::size_t> m_nextPage {0};
+    std::atomic<std::size_t> m_donePages {0};
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    bool m_done = false;
+};
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
@@ -199,43 +250,29 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardware
     }();
     check.trace = RuntimeWouldReport(rlStamped, kAnchorCategory);
 
-    std::vector<CGraphNode*> pages;
+    auto job = std::make_shared<AnchorValidation>(check);
     {
         CDebugCriticalSection& section = m_pUnverifiedAnchoredGraphNodes->section();
         section.LockAt(__FILE_NAME__, __LINE__);
-        pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
+        job->pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
         section.UnlockAt(__FILE_NAME__, __LINE__);
     }
 
-    // The list holds each page once and a link hangs on its source page only, so each link
-    // is written by the one thread that claims its page; target pages are only read. No
-    // crawl runs meanwhile. The loads of the links and their targets miss the cache nearly
-    // every time, which several threads overlap.
-    std::atomic<std::size_t> nextPage {0};
-    const auto validateClaims = [&] {
-        for (;;) {
-            const std::size_t first = nextPage.fetch_add(kAnchorPagesPerClaim, std::memory_order_relaxed);
-            if (first >= pages.size())
-                return;
-            const std::size_t last = std::min(first + kAnchorPagesPerClaim, pages.size());
-            for (std::size_t i = first; i < last; ++i)
-                validatePageAnchors(*pages[i], check);
-        }
-    };
-    std::vector<std::jthread> helpers;
-    const std::size_t threads = AnchorValidationThreads(pages.size(), hardwareThreads);
-    helpers.reserve(threads - 1);
+    // This thread takes pages as well and waits only until every page is done, not for the
+    // helpers to end: on a busy machine a helper may start when nothing is left, and then
+    // ends without touching a page. The job stays alive until its last helper has ended.
+    const std::size_t threads = AnchorValidationThreads(job->pages.size(), hardwareThreads);
     for (std::size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(validateClaims);
+            std::thread([job] { job->validateClaims(); }).detach();
         } catch (const std::system_error& e) {
             // The threads there are (this one at least) take the pages left.
             RuntimeWarning(kAnchorCategory, "Anchor validation goes on with %zu threads: %s", i, e.what());
             break;
         }
     }
-    validateClaims();
-    helpers.clear();  // joins
+    job->validateClaims();
+    job->waitUntilDone();
     RuntimeTrace(kAnchorCategory, "CLinkGraph::ValidateAnchorLinks()");
 }
 
