@@ -38,6 +38,9 @@ public:
     // Ends a pending network wait of the link in hand at once (a cooperative stop); the
     // worker then finishes its link and signals its done event.
     virtual void request_stop() = 0;
+    // Asks the worker's thread to end after the link in hand, without waiting for it; the
+    // destructor still waits. Lets the master end all its workers side by side.
+    virtual void begin_shutdown() {}
     // True while the worker's thread runs.
     virtual bool is_running() const = 0;
     virtual int thread_id() const = 0;

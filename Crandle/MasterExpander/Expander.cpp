@@ -91,6 +91,12 @@ void CExpander::killThread()
     m_thread.join();
 }
 
+void CExpander::begin_shutdown()
+{
+    if (m_thread.joinable())
+        m_kShutdown.set();
+}
+
 void CExpander::request_stop()
 {
     interruptLink(false);

@@ -73,6 +73,8 @@ public:
     // Ends a pending network wait of the link in hand (the fetch fails with code 35); the
     // worker finishes the link and goes on with the next one.
     void request_stop() override;
+    // Signals the shut-down event; the destructor waits for the thread.
+    void begin_shutdown() override;
 
     // Ends the thread without waiting for the link in hand: the worker's readers are told to
     // stop, the shut-down event is signalled and the thread joined.

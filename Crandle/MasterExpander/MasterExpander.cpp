@@ -192,15 +192,7 @@ bool CMasterExpander::updateExpanderCount()
             std::lock_guard lock(m_workersLock);
             expanders.push_back(std::move(entry));
         }
-        while (expanders.size() > wanted) {
-            WorkerEntry entry;
-            {
-                std::lock_guard lock(m_workersLock);
-                entry = std::move(expanders.back());
-                expanders.pop_back();
-            }
-            entry.worker.reset();  // ends the worker's thread
-        }
+        endWorkersFrom(wanted);
     } catch (...) {
         RuntimeError("Unknown Exception Thrown in updateExpanderCount()");
         return false;
@@ -240,17 +232,29 @@ bool CMasterExpander::waitForExpandersToFinish()
     return finished;
 }
 
-void CMasterExpander::deleteExpanders()
+void CMasterExpander::endWorkersFrom(std::size_t first)
 {
-    while (!expanders.empty()) {
+    // Every worker is asked to end before the first is waited for, so that their threads end
+    // side by side; each reset then waits for its own thread within its stop time-out.
+    {
+        std::lock_guard lock(m_workersLock);
+        for (std::size_t i = first; i < expanders.size(); ++i)
+            expanders[i].worker->begin_shutdown();
+    }
+    while (expanders.size() > first) {
         WorkerEntry entry;
         {
             std::lock_guard lock(m_workersLock);
             entry = std::move(expanders.back());
             expanders.pop_back();
         }
-        entry.worker.reset();
+        entry.worker.reset();  // waits for the worker's thread
     }
+}
+
+void CMasterExpander::deleteExpanders()
+{
+    endWorkersFrom(0);
     expanderCount = 0;
 }
 

@@ -93,6 +93,8 @@ private:
     };
     enum Control : int { kPause = 0, kUpdateCount = 1, kProcessLinks = 2, kShutdownMaster = 3 };
 
+    // Ends the workers from index first on, all of them side by side, and removes them.
+    void endWorkersFrom(std::size_t first);
     void MasterExpanderThread();
     // The steps of one round of the master loop; false when the thread is to end.
     bool take_back_worker(int index);

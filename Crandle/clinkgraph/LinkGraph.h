@@ -195,8 +195,13 @@ public:
     static bool split_anchor(const std::string& link, std::string& base, std::string& anchor);
     // Marks every anchored link of the anchored pages valid or broken; pages whose link
     // leads above levelLimit or outside the site keep the rest of their links as they are.
-    // Runs after the crawl, without lock.
+    // Runs after the crawl, without lock. Several threads share a large site's pages, as many
+    // as AnchorValidationThreads gives for the hardware's threads.
     void ValidateAnchorLinks(std::uint32_t levelLimit);
+    void ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardwareThreads);
+    // The threads that validate the anchored links of that many pages: one per 1,024 pages,
+    // at least one, at most hardwareThreads.
+    static std::size_t AnchorValidationThreads(std::size_t pages, unsigned hardwareThreads);
     // True when no link of any page leads to a node that still awaits checking.
     bool all_links_checked();
     // Files the node under its MD5 key; false when the digest was there already.

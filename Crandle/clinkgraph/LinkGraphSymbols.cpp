@@ -12,7 +12,14 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,16 +38,104 @@ bool isAsciiDigit(char c)
 
 // A fragment names a place on the page as a browser finds it: the name as written, else the
 // name percent-decoded, else (any case) "top", the top of the page.
-bool pageHasFragment(const CGraphNode& page, const std::string& fragment)
+bool pageHasFragment(const CGraphNode& page, std::string_view fragment)
 {
     if (page.has_anchor(fragment))
         return true;
-    std::string decoded = fragment;
+    // Decoding changes only a text with a '%'.
+    if (fragment.find('%') == std::string_view::npos)
+        return fragment.size() == 3 && StartsWithNoCase(fragment, "top");
+    std::string decoded(fragment);
     percentDecode(decoded);
     if (decoded != fragment && page.has_anchor(decoded))
         return true;
     return decoded.size() == 3 && StartsWithNoCase(decoded, "top");
 }
+
+struct AnchorCheck {
+    std::uint32_t levelLimit = 0;
+    bool blanksBreak = false;
+    bool trace = false;  // per-link trace lines are made only when they would be reported
+};
+
+// Sets the state of every anchored link of the page. A link whose target lies beyond the
+// level limit or outside the site leaves it and the page's later links as they are.
+void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
+{
+    for (const auto& link : page.out_anchors) {
+        const CGraphNode* target = link->m_pTargetPage;
+        if (!target)
+            continue;
+        if (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0)
+            break;
+        const std::string_view label = link->label_view();
+        std::int32_t state = CAnchoredLink::kBroken;
+        const char* why = "";
+        if (check.blanksBreak && label.find(' ') != std::string_view::npos)
+            why = " because it contains spaces";
+        else if (pageHasFragment(*target, label))
+            state = CAnchoredLink::kValid;
+        link->set_state(state);
+        if (check.trace) {
+            const std::string text(label);
+            RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to %s%s", text.c_str(),
+                         state == CAnchoredLink::kValid ? "VALID" : "BROKEN", why);
+        }
+    }
+}
+
+// Pages a validation thread claims at a time, and the pages that make one more thread worth
+// its start (a thread costs about as much as a few hundred links).
+constexpr std::size_t kAnchorPagesPerClaim = 64;
+constexpr std::size_t kAnchorPagesPerThread = 1024;
+
+// The anchored pages of one validation, shared by the threads that validate them. The list
+// holds each page once and a link hangs on its source page only, so each link is written by
+// the one thread that claims its page; target pages are only read, and no crawl runs
+// meanwhile. The loads of the links and their targets miss the cache nearly every time,
+// which several threads overlap.
+class AnchorValidation {
+public:
+    explicit AnchorValidation(const AnchorCheck& check) : m_check(check) {}
+
+    // Validates blocks of pages until none is left unclaimed.
+    void validateClaims()
+    {
+        for (;;) {
+            const std::size_t first = m_nextPage.fetch_add(kAnchorPagesPerClaim, std::memory_order_relaxed);
+            if (first >= pages.size())
+                return;
+            const std::size_t last = std::min(first + kAnchorPagesPerClaim, pages.size());
+            for (std::size_t i = first; i < last; ++i)
+                validatePageAnchors(*pages[i], m_check);
+            // Release: the states set above are seen by the thread that finds all pages done.
+            if (m_donePages.fetch_add(last - first, std::memory_order_acq_rel) + (last - first) == pages.size()) {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+                m_allDone.notify_all();
+            }
+        }
+    }
+
+    // Waits until every page is validated.
+    void waitUntilDone()
+    {
+        if (m_donePages.load(std::memory_order_acquire) == pages.size())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_allDone.wait(lock, [this] { return m_done; });
+    }
+
+    std::vector<CGraphNode*> pages;  // filled before any thread starts
+
+private:
+    const AnchorCheck m_check;
+    std::atomic<std::size_t> m_nextPage {0};
+    std::atomic<std::size_t> m_donePages {0};
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    bool m_done = false;
+};
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
@@ -132,44 +227,52 @@ bool CLinkGraph::split_anchor(const std::string& link, std::string& base, std::s
     return false;
 }
 
+std::size_t CLinkGraph::AnchorValidationThreads(std::size_t pages, unsigned hardwareThreads)
+{
+    const std::size_t byWork = std::max<std::size_t>(pages / kAnchorPagesPerThread, 1);
+    return std::min<std::size_t>(byWork, std::max(hardwareThreads, 1u));
+}
+
 void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit)
 {
-    const bool blanksBreak = [this] {
+    ValidateAnchorLinks(levelLimit, std::thread::hardware_concurrency());
+}
+
+void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardwareThreads)
+{
+    AnchorCheck check;
+    check.levelLimit = levelLimit;
+    check.blanksBreak = [this] {
         if (!m_pSiteManager || !m_pSiteManager->has_xml_parameters())
             return false;
         const int agent = m_pSiteManager->agent();
         return agent == 0 || agent == 2 || agent == 5;
     }();
+    check.trace = RuntimeWouldReport(rlStamped, kAnchorCategory);
 
-    std::vector<CGraphNode*> pages;
+    auto job = std::make_shared<AnchorValidation>(check);
     {
         CDebugCriticalSection& section = m_pUnverifiedAnchoredGraphNodes->section();
         section.LockAt(__FILE_NAME__, __LINE__);
-        pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
+        job->pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
         section.UnlockAt(__FILE_NAME__, __LINE__);
     }
 
-    for (CGraphNode* page : pages) {
-        for (const auto& link : page->out_anchors) {
-            const CGraphNode* target = link->m_pTargetPage;
-            if (!target)
-                continue;
-            if (static_cast<std::uint32_t>(target->level) > levelLimit || target->element.m_bExternal != 0)
-                break;
-            const std::string& label = link->label_of();
-            if (blanksBreak && label.find(' ') != std::string::npos) {
-                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to BROKEN because it contains spaces",
-                             label.c_str());
-                link->set_state(CAnchoredLink::kBroken);
-            } else if (pageHasFragment(*target, label)) {
-                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to VALID", label.c_str());
-                link->set_state(CAnchoredLink::kValid);
-            } else {
-                RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to BROKEN", label.c_str());
-                link->set_state(CAnchoredLink::kBroken);
-            }
+    // This thread takes pages as well and waits only until every page is done, not for the
+    // helpers to end: on a busy machine a helper may start when nothing is left, and then
+    // ends without touching a page. The job stays alive until its last helper has ended.
+    const std::size_t threads = AnchorValidationThreads(job->pages.size(), hardwareThreads);
+    for (std::size_t i = 1; i < threads; ++i) {
+        try {
+            std::thread([job] { job->validateClaims(); }).detach();
+        } catch (const std::system_error& e) {
+            // The threads there are (this one at least) take the pages left.
+            RuntimeWarning(kAnchorCategory, "Anchor validation goes on with %zu threads: %s", i, e.what());
+            break;
         }
     }
+    job->validateClaims();
+    job->waitUntilDone();
     RuntimeTrace(kAnchorCategory, "CLinkGraph::ValidateAnchorLinks()");
 }
 

@@ -4,6 +4,7 @@
 
 #include "ipc/MessageTarget.h"
 
+#include <array>
 #include <cstdint>
 
 // Codes 0 to 17; each has a list of subscribed windows.
@@ -44,4 +45,17 @@ constexpr std::uint32_t MessageOfEvent(int code)
     case EVENT_ASYNC_OPERATION_FAILED: return base + 16;
     default: return IsEventCode(code) ? base + static_cast<std::uint32_t>(code) : 0;
     }
+}
+
+// The events that end a scan: completed, stopped, every connection lost, a rescan's end.
+inline constexpr std::array<int, 4> kScanEndingEvents {EVENT_SCAN_COMPLETE, EVENT_SCAN_STOPPED, EVENT_CONNECTION_LOST,
+                                                       EVENT_RESCAN_ENDED};
+
+// True for the window message of an event that ends a scan.
+constexpr bool IsScanEndingMessage(std::uint32_t message)
+{
+    for (int code : kScanEndingEvents)
+        if (MessageOfEvent(code) == message)
+            return true;
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "SubscriberQueue.h"
 
+#include "EventCodes.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
@@ -28,9 +29,10 @@ CSubscriberQueue::~CSubscriberQueue()
 
 // Items are delivered in batches: the first item queued to an idle queue starts a hold
 // (kEventHold for an event, kProgressHold for a progress message; an event shortens a
-// progress hold), and the thread delivers the batch when the hold ends. A post wakes the
-// delivery thread only when it starts a batch or shortens a hold; a thread that is
-// delivering finds the new item when it looks again.
+// progress hold), and the thread delivers the batch when the hold ends. An event that ends
+// the scan ends the hold at once: the program waits for it, and nothing follows it that a
+// hold would gather. A post wakes the delivery thread only when it starts a batch or
+// shortens a hold; a thread that is delivering finds the new item when it looks again.
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
     bool wake = false;
@@ -38,17 +40,14 @@ bool CSubscriberQueue::postEvent(SubscriberEvent event)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = IsScanEndingMessage(event.message) ? now : now + kEventHold;
         if (m_nPending++ == 0) {
-            m_due = std::chrono::steady_clock::now() + kEventHold;
-            m_bEventInBatch = true;
+            m_due = due;
             wake = m_bIdleWait;
-        } else if (!m_bEventInBatch) {
-            m_bEventInBatch = true;
-            const auto due = std::chrono::steady_clock::now() + kEventHold;
-            if (due < m_due) {
-                m_due = due;
-                wake = m_bHoldWait;
-            }
+        } else if (due < m_due) {
+            m_due = due;
+            wake = m_bHoldWait;
         }
         m_queue.emplace_back(std::move(event));
     }
@@ -82,7 +81,6 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
         }
         if (!replaced && m_nPending++ == 0) {
             m_due = std::chrono::steady_clock::now() + kProgressHold;
-            m_bEventInBatch = false;
             wake = m_bIdleWait;
         }
         m_queue.emplace_back(std::move(message));

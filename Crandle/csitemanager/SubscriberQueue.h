@@ -8,8 +8,8 @@
 // goes in batches: the first item queued to an idle queue waits a little for others
 // (kEventHold, or kProgressHold while the batch holds only progress messages), so that a
 // busy scan wakes the delivery thread a few hundred times a second at most instead of for
-// every message; everything keeps its order. The delivery thread takes a whole batch at
-// once.
+// every message; everything keeps its order. An event that ends the scan is not held: its
+// batch goes at once. The delivery thread takes a whole batch at once.
 
 #include "ProgressMessage.h"
 #include "SubscriberSink.h"
@@ -88,7 +88,6 @@ private:
     bool m_busy = false;
     bool m_bIdleWait = false;       // the delivery thread waits for a first item
     bool m_bHoldWait = false;       // the delivery thread waits for the end of a hold
-    bool m_bEventInBatch = false;   // the batch holds an event (its hold is the short one)
     std::size_t m_nPending = 0;     // queued events and progress messages (not emptied items)
     std::chrono::steady_clock::time_point m_due;  // end of the current batch's hold
     std::atomic<bool> m_ended{false};

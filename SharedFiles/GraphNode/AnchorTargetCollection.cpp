@@ -40,7 +40,7 @@ int CAnchorTargetCollection::add(const std::string& name)
     return 1;
 }
 
-bool CAnchorTargetCollection::contains(const std::string& name) const
+bool CAnchorTargetCollection::contains(std::string_view name) const
 {
     if (m_bEndsWithDefaults && std::find(kDefaults.begin(), kDefaults.end(), name) != kDefaults.end())
         return true;

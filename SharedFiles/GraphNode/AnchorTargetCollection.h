@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAnchorTargetCollection : public CObject {
@@ -28,7 +29,7 @@ public:
     // Adds name at the front unless it is there already: 1 when added, 0 otherwise.
     int add(const std::string& name);
     // Exact comparison; letter case and blanks matter.
-    bool contains(const std::string& name) const;
+    bool contains(std::string_view name) const;
     // Removes every name, the three defaults included.
     void clear();
 

@@ -40,6 +40,7 @@ public:
     // A new label; the target texts stay what they were.
     void set_label(std::string_view label);
     std::string label_of() const { return m_sLabel.str(); }
+    std::string_view label_view() const noexcept { return m_sLabel.view(); }
     std::string anchor_of() const { return m_sLabel.str(); }
 
     // The target URI's full original text ("file:///" form) and its original text, as the

@@ -144,7 +144,7 @@ bool CGraphNode::add_anchor_target(const std::string& name)
     return anchor_targets.add(name) != 0;
 }
 
-bool CGraphNode::has_anchor(const std::string& name) const
+bool CGraphNode::has_anchor(std::string_view name) const
 {
     return anchor_targets.contains(name);
 }

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CUri;
@@ -97,7 +98,7 @@ public:
     // True for an empty name; otherwise adds it at the front of the anchor names unless it is
     // there (exact comparison): true when added, false when it was there.
     bool add_anchor_target(const std::string& name);
-    bool has_anchor(const std::string& name) const;
+    bool has_anchor(std::string_view name) const;
     void clear_anchor_targets();
 
     // Replaces the first inbound entry equal to old by replacement; true when found.

@@ -142,6 +142,11 @@ struct WorkLog {
     // an error, as the engine's workers do; otherwise the master hands out every link.
     bool takeLinksThemselves = false;
     std::atomic<int> doneSignals {0};
+    // Workers asked to end (begin_shutdown), and for each worker destroyed, in order, how
+    // many had been asked when its destruction began; worker threads ended.
+    std::atomic<int> shutdownsAsked {0};
+    std::vector<int> askedAtDestruction;
+    std::atomic<int> threadsEnded {0};
 
     void record(int index, const std::string& key)
     {
@@ -161,13 +166,26 @@ public:
         : m_index(index), m_done(done), m_log(std::move(log)), m_thread([this] { run(); })
     {
     }
+    // Stops the link in hand at once (a stop time-out of 0) and joins the thread.
     ~FakeWorker() override
     {
+        {
+            std::lock_guard lock(m_log->mutex);
+            m_log->askedAtDestruction.push_back(m_log->shutdownsAsked.load());
+        }
         m_shutdown.store(true);
         m_stop.store(true);
         m_log->gate.wake();
         m_process.set();
         m_thread.join();
+        ++m_log->threadsEnded;
+    }
+    // The link in hand goes on; the thread ends after it.
+    void begin_shutdown() override
+    {
+        ++m_log->shutdownsAsked;
+        m_shutdown.store(true);
+        m_process.set();
     }
 
     void set_current_link(CGraphNode* node) override { m_link = node; }

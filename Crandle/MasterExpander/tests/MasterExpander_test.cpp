@@ -390,11 +390,28 @@ TEST_P(MasterExpanderTest, ShutDownEndsTheMasterFromEveryStateWithoutWaitingOutI
         EXPECT_EQ(m.expanderCountOf(), 0);
         m.shutdown();
     };
-    enum class State { NeverStarted, ScanCompleted, EndedOnItsOwn, Restarted };
-    for (const State state : {State::NeverStarted, State::ScanCompleted, State::EndedOnItsOwn, State::Restarted}) {
+    // Every worker is asked to end before the first is waited for, so that they end side by
+    // side, and each thread has ended when the shut-down returns.
+    const auto workersEndedTogether = [this](int asked, int ended) {
+        std::lock_guard lock(log->mutex);
+        EXPECT_EQ(log->shutdownsAsked.load() - asked, 8);
+        EXPECT_EQ(log->threadsEnded.load() - ended, 8);
+        for (const int askedBefore : log->askedAtDestruction)
+            EXPECT_EQ(askedBefore - asked, 8) << "a worker was waited for before all were asked to end";
+        log->askedAtDestruction.clear();
+    };
+    enum class State { NeverStarted, ScanCompleted, EndedOnItsOwn, Restarted, BusyInSlowLinks };
+    for (const State state : {State::NeverStarted, State::ScanCompleted, State::EndedOnItsOwn, State::Restarted,
+                              State::BusyInSlowLinks}) {
         SCOPED_TRACE(static_cast<int>(state));
         for (int round = 0; round < 5; ++round) {
             log->gate.open();
+            {
+                std::lock_guard lock(log->mutex);
+                log->askedAtDestruction.clear();
+            }
+            const int asked = log->shutdownsAsked.load();
+            const int ended = log->threadsEnded.load();
             CMasterExpander& m = makeMaster(8, 50);
             const int before = engine.count(EVENT_SCAN_COMPLETE);
             if (state == State::ScanCompleted || state == State::Restarted) {
@@ -414,7 +431,17 @@ TEST_P(MasterExpanderTest, ShutDownEndsTheMasterFromEveryStateWithoutWaitingOutI
                 ASSERT_TRUE(m.start());
                 ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, completed + 1));
             }
+            if (state == State::BusyInSlowLinks) {
+                // Three workers hang in their links while the others wait for work.
+                log->gate.close();
+                for (int page = 0; page < 3; ++page)
+                    queue("http://site.example/r" + std::to_string(round) + "slow" + std::to_string(page) + ".html", 1);
+                ASSERT_TRUE(m.start());
+                ASSERT_TRUE(log->gate.waitForWaiting(3));
+            }
             shutDownPromptly(m);
+            if (state != State::NeverStarted)
+                workersEndedTogether(asked, ended);
             master.reset();
         }
     }

@@ -2,7 +2,11 @@
 
 #include "NodeHierarchyUri.h"
 #include "Uri.h"
+#include "UriUtils.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,116 @@ TEST_F(LinkGraphSymbols, PagesWhoseLinkLeadsOutOfReachKeepTheirRemainingLinks)
     // The limit is compared unsigned: -1 admits every level.
     m_graph->ValidateAnchorLinks(static_cast<std::uint32_t>(-1));
     EXPECT_EQ(after->state_of(), CAnchoredLink::kValid);
+}
+
+// The state each anchored link of the anchored pages should get, worked out one link at a
+// time apart from the graph's code: null while a page's earlier link leads beyond the level
+// limit or out of the site.
+std::vector<std::int32_t> referenceAnchorStates(const std::vector<CGraphNode*>& pages, std::uint32_t levelLimit,
+                                                bool blanksBreak)
+{
+    std::vector<std::int32_t> states;
+    for (const CGraphNode* page : pages) {
+        bool reachable = true;
+        for (const auto& link : page->out_anchors) {
+            const CGraphNode* target = link->m_pTargetPage;
+            if (target && (static_cast<std::uint32_t>(target->level) > levelLimit || target->element.m_bExternal != 0))
+                reachable = false;
+            if (!target || !reachable) {
+                states.push_back(link->state_of());
+                continue;
+            }
+            const std::string label = link->label_of();
+            std::string decoded = label;
+            percentDecode(decoded);
+            std::string lower = decoded;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const bool offered = target->has_anchor(label) || target->has_anchor(decoded) || lower == "top";
+            if (blanksBreak && label.find(' ') != std::string::npos)
+                states.push_back(CAnchoredLink::kBroken);
+            else
+                states.push_back(offered ? CAnchoredLink::kValid : CAnchoredLink::kBroken);
+        }
+    }
+    return states;
+}
+
+std::vector<std::int32_t> anchorStates(const std::vector<CGraphNode*>& pages)
+{
+    std::vector<std::int32_t> states;
+    for (const CGraphNode* page : pages)
+        for (const auto& link : page->out_anchors)
+            states.push_back(link->state_of());
+    return states;
+}
+
+TEST(LinkGraphAnchorThreads, OneThreadPerThousandPagesUpToTheHardware)
+{
+    struct Case {
+        std::size_t pages;
+        unsigned hardware;
+        std::size_t threads;
+    };
+    for (const Case c : {Case {0, 8, 1}, Case {1023, 8, 1}, Case {2048, 8, 2}, Case {10000, 8, 8}, Case {10000, 3, 3},
+                         Case {100000, 0, 1}}) {
+        EXPECT_EQ(CLinkGraph::AnchorValidationThreads(c.pages, c.hardware), c.threads)
+            << c.pages << " pages, " << c.hardware << " hardware threads";
+    }
+}
+
+// Pages with links of every kind: names offered as written, percent-encoded, "top" in any
+// case, names with blanks, missing names, links into pages beyond the level limit and out of
+// the site with links after them, and links of several pages into the same targets. However
+// many threads share the pages, each link gets the state the reference gives it.
+TEST_F(LinkGraphSymbols, AnchorStatesDoNotDependOnTheThreadsThatSetThem)
+{
+    constexpr std::uint32_t kLevelLimit = 5;
+    for (const std::size_t pageCount : {std::size_t {12}, std::size_t {4500}}) {
+        SCOPED_TRACE(pageCount);
+        const std::string prefix = "http://127.0.0.1/site/s" + std::to_string(pageCount) + "p";
+        std::vector<CGraphNode*> pages;
+        for (std::size_t i = 0; i < pageCount; ++i) {
+            CGraphNode* page = insert(prefix + std::to_string(i) + ".htm");
+            page->level = static_cast<std::int32_t>(i % 8);  // levels 6 and 7 lie beyond the limit
+            page->add_anchor_target("n" + std::to_string(i % 5));
+            page->add_anchor_target("two words");
+            page->add_anchor_target("caf\xc3\xa9");
+            pages.push_back(page);
+        }
+        CGraphNode* external = insert("http://other.example/s" + std::to_string(pageCount) + ".htm");
+        external->level = 1;
+        const std::vector<std::string> labels {"n0", "n1", "n2", "n3", "n4", "n9", "%6E1", "caf%C3%A9", "tOp",
+                                               "TOP", "two words", "two%20words", "topx", "N1", "50%"};
+        std::vector<CGraphNode*> anchored;
+        for (std::size_t i = 0; i < pageCount; ++i) {
+            if (i % 9 == 4)
+                continue;  // a page without anchored links
+            const std::size_t links = 1 + i % 6;
+            for (std::size_t k = 0; k < links; ++k) {
+                CGraphNode* target = i % 23 == 7 && k == 1 ? external : pages[(i * 7 + k * 13) % pageCount];
+                anchor(pages[i], target, labels[(i + k * 5) % labels.size()]);
+            }
+            anchored.push_back(pages[i]);
+        }
+        ASSERT_GT(anchored.size(), pageCount / 2);
+
+        for (const int agent : {0, 1}) {
+            m_site.agentNumber = agent;
+            const std::vector<std::int32_t> expected = referenceAnchorStates(anchored, kLevelLimit, agent == 0);
+            ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kNotVerified), 0);
+            ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kValid), 0);
+            ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kBroken), 0);
+            for (const unsigned hardware : {1u, 4u, 8u}) {
+                SCOPED_TRACE(testing::Message() << "agent " << agent << ", " << hardware << " hardware threads");
+                for (CGraphNode* page : anchored)
+                    for (const auto& link : page->out_anchors)
+                        link->set_state(CAnchoredLink::kNotVerified);
+                m_graph->ValidateAnchorLinks(kLevelLimit, hardware);
+                EXPECT_EQ(anchorStates(anchored), expected);
+            }
+        }
+    }
 }
 
 TEST_F(LinkGraphSymbols, AllLinksAreCheckedWhenNoLinkLeadsToANodeAwaitingWork)

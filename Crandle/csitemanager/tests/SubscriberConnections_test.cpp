@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "CaptureSink.h"
+#include "EventCodes.h"
 #include "EventSubscriptions.h"
 #include "ProgressXml.h"
 #include "SubscriberConnections.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -332,4 +334,45 @@ TEST(SubscriberConnections, ProgressBurstsReachAFreeSinkInBatchesInFiringOrder)
         EXPECT_NE(std::find(got.begin(), got.end(), last), got.end()) << "thread " << t;
     }
     EXPECT_NE(std::find(got.begin(), got.end(), ProgressDelivery(BuildScanProgressXml(kRounds, 0, 1))), got.end());
+}
+
+// An event that ends the scan reaches the sink without the batch's hold, after everything
+// fired before it and in order; other events keep the hold. Each round fires into an idle
+// queue, and a held batch reaches the sink no sooner than kEventHold after its first item,
+// so one round quicker than that shows that the hold was skipped.
+TEST(SubscriberConnections, ScanEndingEventsAreDeliveredWithoutTheHold)
+{
+    using Clock = std::chrono::steady_clock;
+    CSubscriberConnections connections;
+    auto sink = std::make_shared<CaptureSink>();
+    connections.Advise(sink);
+    const std::uint32_t level = MessageOfEvent(EVENT_LEVEL_REACHED);
+    // The fastest of ten rounds from the first item fired to the last one delivered.
+    const auto fastestRound = [&](std::uint32_t last) {
+        auto fastest = Clock::duration::max();
+        for (std::uint32_t round = 0; round < 10; ++round) {
+            const std::size_t before = sink->deliveries().size();
+            const std::string text = "round " + std::to_string(round);
+            const auto start = Clock::now();
+            connections.SentSubscriberEventToAll(1, level, round, 0);
+            connections.SentProgressDetailsToAll(CProgressMessage::StatusText(text));
+            connections.SentSubscriberEventToAll(1, last, 0, round);
+            if (!sink->waitFor(before + 3)) {
+                ADD_FAILURE() << "the round was not delivered";
+                break;
+            }
+            fastest = std::min(fastest, Clock::now() - start);
+            const std::vector<Delivery> got = sink->deliveries();
+            const std::vector<Delivery> expected {EventDelivery(1, level, round, 0),
+                                                  ProgressDelivery(BuildStatusTextXml(text)),
+                                                  EventDelivery(1, last, 0, round)};
+            EXPECT_EQ(std::vector<Delivery>(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()), expected);
+        }
+        return fastest;
+    };
+    for (const int code : kScanEndingEvents) {
+        SCOPED_TRACE(code);
+        EXPECT_LT(fastestRound(MessageOfEvent(code)), CSubscriberQueue::kEventHold) << "the batch waited for its hold";
+    }
+    EXPECT_GE(fastestRound(MessageOfEvent(EVENT_SITE_TOTAL_CHANGED)), CSubscriberQueue::kEventHold);
 }
