@@ -191,16 +191,21 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
 void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std::string& startPage,
                      const std::string& outcome)
 {
+    // The report goes out in pieces of about 64 KiB: few writes, and no copy of a large
+    // site's whole report held beside its findings.
+    constexpr std::size_t kPiece = 64 * 1024;
     std::string text;
-    // Room for the long lists at once: each address on a line of its own.
-    std::size_t estimate = 4096;
-    for (const auto* list : {&findings.pages, &findings.files, &findings.orphans, &findings.excluded}) {
-        for (Address url : *list)
-            estimate += url.size() + 3;
-    }
-    text.reserve(estimate);
+    text.reserve(kPiece + 4096);
+    const auto write = [&] {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    };
     // Appends every piece in turn.
-    const auto put = [&text](const auto&... pieces) { (text.append(pieces), ...); };
+    const auto put = [&](const auto&... pieces) {
+        (text.append(pieces), ...);
+        if (text.size() >= kPiece)
+            write();
+    };
 
     put("Scan of ", startPage, ": ", outcome, "\n");
     const bool listed = findings.listsMissing.empty();
@@ -268,5 +273,5 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
 
     section("Pages", findings.pages);
     section("Files", findings.files);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    write();
 }
