@@ -22,6 +22,7 @@
 #include "ServerScanSession.h"
 #include "SiteManager.h"
 #include "SiteMapFile.h"
+#include "inet/Session.h"
 #include "process/HugePageHeap.h"
 
 #include <atomic>
@@ -33,6 +34,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -262,10 +264,12 @@ int run(const std::vector<std::string>& args, char** argv)
         platform::process::UseHugePageHeap(argv);
     if (!arguments.compare.empty())
         return CompareStoredMaps(arguments, std::cout, std::cerr);
+    if (!arguments.loadMap.empty() && !arguments.rescan)
+        return printStoredMap(arguments);
+    // A scan fetches from the site: the transfer library sets itself up meanwhile.
+    const std::jthread preparing = platform::inet::Session::prepareInBackground();
     if (arguments.rescan)
         return rescanStoredMap(arguments);
-    if (!arguments.loadMap.empty())
-        return printStoredMap(arguments);
     TStartupParameters params;
     int siteKind = 0;
     if (!MakeScanParameters(arguments, params, siteKind, message)) {

@@ -12,6 +12,13 @@ namespace {
 std::once_flag g_curlInit;
 CURLcode g_curlInitResult = CURLE_FAILED_INIT;
 
+// libcurl's global set-up, once per process; a second caller waits for the first.
+bool initializeLibrary()
+{
+    std::call_once(g_curlInit, [] { g_curlInitResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return g_curlInitResult == CURLE_OK;
+}
+
 }  // namespace
 
 // The share handle with one lock per kind of shared data, as libcurl asks.
@@ -45,8 +52,7 @@ Session::~Session() = default;
 Status Session::open(const SessionSettings& settings, std::shared_ptr<Session>& out)
 {
     out.reset();
-    std::call_once(g_curlInit, [] { g_curlInitResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (g_curlInitResult != CURLE_OK)
+    if (!initializeLibrary())
         return Status::Failed;
 
     std::shared_ptr<Session> session(new Session(settings));
@@ -64,6 +70,12 @@ Status Session::open(const SessionSettings& settings, std::shared_ptr<Session>& 
         return Status::Failed;
     out = std::move(session);
     return Status::Ok;
+}
+
+std::jthread Session::prepareInBackground()
+{
+    // A failure shows again, and is reported, when a session is opened.
+    return std::jthread([] { initializeLibrary(); });
 }
 
 bool Session::usesProxyFor(const std::string& host) const

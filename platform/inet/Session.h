@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace platform::inet {
 
@@ -38,6 +39,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     static Status open(const SessionSettings& settings, std::shared_ptr<Session>& out);
+    // Initialises the transfer library on a thread of its own (its TLS and protocol
+    // libraries take milliseconds to set up), so that a program that opens a session soon
+    // finds it done; open() waits for an initialisation still under way.
+    static std::jthread prepareInBackground();
 
     const SessionSettings& settings() const { return m_settings; }
     // True when a request to the host goes through the configured proxy.

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace platform::inet;
 
@@ -463,6 +466,37 @@ TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
         t.join();
     EXPECT_EQ(okCount, std::vector<int>(4, 5));
     EXPECT_EQ(peer.connectionCount(), 4u);
+}
+
+// In a fresh process (the death-test child), sessions opened on several threads while the
+// library is still being prepared on another thread wait for it and then fetch.
+TEST(SessionPreparation, SessionsOpenedWhileTheLibraryIsPreparedFetch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    loopback::HttpPeer peer;
+    EXPECT_EXIT(
+        {
+            const std::jthread preparing = Session::prepareInBackground();
+            std::atomic<int> fetched{0};
+            {
+                std::vector<std::jthread> workers;
+                for (int w = 0; w < 4; ++w) {
+                    workers.emplace_back([&] {
+                        std::shared_ptr<Session> session;
+                        if (Session::open(SessionSettings{}, session) != Status::Ok)
+                            return;
+                        Connection connection{session, Scheme::Http, "127.0.0.1", peer.port()};
+                        HttpRequest request;
+                        std::string body;
+                        if (request.open(connection, "GET", "/text") == Status::Ok && request.send() == Status::Ok &&
+                            readBody(request, body) == Status::Ok && body == "hello world")
+                            ++fetched;
+                    });
+                }
+            }
+            std::_Exit(fetched == 4 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
