@@ -77,7 +77,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager);
 
 // The plain-text report: the problems (broken links with their reasons, broken anchors,
 // orphans, redirects, exclusions) and the totals first, then the pages and files found.
-// outcome says how the scan ended ("completed", "stopped", ...). The text is made whole, then
-// written to out at once.
+// outcome says how the scan ended ("completed", "stopped", ...). The text is written to out in
+// pieces of about 64 KiB.
 void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std::string& startPage,
                      const std::string& outcome);
