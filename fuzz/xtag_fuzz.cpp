@@ -43,12 +43,14 @@ std::string textOf(std::string piece)
 }
 
 // The reader's tolerances give element names its writer cannot write back: an empty one
-// (from a blank before "/>") and one that holds a "<".
+// (from a blank before "/>"), one that holds a "<", and one that starts with "?" or "!"
+// (the tag's last word is its name: "<a ?>"), which would read back as a processing
+// instruction or a declaration.
 bool writesBackEveryName(const CXTag& tree)
 {
     for (CXTagIterator node = tree.begin(); node != tree.end(); ++node) {
         const std::string& name = node->getName();
-        if (name.empty() || name.find('<') != std::string::npos)
+        if (name.empty() || name.find('<') != std::string::npos || name.front() == '?' || name.front() == '!')
             return false;
     }
     return true;
