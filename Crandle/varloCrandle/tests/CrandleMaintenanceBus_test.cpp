@@ -99,6 +99,8 @@ TEST_F(MaintenanceOnBus, LinksFixedOrphansIgnoredAndAPageRenamed)
                   return e.refresh2(sdbus::Variant(List({url("index.html"), url("orphan.html")})));
               }),
               S_OK);
+    // The refresh re-reads the pages with the crawl; edits are refused until it ends.
+    ASSERT_EQ(bustest::WaitForScanStatus(engine, 3), 3) << "the refresh did not end";
     EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.refresh2(sdbus::Variant(std::int32_t {3})); }),
               E_INVALIDARG);
     int exists = 0;
