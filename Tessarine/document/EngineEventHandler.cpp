@@ -15,7 +15,9 @@ bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint3
     if (message == kScannerExitingMessage || is(EVENT_ENGINE_ENDS)) {
         OnScannerExiting(doc);
     } else if (is(EVENT_SCAN_STARTED) || is(EVENT_RESCAN_REFETCH)) {
-        doc.SetScanStatus(CTSLDoc::kScanning);
+        // A stop chosen before the start's event arrived stands: that scan is ending.
+        if (doc.GetScanStatus() != CTSLDoc::kScanStopping)
+            doc.SetScanStatus(CTSLDoc::kScanning);
     } else if (is(EVENT_START_CANCELLED) || is(EVENT_START_FAILED) || is(EVENT_CONNECTION_LOST)) {
         m_ui.SetStatusText(is(EVENT_START_CANCELLED) ? "Scan initialization cancelled!"
                            : is(EVENT_START_FAILED)  ? "Scan initialization failed!"

@@ -177,7 +177,7 @@ protected:
 
 TEST_F(ScanMenuTest, AScanStartedFromTheMenuPassesItsStatesAndItsWindowClosesAtTheEnd)
 {
-    enginetest::SlowSite site(60, "2m");
+    enginetest::SlowSite site(120, "1m");
     ScanParametersFor(site);
     EXPECT_FALSE(MenuCommandEnabled(*frame, ID_SCAN_STOP));
     EXPECT_FALSE(MenuCommandEnabled(*frame, ID_SCAN_CONTINUE));

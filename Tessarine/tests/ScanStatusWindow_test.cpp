@@ -111,7 +111,7 @@ protected:
 
 TEST_F(ScanStatusWindowTest, ARealScanShowsGrowingNumbersAndTheWindowClosesWhenItEnds)
 {
-    enginetest::SlowSite site(60, "2m");
+    enginetest::SlowSite site(120, "1m");
     bool shotDuring = false;
     const ScanRun run = RunScan(session, site.plans(2), [&](CDlgScanStatus& window, ScanRun& r) {
         if (!shotDuring && r.done.size() >= 3) {

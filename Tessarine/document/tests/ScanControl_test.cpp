@@ -298,6 +298,14 @@ TEST_F(ScanControl, EachEngineEventIsRoutedAsTheFrameHandlesIt)
             seen.doc = nullptr;
         }
     }
+    // A stop chosen before the start's event arrives is not undone by it.
+    for (const SiteEvent started : {EVENT_SCAN_STARTED, EVENT_RESCAN_REFETCH}) {
+        ScanUi seen;
+        CTSLDoc bare(seen);
+        bare.SetScanStatus(CTSLDoc::kScanStopping);
+        EXPECT_TRUE(seen.handler.Handle(bare, MessageOfEvent(started), 0, 0));
+        EXPECT_EQ(bare.GetScanStatus(), CTSLDoc::kScanStopping) << "event " << static_cast<int>(started);
+    }
     ScanUi seen;
     CTSLDoc bare(seen);
     seen.handler.Handle(bare, MessageOfEvent(EVENT_LEVEL_REACHED), 0, 0);
