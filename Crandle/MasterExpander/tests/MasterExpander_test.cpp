@@ -13,9 +13,11 @@
 #include "UriFactory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -313,14 +315,20 @@ TEST_P(MasterExpanderTest, AWorkerTakingLinksItselfGoesBackOnlyWhenTheQueueRunsD
 
 TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfterIt)
 {
-    // A link in hand when the stop comes is cut short and keeps its to-do status.
-    log->action = [this](int, CGraphNode& node, CError&) {
+    // A link in hand when the stop comes is cut short and keeps its to-do status. Links
+    // beyond a round's share wait for the stop, so that the scan is still running at each
+    // stop however slowly this thread gets to it (a start after the scan completed
+    // completes it again).
+    std::atomic<std::size_t> started {0};
+    std::atomic<std::size_t> allowed {30};
+    log->action = [&](int, CGraphNode& node, CError&) {
+        const std::size_t index = ++started;
+        while (index > allowed.load() && manager->m_bStopping.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (manager->m_bStopping.load() == 0)
             node.status = CGraphNode::kDone;
     };
-    // Enough links that the scan is still running at the last stop (a start after the
-    // scan completed completes it again).
     CMasterExpander& m = makeMaster(3);
     std::vector<CGraphNode*> nodes;
     for (int i = 0; i < 300; ++i)
@@ -330,6 +338,7 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
         for (int i = 0; i < 5000 && log->taken().size() < round * 30; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m.stop(true, false);
+        allowed = round < 3 ? started.load() + 30 : std::numeric_limits<std::size_t>::max();
         const std::size_t takenAtStop = log->taken().size();
         ASSERT_EQ(manager->state(), CSiteManager::kStopped);
         ASSERT_LT(doneCount(nodes), 300) << "the scan ended before the stop";
