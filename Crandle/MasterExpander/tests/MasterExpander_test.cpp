@@ -319,11 +319,15 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
     // beyond a round's share wait for the stop, so that the scan is still running at each
     // stop however slowly this thread gets to it (a start after the scan completed
     // completes it again).
-    std::atomic<std::size_t> started {0};
-    std::atomic<std::size_t> allowed {30};
-    log->action = [&](int, CGraphNode& node, CError&) {
-        const std::size_t index = ++started;
-        while (index > allowed.load() && manager->m_bStopping.load() == 0)
+    struct Share {
+        std::atomic<std::size_t> started {0};
+        std::atomic<std::size_t> allowed {30};
+    };
+    // Shared with the workers, which the fixture ends after this body.
+    const auto share = std::make_shared<Share>();
+    log->action = [this, share](int, CGraphNode& node, CError&) {
+        const std::size_t index = ++share->started;
+        while (index > share->allowed.load() && manager->m_bStopping.load() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (manager->m_bStopping.load() == 0)
@@ -338,7 +342,7 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
         for (int i = 0; i < 5000 && log->taken().size() < round * 30; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m.stop(true, false);
-        allowed = round < 3 ? started.load() + 30 : std::numeric_limits<std::size_t>::max();
+        share->allowed = round < 3 ? share->started.load() + 30 : std::numeric_limits<std::size_t>::max();
         const std::size_t takenAtStop = log->taken().size();
         ASSERT_EQ(manager->state(), CSiteManager::kStopped);
         ASSERT_LT(doneCount(nodes), 300) << "the scan ended before the stop";
