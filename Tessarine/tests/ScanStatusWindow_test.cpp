@@ -144,7 +144,7 @@ TEST_F(ScanStatusWindowTest, ARealScanShowsGrowingNumbersAndTheWindowClosesWhenI
 
 TEST_F(ScanStatusWindowTest, PauseKeepsTheWindowOpenResumeGoesOnAndStopClosesIt)
 {
-    enginetest::SlowSite site(80, "1m");
+    enginetest::SlowSite site(160, "1m");
     enum Step { kPausing, kWaitPaused, kResumed, kStopped } step = kPausing;
     std::string pausedLine;
     bool resumeWasEnabled = false;
@@ -188,7 +188,7 @@ TEST_F(ScanStatusWindowTest, PauseKeepsTheWindowOpenResumeGoesOnAndStopClosesIt)
 
 TEST_F(ScanStatusWindowTest, TheWindowClosesWhenTheEngineDiesDuringTheScan)
 {
-    enginetest::SlowSite site(80, "1m");
+    enginetest::SlowSite site(160, "1m");
     std::uint32_t server = 0;
     ASSERT_EQ(session.Doc()->GetCrandle()->serverProcessId(server), S_OK);
     bool killed = false;
