@@ -22,11 +22,22 @@ bool CTSTabViewContainer::ActivatePage(int index)
         return false;
     if (index < 0 || index >= static_cast<int>(GetPageCount()))
         return false;
+    // Changing the page moves the keyboard focus into it, and the toolkit raises the frame to
+    // give it. A window of ours over the frame (the scan status window, open while a scan is
+    // paused) keeps the focus and stays on top.
+    wxWindow* const focused = wxWindow::FindFocus();
+    wxWindow* const over = focused ? wxGetTopLevelParent(focused) : nullptr;
+    const bool keepFocus = over && over != wxGetTopLevelParent(this) && over->IsShown();
     ChangeSelection(index);
     if (wxWindow* page = GetPage(index)) {
         page->Show();
-        page->SetFocus();
+        if (!keepFocus)
+            page->SetFocus();
         page->Refresh();
+    }
+    if (keepFocus) {
+        over->Raise();
+        focused->SetFocus();
     }
     return true;
 }

@@ -145,9 +145,10 @@ TEST_F(ScanStatusWindowTest, ARealScanShowsGrowingNumbersAndTheWindowClosesWhenI
 TEST_F(ScanStatusWindowTest, PauseKeepsTheWindowOpenResumeGoesOnAndStopClosesIt)
 {
     enginetest::SlowSite site(160, "1m");
-    enum Step { kPausing, kWaitPaused, kResumed, kStopped } step = kPausing;
+    enum Step { kPausing, kWaitPaused, kShowPaused, kResumed, kStopped } step = kPausing;
     std::string pausedLine;
     bool resumeWasEnabled = false;
+    bool focusStayed = false;
     std::size_t doneAtResume = 0;
     const ScanRun run = RunScan(session, site.plans(2), [&](CDlgScanStatus& window, ScanRun& r) {
         const CScanStatusModel& model = session.Doc()->GetScanStatusWindow();
@@ -162,11 +163,18 @@ TEST_F(ScanStatusWindowTest, PauseKeepsTheWindowOpenResumeGoesOnAndStopClosesIt)
             if (model.GetState() == CScanStatusModel::kPaused) {
                 pausedLine = window.StatusText().utf8_string();
                 resumeWasEnabled = window.FindWindow(CDlgScanStatus::IDC_RESUME)->IsEnabled();
-                desktoptest::SaveWindowShot(window, desktoptest::ArtifactFolder() + "/scan-status-paused.png");
-                Press(window, CDlgScanStatus::IDC_RESUME);
-                doneAtResume = r.done.size();
-                step = kResumed;
+                step = kShowPaused;
             }
+            break;
+        case kShowPaused:
+            // A tick later, once the toolkit has painted the buttons of the new state. The
+            // frame's change of view at the scan's stop leaves the window on top with the focus.
+            if (wxWindow* focus = wxWindow::FindFocus())
+                focusStayed = wxGetTopLevelParent(focus) == &window;
+            desktoptest::SaveWindowShot(window, desktoptest::ArtifactFolder() + "/scan-status-paused.png");
+            Press(window, CDlgScanStatus::IDC_RESUME);
+            doneAtResume = r.done.size();
+            step = kResumed;
             break;
         case kResumed:
             if (r.done.size() >= doneAtResume + 2) {
@@ -183,6 +191,7 @@ TEST_F(ScanStatusWindowTest, PauseKeepsTheWindowOpenResumeGoesOnAndStopClosesIt)
     EXPECT_EQ(step, kStopped);
     EXPECT_EQ(pausedLine, "Scan paused.");
     EXPECT_TRUE(resumeWasEnabled);
+    EXPECT_TRUE(focusStayed) << "the paused window lost the focus to the frame";
     EXPECT_FALSE(session.Doc()->IsScanStatusShown());
 }
 
