@@ -200,6 +200,8 @@ TEST_F(EventList, AfterEventChainsRefuseLoopsAndEndOnStoredLoops)
     EXPECT_TRUE(a.CanRunAfter(d.m_dwEventId, now));
     EXPECT_TRUE(d.CanRunAfter(0xABCDEF, now));
     EXPECT_EQ(a.GetScheduleText(), "After event \"B\"");
+    b.m_strName = std::string(500, 'n');
+    EXPECT_EQ(a.GetScheduleText(), "After event \"" + b.m_strName + "\"");
     a.m_tStart = 0xABCDEF;
     EXPECT_EQ(a.GetScheduleText(), "Not set");
 

@@ -343,6 +343,8 @@ TEST(EventRecord, NamesDescriptionsAndResultTexts)
         EXPECT_TRUE(event.GetLongResultText(text));
         EXPECT_EQ(text, c.longText);
     }
+    EXPECT_EQ(FormatEventTime(INT64_MAX), "Error");
+    EXPECT_EQ(FormatEventTimeOfDay(INT64_MAX), "Error");
     event.m_nResult = 19;
     EXPECT_EQ(event.GetShortResultText(), "");
     std::string kept = "kept";
