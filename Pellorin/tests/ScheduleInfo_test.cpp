@@ -25,7 +25,7 @@ std::vector<std::string> fieldsOf(const std::string& text)
     return fields;
 }
 
-// The Part-form text of an analysis event, one field per entry, to be joined with commas.
+// The stored plain text of an analysis event, one field per entry, to be joined with commas.
 std::vector<std::string> handWrittenFields()
 {
     return {"http://example.com/", "", "smtp.example.com", "me@example.com", "you@example.com", "/srv/reports",
