@@ -7,8 +7,10 @@
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 #include "Uri.h"
+#include "VarloRunTime.h"
 
 #include <wx/artprov.h>
+#include <wx/datetime.h>
 #include <wx/clipbrd.h>
 #include <wx/valtext.h>
 
@@ -643,4 +645,144 @@ void CGridView::OnCommand(wxCommandEvent& event)
     default:
         break;
     }
+}
+
+// The printed pages: the band layout of GridRules decides which rows and columns each page
+// shows, so that the page count is the number of pages drawn.
+class CGridView::Printout : public wxPrintout {
+public:
+    Printout(CGridView& view, std::function<bool()> selection)
+        : wxPrintout("List View Report"), m_view(view), m_selection(std::move(selection))
+    {
+    }
+
+    void OnPreparePrinting() override
+    {
+        wxGrid& grid = *m_view.m_grid;
+        std::vector<int> rows;
+        const bool selectionOnly = m_selection && m_selection();
+        for (int row = 0; row < grid.GetNumberRows(); ++row)
+            if (!selectionOnly || grid.IsInSelection(row, 0))
+                rows.push_back(row);
+        std::vector<int> widths;
+        for (int column = 0; column < grid.GetNumberCols(); ++column)
+            widths.push_back(grid.GetColSize(column));
+        const wxRect area = Area();
+        const int t = TextHeight();
+        const int body = area.height - 5 * t - 12;
+        const int rowsPerPage = std::max(1, body / RowHeight());
+        m_pages = LayoutSelectionPages(rows, widths, area.width - grid.GetRowLabelSize(), rowsPerPage, true);
+        RuntimeTrace(0x200000, "CGridView: %d printed pages", static_cast<int>(m_pages.size()));
+    }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *from = 1;
+        *maxPage = *to = static_cast<int>(m_pages.size());
+    }
+    bool HasPage(int page) override { return page >= 1 && page <= static_cast<int>(m_pages.size()); }
+    bool OnPrintPage(int page) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc || !HasPage(page))
+            return false;
+        RuntimeTrace(0x200000, "CGridView::PrintPage() - Printing page #%i", page);
+        const wxRect area = Area();
+        wxGrid& grid = *m_view.m_grid;
+        dc->SetFont(grid.GetDefaultCellFont());
+        dc->SetPen(*wxBLACK_PEN);
+        dc->SetTextForeground(*wxBLACK);
+        const int t = TextHeight();
+        // Header: the report and the site's start page, centred, and a line under them.
+        wxString caption = m_view.GetCaption();
+        caption.Trim(false);
+        DrawCentred(*dc, "List View Report - " + caption, area, area.y);
+        const std::string start = m_view.m_doc ? m_view.m_doc->GetStartPageUriText(1) : std::string();
+        DrawCentred(*dc, wxString::FromUTF8(start), area, area.y + t + 2);
+        dc->DrawLine(area.x, area.y + 2 * t + 4, area.GetRight(), area.y + 2 * t + 4);
+        // The rows of the page's band, under the heading row.
+        const PrintedPage& printed = m_pages[static_cast<std::size_t>(page - 1)];
+        int y = area.y + 2 * t + 8;
+        DrawRow(*dc, area.x, y, wxString(), printed, [&](int column) { return grid.GetColLabelValue(column); });
+        y += RowHeight();
+        for (int row : printed.rows) {
+            DrawRow(*dc, area.x, y, grid.GetRowLabelValue(row), printed,
+                    [&](int column) { return grid.GetCellValue(row, column); });
+            y += RowHeight();
+        }
+        // Footer: the page number centred, the time at the right, a line above them.
+        const int footer = area.GetBottom() - t;
+        dc->DrawLine(area.x, footer - 2, area.GetRight(), footer - 2);
+        DrawCentred(*dc, wxString::Format("Page %d", page), area, footer);
+        const wxString now = wxDateTime::Now().Format("%A, %B %d, %Y %H:%M");
+        dc->DrawText(now, area.GetRight() - dc->GetTextExtent(now).x, footer);
+        return true;
+    }
+
+private:
+    // The page in screen pixels (the printer's dots scaled so that a screen pixel prints
+    // at its size), less a margin on every side.
+    wxRect Area()
+    {
+        int screenX = 0, screenY = 0, printerX = 0, printerY = 0, width = 0, height = 0;
+        GetPPIScreen(&screenX, &screenY);
+        GetPPIPrinter(&printerX, &printerY);
+        GetPageSizePixels(&width, &height);
+        const double scaleX = screenX > 0 && printerX > 0 ? double(printerX) / screenX : 1.0;
+        const double scaleY = screenY > 0 && printerY > 0 ? double(printerY) / screenY : 1.0;
+        GetDC()->SetUserScale(scaleX, scaleY);
+        GetDC()->SetLogicalOrigin(0, 0);
+        wxRect page(0, 0, static_cast<int>(width / scaleX), static_cast<int>(height / scaleY));
+        page.Deflate(24);
+        return page;
+    }
+    int TextHeight()
+    {
+        wxDC* dc = GetDC();
+        dc->SetFont(m_view.m_grid->GetDefaultCellFont());
+        return dc->GetTextExtent("Ag").y;
+    }
+    int RowHeight() const { return std::max(1, m_view.m_grid->GetDefaultRowSize()); }
+    static void DrawCentred(wxDC& dc, const wxString& text, const wxRect& area, int y)
+    {
+        dc.DrawText(text, area.x + (area.width - dc.GetTextExtent(text).x) / 2, y);
+    }
+    // One row: its heading cell, then the band's columns, each text cut to its cell.
+    void DrawRow(wxDC& dc, int x, int y, const wxString& heading, const PrintedPage& page,
+                 const std::function<wxString(int)>& textOf)
+    {
+        wxGrid& grid = *m_view.m_grid;
+        const int height = RowHeight();
+        const auto cell = [&](int width, const wxString& text) {
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(x, y, width, height);
+            // The text is cut to its cell (clipping regions do not survive every printer DC).
+            const wxString shown = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, std::max(0, width - 6));
+            dc.DrawText(shown, x + 3, y + (height - dc.GetTextExtent("Ag").y) / 2);
+            x += width;
+        };
+        cell(grid.GetRowLabelSize(), heading);
+        for (int column = page.firstColumn; column < page.endColumn; ++column)
+            if (const int width = grid.GetColSize(column); width > 0)
+                cell(width, textOf(column));
+    }
+
+    CGridView& m_view;
+    std::function<bool()> m_selection;
+    std::vector<PrintedPage> m_pages;
+};
+
+std::unique_ptr<wxPrintout> CGridView::MakePrintout(std::function<bool()> selection)
+{
+    return std::make_unique<Printout>(*this, std::move(selection));
+}
+
+bool CGridView::Print(bool selectionOnly, bool prompt)
+{
+    wxPrintDialogData data;
+    data.EnableSelection(GetSelectedRowCount() > 0);
+    data.SetSelection(selectionOnly && GetSelectedRowCount() > 0);
+    wxPrinter printer(&data);
+    const std::unique_ptr<wxPrintout> printout =
+        MakePrintout([&printer] { return printer.GetPrintDialogData().GetSelection(); });
+    return printer.Print(this, printout.get(), prompt);
 }

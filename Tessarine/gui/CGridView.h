@@ -5,18 +5,20 @@
 // virtual table behind the grid) and pages through IListReportView; a click on a row makes
 // its page the selected page, a heading click sorts (the direction alternates for every grid
 // of the program), dragging a heading moves the column, a right click on the headings lists
-// the columns to show or hide.
+// the columns to show or hide. Printing puts the rows on pages in column bands.
 
 #include "ListReportView.h"
 #include "TessarinePch.h"
 
 #include "ColumnInfoArray.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/grid.h>
+#include <wx/print.h>
 
 class CMainFrame;
 class CTSLDoc;
@@ -60,6 +62,14 @@ public:
     void OnHeadingReleased(int pressed, int x);
     // Copy paths: every selected row's path and "\r\n".
     std::string SelectedPathsText() const;
+    // Prints the report's rows shown, or only the selected rows, with the print dialog when
+    // prompt is set (its "Selection" choice decides then); false when nothing was printed.
+    bool Print(bool selectionOnly, bool prompt);
+    // The pages of the report or of its selected rows, for a printer or a PDF file: a header
+    // with the report's caption and start page, the rows in column bands that fit the
+    // paper, a footer with the page number and the time. selection answers, once the print
+    // dialog has closed, whether only the selected rows print.
+    std::unique_ptr<wxPrintout> MakePrintout(std::function<bool()> selection);
 
     wxGrid* GetGrid() const { return m_grid; }
     wxString GetCaption() const;
@@ -68,6 +78,7 @@ public:
 
 private:
     class Table;
+    class Printout;
 
     void Layout(int width, int height);
     void ShowPageNumber();

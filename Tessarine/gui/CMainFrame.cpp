@@ -117,6 +117,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_MENU, &CMainFrame::OnHelpContents, this, wxID_HELP_CONTENTS);
     Bind(wxEVT_MENU, &CMainFrame::OnHelpWebPage, this, ID_HELP_WEBPAGE);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    // Printing is the List View's.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_listView->Print(m_listView->GetSelectedRowCount() > 0, true); },
+         wxID_PRINT);
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& event) { event.Enable(m_listView && GetCurrentViewIndex() == kViewList); }, wxID_PRINT);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
@@ -136,6 +141,7 @@ void CMainFrame::CreateMenus()
     file->Append(wxID_NEW, "&New\tCtrl+N", "Start a new site document");
     file->Append(wxID_OPEN, "&Open...\tCtrl+O", "Open a scan plan or a site map");
     file->AppendSeparator();
+    file->Append(wxID_PRINT, "&Print...\tCtrl+P", "Print the list report (or its selected rows)");
     file->Append(wxID_PRINT_SETUP, "Print Set&up...", "Choose the printer and its options");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit", "End the program");

@@ -2,7 +2,8 @@
 // the end-to-end fixture site crawled from a loopback web server: the tree lists the site's
 // folders and files with their pictures, a click makes a page the selected page, the
 // broken-links report lists the fixture's broken links, a row picks its tree item, and the
-// report pages at two rows, sorts both ways, loses a column and moves another.
+// report pages at two rows, sorts both ways, loses a column and moves another, and three
+// selected rows of the wide report print alone, in column bands, into a PDF file.
 
 #include "CGridView.h"
 #include "CMainFrame.h"
@@ -21,6 +22,11 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <wx/dcgraph.h>
+
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -60,6 +66,62 @@ bool CrawlIntoMap(const std::string& start, const fs::path& path)
             std::this_thread::sleep_for(20ms);
     }
     return SUCCEEDED(stored);
+}
+
+// Draws a printout's pages into a PDF file of A4 pages, as printing to a file does; the
+// number of pages drawn.
+int PrintToPdf(wxPrintout& printout, const std::string& path)
+{
+    constexpr int kWidth = 595, kHeight = 842;  // A4 in points
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    int pages = 0;
+    {
+        wxGraphicsContext* context = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+        wxGCDC dc(context);
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(96, 96);
+        printout.SetPPIPrinter(72, 72);
+        printout.SetPageSizePixels(kWidth, kHeight);
+        printout.SetPageSizeMM(210, 297);
+        printout.SetPaperRectPixels(wxRect(0, 0, kWidth, kHeight));
+        printout.OnPreparePrinting();
+        int minPage = 0, maxPage = 0, from = 0, to = 0;
+        printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+        for (int page = from; page <= to && printout.HasPage(page); ++page) {
+            if (!printout.OnPrintPage(page))
+                break;
+            context->Flush();
+            cairo_show_page(cr);
+            ++pages;
+        }
+        printout.SetDC(nullptr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pages;
+}
+
+// The text of a PDF file (pdftotext), pages separated by form feeds.
+std::string PdfText(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
 }
 
 std::string PathOf(const std::string& url)
@@ -237,3 +299,33 @@ TEST_F(SiteMapViews, TheListShowsTheBrokenLinksPagesSortsAndMovesColumns)
 }
 
 }  // namespace
+
+TEST_F(SiteMapViews, ThreeSelectedRowsOfAWideReportPrintAloneInColumnBands)
+{
+    showReport(kHtmlPages);
+    const std::vector<std::string> shown = paths();
+    ASSERT_GE(shown.size(), 6u);
+    wxGrid& grid = *list->GetGrid();
+    grid.ClearSelection();
+    for (int row : {1, 3, 5})
+        grid.SelectRow(row, true);
+    ASSERT_EQ(list->GetSelectedRowCount(), 3);
+
+    const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-selection.pdf";
+    const std::unique_ptr<wxPrintout> printout = list->MakePrintout([] { return true; });
+    const int pages = PrintToPdf(*printout, pdf);
+    const std::string text = PdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext read nothing from " << pdf;
+    // The report is wider than the paper: its columns print in bands, the same rows on each.
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(Occurrences(text, "\f"), static_cast<std::size_t>(pages)) << text;
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(Occurrences(text, "Page " + std::to_string(page) + " "), 1u) << page << "\n" << text;
+    EXPECT_EQ(Occurrences(text, "List View Report - "), static_cast<std::size_t>(pages));
+    EXPECT_GE(Occurrences(text, peer->url("/index.html")), static_cast<std::size_t>(pages)) << "the start page heads each page";
+    // Only the selected rows, each once (the path column is in one band).
+    for (std::size_t row = 0; row < 6; ++row) {
+        const std::size_t expected = row % 2 == 1 ? 1 : 0;
+        EXPECT_EQ(Occurrences(text, shown[row] + " "), expected) << shown[row] << "\n" << text;
+    }
+}
