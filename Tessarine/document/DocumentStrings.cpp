@@ -11,6 +11,8 @@ const platform::framework::StringRow kRows[] = {
      "Do you want %s to stop the scan?"},
     {IDS_REPORT_AFTER_STOP, "The scan was stopped before it completed.\n\nGenerate the report all the same?"},
     {IDS_COMPARISON_MAP, "Site comparison complete"},
+    {IDS_START_PAGE_UNREACHABLE,
+     "%s could not reach the start page %s.\n\nDo you want to check the scan parameters?"},
     {IDS_STATUS_BUSY, "Busy..."},
     {IDS_STATUS_LOADING_MAP, "Loading the site map..."},
     {IDS_STATUS_STOPPING, "Stopping the scan..."},

@@ -10,6 +10,7 @@ enum DocumentString : unsigned {
     IDS_STOP_WARNING = 154,            // the product name twice
     IDS_REPORT_AFTER_STOP = 156,
     IDS_COMPARISON_MAP = 159,
+    IDS_START_PAGE_UNREACHABLE = 47,   // the product name, the start page
     IDS_STATUS_BUSY = 40037,
     IDS_STATUS_LOADING_MAP = 40038,
     IDS_STATUS_STOPPING = 40039,

@@ -22,6 +22,16 @@ constexpr int kTabSiteProperties = 5;
 // The hint of an update that leaves the source view's text alone.
 constexpr int kHintKeepSourceText = 3;
 
+// The question after a scan whose start page could not be reached.
+std::string StartPageQuestion(const std::string& startPage)
+{
+    std::string text = DocumentText(IDS_START_PAGE_UNREACHABLE);
+    for (const std::string& value : {std::string("VARLO Tessarine"), startPage})
+        if (const std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, value);
+    return text;
+}
+
 }  // namespace
 
 void CEngineEventHandler::OnOperationComplete(CTSLDoc& doc, bool success)
@@ -123,11 +133,17 @@ void CEngineEventHandler::OnScanFinished(CTSLDoc& doc)
         m_ui.EndProgram(exitCode);
         return;
     }
+    doc.GetURIs();
     doc.UpdateScanParametersFromScanner();
     doc.UpdateScanStatus();
     m_ui.SetStatusText(doc.Status());
-    if (!(doc.GetPostScanActions() & kDoReport))
+    doc.SelectStartPage();
+    const bool startUnreachable = doc.GetCurrentNode() && doc.GetCurrentNodeProperties().reasonUnableToConnect != 0;
+    if (startUnreachable && m_ui.AskYesNo(StartPageQuestion(doc.GetStartPageText()))) {
+        m_ui.EditStartupParms(0);
+    } else if (!(doc.GetPostScanActions() & kDoReport)) {
         m_ui.ShowTab(kTabSiteProperties);
+    }
     m_ui.UpdateAllViews(m_ui.CurrentTab());
     m_nGUIState = kStateNone;
 }

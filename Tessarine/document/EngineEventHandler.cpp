@@ -29,8 +29,8 @@ bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint3
         if (!is(EVENT_CONNECTION_LOST))
             OnScanNotStarted(doc);
     } else if (is(EVENT_UNUSED_5)) {
-        // The site's addresses changed: the views read them when they next ask the document.
-        RuntimeTrace(crG29, "CMainFrame: the site's addresses changed");
+        // The site's addresses changed.
+        doc.GetURIs();
     } else if (is(EVENT_LEVEL_REACHED)) {
         doc.RaiseLevel();
     } else if (is(EVENT_SCAN_COMPLETE)) {

@@ -6,6 +6,7 @@
 #include "ProfileSection.h"
 #include "RuntimeScope.h"
 #include "SiteInfoFolders.h"
+#include "Uri.h"
 #include "VarloRunTime.h"
 
 namespace {
@@ -60,6 +61,7 @@ void CTSLDoc::DeleteContents()
     m_sWebServices.clear();
     m_ScanParameters = TStartupParameters();
     m_nComparisonPhase = 0;
+    ForgetSiteAddresses();
     CloseScanner();
 }
 

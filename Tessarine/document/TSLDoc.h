@@ -19,10 +19,14 @@
 //   TSLDocListReports.cpp  the list reports of the report generator, one page at a time
 //   TSLDocReports.cpp  report files (site properties, summary, HTML reports, the map as
 //                      XML) and their display
+//   TSLDocNodes.cpp    the site's three addresses, node and property queries, the selected
+//                      page, the file tree's fill, the source view's text, deployment marks
 // All of it runs on the UI thread; engine events arrive on a bus thread and are posted to
 // the UI thread through the port.
 
+#include "FileTreeControl.h"
 #include "IDocumentUi.h"
+#include "NodeRecords.h"
 #include "ScanStatusModel.h"
 #include "StartupParameters.h"
 
@@ -36,7 +40,9 @@
 #include <vector>
 
 class CCrandleClient;
+class CUri;
 class ColumnInfoArray;
+class ISourceView;
 class IListReportView;
 class IReportGrid;
 class IXmlFileView;
@@ -294,6 +300,56 @@ public:
     // How many engines this document has bound so far (each New, Open and recovery binds one).
     int GetBindingCount() const { return m_nBindings; }
 
+    // The site's addresses, node queries and the selected page (TSLDocNodes.cpp).
+    // Rebuilds the start-page, site-root and root addresses from the engine (a failure is
+    // traced and leaves them as they were).
+    void GetURIs();
+    // The text of an address in form 0 (as given), 1 (absolute) or 2 (key); "" without the
+    // address or for another form.
+    std::string GetStartPageUriText(int form) const;
+    std::string GetSiteRootUriText(int form) const;
+    std::string GetRootUriText(int form) const;
+    const CUri* GetStartPageUri() const { return m_pStartPage.get(); }
+    std::string GetStartPageText() const { return GetStartPageUriText(0); }
+    // The related nodes of a page (listType as the engine's views); empty when there are none
+    // or the engine failed (a fatal message). A key with "#" is one record, except for list
+    // type 304, whose count the engine gives.
+    std::vector<PageViewRecord> GetNodesForURI(int listType, const std::string& key);
+    // The record of the address's key; false (a fatal message) when the engine has none.
+    bool GetIndividualNodeInfo(const CUri& uri, PageViewRecord& record);
+    // The properties of a URL or folder path; read stays false when the engine failed.
+    PageProperties GetPropertiesForPath(const std::string& text);
+    // The selected page: from a node key, a copy of an address, or the start page.
+    void SetCurrentSelectedPage(const std::string& key);
+    void SetCurrentNode(const CUri& uri, bool replace = true);
+    void SelectStartPage();
+    const CUri* GetCurrentNode() const { return m_pSelectedPage.get(); }
+    const PageProperties& GetCurrentNodeProperties() const { return m_SelectedProperties; }
+    bool IsCurrentNodeText() const { return m_bSelectedIsText; }
+    bool IsCurrentNodeImage() const { return m_bSelectedIsImage; }
+    // The absolute text of the selected page, "" without one.
+    std::string GetCurrentNodeUrl() const;
+    // The page may be edited: a local site's page whose attributes allow it.
+    bool CanEditCurrentNode() const;
+    // An address object of the site (case folded unless the site is case-sensitive); null
+    // when the text is no address.
+    std::unique_ptr<CUri> MakeSiteUri(const std::string& text) const;
+    // The file tree's URL of an item path, by the kind of site.
+    std::string ItemUrl(const std::string& itemPath) const;
+    // Fills one folder of the file tree (an empty path and no parent: the top level); true.
+    bool UpdateFileView(IFileTreeControl& tree, const std::string& folderPath, TreeItem parent);
+    // Fills the source view with the selected page's text.
+    void UpdateSource(ISourceView& view);
+    // The URL of the last right click in a view.
+    void SetContextUrl(const std::string& url) { m_sContextUrl = url; }
+    const std::string& GetContextUrl() const { return m_sContextUrl; }
+    // The URL is in the set of files marked for deployment.
+    bool IsMarkedForDeployment(const std::string& url) const;
+    // Show Start Page (command 49169): the start page becomes the selected page; hint 9.
+    void OnShowStartPage();
+    // Forgets the site's addresses and the selected page (a new scan or site map).
+    void ForgetSiteAddresses();
+
     IDocumentUi& Ui() const { return m_ui; }
 
 private:
@@ -366,6 +422,14 @@ private:
     int m_nLostNoticeBinding = 0;  // the binding whose loss was last announced
     CScanStatusModel m_ScanStatus;
     bool m_bScanStatusShown = false;
+    std::unique_ptr<CUri> m_pStartPage;
+    std::unique_ptr<CUri> m_pSiteRoot;
+    std::unique_ptr<CUri> m_pRoot;
+    std::unique_ptr<CUri> m_pSelectedPage;
+    PageProperties m_SelectedProperties;
+    bool m_bSelectedIsText = false;
+    bool m_bSelectedIsImage = false;
+    std::string m_sContextUrl;
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

@@ -9,11 +9,13 @@
 #include "HResultText.h"
 #include "ListReportView.h"
 #include "ReportComponents.h"
+#include "Uri.h"
 #include "VaReporterLib.h"
 #include "com/ClassRegistry.h"
 
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -125,8 +127,20 @@ void CTSLDoc::UpdateGrid(IListReportView& view)
                             AlignmentOfCode(i < aligns.size() ? aligns[i] : 0));
         }
     }
-    // Keeping the selected page in sight belongs to the node queries; without a selected
-    // page the report starts at its first row.
+    // The page that holds the selected page, with the cursor on its row; the page shown
+    // before when the report does not list it.
+    if (m_pSelectedPage) {
+        std::int32_t index = -1;
+        const HRESULT status = reporter->SearchReport(m_pSelectedPage->normalized(), index);
+        const int rows = std::max(1, view.RowsPerPage());
+        if (FAILED(status) || index < 0) {
+            view.ShowPage(-1);
+        } else {
+            view.ShowPage(index / rows);
+            view.GoToRow(index % rows);
+        }
+        return;
+    }
     GetNextSet(view.Grid(), 0, view.RowsPerPage());
     RuntimeTrace(kListTrace, "CTSLDoc::UpdateGrid() - view synchronization ignored... no selected uri available");
 }

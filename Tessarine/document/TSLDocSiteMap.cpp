@@ -83,8 +83,10 @@ void CTSLDoc::OnSiteMapLoaded()
     m_ScanParameters.ParseXml(plans);
     m_nPostScanActions = (m_ScanParameters.generate_html_report & 1) | ((m_ScanParameters.save_site_map & 1) << 1);
     SaveScanPlanFile(m_sScanPlanDumpPath);
+    GetURIs();
     m_ui.ShowTab(m_bShowProblems ? kTabListView : kTabScanParameters);
     UpdateScanStatus();
+    SelectStartPage();
     m_ui.UpdateAllViews(kHintReloadFromDocument);
     m_bMapChangedSinceSaved = false;
     m_bShowProblems = false;

@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CAboutDialog.h"
+#include "CGridView.h"
 #include "CPlaceholderView.h"
 #include "CTSLApp.h"
 #include "CTSLWxDocument.h"
@@ -13,7 +14,6 @@
 #include "EngineEventHandler.h"
 #include "ReportCommands.h"
 #include "ScanCommands.h"
-#include "EngineTreeBranch.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -83,8 +83,14 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         throw std::runtime_error("the workspace bar could not be created");
     m_viewContainer = new CTSTabViewContainer(this, wxID_ANY, this);
     m_viewContainer->SetIntegratedBrowser(m_bIntegratedBrowser);
-    for (const char* title : kViewTitles)
-        m_viewContainer->AddPage(new CPlaceholderView(m_viewContainer, title), title);
+    for (const char* title : kViewTitles) {
+        if (title == kViewTitles[kViewList]) {
+            m_listView = new CGridView(m_viewContainer, this);
+            m_viewContainer->AddPage(m_listView, title);
+        } else {
+            m_viewContainer->AddPage(new CPlaceholderView(m_viewContainer, title), title);
+        }
+    }
     m_viewContainer->ChangeSelection(kViewScanParameters);
 
     const int width = ProfileSection::ForReading(kSettings).GetInt("FileViewWidth", 200);
@@ -111,6 +117,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_MENU, &CMainFrame::OnHelpContents, this, wxID_HELP_CONTENTS);
     Bind(wxEVT_MENU, &CMainFrame::OnHelpWebPage, this, ID_HELP_WEBPAGE);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    // Printing is the List View's.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_listView->Print(m_listView->GetSelectedRowCount() > 0, true); },
+         wxID_PRINT);
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& event) { event.Enable(m_listView && GetCurrentViewIndex() == kViewList); }, wxID_PRINT);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
@@ -130,6 +141,7 @@ void CMainFrame::CreateMenus()
     file->Append(wxID_NEW, "&New\tCtrl+N", "Start a new site document");
     file->Append(wxID_OPEN, "&Open...\tCtrl+O", "Open a scan plan or a site map");
     file->AppendSeparator();
+    file->Append(wxID_PRINT, "&Print...\tCtrl+P", "Print the list report (or its selected rows)");
     file->Append(wxID_PRINT_SETUP, "Print Set&up...", "Choose the printer and its options");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit", "End the program");
@@ -427,23 +439,35 @@ void CMainFrame::OnEngineMessage(std::uint32_t message, std::uint32_t param1, st
 
 void CMainFrame::OnDocumentUpdate(int hint)
 {
-    if (hint == 6 || hint == 9)
-        FillFileTree();
+    CTSLDoc* doc = GetActiveSiteDocument();
+    if (m_listView) {
+        m_listView->SetDocument(doc);
+        m_listView->OnDocumentUpdate(hint);
+    }
+    if (CTSTreeView* tree = GetFileTree()) {
+        tree->SetDocument(doc, this);
+        tree->OnDocumentUpdate(hint);
+    }
 }
 
 void CMainFrame::FillFileTree()
 {
-    CTSTreeView* tree = GetFileTree();
-    CTSLDoc* doc = GetActiveSiteDocument();
-    if (!tree)
-        return;
-    if (!doc) {
-        tree->Clear();
-        return;
+    if (CTSTreeView* tree = GetFileTree()) {
+        tree->SetDocument(GetActiveSiteDocument(), this);
+        tree->OnDocumentUpdate(6);
     }
-    auto reader = [doc](const std::string& path, std::vector<TreeBranchChild>& children) -> HRESULT {
-        CCrandleClient* engine = doc->GetCrandle();
-        return engine ? ReadTreeBranch(*engine, path, children) : E_FAIL;
-    };
-    tree->Fill(doc->GetScanStatus(), reader, doc->GetScanParameters().start_URI);
+}
+
+std::vector<std::string> CMainFrame::GetSelectedUrls() const
+{
+    if (m_listView && GetCurrentViewIndex() == kViewList)
+        return m_listView->GetSelectedPaths();
+    CTSTreeView* tree = GetFileTree();
+    return tree ? tree->Logic().GetURLsOfSelectedItems() : std::vector<std::string>();
+}
+
+void CMainFrame::SetDeploymentMark(const std::string& url, bool mark)
+{
+    if (CTSTreeView* tree = GetFileTree())
+        tree->Logic().SetDeploymentMark(url, mark);
 }

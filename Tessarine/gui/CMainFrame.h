@@ -17,6 +17,7 @@ class CEngineEventHandler;
 class CTSLDoc;
 class CTSTabViewContainer;
 class CWxDocumentUi;
+class CGridView;
 class CTSTreeView;
 class CWorkspaceBar;
 
@@ -55,7 +56,7 @@ public:
 
     // The site document of the active wx document, or null.
     CTSLDoc* GetActiveSiteDocument() const;
-    // The views follow the document: hint 6 and 9 read the site map's tree again.
+    // The views follow the document (the file tree and the list view by the hint).
     void OnDocumentUpdate(int hint);
     void UpdateAllViews(int hint) { OnDocumentUpdate(hint); }
     // The selected page opened with the desktop's browser (nothing while none is selected).
@@ -64,6 +65,12 @@ public:
     CTSTabViewContainer* GetViewContainer() const { return m_viewContainer; }
     CWorkspaceBar* GetWorkspaceBar() const { return m_workspaceBar; }
     CTSTreeView* GetFileTree() const;
+    CGridView* GetListView() const { return m_listView; }
+    // The URLs the user selected: the list view's paths while it is in front, else the file
+    // tree's selected items.
+    std::vector<std::string> GetSelectedUrls() const;
+    // Marks or unmarks a URL (a folder: everything below it) for deployment in the tree.
+    void SetDeploymentMark(const std::string& url, bool mark);
     wxAuiManager& GetDockManager() { return m_dock; }
     // The site document's port to this frame (one for the frame's life).
     CWxDocumentUi& GetDocumentUi() { return *m_ui; }
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<CEngineEventHandler> m_events;
     CTSTabViewContainer* m_viewContainer = nullptr;
     CWorkspaceBar* m_workspaceBar = nullptr;
+    CGridView* m_listView = nullptr;
     int m_nShowCommand = kShow;
     int m_nGUISubStep = 0;
     bool m_bIntegratedBrowser = true;

@@ -1,117 +1,452 @@
 #include "CTSTreeView.h"
 
-#include "DesktopStrings.h"
-#include "VarloRunTime.h"
+#include "CMainFrame.h"
+#include "PageViewImages.h"
+#include "TSLDoc.h"
+#include "Uri.h"
 
-#include <algorithm>
-#include <cctype>
+#include <wx/clipbrd.h>
 
+namespace {
+
+// The context menu's commands (the Part's command numbers live in the document).
+enum TreeCommand : int {
+    ID_TREE_VIEW_SOURCE = wxID_HIGHEST + 400,
+    ID_TREE_VIEW_BROWSER,
+    ID_TREE_VIEW_ACTIVE,
+    ID_TREE_OPEN_WITH,
+    ID_TREE_REFRESH_STATE,
+    ID_TREE_MARK,
+    ID_TREE_UNMARK,
+    ID_TREE_DEPLOY,
+    ID_TREE_NEW_FOLDER,
+    ID_TREE_NEW_FILE,
+    ID_TREE_RENAME,
+    ID_TREE_DELETE,
+    ID_TREE_CUT,
+    ID_TREE_COPY,
+    ID_TREE_PASTE,
+    ID_TREE_UNDO,
+    ID_TREE_COPY_URLS,
+    ID_TREE_ENTER_DEFECTS,
+    ID_TREE_PROPERTIES,
+    ID_TREE_EXPAND_ALL,
+    ID_TREE_COLLAPSE_ALL,
+};
+
+}  // namespace
+
+// The item data of the control: owns the item's CFileViewItem (none for the special items).
 class CTSTreeView::ItemData : public wxTreeItemData {
 public:
-    ItemData(bool folder, std::string fullText, bool placeholder = false)
-        : m_bFolder(folder), m_bPlaceholder(placeholder), m_fullText(std::move(fullText))
+    explicit ItemData(std::unique_ptr<CFileViewItem> data) : m_data(std::move(data)) {}
+    std::unique_ptr<CFileViewItem> m_data;
+};
+
+// The control as the document and the logic see it. The control's own root stays hidden:
+// its children are the tree's top level.
+class CTSTreeView::ControlSide : public IFileTreeControl {
+public:
+    explicit ControlSide(CTSTreeView& tree) : t(tree) {}
+
+    TreeItem AppendItem(TreeItem parent, const std::string& text, int image, int selectedImage,
+                        std::unique_ptr<CFileViewItem> data) override
     {
+        const wxTreeItemId id = t.AppendItem(parent ? Id(parent) : t.GetRootItem(), wxString::FromUTF8(text), image,
+                                             selectedImage, new ItemData(std::move(data)));
+        return Item(id);
     }
-    bool m_bFolder;
-    bool m_bPlaceholder;
-    std::string m_fullText;
+    void DeleteItem(TreeItem item) override { t.Delete(Id(item)); }
+    void DeleteAllItems() override { t.DeleteChildren(t.GetRootItem()); }
+    CFileViewItem* GetData(TreeItem item) const override
+    {
+        auto* data = item ? static_cast<ItemData*>(t.GetItemData(Id(item))) : nullptr;
+        return data ? data->m_data.get() : nullptr;
+    }
+    void SetData(TreeItem item, std::unique_ptr<CFileViewItem> data) override
+    {
+        if (auto* held = static_cast<ItemData*>(t.GetItemData(Id(item))))
+            held->m_data = std::move(data);
+        else
+            t.SetItemData(Id(item), new ItemData(std::move(data)));
+    }
+    std::string GetText(TreeItem item) const override { return t.GetItemText(Id(item)).utf8_string(); }
+    void SetText(TreeItem item, const std::string& text) override { t.SetItemText(Id(item), wxString::FromUTF8(text)); }
+    void SetImages(TreeItem item, int image, int selectedImage) override
+    {
+        t.SetItemImage(Id(item), image, wxTreeItemIcon_Normal);
+        t.SetItemImage(Id(item), selectedImage, wxTreeItemIcon_Selected);
+        t.SetItemImage(Id(item), selectedImage, wxTreeItemIcon_Expanded);
+    }
+    int GetImage(TreeItem item) const override { return t.GetItemImage(Id(item)); }
+    void SetBold(TreeItem item) override { t.SetItemBold(Id(item)); }
+    TreeItem FirstRoot() const override { return FirstChild(nullptr); }
+    TreeItem GetParent(TreeItem item) const override
+    {
+        const wxTreeItemId parent = t.GetItemParent(Id(item));
+        return !parent.IsOk() || parent == t.GetRootItem() ? nullptr : Item(parent);
+    }
+    TreeItem FirstChild(TreeItem item) const override
+    {
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId child = t.GetFirstChild(item ? Id(item) : t.GetRootItem(), cookie);
+        return child.IsOk() ? Item(child) : nullptr;
+    }
+    TreeItem NextSibling(TreeItem item) const override
+    {
+        const wxTreeItemId next = t.GetNextSibling(Id(item));
+        return next.IsOk() ? Item(next) : nullptr;
+    }
+    std::vector<TreeItem> Children(TreeItem item) const override
+    {
+        std::vector<TreeItem> children;
+        const wxTreeItemId parent = item ? Id(item) : t.GetRootItem();
+        children.reserve(t.GetChildrenCount(parent, false));
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = t.GetFirstChild(parent, cookie); child.IsOk(); child = t.GetNextChild(parent, cookie))
+            children.push_back(Item(child));
+        return children;
+    }
+    // The visible order is the tree's order through open folders (the control's own walk
+    // only counts items on the screen).
+    TreeItem NextVisible(TreeItem item) const override
+    {
+        if (IsExpanded(item))
+            if (TreeItem child = FirstChild(item))
+                return child;
+        for (TreeItem at = item; at; at = GetParent(at))
+            if (TreeItem next = NextSibling(at))
+                return next;
+        return nullptr;
+    }
+    TreeItem PrevVisible(TreeItem item) const override
+    {
+        const wxTreeItemId previous = t.GetPrevSibling(Id(item));
+        if (!previous.IsOk())
+            return GetParent(item);
+        TreeItem at = Item(previous);
+        while (IsExpanded(at)) {
+            const wxTreeItemId last = t.GetLastChild(Id(at));
+            if (!last.IsOk())
+                break;
+            at = Item(last);
+        }
+        return at;
+    }
+    bool HasChildren(TreeItem item) const override { return t.GetChildrenCount(Id(item), false) > 0; }
+    bool IsExpanded(TreeItem item) const override { return t.IsExpanded(Id(item)); }
+    void Expand(TreeItem item) override
+    {
+        m_expanding = true;
+        t.Expand(Id(item));
+        m_expanding = false;
+    }
+    void Collapse(TreeItem item) override { t.Collapse(Id(item)); }
+    void SortChildren(TreeItem parent) override { t.SortChildren(parent ? Id(parent) : t.GetRootItem()); }
+    void SetSelectedState(TreeItem item, bool selected) override
+    {
+        if (t.IsSelected(Id(item)) != selected)
+            t.SelectItem(Id(item), selected);
+    }
+    bool IsSelectedState(TreeItem item) const override { return t.IsSelected(Id(item)); }
+    TreeItem GetCaret() const override
+    {
+        const wxTreeItemId focused = t.GetFocusedItem();
+        return focused.IsOk() && focused != t.GetRootItem() ? Item(focused) : nullptr;
+    }
+    void SetCaret(TreeItem item) override
+    {
+        if (item)
+            t.SetFocusedItem(Id(item));
+        else
+            t.ClearFocusedItem();
+    }
+    void Freeze() override { t.Freeze(); }
+    void Thaw() override { t.Thaw(); }
+
+    bool Expanding() const { return m_expanding; }
+
+private:
+    CTSTreeView& t;
+    bool m_expanding = false;
+};
+
+// The document as the logic sees it.
+class CTSTreeView::DocumentSide : public IFileTreeDocument {
+public:
+    explicit DocumentSide(CTSTreeView& view) : v(view) {}
+
+    int ScanStatus() const override { return v.m_doc ? v.m_doc->GetScanStatus() : 0; }
+    int HomePageType() const override { return v.m_doc ? v.m_doc->GetScanParameters().home_page_type : 0; }
+    bool CaseSensitive() const override { return v.m_doc && v.m_doc->GetScanParameters().case_sensitive; }
+    bool UpdateFileView(IFileTreeControl& tree, const std::string& path, TreeItem parent) override
+    {
+        return v.m_doc && v.m_doc->UpdateFileView(tree, path, parent);
+    }
+    std::string ItemUrl(const std::string& itemPath) const override
+    {
+        return v.m_doc ? v.m_doc->ItemUrl(itemPath) : std::string();
+    }
+    std::string CanonicalUrl(const std::string& url) const override
+    {
+        const std::unique_ptr<CUri> uri = v.m_doc ? v.m_doc->MakeSiteUri(url) : nullptr;
+        return uri ? uri->fullOriginal() : std::string();
+    }
+    void SetSelectedPage(const std::string& url) override
+    {
+        if (const std::unique_ptr<CUri> uri = v.m_doc ? v.m_doc->MakeSiteUri(url) : nullptr)
+            v.m_doc->SetCurrentNode(*uri, true);
+    }
+    std::string SelectedPageUrl() const override { return v.m_doc ? v.m_doc->GetCurrentNodeUrl() : std::string(); }
+    std::vector<std::string> SelectedUrls() const override
+    {
+        return v.m_frame ? v.m_frame->GetSelectedUrls() : std::vector<std::string>();
+    }
+    void SetContextUrl(const std::string& url) override
+    {
+        if (v.m_doc)
+            v.m_doc->SetContextUrl(url);
+    }
+    std::set<std::string>& DeploymentMarks() override { return v.m_doc ? v.m_doc->DeploymentMarks() : m_noMarks; }
+    void UpdateAllViews(int hint) override
+    {
+        if (v.m_frame)
+            v.m_frame->UpdateAllViews(hint);
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        if (v.m_doc)
+            v.m_doc->Ui().MessageBox(text);
+    }
+    bool CanEditSelectedPage() const override { return v.m_doc && v.m_doc->CanEditCurrentNode(); }
+    bool IsSelectedPageImage() const override { return v.m_doc && v.m_doc->IsCurrentNodeImage(); }
+
+private:
+    CTSTreeView& v;
+    std::set<std::string> m_noMarks;
 };
 
 CTSTreeView::CTSTreeView(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
-                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT | wxTR_SINGLE)
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT | wxTR_MULTIPLE),
+      m_imageList(MakePageViewImages()),
+      m_control(std::make_unique<ControlSide>(*this)),
+      m_side(std::make_unique<DocumentSide>(*this)),
+      m_logic(std::make_unique<CFileTreeLogic>(*m_control, *m_side))
 {
+    SetImageList(m_imageList.get());
     AddRoot("");
+    Bind(wxEVT_LEFT_DOWN, &CTSTreeView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CTSTreeView::OnLeftDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &CTSTreeView::OnRightDown, this);
+    Bind(wxEVT_KEY_DOWN, &CTSTreeView::OnKeyDown, this);
     Bind(wxEVT_TREE_ITEM_EXPANDING, &CTSTreeView::OnExpanding, this);
+    Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CTSTreeView::OnBeginLabelEdit, this);
+    Bind(wxEVT_TREE_END_LABEL_EDIT, &CTSTreeView::OnEndLabelEdit, this);
+    Bind(wxEVT_MENU, &CTSTreeView::OnMenuCommand, this, ID_TREE_VIEW_SOURCE, ID_TREE_COLLAPSE_ALL);
+}
+
+CTSTreeView::~CTSTreeView()
+{
+    // The items go before the image list and the sides they point into.
+    wxTreeCtrl::DeleteAllItems();
+}
+
+IFileTreeControl& CTSTreeView::Control()
+{
+    return *m_control;
+}
+
+void CTSTreeView::SetDocument(CTSLDoc* doc, CMainFrame* frame)
+{
+    if (doc != m_doc)
+        Clear();
+    m_doc = doc;
+    m_frame = frame;
 }
 
 void CTSTreeView::Clear()
 {
-    m_reader = nullptr;
-    DeleteAllItems();
-    AddRoot("");
+    if (GetEditControl())
+        EndEditLabel(GetFocusedItem(), true);
+    m_logic->DeleteAllItems();
 }
 
-void CTSTreeView::Fill(int scanStatus, BranchReader reader, const std::string& rootText)
+void CTSTreeView::OnDocumentUpdate(int hint)
 {
-    Clear();
-    m_reader = std::move(reader);
-    const wxTreeItemId root = GetRootItem();
-    if (scanStatus == 0 || scanStatus == 1 || scanStatus == 2 || !m_reader) {
-        const wxTreeItemId item = AppendItem(root, wxString::FromUTF8(DesktopText(IDS_NO_SITE_MAP)));
-        SetItemBold(item);
+    if (!m_doc) {
+        Clear();
         return;
     }
-    AddChildren(root, "", true);
-    if (!ItemHasChildren(root) || GetChildrenCount(root, false) == 0) {
-        const wxTreeItemId item = AppendItem(root, wxString::FromUTF8(rootText), -1, -1, new ItemData(true, rootText));
-        SetItemBold(item);
-    }
-    // The top folder opens at once, as the site's root.
-    wxTreeItemIdValue cookie;
-    const wxTreeItemId first = GetFirstChild(root, cookie);
-    if (first.IsOk() && ItemHasChildren(first))
-        Expand(first);
-}
-
-void CTSTreeView::AddChildren(const wxTreeItemId& parent, const std::string& path, bool topLevel)
-{
-    std::vector<TreeBranchChild> children;
-    const HRESULT hr = m_reader(path, children);
-    if (FAILED(hr)) {
-        RuntimeTrace(crG21, "CTSTreeView::AddChildren() - the engine did not list %s: 0x%08X", path.c_str(),
-                     static_cast<unsigned>(hr));
-        return;
-    }
-    bool first = true;
-    for (const TreeBranchChild& child : children) {
-        const wxTreeItemId item =
-            AppendItem(parent, wxString::FromUTF8(child.rawText), -1, -1, new ItemData(child.folder, child.fullText));
-        if (child.folder) {
-            RuntimeTrace(crG21, "Doc::UpdateFileView() - folder %s ", child.rawText.c_str());
-            if (topLevel && first)
-                SetItemBold(item);
-            AppendItem(item, "", -1, -1, new ItemData(false, {}, true));
-        } else {
-            RuntimeTrace(crG21, "Doc::UpdateFileView() - file %s ", child.rawText.c_str());
-        }
-        first = false;
-    }
-    SortChildren(parent);
-}
-
-void CTSTreeView::OnExpanding(wxTreeEvent& event)
-{
-    const wxTreeItemId item = event.GetItem();
-    wxTreeItemIdValue cookie;
-    const wxTreeItemId child = GetFirstChild(item, cookie);
-    auto* data = child.IsOk() ? static_cast<ItemData*>(GetItemData(child)) : nullptr;
-    if (!data || !data->m_bPlaceholder || !m_reader)
-        return;
-    Delete(child);
-    AddChildren(item, ItemPath(item), false);
+    m_logic->RefreshTree(hint);
+    Update();
 }
 
 std::string CTSTreeView::ItemPath(const wxTreeItemId& item) const
 {
-    auto* data = item.IsOk() ? static_cast<ItemData*>(GetItemData(item)) : nullptr;
-    return data ? data->m_fullText : std::string();
+    const CFileViewItem* data = item.IsOk() ? m_control->GetData(Item(item)) : nullptr;
+    return data ? data->m_strPath : std::string();
 }
 
-// Folders before files, then the full URI texts lower-cased.
 int CTSTreeView::OnCompareItems(const wxTreeItemId& first, const wxTreeItemId& second)
 {
-    auto* a = static_cast<ItemData*>(GetItemData(first));
-    auto* b = static_cast<ItemData*>(GetItemData(second));
-    if (!a || !b)
-        return 0;
-    if (a->m_bFolder != b->m_bFolder)
-        return a->m_bFolder ? -1 : 1;
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        return text;
-    };
-    const std::string x = lower(a->m_fullText);
-    const std::string y = lower(b->m_fullText);
-    return x < y ? -1 : (x == y ? 0 : 1);
+    return CompareFileViewItems(m_control->GetData(Item(first)), m_control->GetData(Item(second)));
+}
+
+void CTSTreeView::OnExpandAll()
+{
+    m_logic->ExpandAll();
+}
+
+void CTSTreeView::OnCollapseAll()
+{
+    m_logic->CollapseAll();
+}
+
+void CTSTreeView::CopyUrls()
+{
+    const std::string text = m_logic->CopyUrlsText();
+    if (text.empty() || !wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->Close();
+}
+
+void CTSTreeView::OnLeftDown(wxMouseEvent& event)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (!item.IsOk() || m_logic->IsPlaceholder(Item(item)))
+        return;
+    if (!(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL))) {
+        // The expander and the space beside an item are the control's.
+        event.Skip();
+        return;
+    }
+    SetFocus();
+    m_logic->OnLeftClick(Item(item), event.ShiftDown(), event.ControlDown());
+    Update();
+}
+
+void CTSTreeView::OnRightDown(wxMouseEvent& event)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL)))
+        return;
+    if (GetEditControl())
+        EndEditLabel(GetFocusedItem(), true);
+    SetFocus();
+    m_logic->OnRightClick(Item(item));
+    ShowContextMenu(item, event.GetPosition());
+}
+
+void CTSTreeView::OnKeyDown(wxKeyEvent& event)
+{
+    CFileTreeLogic::Key key = CFileTreeLogic::kKeyOther;
+    switch (event.GetKeyCode()) {
+    case WXK_UP: key = CFileTreeLogic::kKeyUp; break;
+    case WXK_DOWN: key = CFileTreeLogic::kKeyDown; break;
+    case WXK_PAGEUP: key = CFileTreeLogic::kKeyPageUp; break;
+    case WXK_PAGEDOWN: key = CFileTreeLogic::kKeyPageDown; break;
+    default: break;
+    }
+    // Every other key is swallowed.
+    if (m_logic->OnKey(key, event.ShiftDown()))
+        if (const TreeItem caret = m_control->GetCaret())
+            EnsureVisible(Id(caret));
+}
+
+void CTSTreeView::OnExpanding(wxTreeEvent& event)
+{
+    // The user opened a folder: its children come from the engine the first time.
+    if (!m_control->Expanding())
+        m_logic->FillItem(Item(event.GetItem()));
+}
+
+void CTSTreeView::StartLabelEdit(TreeItem item)
+{
+    if (item)
+        EditLabel(Id(item));
+}
+
+void CTSTreeView::OnBeginLabelEdit(wxTreeEvent& event)
+{
+    if (m_logic->PendingEditKind() == CFileTreeLogic::kEditNone)
+        event.Veto();
+}
+
+void CTSTreeView::OnEndLabelEdit(wxTreeEvent& event)
+{
+    // The logic sets the item's text; it runs once the control has closed its editor.
+    event.Veto();
+    const TreeItem item = Item(event.GetItem());
+    const std::string text = event.GetLabel().utf8_string();
+    const bool cancelled = event.IsEditCancelled();
+    CallAfter([this, item, text, cancelled] {
+        if (m_logic->EndLabelEdit(item, text, cancelled))
+            StartLabelEdit(item);
+    });
+}
+
+void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point)
+{
+    const TreeMenuState state = m_logic->MenuFor(Item(item));
+    if (!state.shown)
+        return;
+    wxMenu menu;
+    const auto add = [&](int id, const wxString& text, bool enabled) { menu.Append(id, text)->Enable(enabled); };
+    // Viewing, opening and refreshing belong to views and commands of later versions.
+    add(ID_TREE_VIEW_SOURCE, "View &Source", false);
+    add(ID_TREE_VIEW_BROWSER, "View in &Browser", false);
+    add(ID_TREE_VIEW_ACTIVE, "View &Active Content", false);
+    add(ID_TREE_OPEN_WITH, "&Open With...", false);
+    menu.AppendSeparator();
+    add(ID_TREE_REFRESH_STATE, "Refresh &State", false);
+    if (state.deployBlock) {
+        menu.AppendSeparator();
+        menu.AppendCheckItem(ID_TREE_MARK, "&Mark for Deployment");
+        menu.AppendCheckItem(ID_TREE_UNMARK, "&Unmark for Deployment");
+        add(ID_TREE_DEPLOY, "&Deploy", false);
+        menu.Enable(ID_TREE_MARK, !state.markGreyedChecked);
+        menu.Check(ID_TREE_MARK, state.markGreyedChecked);
+        menu.Enable(ID_TREE_UNMARK, !state.unmarkGreyedChecked);
+        menu.Check(ID_TREE_UNMARK, state.unmarkGreyedChecked);
+    }
+    if (state.newBlock) {
+        menu.AppendSeparator();
+        if (!state.newForFileRemoved) {
+            add(ID_TREE_NEW_FOLDER, "New &Folder", !state.newGreyed && m_logic->CanCreateItems());
+            add(ID_TREE_NEW_FILE, "New Fil&e", !state.newGreyed && m_logic->CanCreateItems());
+        }
+        add(ID_TREE_RENAME, "&Rename", !state.renameGreyed);
+        add(ID_TREE_DELETE, "&Delete", false);
+        add(ID_TREE_CUT, "Cu&t", false);
+        add(ID_TREE_COPY, "&Copy", false);
+        add(ID_TREE_PASTE, "&Paste", false);
+        add(ID_TREE_UNDO, "U&ndo", false);
+    }
+    menu.AppendSeparator();
+    add(ID_TREE_COPY_URLS, state.copyUrlPlural ? "Copy UR&Ls" : "Copy UR&L", true);
+    add(ID_TREE_ENTER_DEFECTS, "Enter De&fects...", false);
+    add(ID_TREE_PROPERTIES, "P&roperties", false);
+    menu.AppendSeparator();
+    add(ID_TREE_EXPAND_ALL, "E&xpand All", true);
+    add(ID_TREE_COLLAPSE_ALL, "Co&llapse All", true);
+    PopupMenu(&menu, point);
+}
+
+void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_TREE_MARK: m_logic->MarkSelection(true); break;
+    case ID_TREE_UNMARK: m_logic->MarkSelection(false); break;
+    case ID_TREE_NEW_FOLDER: StartLabelEdit(m_logic->BeginNewFolder()); break;
+    case ID_TREE_NEW_FILE: StartLabelEdit(m_logic->BeginNewFile()); break;
+    case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;
+    case ID_TREE_COPY_URLS: CopyUrls(); break;
+    case ID_TREE_EXPAND_ALL: OnExpandAll(); break;
+    case ID_TREE_COLLAPSE_ALL: OnCollapseAll(); break;
+    default: break;
+    }
 }

@@ -1,38 +1,69 @@
 #pragma once
 
-// The File View of the workspace bar: the site map's folder tree. The top level is read
-// when a site map is there; a folder's children are read from the engine the first time it
-// is expanded (until then it holds a placeholder child so that it can be expanded).
+// The File View of the workspace bar: the site map's folder tree. The window shows a tree
+// control and turns its mouse, key and label events into the calls of CFileTreeLogic, which
+// holds the behaviour; the document fills folders through the control's IFileTreeControl
+// face the first time they are opened.
 
-#include "EngineTreeBranch.h"
+#include "FileTreeLogic.h"
 #include "TessarinePch.h"
 
-#include <functional>
+#include <memory>
+
+class CMainFrame;
+class CTSLDoc;
 
 class CTSTreeView : public wxTreeCtrl {
 public:
-    // Reads the children of a folder path ("" for the top).
-    using BranchReader = std::function<HRESULT(const std::string& path, std::vector<TreeBranchChild>& children)>;
-
     CTSTreeView(wxWindow* parent, wxWindowID id);
+    ~CTSTreeView() override;
 
-    // Fills the top level: one bold item "No site map" while there is no site map yet
-    // (status 0, 1 or 2), else the engine's top-level items; rootText stands alone when the
-    // engine lists nothing. Later expansions read through the same reader.
-    void Fill(int scanStatus, BranchReader reader, const std::string& rootText);
-    // Empties the tree and forgets the reader.
+    // The document whose site the tree shows (null: none) and the frame it tells.
+    void SetDocument(CTSLDoc* doc, CMainFrame* frame);
+    CTSLDoc* GetDocument() const { return m_doc; }
+    // The document changed: the tree follows the hint (6 rebuilds, 2 selects the
+    // document's selected URLs, 8 nothing, others fill an empty tree and select the page).
+    void OnDocumentUpdate(int hint);
+    // Empties the tree.
     void Clear();
 
-    // The full URI text of an item ("" for none).
+    CFileTreeLogic& Logic() { return *m_logic; }
+    // The engine's path of an item ("" for none).
     std::string ItemPath(const wxTreeItemId& item) const;
+    static wxTreeItemId Id(TreeItem item) { return wxTreeItemId(item); }
+    static TreeItem Item(const wxTreeItemId& id) { return id.GetID(); }
+
+    // Commands of the view.
+    void OnExpandAll();
+    void OnCollapseAll();
+    void CopyUrls();
+
+    // The tree as the document and the logic fill and walk it.
+    IFileTreeControl& Control();
 
 protected:
     int OnCompareItems(const wxTreeItemId& first, const wxTreeItemId& second) override;
 
 private:
     class ItemData;
-    void AddChildren(const wxTreeItemId& parent, const std::string& path, bool topLevel);
-    void OnExpanding(wxTreeEvent& event);
+    class ControlSide;
+    class DocumentSide;
 
-    BranchReader m_reader;
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnExpanding(wxTreeEvent& event);
+    void OnBeginLabelEdit(wxTreeEvent& event);
+    void OnEndLabelEdit(wxTreeEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void ShowContextMenu(const wxTreeItemId& item, const wxPoint& point);
+    void StartLabelEdit(TreeItem item);
+
+    std::unique_ptr<wxImageList> m_imageList;
+    std::unique_ptr<ControlSide> m_control;
+    std::unique_ptr<DocumentSide> m_side;
+    std::unique_ptr<CFileTreeLogic> m_logic;
+    CTSLDoc* m_doc = nullptr;
+    CMainFrame* m_frame = nullptr;
+    bool m_editing = false;
 };

@@ -1,5 +1,7 @@
 #include "CWxDocumentUi.h"
 
+#include "CGridView.h"
+
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
 #include "CMainFrame.h"
@@ -125,6 +127,11 @@ void CWxDocumentUi::PrepareViewsForScan(const std::string& startUri)
     m_frame.NavigateBrowser(startUri);
     ShowFileView();
     EmptyFileTree();
+}
+
+IListReportView* CWxDocumentUi::ListReportView()
+{
+    return m_frame.GetListView();
 }
 
 void CWxDocumentUi::EmptyFileTree()

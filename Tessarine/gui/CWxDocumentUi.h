@@ -35,6 +35,7 @@ public:
 
     void PrepareViewsForScan(const std::string& startUri) override;
     void EmptyFileTree() override;
+    IListReportView* ListReportView() override;
     bool AskYesNo(const std::string& text) override;
     int CurrentTab() const override;
     void ProgressOpen(const std::string& text) override;

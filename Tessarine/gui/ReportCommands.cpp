@@ -4,6 +4,25 @@
 #include "DocumentCommand.h"
 #include "TSLDoc.h"
 
+namespace {
+
+// The list reports in the order of their commands.
+const char* const kListReports[] = {
+    "All Files and Links",     "All Files",               "HTML Pages",            "Flash Pages",
+    "Image Files",             "Video Files",             "Sound Files",           "CGI Scripts",
+    "Java Applets",            "ActiveX Controls",        "Acrobat Documents",     "Image Maps",
+    "Style Sheets",            "Links to External Sites", "Mailto Links",          "Domino Documents",
+    "Domino Databases",        "Domino Forms",            "Domino Views",          "Domino Navigators",
+    "Domino Searches",         "Domino Agents",           "All Problems",          "Pages with Broken Links",
+    "Links Not Found",         "Broken Links - Details",  "Failed Vettics",        "Permanently Moved Pages",
+    "Slow Downloading Pages",  "Orphan Files",            "Vettics",               "Pages with Active Content",
+    "Pages Using Java",        "Pages Using JavaScript",  "Pages Using ActiveX",   "Pages Using VB Script",
+    "Pages Using Frames",      "Pages Using Forms",
+};
+static_assert(std::size(kListReports) == ID_LIST_REPORT_LAST - ID_LIST_REPORT_FIRST + 1);
+
+}  // namespace
+
 void AddReportCommands(CMainFrame& frame)
 {
     wxMenuBar* bar = frame.GetMenuBar();
@@ -19,6 +38,13 @@ void AddReportCommands(CMainFrame& frame)
     auto* reports = new wxMenu;
     reports->Append(ID_GENERATE_REPORTS, "&Generate Reports...", "Make the reports of the site map");
     reports->Append(ID_VIEW_REPORT, "&View Report", "Show the last HTML reports again");
+    reports->AppendSeparator();
+    auto* lists = new wxMenu;
+    for (int i = 0; i <= ID_LIST_REPORT_LAST - ID_LIST_REPORT_FIRST; ++i)
+        lists->AppendCheckItem(ID_LIST_REPORT_FIRST + i, kListReports[i], "Show this report in the List View");
+    reports->AppendSubMenu(lists, "&List Reports", "Choose the report of the List View");
+    reports->Append(ID_CUSTOMIZE_REPORT, "&Customize Report...", "Choose the columns and filters of the report");
+    reports->Append(ID_MANAGE_CUSTOM_REPORTS, "&Manage Custom Reports...", "Make, change and remove custom reports");
     const int help = bar->FindMenu("Help");
     bar->Insert(help == wxNOT_FOUND ? bar->GetMenuCount() : static_cast<size_t>(help), reports, "&Reports");
 
@@ -32,4 +58,24 @@ void AddReportCommands(CMainFrame& frame)
                         [](CTSLDoc& doc) { return doc.HasSiteMap() && !doc.IsBusy(); });
     BindDocumentCommand(frame, ID_VIEW_REPORT, [](CTSLDoc& doc) { doc.OnViewReport(); },
                         [](CTSLDoc& doc) { return !doc.GetReportRoot().empty(); });
+    BindDocumentCommand(frame, ID_CUSTOMIZE_REPORT, [](CTSLDoc& doc) { doc.OnCustomizeReport(); },
+                        [](CTSLDoc& doc) { return doc.HasSiteMap() && !doc.IsBusy(); });
+    BindDocumentCommand(frame, ID_MANAGE_CUSTOM_REPORTS, [](CTSLDoc& doc) { doc.OnManageCustomReports(); },
+                        [](CTSLDoc& doc) { return doc.HasSiteMap() && !doc.IsBusy(); });
+    frame.Bind(
+        wxEVT_MENU,
+        [&frame](wxCommandEvent& event) {
+            if (CTSLDoc* doc = frame.GetActiveSiteDocument())
+                doc->OnSelectReport(ReportCommandOfMenuId(event.GetId()));
+        },
+        ID_LIST_REPORT_FIRST, ID_LIST_REPORT_LAST);
+    frame.Bind(
+        wxEVT_UPDATE_UI,
+        [&frame](wxUpdateUIEvent& event) {
+            CTSLDoc* doc = frame.GetActiveSiteDocument();
+            bool checked = false;
+            event.Enable(doc && doc->OnUpdateSelectReport(ReportCommandOfMenuId(event.GetId()), checked));
+            event.Check(checked);
+        },
+        ID_LIST_REPORT_FIRST, ID_LIST_REPORT_LAST);
 }

@@ -9,7 +9,6 @@
 #include "CTSTreeView.h"
 #include "CWorkspaceBar.h"
 #include "DesktopIds.h"
-#include "EngineTreeBranch.h"
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 
@@ -119,9 +118,6 @@ TEST(DesktopProgram, StartsWithItsEngineOpensAStoredMapAndShowsItsTree)
     // is opened: the map is of a local site below /work/wt/sitemap/samples/site.
     EXPECT_EQ(doc.GetScanParameters().start_URI, "file:///work/wt/sitemap/samples/site/index.html");
     CTSTreeView& tree = *frame->GetFileTree();
-    std::vector<TreeBranchChild> top;
-    ASSERT_EQ(ReadTreeBranch(*doc.GetCrandle(), "", top), S_OK);
-    ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(TopItems(tree), std::vector<std::string>{"work"});
     wxTreeItemId folder = tree.GetRootItem();
     for (const char* name : {"work", "wt", "sitemap", "samples"}) {

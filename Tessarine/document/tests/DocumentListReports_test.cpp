@@ -8,6 +8,7 @@
 
 #include "ListReportView.h"
 #include "TSLDoc.h"
+#include "Uri.h"
 #include "VaReporterLib.h"
 
 #include "ColumnInfoArray.h"
@@ -77,7 +78,13 @@ public:
     int RowsPerPage() const override { return rowsPerPage; }
     int ReportIndex() const override { return report; }
     void SetReportIndex(int index) override { report = index; }
-    void ShowPage(int page) override { pages.push_back(page); }
+    // The view shows a page by asking the document for its rows, as the List View does.
+    void ShowPage(int page) override
+    {
+        pages.push_back(page);
+        if (doc)
+            doc->GetNextSet(grid, (page < 0 ? 0 : page) * rowsPerPage, rowsPerPage);
+    }
     void GoToRow(int row) override { rowsGoneTo.push_back(row); }
     int SelectReport(int index) override
     {
@@ -86,6 +93,7 @@ public:
     }
 
     RecordingGrid grid;
+    CTSLDoc* doc = nullptr;
     int rowsPerPage = 10;
     int report = kAllPagesReport;
     std::vector<int> pages, rowsGoneTo;
@@ -115,8 +123,25 @@ TEST_F(DocumentListReports, PagesOfAReportCarryTheirCaptionRowNumbersAndNoSurplu
     ASSERT_GT(total, 10) << "the fixture's map should fill more than one page";
     const int pages = (total + 9) / 10;
     RecordingListView& view = ui.view;
-    doc.UpdateGrid(view);
+    view.doc = &doc;
     RecordingGrid& grid = view.grid;
+    // The loaded map's start page is the selected page: the view shows the page of its row,
+    // with the cursor on it.
+    ASSERT_NE(doc.GetCurrentNode(), nullptr);
+    std::int32_t index = -1;
+    ASSERT_EQ(doc.GetReporter()->SearchReport(doc.GetCurrentNode()->normalized(), index), S_OK);
+    ASSERT_GE(index, 0);
+    doc.UpdateGrid(view);
+    ASSERT_FALSE(view.pages.empty());
+    EXPECT_EQ(view.pages.back(), index / 10);
+    ASSERT_FALSE(view.rowsGoneTo.empty());
+    EXPECT_EQ(view.rowsGoneTo.back(), index % 10);
+    ASSERT_GT(grid.rows.size(), static_cast<std::size_t>(index % 10));
+    EXPECT_EQ(grid.rows[static_cast<std::size_t>(index % 10)].cells.at(grid.FindColumn("Path*")),
+              doc.GetCurrentNodeUrl());
+    // Without a selected page the report starts at its first row.
+    doc.ForgetSiteAddresses();
+    doc.UpdateGrid(view);
 
     // headings: required columns marked, one of them the path
     ASSERT_FALSE(grid.headings.empty());
@@ -166,6 +191,7 @@ TEST_F(DocumentListReports, SortingColumnsAndTheEmptyReport)
 {
     loadFixtureMap(environment.root() / "Fixture.vts");
     RecordingListView& view = ui.view;
+    view.doc = &doc;
     RecordingGrid& grid = view.grid;
     doc.UpdateGrid(view);
     const int path = grid.FindColumn("Path*");

@@ -1,0 +1,331 @@
+// The site map in the desktop's File View and List View, under Xvfb, with a stored map of
+// the end-to-end fixture site crawled from a loopback web server: the tree lists the site's
+// folders and files with their pictures, a click makes a page the selected page, the
+// broken-links report lists the fixture's broken links, a row picks its tree item, and the
+// report pages at two rows, sorts both ways, loses a column and moves another, and three
+// selected rows of the wide report print alone, in column bands, into a PDF file.
+
+#include "CGridView.h"
+#include "CMainFrame.h"
+#include "CTSTreeView.h"
+#include "CrandleClient.h"
+#include "DesktopIds.h"
+#include "DesktopSession.h"
+#include "GridRules.h"
+#include "PrivateBus.h"
+#include "StartupParameters.h"
+#include "TSLDoc.h"
+
+#include "E2eSite.h"
+#include "NginxPeer.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <wx/dcgraph.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using desktoptest::DesktopSession;
+
+namespace {
+
+constexpr int kLinksNotFound = 25;
+constexpr int kHtmlPages = 3;
+constexpr int kReportCommandBase = 32798;
+
+// Crawls the site at start through an engine of a bus of its own and stores the map at path.
+bool CrawlIntoMap(const std::string& start, const fs::path& path)
+{
+    testsupport::PrivateBus bus;
+    auto connection = sdbus::createSessionBusConnection();
+    connection->enterEventLoopAsync();
+    CCrandleClient engine(*connection);
+    TStartupParameters params;
+    params.start_URI = start;
+    params.home_page_type = TStartupParameters::kHttpSite;
+    params.num_scanning_threads = 2;
+    std::string plans;
+    params.WriteXml(plans);
+    if (engine.call([&](CCrandleProxy& e) { return e.StartScan(plans); }) != S_OK)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    HRESULT stored = E_FAIL;
+    while (FAILED(stored) && std::chrono::steady_clock::now() < deadline) {
+        std::int32_t status = 0;
+        engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status);
+        if (status == CTSLDoc::kScanComplete)
+            stored = engine.call([&](CCrandleProxy& e) { return e.SaveSiteMap(path.string()); });
+        if (FAILED(stored))
+            std::this_thread::sleep_for(20ms);
+    }
+    return SUCCEEDED(stored);
+}
+
+// Draws a printout's pages into a PDF file of A4 pages, as printing to a file does; the
+// number of pages drawn.
+int PrintToPdf(wxPrintout& printout, const std::string& path)
+{
+    constexpr int kWidth = 595, kHeight = 842;  // A4 in points
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    int pages = 0;
+    {
+        wxGraphicsContext* context = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+        wxGCDC dc(context);
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(96, 96);
+        printout.SetPPIPrinter(72, 72);
+        printout.SetPageSizePixels(kWidth, kHeight);
+        printout.SetPageSizeMM(210, 297);
+        printout.SetPaperRectPixels(wxRect(0, 0, kWidth, kHeight));
+        printout.OnPreparePrinting();
+        int minPage = 0, maxPage = 0, from = 0, to = 0;
+        printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+        for (int page = from; page <= to && printout.HasPage(page); ++page) {
+            if (!printout.OnPrintPage(page))
+                break;
+            context->Flush();
+            cairo_show_page(cr);
+            ++pages;
+        }
+        printout.SetDC(nullptr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pages;
+}
+
+// The text of a PDF file (pdftotext), pages separated by form feeds.
+std::string PdfText(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+std::string PathOf(const std::string& url)
+{
+    const std::size_t slash = url.find('/', url.find("//") + 2);
+    return slash == std::string::npos ? url : url.substr(slash);
+}
+
+class SiteMapViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
+        peer = std::make_unique<loopback::NginxPeer>(testsupport::e2eSite::peerOptions());
+        map = session.Folder() / "fixture.vts";
+        ASSERT_TRUE(CrawlIntoMap(peer->url("/index.html"), map));
+        desktoptest::SessionOptions options;
+        options.file = map.string();
+        ASSERT_TRUE(session.Start(options));
+        ASSERT_TRUE(session.Pump([&] {
+            CTSTreeView* tree = session.Frame() ? session.Frame()->GetFileTree() : nullptr;
+            return session.Doc() && session.Doc()->GetScanStatus() == CTSLDoc::kSiteMapLoaded && tree &&
+                   session.Frame()->GetGUIState() == 0 && tree->Control().FirstRoot() &&
+                   tree->Control().GetData(tree->Control().FirstRoot());
+        })) << "the site map's tree did not appear";
+        frame = session.Frame();
+        tree = frame->GetFileTree();
+        list = frame->GetListView();
+    }
+    void settle() { session.Pump([] { return false; }, 300ms); }
+    // The tree's item of a site path, its folders opened on the way.
+    TreeItem itemOf(const std::string& path) { return tree->Logic().SelectItemForNode(peer->url(path)); }
+    // The "Path*" texts of the rows shown.
+    std::vector<std::string> paths()
+    {
+        std::vector<std::string> texts;
+        const int column = list->FindColumn("Path*");
+        for (int row = 0; column >= 0 && row < list->GetGrid()->GetNumberRows(); ++row)
+            texts.push_back(list->GetGrid()->GetCellValue(row, column).utf8_string());
+        return texts;
+    }
+    void showReport(int report)
+    {
+        session.Doc()->OnSelectReport(kReportCommandBase + report);
+        ASSERT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewList; }));
+        settle();
+    }
+
+    DesktopSession session;
+    std::unique_ptr<loopback::NginxPeer> peer;
+    fs::path map;
+    CMainFrame* frame = nullptr;
+    CTSTreeView* tree = nullptr;
+    CGridView* list = nullptr;
+};
+
+TEST_F(SiteMapViews, TheTreeListsTheSiteAndAClickSelectsAPage)
+{
+    IFileTreeControl& control = tree->Control();
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    // Every page and image of the facts has an item, files with the page picture, in
+    // folders with the folder picture.
+    std::vector<std::string> files = facts.pages;
+    for (const auto& image : facts.images)
+        files.push_back(image.path);
+    for (const std::string& file : files) {
+        const TreeItem item = itemOf(file);
+        ASSERT_NE(item, nullptr) << file;
+        EXPECT_EQ(control.GetText(item), file.substr(file.rfind('/') + 1));
+        EXPECT_FALSE(control.GetData(item)->m_bFolder) << file;
+        EXPECT_EQ(control.GetImage(item), kIconFile) << file;
+        const TreeItem parent = control.GetParent(item);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(control.GetImage(parent), kIconFolder);
+    }
+    // The folders of the site come before its files.
+    const TreeItem folder = control.GetParent(itemOf("/index.html"));
+    std::vector<std::string> names;
+    bool filesBegun = false;
+    for (TreeItem child = control.FirstChild(folder); child; child = control.NextSibling(child)) {
+        const bool isFolder = control.GetData(child)->m_bFolder;
+        EXPECT_FALSE(isFolder && filesBegun) << control.GetText(child);
+        filesBegun = filesBegun || !isFolder;
+        names.push_back(control.GetText(child));
+    }
+    for (const char* name : {"frames", "img", "news", "products", "about.html", "index.html"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // A click on a page makes it the selected page.
+    const TreeItem about = itemOf("/about.html");
+    tree->EnsureVisible(CTSTreeView::Id(about));
+    settle();
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(CTSTreeView::Id(about), rect, true));
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(rect.GetPosition() + wxPoint(4, rect.GetHeight() / 2));
+    click.SetEventObject(tree);
+    tree->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), peer->url("/about.html"));
+    EXPECT_TRUE(tree->IsSelected(CTSTreeView::Id(about)));
+    EXPECT_EQ(tree->Logic().GetURLsOfSelectedItems(), std::vector<std::string>{peer->url("/about.html")});
+    settle();
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/site-map-tree.png"));
+}
+
+TEST_F(SiteMapViews, TheListShowsTheBrokenLinksPagesSortsAndMovesColumns)
+{
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    showReport(kLinksNotFound);
+    std::set<std::string> shown;
+    for (const std::string& path : paths())
+        shown.insert(PathOf(path));
+    for (const std::string& target : facts.brokenTargets())
+        EXPECT_TRUE(shown.contains(target)) << target;
+    EXPECT_EQ(paths().size(), facts.brokenTargets().size() + facts.brokenAnchors.size());
+    EXPECT_NE(list->GetCaption().Find("Links Not Found"), wxNOT_FOUND) << list->GetCaption();
+    settle();
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/site-map-broken-links.png"));
+
+    // A row picks its page in the tree.
+    showReport(kHtmlPages);
+    const std::size_t total = paths().size();
+    ASSERT_GE(total, facts.pages.size()) << "rows of the HTML pages";
+    const std::string second = paths().at(1);
+    list->SelectPageOfRow(1);
+    session.Pump([] { return false; }, 200ms);
+    EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), second);
+    EXPECT_EQ(tree->Logic().GetURLsOfSelectedItems(), std::vector<std::string>{second});
+
+    // Two rows a page; the next page, and no page past the last.
+    list->OnUpdateItemsPerPage("2");
+    EXPECT_EQ(paths().size(), 2u);
+    const std::vector<std::string> first = paths();
+    list->OnNext();
+    EXPECT_EQ(list->GetCurrentPage(), 1);
+    EXPECT_NE(paths(), first);
+    for (int i = 0; i < 20; ++i)
+        list->OnNext();
+    EXPECT_EQ(list->GetCurrentPage(), static_cast<int>((total + 1) / 2) - 1);
+    list->OnUpdateItemsPerPage("0");
+    EXPECT_EQ(list->GetItemsPerPage(), 2) << "0 rows a page is refused";
+    list->OnUpdateItemsPerPage("999999999");
+    EXPECT_EQ(list->GetItemsPerPage(), kMaxItemsPerPage);
+    EXPECT_EQ(paths().size(), total);
+
+    // Sorting by the path column both ways.
+    const int pathColumn = list->FindColumn("Path*");
+    list->SortByColumn(pathColumn, false);
+    std::vector<std::string> up = paths();
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end())) << up.front();
+    list->SortByColumn(pathColumn, true);
+    std::vector<std::string> down = paths();
+    EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << down.front();
+
+    // A column removed, and the path column moved one place to the right.
+    const int columns = list->GetGrid()->GetNumberCols();
+    ASSERT_GE(columns, 3);
+    ColumnInfoArray info;
+    ASSERT_TRUE(session.Doc()->GetReportColumns(info));
+    const std::string removedTitle = list->GetGrid()->GetColLabelValue(columns - 1).utf8_string();
+    std::int32_t removedId = -1;
+    for (const ColumnInfo& column : info.columns())
+        if (column.selected && !column.required && removedTitle.starts_with(column.title))
+            removedId = column.id;
+    ASSERT_GE(removedId, 0) << removedTitle;
+    session.Doc()->DeleteColumn(removedId);
+    settle();
+    EXPECT_EQ(list->GetGrid()->GetNumberCols(), columns - 1);
+    const int path = list->FindColumn("Path*");
+    session.Doc()->MoveColumn(path, path + 1);
+    settle();
+    EXPECT_EQ(list->FindColumn("Path*"), path + 1);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/site-map-list.png"));
+}
+
+}  // namespace
+
+TEST_F(SiteMapViews, ThreeSelectedRowsOfAWideReportPrintAloneInColumnBands)
+{
+    showReport(kHtmlPages);
+    const std::vector<std::string> shown = paths();
+    ASSERT_GE(shown.size(), 6u);
+    wxGrid& grid = *list->GetGrid();
+    grid.ClearSelection();
+    for (int row : {1, 3, 5})
+        grid.SelectRow(row, true);
+    ASSERT_EQ(list->GetSelectedRowCount(), 3);
+
+    const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-selection.pdf";
+    const std::unique_ptr<wxPrintout> printout = list->MakePrintout([] { return true; });
+    const int pages = PrintToPdf(*printout, pdf);
+    const std::string text = PdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext read nothing from " << pdf;
+    // The report is wider than the paper: its columns print in bands, the same rows on each.
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(Occurrences(text, "\f"), static_cast<std::size_t>(pages)) << text;
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(Occurrences(text, "Page " + std::to_string(page) + " "), 1u) << page << "\n" << text;
+    EXPECT_EQ(Occurrences(text, "List View Report - "), static_cast<std::size_t>(pages));
+    EXPECT_GE(Occurrences(text, peer->url("/index.html")), static_cast<std::size_t>(pages)) << "the start page heads each page";
+    // Only the selected rows, each once (the path column is in one band).
+    for (std::size_t row = 0; row < 6; ++row) {
+        const std::size_t expected = row % 2 == 1 ? 1 : 0;
+        EXPECT_EQ(Occurrences(text, shown[row] + " "), expected) << shown[row] << "\n" << text;
+    }
+}
