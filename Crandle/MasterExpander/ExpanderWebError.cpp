@@ -105,6 +105,16 @@ void CExpander::check_web_error(CGraphNode* node, CExpander* worker, CError& err
             graph->push_unknown_link(node, false);
         break;
     case CError::SERVER_UNAUTHORIZED_ERROR:
+        // Credentials the server refused make a broken link; a page that asks for a password
+        // the scan does not have exists, and the report says why it was not read.
+        if (FailureReasonOf(err) == kPasswordRefused) {
+            mark_broken(node, siteManager);
+            break;
+        }
+        if (siteManager)
+            siteManager->fetch_failures().warn(url, "[401] " + FailureReasonOf(err));
+        accept_protected_link(node, siteManager, err, kPageFlagAuthorisation);
+        break;
     case CError::PROXY_UNAUTHORIZED_ERROR:
         accept_protected_link(node, siteManager, err, kPageFlagAuthorisation);
         break;

@@ -136,7 +136,7 @@ bool CMasterExpander::start(CGraphNode* node)
     return true;
 }
 
-bool CMasterExpander::stop(bool wait, bool notify)
+bool CMasterExpander::stop(bool wait, bool notify, bool cutFetches)
 {
     // A done signal left from a stop that did not wait belongs to that stop.
     if (wait)
@@ -147,6 +147,13 @@ bool CMasterExpander::stop(bool wait, bool notify)
     // nothing over), so a link cut short by this stop always counts as stopped meanwhile.
     siteManager->m_bStopping = 1;
     ++m_nStops;
+    if (cutFetches) {
+        std::lock_guard lock(m_workersLock);
+        for (auto& entry : expanders) {
+            if (entry.busy->load())
+                entry.worker->request_stop();
+        }
+    }
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
@@ -544,8 +551,12 @@ void CMasterExpander::MasterExpanderThread()
             controlTimeout = kWaitInfinite;
             if (waitForExpandersToFinish()) {
                 siteManager->link_graph().removeNodesMarkedForRemoval();
-                siteManager->set_state(CSiteManager::kStopped);
-                siteManager->set_scan_status(CSiteManager::kStopped);
+                // A crawl that completed before the pause came stays complete, so that a
+                // pause for a recovery save does not start it again.
+                if (siteManager->state() != CSiteManager::kComplete) {
+                    siteManager->set_state(CSiteManager::kStopped);
+                    siteManager->set_scan_status(CSiteManager::kStopped);
+                }
                 kMasterDone.set();
                 lookAtWorkers = false;
             } else {

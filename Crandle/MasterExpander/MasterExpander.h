@@ -69,7 +69,9 @@ public:
     // Signals the master to pause and sets the scan's stop flag; with wait, waits for the
     // master up to stopTimeout x workers (a longer wait ends the process through
     // SaveMapAndDie) and, with notify, fires event 10.
-    bool stop(bool wait, bool notify);
+    // With cutFetches the network waits of the busy workers end at once, so that the stop
+    // does not wait for a slow server; the links cut short stay to be done.
+    bool stop(bool wait, bool notify, bool cutFetches = false);
     // The master thread's own steps, public for the thread dump and the tests.
     bool updateExpanderCount();
     bool waitForExpandersToFinish();

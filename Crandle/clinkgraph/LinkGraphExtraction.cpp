@@ -37,7 +37,6 @@ constexpr std::uint32_t kAnyCategory = 0xFFFFFFFF;
 constexpr std::uint32_t kExtractTrace = 0x40;
 constexpr std::uint32_t kScopeCategory = 0x100000;
 constexpr std::uint32_t kSkipTrace = 0x80000000;
-constexpr long kTokenLimit = 1000000;
 
 // Content-rule modes of the tokens: 0 none, 1 markup, 2 text, 3 the title.
 int RuleModeOf(std::int32_t type, int previous)
@@ -134,15 +133,12 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         links.clear();
     };
 
+    // Every token of the page is read, however many: the parse takes each once.
     long tokens = 0;
-    bool overLimit = false;
     bool javascript = false;
     int mode = 1;
     while (!parser.at_end()) {
-        if (++tokens > kTokenLimit) {
-            overLimit = true;
-            break;
-        }
+        ++tokens;
         RuntimeTrace(kScopeCategory, "parse_outbound_links() token number %ld", tokens);
         const std::int32_t type = parser.token_kind_of();
         mode = RuleModeOf(type, mode);
@@ -310,9 +306,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s has finished", address.c_str());
     fire_statistics(node->element.m_nKind == 1 ? 0 : 1, static_cast<std::uint32_t>(node->element.m_nFlags));
 
-    if (overLimit) {
-        RuntimeWarning(kAnyCategory, "We say we parsed over a million tokens - Holly Shit!!!\nNode: %s", address.c_str());
-    } else if (m_pSiteManager && m_pSiteManager->stop_requested()) {
+    if (m_pSiteManager && m_pSiteManager->stop_requested()) {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         node->element.m_nLinkState = 2;
         node->status = CGraphNode::kParsePage;

@@ -66,21 +66,11 @@ std::string lowerCopy(std::string text)
     return text;
 }
 
-// Takes the folder's identity off the list of open folders when the walk of it ends.
-class OpenFolderGuard {
-public:
-    explicit OpenFolderGuard(std::vector<std::pair<dev_t, ino_t>>* folders) : m_folders(folders) {}
-    ~OpenFolderGuard()
-    {
-        if (m_folders)
-            m_folders->pop_back();
-    }
-    OpenFolderGuard(const OpenFolderGuard&) = delete;
-    OpenFolderGuard& operator=(const OpenFolderGuard&) = delete;
-
-private:
-    std::vector<std::pair<dev_t, ino_t>>* m_folders;
-};
+// True when path is folder or lies below it (both resolved).
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
 
 }  // namespace
 
@@ -98,27 +88,55 @@ int CLocalSiteBuilder::build_link_graph_based_on_files(const std::string& folder
 {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
-    return walk(absolute.empty() ? folder : absolute.string(), failed, error);
+    const std::string start = absolute.empty() ? folder : absolute.string();
+    std::error_code unresolved;
+    m_siteRoot = std::filesystem::canonical(start, unresolved);
+    if (unresolved)
+        m_siteRoot.clear();
+    m_visitedFolders.clear();
+    m_linkedFolders.clear();
+    // Folders reached through symbolic links come after the whole tree of real folders, so
+    // that a folder is listed under its own path when it is inside the site.
+    if (walk(start, failed, error, false) == 0)
+        return 0;
+    for (std::size_t i = 0; i < m_linkedFolders.size(); ++i) {
+        if (m_hooks.is_cancelled())
+            return 0;
+        const std::string linked = m_linkedFolders[i];
+        // A link whose resolved path leaves the site's folder (a link to "/" or "/etc") leads
+        // out of the site; so does one that cannot be resolved (a link into /proc).
+        std::error_code unresolved;
+        const std::filesystem::path real = std::filesystem::canonical(linked, unresolved);
+        if (m_siteRoot.empty() || unresolved || !isWithin(real, m_siteRoot)) {
+            RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads out of the site's folder",
+                           linked.c_str());
+            continue;
+        }
+        if (walk(linked, failed, error, true) == 0)
+            return 0;
+    }
+    return 1;
 }
 
-int CLocalSiteBuilder::walk(const std::string& folder, FailedFolders& failed, CError& error)
+bool CLocalSiteBuilder::enter_folder(const std::string& folder)
 {
-    m_hooks.send_status_text(folder);
-
-    // A folder reached again through a symbolic link inside it would be walked without end.
+    // Each folder is walked once, whatever the links that lead to it again.
     struct stat status {};
-    std::vector<std::pair<dev_t, ino_t>>* guarded = nullptr;
-    if (::stat(folder.c_str(), &status) == 0) {
-        const std::pair<dev_t, ino_t> identity {status.st_dev, status.st_ino};
-        if (std::find(m_openFolders.begin(), m_openFolders.end(), identity) != m_openFolders.end()) {
-            RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads back to a folder being walked",
-                           folder.c_str());
-            return 1;
-        }
-        m_openFolders.push_back(identity);
-        guarded = &m_openFolders;
+    if (::stat(folder.c_str(), &status) == 0 && !m_visitedFolders.insert({status.st_dev, status.st_ino}).second) {
+        RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads to a folder already walked",
+                       folder.c_str());
+        return false;
     }
-    const OpenFolderGuard guard(guarded);
+    return true;
+}
+
+int CLocalSiteBuilder::walk(const std::string& folder, FailedFolders& failed, CError& error, bool asFolder)
+{
+    if (!enter_folder(folder))
+        return 1;
+    if (asFolder)
+        add_to_hierarchy_as_folder(folder);
+    m_hooks.send_status_text(folder);
 
     const std::string withSeparator = endsWithSeparator(folder) ? folder : folder + "/";
     CDirectory directory;
@@ -140,9 +158,11 @@ int CLocalSiteBuilder::walk(const std::string& folder, FailedFolders& failed, CE
                 const std::string path = joinPath(folder, name);
                 if (directory.is_directory()) {
                     const std::string tested = (caseSensitive ? path : lowerCopy(path)) + "/";
+                    std::error_code ignored;
                     if (m_graph.exclude_this_link(tested) == 0) {
-                        add_to_hierarchy_as_folder(path);
-                        if (walk(path, failed, error) == 0) {
+                        if (std::filesystem::is_symlink(path, ignored)) {
+                            m_linkedFolders.push_back(path);
+                        } else if (walk(path, failed, error, true) == 0) {
                             result = 0;
                             break;
                         }

@@ -7,6 +7,8 @@
 
 #include "ScanPreparationHooks.h"
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -34,8 +36,10 @@ public:
 
     // Walks folder and everything below it (recursively). Sends the folder as a status text;
     // a folder that cannot be opened is skipped (added to failed unless access was denied);
-    // excluded folders and files are left out; a folder already open further up (a symbolic
-    // link loop) is not entered again. Every 100 files in the process fire event 7. Returns
+    // excluded folders and files are left out. Folders reached through symbolic links are
+    // walked after every real folder; a folder whose resolved path leaves the site's folder,
+    // or one walked before (by device and inode), is not entered. The walk ends when the scan
+    // is cancelled. Every 100 files in the process fire event 7. Returns
     // 1 when the walk finished, 0 when the scan was cancelled or memory ran short (error 28
     // "CSiteManager", "build_link_graph_based_on_files", "UNKNOWN").
     // The graph's hierarchy lock is taken around each change of the folder tree, never
@@ -57,7 +61,10 @@ public:
     static void reset_file_count();
 
 private:
-    int walk(const std::string& folder, FailedFolders& failed, CError& error);
+    // asFolder: the folder goes into the folder tree (every folder but the walk's start).
+    int walk(const std::string& folder, FailedFolders& failed, CError& error, bool asFolder);
+    // False when the folder was walked before.
+    bool enter_folder(const std::string& folder);
     // One file of the walk; false when memory ran short (error set).
     bool add_file(const std::string& path, const CDirectory& entry, CError& error);
     void add_to_hierarchy_as_folder(const std::string& path);
@@ -68,6 +75,9 @@ private:
     ISiteManagerServices& m_services;
     ScanPreparationHooks m_hooks;
     std::vector<std::string>* m_webServiceFiles;
-    // The device and inode of each folder being walked, outermost first.
-    std::vector<std::pair<dev_t, ino_t>> m_openFolders;
+    // The resolved path of the walk's start (empty when it could not be resolved), the
+    // device and inode of each folder walked, and the links to folders still to walk.
+    std::filesystem::path m_siteRoot;
+    std::set<std::pair<dev_t, ino_t>> m_visitedFolders;
+    std::vector<std::string> m_linkedFolders;
 };

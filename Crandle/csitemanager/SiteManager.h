@@ -538,6 +538,9 @@ private:
     std::thread m_crashThread;
     std::atomic<int> m_nCrashSaves {0};
     std::atomic<int> m_nCrashSaveFailures {0};
+    // Stops, cancels and ends of the scan asked for by anyone but the recovery save: a save
+    // resumes the crawl it paused only when none came meanwhile.
+    std::atomic<int> m_nEndRequests {0};
 
     // Smart rescan (SiteManagerSmartRescan.cpp): its threads and stop flags. The
     // destructor stops and joins them before anything else goes.

@@ -49,8 +49,10 @@ void CSiteManager::CrashRecoveryThread()
         // Several requests before the thread wakes make one save.
         m_bCrashSaveRequested = false;
         lock.unlock();
-        // Only a running crawl is paused and resumed: a crawl that has ended meanwhile is
-        // not started again.
+        // Only a running crawl is paused and resumed. The pause leaves the crawl "stopped";
+        // it goes on after the save unless it was stopped, cancelled or ended meanwhile (a
+        // crawl that has ended is not started again).
+        const int endRequests = m_nEndRequests.load();
         const bool paused = state() == kScanning;
         if (paused) {
             RuntimeTrace(crThreadControl, "CrashRecoveryThread calling pause_scan()");
@@ -58,7 +60,7 @@ void CSiteManager::CrashRecoveryThread()
         }
         if (m_pEngine)
             write_crash_file();
-        if (paused && state() == kScanning)
+        if (paused && state() == kStopped && m_nEndRequests.load() == endRequests)
             resume_scan();
         lock.lock();
     }

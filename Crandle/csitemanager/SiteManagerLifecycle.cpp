@@ -276,14 +276,16 @@ void CSiteManager::start_crawl() { m_pMasterExpander->start(nullptr); }
 void CSiteManager::stop_scan()
 {
     CRuntimeScope scope(kLifecycleTrace, "CSiteManager::stop_scan");
+    ++m_nEndRequests;
     m_nState = kStopping;
-    m_pMasterExpander->stop(true, true);
+    m_pMasterExpander->stop(true, true, true);
     set_scan_end_now();
     m_nState = kStopped;
 }
 
 void CSiteManager::cancel_scan()
 {
+    ++m_nEndRequests;
     m_bCancelled = 1;
     m_nState = kStopping;
     if (m_robotsDownload.state_of() == CFileDownloadThread::kRunning)
@@ -293,6 +295,7 @@ void CSiteManager::cancel_scan()
 void CSiteManager::hara_kiri(std::uint8_t save)
 {
     CRuntimeScope scope(kLifecycleTrace, "CSiteManager::hara_kiri()");
+    ++m_nEndRequests;
     m_nState = kStopping;
     if (save) {
         m_pMasterExpander->SaveMapAndDie();

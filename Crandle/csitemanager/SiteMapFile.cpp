@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ std::string describe(const CException& e)
     return message;
 }
 
+// A file that holds no site map at all (no signature and no scan in it).
+struct NotASiteMap : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Runs work and turns its exceptions into E_FAIL with the message the engine reports.
 HRESULT guarded(const char* operation, const std::function<void()>& work, std::string& error)
 {
@@ -42,12 +48,18 @@ HRESULT guarded(const char* operation, const std::function<void()>& work, std::s
     try {
         work();
         return S_OK;
+    } catch (const NotASiteMap& e) {
+        std::snprintf(text, sizeof(text), "Not a site map: %s", e.what());
     } catch (const CArchiveException& e) {
         std::snprintf(text, sizeof(text), "Corrupt site map - Archive Exception thrown\n\nError #%d (%s)", e.m_cause,
                       CArchiveException::CauseText(e.m_cause));
     } catch (const CFileException& e) {
-        std::snprintf(text, sizeof(text), "Corrupt site map - File Exception thrown\n\nError #%d (%s)", e.m_cause,
-                      describe(e).c_str());
+        // A save replaces the old file only once the new one is complete.
+        if (e.m_cause == CFileException::diskFull)
+            std::snprintf(text, sizeof(text), "%s", "The disk is full: the site map was not saved; the old file is kept");
+        else
+            std::snprintf(text, sizeof(text), "Corrupt site map - File Exception thrown\n\nError #%d (%s)",
+                          e.m_cause, describe(e).c_str());
     } catch (const CException& e) {
         std::snprintf(text, sizeof(text), "%s: %s", operation, describe(e).c_str());
     } catch (const std::bad_alloc&) {
@@ -127,6 +139,9 @@ void ReadSiteMapBody(CArchive& ar, ISiteEngine* engine, SiteMapContents& content
         params->ImportFromStartupParameters(*paramsXml);
     } else {
         params->Serialize(ar);
+        // Every map without a signature still names the start of its scan.
+        if (params->m_sStartURI.empty())
+            throw NotASiteMap("it has no signature and names no start address");
     }
     auto manager = std::make_unique<CSiteManager>(engine, params.get(), paramsXml.get());
     manager->Serialize(ar);

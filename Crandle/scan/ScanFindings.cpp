@@ -66,7 +66,44 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
     return uri->kind == kUriKindFile ? "file not found" : "not found";
 }
 
+// A text of the site (an address, a file name, a reason) as the report shows it: a control
+// character (an escape sequence, a line break) is written as "%XX", so that it can neither
+// drive the terminal nor break the report's lines.
+struct Shown {
+    std::string_view text;
+};
+
+void append(std::string& out, std::string_view text) { out.append(text); }
+
+void append(std::string& out, Shown shown)
+{
+    const std::string_view text = shown.text;
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), control)) {
+        out.append(text);
+        return;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (control(byte)) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+}
+
 }  // namespace
+
+std::string ShownText(std::string_view text)
+{
+    std::string shown;
+    append(shown, Shown {text});
+    return shown;
+}
 
 std::string StatusAndReasonText(int status, const std::string& reason)
 {
@@ -202,12 +239,12 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
     };
     // Appends every piece in turn.
     const auto put = [&](const auto&... pieces) {
-        (text.append(pieces), ...);
+        (append(text, pieces), ...);
         if (text.size() >= kPiece)
             write();
     };
 
-    put("Scan of ", startPage, ": ", outcome, "\n");
+    put("Scan of ", Shown {startPage}, ": ", Shown {outcome}, "\n");
     const bool listed = findings.listsMissing.empty();
     if (!listed)
         put("(lists not shown: ", findings.listsMissing, ")\n");
@@ -218,7 +255,7 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
     const auto section = [&](const char* name, const std::vector<Address>& list) {
         title(name, list.size());
         for (Address url : list)
-            put("  ", url, "\n");
+            put("  ", Shown {url}, "\n");
     };
     const auto total = [&](std::size_t size, long known) {
         return listed ? std::to_string(size) : known >= 0 ? std::to_string(known) : std::string("not known");
@@ -227,19 +264,19 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
     title("Broken links", findings.brokenLinks.size());
     for (const ScanFindings::BrokenLink& broken : findings.brokenLinks) {
         const std::string why = StatusAndReasonText(broken.status, broken.reason);
-        put("  ", broken.url);
+        put("  ", Shown {broken.url});
         if (!why.empty())
-            put("  ", why);
+            put("  ", Shown {why});
         put("\n");
         for (Address source : broken.sources)
-            put("      linked from ", source, "\n");
+            put("      linked from ", Shown {source}, "\n");
         for (const std::string& anchor : broken.anchors)
-            put("      anchor link from ", anchor, "\n");
+            put("      anchor link from ", Shown {anchor}, "\n");
     }
 
     title("Broken anchors", findings.brokenAnchors.size());
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
-        put("  ", anchor.link, "\n      linked from ", anchor.source, "\n");
+        put("  ", Shown {anchor.link}, "\n      linked from ", Shown {anchor.source}, "\n");
 
     if (findings.orphansKnown)
         section("Orphans", findings.orphans);
@@ -249,14 +286,14 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
 
     title("Redirects", findings.redirects.size());
     for (const ScanFindings::Redirect& redirect : findings.redirects)
-        put("  ", redirect.from, " -> ", redirect.to, "\n");
+        put("  ", Shown {redirect.from}, " -> ", Shown {redirect.to}, "\n");
 
     section("Excluded by robots.txt", findings.excluded);
 
     if (!findings.warnings.empty() || !listed) {
         title("Warnings", findings.warnings.size());
         for (const auto& [url, warning] : findings.warnings)
-            put("  ", url, "  ", warning, "\n");
+            put("  ", Shown {url}, "  ", Shown {warning}, "\n");
     }
 
     put("\nTotals\n");

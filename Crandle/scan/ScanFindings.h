@@ -68,6 +68,10 @@ struct ScanFindings {
     } counts;
 };
 
+// A text of the site as every text output shows it: control characters (escape sequences,
+// line breaks) written as "%XX".
+std::string ShownText(std::string_view text);
+
 // "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
 std::string StatusAndReasonText(int status, const std::string& reason);
 

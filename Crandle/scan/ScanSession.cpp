@@ -7,6 +7,7 @@
 #include "SiteManager.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -27,7 +28,7 @@ CScanSession::~CScanSession()
     m_manager.reset();
 }
 
-bool CScanSession::start(std::string& message)
+bool CScanSession::start(std::string& message, const std::function<bool()>& stopRequested)
 {
     m_manager = std::make_unique<CSiteManager>(&m_engine, &m_legacy, &m_params);
     m_engine.subscribe(*m_manager);
@@ -37,7 +38,21 @@ bool CScanSession::start(std::string& message)
     m_manager->prepare_page_rules(ParsePageRuleTexts(m_params.page_rules, m_params.compound_page_rules));
     m_manager->prepare_web_service_rules(m_params.DotNetWebServices);
     CError error;
-    m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
+    {
+        std::jthread watch;
+        if (stopRequested) {
+            watch = std::jthread([this, &stopRequested](std::stop_token done) {
+                while (!done.stop_requested()) {
+                    if (stopRequested()) {
+                        m_manager->cancel_scan();
+                        return;
+                    }
+                    std::this_thread::sleep_for(kPollStep);
+                }
+            });
+        }
+        m_manager->initialize(&m_engine, m_siteKind, m_engine.proxy_settings(), error);
+    }
     if (error.is_error()) {
         message = "the scan of " + m_params.start_URI + " could not start: " + error.message_of();
         return false;

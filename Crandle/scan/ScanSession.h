@@ -28,7 +28,9 @@ public:
     CScanSession& operator=(const CScanSession&) = delete;
 
     // Makes the site manager and starts the scan; false with a message when it cannot start.
-    bool start(std::string& message);
+    // With stopRequested, polled while the scan prepares (the walk of a local site's
+    // folders), true cancels the start.
+    bool start(std::string& message, const std::function<bool()>& stopRequested = {});
 
     // Where the scan stands: files fetched or checked (each link once, retries not
     // counted), links still to do, broken links found so far.

@@ -82,6 +82,14 @@ bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& para
             message = "the parameter file " + target + " names no start page";
             return false;
         }
+        // A local start written relative names a file beside the plan, as the desktop reads it.
+        if (params.home_page_type == TStartupParameters::kLocalSite) {
+            const std::string written = params.start_URI;
+            params.start_URI = AddressBesideFile(params.start_URI, target);
+            params.site_root = AddressBesideFile(params.site_root, target);
+            if (params.start_URI != written)
+                params.DeriveHomePageType();
+        }
     } else if (isWebAddress(target)) {
         params.start_URI = target;
         params.DeriveHomePageType();  // the site root is the start's server

@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -161,7 +162,13 @@ std::optional<CScanSession::Outcome> startAndFollow(Session& session, bool quiet
 {
     std::string message;
     std::signal(SIGINT, onInterrupt);
-    if (!session.start(message)) {
+    bool started = false;
+    // A scan of the command line stops on Ctrl-C while it prepares too (the walk of a folder).
+    if constexpr (std::is_same_v<Session, CScanSession>)
+        started = session.start(message, [] { return g_interrupted.load(); });
+    else
+        started = session.start(message);
+    if (!started) {
         std::cerr << "varlo-scan: " << message << "\n";
         return std::nullopt;
     }
@@ -218,8 +225,8 @@ int scanThroughServer(const ScanArguments& arguments, const TStartupParameters& 
     std::string outcomeText = OutcomeText(*outcome);
     if (unreachable) {
         outcomeText = "could not be reached: " + findings.unreachableReason;
-        std::cerr << "varlo-scan: " << findings.unreachableStart << " could not be reached: "
-                  << findings.unreachableReason << "\n";
+        std::cerr << "varlo-scan: " << ShownText(findings.unreachableStart) << " could not be reached: "
+                  << ShownText(findings.unreachableReason) << "\n";
     }
     PrintScanReport(std::cout,
                     findings,
@@ -295,8 +302,8 @@ int run(const std::vector<std::string>& args, char** argv)
     std::string outcomeText = OutcomeText(outcome);
     if (unreachable) {
         outcomeText = "could not be reached: " + findings.unreachableReason;
-        std::cerr << "varlo-scan: " << findings.unreachableStart << " could not be reached: "
-                  << findings.unreachableReason << "\n";
+        std::cerr << "varlo-scan: " << ShownText(findings.unreachableStart) << " could not be reached: "
+                  << ShownText(findings.unreachableReason) << "\n";
     }
     PrintScanReport(std::cout, findings, params.start_URI, outcomeText);
     std::cout.flush();

@@ -7,6 +7,8 @@
 #include "HelperSwitches.h"
 #include "RuntimeScope.h"
 #include "SiteInfoFolders.h"
+#include "UrlText.h"
+#include "VFile.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
@@ -212,6 +214,13 @@ HRESULT CCrandle::StartScan()
     RuntimeTrace(kEngineTrace, "Setting up threads in StartScan()");
     if (m_params.m_nThreads < 1 || m_params.m_nThreads > 9)
         m_params.m_nThreads = kDefaultThreads;
+    // Credentials written into the start address join the realm list (stored encrypted with
+    // the map); no address the engine keeps, stores or shows holds them.
+    std::string userName;
+    std::string password;
+    if (TakeUrlUserInfo(m_params.m_sStartURI, userName, password))
+        m_params.m_realms.Add(CRealm(CVFile::kRootRealm, userName, password));
+    TakeUrlUserInfo(m_params.m_sSiteRoot, userName, password);
     // The site manager reads the XML record: it takes what was set piece by piece as well.
     m_params.ExportToStartupParameters(m_paramsXml);
     manager->apply_thread_count();

@@ -6,6 +6,7 @@
 #include "UriUtils.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 
 namespace {
@@ -262,4 +263,13 @@ std::string UrlWithoutUserInfo(std::string_view url)
     std::string password;
     TakeUrlUserInfo(text, userName, password);
     return text;
+}
+
+std::string AddressBesideFile(const std::string& address, const std::string& file)
+{
+    if (address.empty() || address.find("://") != std::string::npos || address.front() == '/')
+        return address;
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(file), ignored).parent_path();
+    return "file://" + (folder / address).lexically_normal().string();
 }

@@ -62,3 +62,7 @@ std::string GetUrlFolder(std::string_view path);
 bool TakeUrlUserInfo(std::string& url, std::string& userName, std::string& password);
 // The address as it may be shown or stored: without user information.
 std::string UrlWithoutUserInfo(std::string_view url);
+// A local address written without a scheme and relative ("site/index.html") in a file (a
+// scan plan) names a file beside that file: its "file://" address. Other addresses (empty,
+// with a scheme, absolute paths) come back as they are.
+std::string AddressBesideFile(const std::string& address, const std::string& file);

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -96,7 +97,12 @@ std::string FailureReasonOf(const CError& error)
     case CError::INVALID_URL_ERROR: return "invalid address";
     case CError::UNRECOGNIZED_SCHEME_ERROR: return "unsupported address scheme";
     case CError::NONE: return "the server's certificate was refused";
-    case CError::INVALID_DESTINATION: return "redirect loop";
+    case CError::INVALID_DESTINATION: {
+        const std::string detail = error.text4_of();
+        if (detail.starts_with(kTooManyRedirects) || detail.starts_with("redirect to "))
+            return detail;
+        return "redirect loop";
+    }
     case CError::UNABLE_TO_LOGIN: return "the login was refused";
     case CError::FTP_READ_FAILURE: return "the file could not be read from the FTP server";
     case CError::REMOTE_CONNECTION_CANCELLED: return "the request was cancelled";
@@ -110,7 +116,8 @@ std::string FailureReasonOf(const CError& error)
     case CError::SERVER_PAGE_NOT_MODIFIED_ERROR: return "not modified";
     case CError::SERVER_BAD_REQUEST_ERROR: return "bad request";
     case CError::SERVER_UNAUTHORIZED_ERROR:
-    case CError::PROXY_UNAUTHORIZED_ERROR: return "unauthorized";
+        return error.text4_of().ends_with(kPasswordRefused) ? std::string(kPasswordRefused) : "a password is needed";
+    case CError::PROXY_UNAUTHORIZED_ERROR: return "the proxy needs a password";
     case CError::SERVER_FORBIDDEN_ERROR: return "forbidden";
     case CError::SERVER_FILE_NOT_FOUND_ERROR: return "not found";
     case CError::SERVER_INTERNAL_ERROR: return "internal server error";
@@ -133,4 +140,14 @@ std::string FailureReasonOfStatus(int status)
     CError error;
     error.set(ErrorOfHttpStatus(status).code, "", "", "");
     return FailureReasonOf(error);
+}
+
+bool IsSchemeText(std::string_view text)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !letter(text.front()))
+        return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
 }

@@ -6,6 +6,7 @@
 #include "inet/InetStatus.h"
 
 #include <string>
+#include <string_view>
 
 // The code of a local file failure by its errno value: FILE_NOT_FOUND, PATH_NOT_FOUND,
 // TOO_MANY_OPEN_FILES, ACCESS_DENIED, INVALID_DRIVE, WRITE_PROTECT, DISK_NOT_READY,
@@ -25,6 +26,16 @@ struct HttpStatusError {
     std::string message;
 };
 HttpStatusError ErrorOfHttpStatus(int status);
+// Reasons a fetch error carries in its detail (CError keeps only the code and the detail):
+// a 401 to credentials (after " - " behind the address; other 401s ask for a password), and
+// the redirects that end a chain as a broken link (INVALID_DESTINATION; the detail starts
+// with the reason: "too many redirects", "redirect to an address a web site cannot use:
+// ADDRESS", "redirect to ADDRESS, which could not be reached: WHY").
+inline constexpr std::string_view kPasswordRefused = "the password was refused";
+inline constexpr std::string_view kTooManyRedirects = "too many redirects";
+inline constexpr std::string_view kUnusableRedirect = "redirect to an address a web site cannot use";
+// True for a text that is an address's scheme: a letter, then letters, digits, "+", "-", ".".
+bool IsSchemeText(std::string_view text);
 
 class CError;
 

@@ -39,17 +39,22 @@ void splitHostEntry(std::string entry, std::string& host, std::string& port)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 }
 
-// A time-out of the machine's settings in milliseconds, or the fallback when it is not
-// stored (or stored as 0).
-std::chrono::milliseconds storedTimeout(const char* name, std::chrono::milliseconds fallback)
+// A number of the machine's settings, or the fallback when it is not stored (or stored as 0).
+std::uint32_t storedNumber(const char* name, std::uint32_t fallback)
 {
     using namespace platform::registry;
     CRegistryKey key("Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings", Access::Read,
                      Root::LocalMachine, false);
     std::uint32_t value = 0;
     if (key.ReadDword(name, value) && value > 0)
-        return std::chrono::milliseconds(value);
+        return value;
     return fallback;
+}
+
+// A time-out of the machine's settings in milliseconds.
+std::chrono::milliseconds storedTimeout(const char* name, std::chrono::milliseconds fallback)
+{
+    return std::chrono::milliseconds(storedNumber(name, static_cast<std::uint32_t>(fallback.count())));
 }
 
 }  // namespace
@@ -79,10 +84,14 @@ bool InternetState::openSession()
     settings.proxy.user = proxy.m_sProxyUserName;
     settings.proxy.password = proxy.m_sProxyPassword;
     // The machine's settings may shorten or lengthen the time-outs ("InternetConnectTimeout",
-    // "InternetReceiveTimeout", milliseconds), for slow sites or quick checks.
+    // "InternetReceiveTimeout", "InternetTransferLimit", milliseconds) and the least rate a
+    // request must keep ("InternetMinimumRate", bytes a second), for slow sites or quick
+    // checks.
     settings.connectTimeout = storedTimeout("InternetConnectTimeout", std::chrono::milliseconds(60000));
     settings.sendTimeout = std::chrono::milliseconds(30000);
     settings.receiveTimeout = storedTimeout("InternetReceiveTimeout", std::chrono::milliseconds(30000));
+    settings.transferLimit = storedTimeout("InternetTransferLimit", settings.transferLimit);
+    settings.minimumRate = storedNumber("InternetMinimumRate", settings.minimumRate);
     const platform::inet::Status status = platform::inet::Session::open(settings, m_session);
     if (status != platform::inet::Status::Ok) {
         RuntimeWarning(crGeneral2, "The internet session could not be opened: %s", platform::inet::statusText(status));

@@ -343,5 +343,7 @@ private:
     std::string m_sRequestTarget;        // path and query of the open request
     CHTTPRequestData m_requestData;
     std::array<int, 16> m_statusHistory{};
+    // A request of the current chain offered credentials (a later 401 refused them).
+    bool m_bCredentialsSent = false;
     std::set<std::string> m_redirectSources;
 };

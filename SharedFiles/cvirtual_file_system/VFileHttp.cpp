@@ -265,6 +265,7 @@ void CVFile::prepare_request()
     m_nBytesRead = 0;
     m_redirectSources.clear();
     m_statusHistory.fill(0);
+    m_bCredentialsSent = false;
 }
 
 void CVFile::release_connection()
@@ -475,6 +476,8 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         return nullptr;
     }
     m_pConnection = connectionFor(uri, realm, error);
+    if (m_pConnection && m_pConnection->hasCredentials())
+        m_bCredentialsSent = true;
     if (!m_pConnection || m_nStopState.load() == 1) {
         setInternetError(Status::CannotConnect, "open.InternetConnect", error);
         return nullptr;
@@ -598,22 +601,49 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
     else if (UTL::StartsWithNoCase(location, "https:") && !UTL::StartsWithNoCase(location, "https://"))
         location.erase(0, 6);
 
-    if (location.empty() || m_nRedirectCount >= kMaxRedirects) {
+    if (location.empty()) {
         m_requestData.SetStatusCode(404);
         setHttpError(404, error);
         if (m_nRedirectCount < static_cast<int>(m_statusHistory.size()))
             m_statusHistory[static_cast<std::size_t>(m_nRedirectCount)] = 404;
         return nullptr;
     }
+    // The errors below end the chain with this redirect's status. The status history is
+    // cleared from here on, so that no level above puts the status of a redirect in their
+    // place.
+    // A target that cannot be reached makes the redirect a broken link, not a lost server.
+    const auto unreachable = [&] {
+        return error.code_of() == CError::INTERNET_CANNOT_CONNECT || error.code_of() == CError::NAME_NOT_RESOLVED_ERROR;
+    };
+    const auto endChain = [&](const std::string& reason) {
+        error.set(CError::INVALID_DESTINATION, "CVFile", "connect_and_make_http_request", reason);
+        for (auto at = static_cast<std::size_t>(std::max(m_nRedirectCount, 0)); at < m_statusHistory.size(); ++at)
+            m_statusHistory[at] = 0;
+    };
+    if (m_nRedirectCount >= kMaxRedirects) {
+        endChain(std::string(kTooManyRedirects));
+        return nullptr;
+    }
     ++m_nRedirectCount;
     error.clear();
     const std::uint32_t cookieState = uri.newCookieState != 0 ? uri.newCookieState : uri.cookieState;
 
+    // Nothing is read from an address a web site cannot send its visitors to (file:,
+    // javascript:, data:, ...), and the redirect is no good link.
+    if (const std::size_t colon = location.find(':');
+        colon != std::string::npos && IsSchemeText(std::string_view(location).substr(0, colon)) &&
+        !UTL::StartsWithNoCase(location, "http:") && !UTL::StartsWithNoCase(location, "https:") &&
+        !UTL::StartsWithNoCase(location, "ftp:") && !UTL::StartsWithNoCase(location, "mailto:")) {
+        endChain(std::string(kUnusableRedirect) + ": " + location);
+        return nullptr;
+    }
     if (UTL::StartsWithNoCase(location, "ftp:")) {
         std::unique_ptr<CUri> target = createURIObject(location, {}, uri.lowerCase);
         CError ignored;
         close(ignored, false);
         open_anonymous_FTP(location, error);
+        if (unreachable())
+            endChain("redirect to " + location + ", which could not be reached: " + FailureReasonOf(error));
         return target;
     }
     if (!UTL::StartsWithNoCase(location, "http")) {
@@ -661,6 +691,8 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
     if (nextMethod == kPost)
         target->setQuery(uri.query());
     std::unique_ptr<CUri> deeper = connect_and_make_HTTP_request(*target, error, nextMethod, kRootRealm, false, true);
+    if (unreachable())
+        endChain("redirect to " + location + ", which could not be reached: " + FailureReasonOf(error));
 
     // The chain's last response decides the error; a page reached through redirects is
     // recorded with the status of the last redirect.
@@ -739,6 +771,10 @@ std::unique_ptr<CUri> CVFile::authenticate(CUri& uri, CError& error, int method,
         return connect_and_make_HTTP_request(uri, error, method, retryRealm, false, true);
     }
     error = kept;
+    // A 401 after credentials were offered refused them; one without asks for some.
+    if (m_bCredentialsSent)
+        error.set(CError::SERVER_UNAUTHORIZED_ERROR, "CVFile", "connect_and_make_http_request",
+                  m_sLocation + " - " + std::string(kPasswordRefused));
     return nullptr;
 }
 

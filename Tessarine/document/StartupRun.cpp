@@ -4,6 +4,7 @@
 #include "TSLCommandLineInfo.h"
 #include "TSLDoc.h"
 
+#include "UrlText.h"
 #include "VarloRunTime.h"
 
 #include <filesystem>
@@ -19,17 +20,6 @@ constexpr int kDoSaveMap = 2;
 constexpr int kTypeSwitchHtmlReports = 5;
 // The root page of an HTML report set.
 constexpr const char* kHtmlReportRoot = "summary.html";
-
-// A local address of a scan plan written without a scheme and relative ("site/index.html")
-// names a file beside the plan, so that a plan moves with its site.
-void ResolveBesidePlan(std::string& address, const std::string& planPath)
-{
-    if (address.empty() || address.find("://") != std::string::npos || address.front() == '/')
-        return;
-    std::error_code ignored;
-    const fs::path folder = fs::absolute(fs::path(planPath), ignored).parent_path();
-    address = "file://" + (folder / address).lexically_normal().string();
-}
 
 }  // namespace
 
@@ -123,7 +113,7 @@ bool CStartupRun::StartScan(CTSLDoc& doc, const std::string& planPath, const std
     }
     if (params.home_page_type == TStartupParameters::kLocalSite) {
         const std::string written = params.start_URI;
-        ResolveBesidePlan(params.start_URI, planPath);
+        params.start_URI = AddressBesideFile(params.start_URI, planPath);
         if (params.start_URI != written)
             params.DeriveHomePageType();
     }

@@ -9,6 +9,7 @@
 #include "ProxyBypass.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,11 @@ struct SessionSettings {
     std::chrono::milliseconds connectTimeout{60000};
     std::chrono::milliseconds sendTimeout{30000};     // longest silence while sending
     std::chrono::milliseconds receiveTimeout{30000};  // longest silence while waiting for data
+    // An HTTP request ends as timed out when it has not ended within transferLimit, or when
+    // fewer than minimumRate bytes a second came over a whole receiveTimeout (a server that
+    // trickles its answer is no quicker to give up on than a silent one).
+    std::chrono::milliseconds transferLimit{180000};
+    std::uint32_t minimumRate{100};
     std::string caFile;  // PEM file of trusted authorities; empty: the system's store
 };
 

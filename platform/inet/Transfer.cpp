@@ -173,6 +173,13 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
         set(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L));
     }
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count())));
+    if (kind == TransferKind::Http) {
+        // An FTP session's handle lives across many commands: the limits are the request's.
+        const auto rateSeconds = std::chrono::ceil<std::chrono::seconds>(settings.receiveTimeout).count();
+        set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferLimit.count())));
+        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.minimumRate)));
+        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(rateSeconds, 1))));
+    }
     if (!settings.userAgent.empty())
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str()));
 

@@ -193,20 +193,42 @@ TEST_F(LocalSiteBuilderTest, ExcludedFoldersAndFilesAreLeftOut)
     EXPECT_EQ(m_statusTexts.size(), 2u) << "excluded folders are not walked";
 }
 
-TEST_F(LocalSiteBuilderTest, SymbolicLinkLoopsAreWalkedOnce)
+TEST_F(LocalSiteBuilderTest, SymbolicLinksNeitherLoopNorLeaveTheSite)
 {
     write("index.htm");
     write("sub/page.htm");
     write("other/file.htm");
     fs::create_directory_symlink(root(), path("sub/up"));
     fs::create_directory_symlink(".", path("sub/self"));
+    fs::create_directory_symlink(".", path("a"));
+    fs::create_directory_symlink(".", path("b"));
     fs::create_directory_symlink(path("other"), path("sub/alias"));
+    // Folders outside the site: another folder, the whole file system, /proc's endless links.
+    testsupport::TempDir outside;
+    testsupport::writeFile(outside / "foreign.htm", "x");
+    fs::create_directory_symlink(outside.path(), path("away"));
+    fs::create_directory_symlink("/", path("top"));
+    fs::create_directory_symlink("/proc/self", path("proc"));
 
     ASSERT_EQ(walk(root()), 1);
     EXPECT_TRUE(m_failed.empty());
-    // A link to a folder outside the chain being walked is walked like a folder.
-    EXPECT_EQ(keys(), (std::set<std::string> {path("index.htm"), path("sub/page.htm"), path("other/file.htm"),
-                                              path("sub/alias/file.htm")}));
+    // Every folder is listed once, under its own path.
+    EXPECT_EQ(keys(), (std::set<std::string> {path("index.htm"), path("sub/page.htm"), path("other/file.htm")}));
+    EXPECT_FALSE(inHierarchy("away"));
+    EXPECT_FALSE(inHierarchy("top"));
+}
+
+TEST_F(LocalSiteBuilderTest, ALinkedSiteFolderIsWalkedAndItsLinksToOtherFoldersOfTheSiteAreNot)
+{
+    testsupport::TempDir real;
+    testsupport::writeFile(real / "index.htm", "x");
+    fs::create_directories(real / "docs");
+    testsupport::writeFile(real / "docs" / "a.htm", "x");
+    fs::create_directory_symlink(real / "docs", real / "again");
+    fs::create_directory_symlink(real.path(), path("site"));
+
+    ASSERT_EQ(walk(path("site")), 1);
+    EXPECT_EQ(keys(), (std::set<std::string> {path("site/index.htm"), path("site/docs/a.htm")}));
 }
 
 TEST_F(LocalSiteBuilderTest, AFolderThatCannotBeOpenedIsListedAndTheWalkGoesOn)

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +186,37 @@ TEST_F(FixtureSiteCrawl, TheSiteAsALocalFolderGivesTheSamePages)
     for (const std::string& target : facts.brokenTargets())
         EXPECT_TRUE(contains(broken, target)) << target;
     EXPECT_TRUE(contains(broken, "/old-page.html"));
+}
+
+TEST_F(FixtureSiteCrawl, ARecoverySaveEveryTwoFilesEndsWithTheSameFindings)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const testsupport::FixtureFacts facts = testsupport::e2eSite::facts();
+    const std::string folder = testsupport::e2eSite::folder().string();
+    testsupport::TempDir dir;
+    const struct {
+        std::string start;
+        std::string base;
+    } sites[] = {{peer.url(facts.startPage), peer.baseUrl()}, {folder, "file://" + folder}};
+    for (const auto& site : sites) {
+        SCOPED_TRACE(site.start);
+        FinishedScan plain = runScan(planFor(site.start, 4));
+        ASSERT_EQ(plain.outcome, CScanSession::Outcome::Completed);
+        ScanPlan plan = planFor(site.start, 4);
+        plan.params.num_links_save_map = 2;
+        plan.params.crash_file = (dir / "recovery.vts").string();
+        FinishedScan saved = runScan(plan);
+        ASSERT_EQ(saved.outcome, CScanSession::Outcome::Completed);
+        EXPECT_EQ(graphOf(saved.findings, site.base), graphOf(plain.findings, site.base));
+        // The recovery thread writes after the crawl has moved on: its first save may come
+        // after the end of a quick crawl.
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (saved.session->manager().crash_saves_written() == 0 && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(saved.session->manager().crash_saves_written(), 0);
+        EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_COMPLETE), 1);
+        EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_STOPPED), 0);
+    }
 }
 
 }  // namespace

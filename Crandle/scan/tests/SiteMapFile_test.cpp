@@ -103,6 +103,15 @@ TEST_F(SiteMapFile, DamagedMapsAreRefusedWithAReason)
         }
     }
     EXPECT_GT(refused, 0u);
+
+    // A file of zero bytes holds no map at all, though it reads like an empty one.
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "zeros.vts", std::string(1024 * 1024, '\0'));
+    SiteMapContents contents;
+    std::string error;
+    EXPECT_EQ(LoadSiteMapFile((dir / "zeros.vts").string(), nullptr, contents, error), E_FAIL);
+    EXPECT_EQ(error.rfind("Not a site map", 0), 0u) << error;
+    EXPECT_FALSE(contents.manager);
 }
 
 TEST_F(SiteMapFile, AFailedStoreLeavesTheOldFileAndNoLeftovers)
@@ -125,7 +134,7 @@ TEST_F(SiteMapFile, AFailedStoreLeavesTheOldFileAndNoLeftovers)
                               },
                               error),
               E_FAIL);
-    EXPECT_NE(error.find("File Exception"), std::string::npos) << error;
+    EXPECT_EQ(error, "The disk is full: the site map was not saved; the old file is kept");
     EXPECT_EQ(testsupport::readFile(target), before);
     // A target that cannot be replaced (its folder is a file) fails too.
     EXPECT_EQ(StoreSiteMapFile((dir / "site.vts" / "inner.vts").string(), scan.session->manager(), error), E_FAIL);

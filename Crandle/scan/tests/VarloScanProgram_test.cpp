@@ -71,6 +71,17 @@ TEST_F(VarloScanProgram, TheSampleSiteFolderIsReportedWithItsFaults)
     EXPECT_TRUE(run.err().empty()) << run.err();
 }
 
+TEST_F(VarloScanProgram, TheSamplePlanStartsBesideItself)
+{
+    // The plan names its start "site/index.html", relative to the plan's own folder.
+    const std::filesystem::path plan = std::filesystem::path(VARLO_SAMPLE_SITE_DIR).parent_path() / "site.spln";
+    ProgramRun run(dir, {plan.string(), "--quiet"});
+    ASSERT_EQ(run.exitCode(), 0) << run.out() << run.err();
+    const std::string site = "file://" + std::filesystem::canonical(VARLO_SAMPLE_SITE_DIR).string();
+    EXPECT_NE(run.out().find("Scan of " + site + "/index.html: completed\n"), std::string::npos) << run.out();
+    EXPECT_EQ(sectionOf(run.out(), "Pages").size(), 9u) << run.out();
+}
+
 TEST_F(VarloScanProgram, TheSampleSiteServedByNginxGivesTheStatusOfItsBrokenLink)
 {
     loopback::NginxPeer::Options options;

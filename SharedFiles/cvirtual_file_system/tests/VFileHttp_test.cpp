@@ -132,7 +132,7 @@ TEST_F(VFileHttpTest, RedirectsEndAsTheChainDecides)
         {"one 301 to a page", "/moved", CError::NO_ERROR_CODE, 301, "/page.html"},
         {"302, 307 and 308 to a page", "/hop/302", CError::NO_ERROR_CODE, 308, "/page.html"},
         {"one 303 to a page", "/hop/303", CError::NO_ERROR_CODE, 303, "/page.html"},
-        {"the eleventh redirect", "/chain/0", CError::SERVER_FILE_NOT_FOUND_ERROR, 404, "/chain/10"},
+        {"the eleventh redirect", "/chain/0", CError::INVALID_DESTINATION, 302, "/chain/10"},
         {"back to where it came from", "/loop/a", CError::INVALID_DESTINATION, 302, "/loop/a"},
         {"a redirect without a location", "/nowhere", CError::SERVER_FILE_NOT_FOUND_ERROR, 404, nullptr},
         {"clicks of a server-side image map", "/map.map?1,1", CError::NO_ERROR_CODE, 200, nullptr},

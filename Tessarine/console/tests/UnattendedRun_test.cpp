@@ -242,6 +242,41 @@ TEST_F(UnattendedRun, AScriptRunsItsEntriesInOrderAndReportsEach)
     EXPECT_FALSE(second->unreachableStart.empty());
 }
 
+TEST_F(UnattendedRun, APasswordInTheStartAddressIsNeitherStoredNorShown)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const std::string secret = "Xq7-start-secret";
+    std::string start = peer.url("/index.html");
+    start.insert(start.find("//") + 2, "varlo-user:" + secret + "@");
+    const fs::path plan = dir / "site.spln";
+    WritePlan(plan, start);
+    const fs::path map = dir / "site.vts";
+    const fs::path reports = dir / "reports";
+
+    ProgramRun run = Run({"-nogui", "-scan:" + plan.string(), "-savemap:" + map.string(),
+                          "-report:" + reports.string(), "-type:4", "-ratcodes"});
+    ASSERT_EQ(run.exitCode(), 0) << run.out() << run.err();
+    EXPECT_EQ((run.out() + run.err()).find(secret), std::string::npos);
+    // The map keeps the credentials in its realm list, where the password is encrypted.
+    const std::string stored = testsupport::readFile(map);
+    EXPECT_EQ(stored.find(secret), std::string::npos);
+    EXPECT_EQ(stored.find("varlo-user:"), std::string::npos);
+    EXPECT_NE(stored.find("varlo-user"), std::string::npos);
+    const auto findings = LoadedFindings(map);
+    ASSERT_TRUE(findings);
+    EXPECT_EQ(findings->brokenLinks.size(), testsupport::e2eSite::facts().brokenLinks.size());
+    int pages = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(reports)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++pages;
+        const std::string text = testsupport::readFile(entry.path());
+        EXPECT_EQ(text.find(secret), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("varlo-user:"), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(pages, 0);
+}
+
 TEST_F(UnattendedRun, AFailedSaveIsAnErrorTheReportStillFollowsAndTheRunFails)
 {
     loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
