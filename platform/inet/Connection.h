@@ -36,6 +36,11 @@ public:
     void setAcceptUntrustedCertificates(bool accept) { m_acceptUntrusted = accept; }
     bool acceptsUntrustedCertificates() const { return m_acceptUntrusted; }
 
+    // HTTPS: accept a certificate of a trusted issuer that was made out to another name.
+    // Off by default.
+    void setAcceptOtherNames(bool accept) { m_acceptOtherNames = accept; }
+    bool acceptsOtherNames() const { return m_acceptOtherNames; }
+
     // FTP: passive data connections (the default) or active ones.
     void setPassiveMode(bool passive) { m_passive = passive; }
     bool passiveMode() const { return m_passive; }
@@ -51,6 +56,7 @@ private:
     std::string m_user;
     std::string m_password;
     bool m_acceptUntrusted = false;
+    bool m_acceptOtherNames = false;
     bool m_passive = true;
 };
 

@@ -201,7 +201,7 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
 
     const bool trustAll = connection.acceptsUntrustedCertificates();
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, trustAll ? 0L : 1L));
-    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, trustAll ? 0L : 2L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, trustAll || connection.acceptsOtherNames() ? 0L : 2L));
     if (!settings.caFile.empty())
         set(curl_easy_setopt(h, CURLOPT_CAINFO, settings.caFile.c_str()));
 

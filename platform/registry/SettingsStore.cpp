@@ -259,6 +259,27 @@ Status SettingsStore::remove(std::int64_t key, const std::string& name)
     });
 }
 
+Status SettingsStore::beginScope()
+{
+    if (m_readOnly || empty())
+        return Status::AccessDenied;
+    return guarded("starting a write scope", [&] {
+        m_db->beginScope();
+        return Status::Ok;
+    });
+}
+
+Status SettingsStore::endScope(bool commit)
+{
+    if (empty())
+        return Status::Failed;
+    if (m_db->endScope(commit))
+        return Status::Ok;
+    if (commit)
+        setLastFailure("the changes of a write scope in " + m_file + " were rolled back");
+    return Status::Failed;
+}
+
 std::vector<std::string> SettingsStore::valueNames(std::int64_t key)
 {
     std::vector<std::string> names;

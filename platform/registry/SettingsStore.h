@@ -40,6 +40,13 @@ public:
     Status query(std::int64_t key, const std::string& name, Value& out);
     Status set(std::int64_t key, const std::string& name, ValueType type, const void* data, std::size_t size);
     Status remove(std::int64_t key, const std::string& name);
+    // One write transaction for every operation of this thread until endScope (see
+    // SqliteDatabase::beginScope); AccessDenied on a read-only store, Failed when the write
+    // lock cannot be had.
+    Status beginScope();
+    // Ok when the scope's changes were committed; Failed when they were rolled back.
+    Status endScope(bool commit);
+
     std::vector<std::string> valueNames(std::int64_t key);
     std::vector<std::string> subKeyNames(std::int64_t key);
 

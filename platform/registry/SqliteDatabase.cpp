@@ -182,6 +182,41 @@ void SqliteDatabase::runTransaction(bool write, const std::function<void()>& bod
     }
 }
 
+void SqliteDatabase::beginScope()
+{
+    if (m_scopeOwner.load() == std::this_thread::get_id())
+        throw SqlError(SQLITE_MISUSE, "a write scope is already open in this thread");
+    m_mutex.lock();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            execute("BEGIN IMMEDIATE");
+            break;
+        } catch (const SqlError& error) {
+            rollback();
+            if (!error.busy() || attempt == kAttempts) {
+                m_mutex.unlock();
+                throw;
+            }
+        }
+        pause(attempt);
+    }
+    m_scopeFailed = false;
+    m_scopeOwner.store(std::this_thread::get_id());
+}
+
+bool SqliteDatabase::endScope(bool commit)
+{
+    if (m_scopeOwner.load() != std::this_thread::get_id())
+        return false;
+    m_scopeOwner.store(std::thread::id{});
+    bool committed = false;
+    if (commit && !m_scopeFailed)
+        committed = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    rollback();
+    m_mutex.unlock();
+    return committed;
+}
+
 void SqliteDatabase::rollback() noexcept
 {
     if (!sqlite3_get_autocommit(m_db))

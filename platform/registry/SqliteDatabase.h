@@ -3,11 +3,13 @@
 // One SQLite connection shared by the threads of a process: a statement cache and
 // transactions that retry while another process holds the database busy.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -65,14 +67,32 @@ public:
     // deadlock upgrading a read. When another connection keeps the database busy beyond
     // the busy timeout, the whole transaction is rolled back and run again a few times;
     // body must therefore set its results afresh each time it runs.
+    // Inside this thread's open scope (beginScope), body runs directly in the scope's
+    // transaction; an exception that leaves it dooms the scope to a rollback.
     template <typename Body>
     auto transaction(bool write, Body&& body) -> decltype(body())
     {
+        if (m_scopeOwner.load() == std::this_thread::get_id()) {
+            try {
+                return body();
+            } catch (...) {
+                m_scopeFailed = true;
+                throw;
+            }
+        }
         std::lock_guard lock(m_mutex);
         decltype(body()) result{};
         runTransaction(write, [&] { result = body(); });
         return result;
     }
+
+    // A write transaction that spans every transaction this thread runs on the connection
+    // until endScope; other threads wait for the connection meanwhile. Throws SqlError when
+    // the write lock cannot be had; scopes do not nest.
+    void beginScope();
+    // Commits (unless commit is false or an operation inside failed) or rolls back; false
+    // when the changes were not committed.
+    bool endScope(bool commit);
 
     // Within a transaction only.
     Statement statement(const std::string& sql);
@@ -85,6 +105,8 @@ private:
 
     sqlite3* m_db = nullptr;
     std::mutex m_mutex;
+    std::atomic<std::thread::id> m_scopeOwner{};
+    bool m_scopeFailed = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
 };
 
