@@ -5,6 +5,7 @@
 #include "LinkGraph.h"
 
 #include "Error.h"
+#include "FetchErrorCodes.h"
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
@@ -224,12 +225,16 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                     switch (error.code_of()) {
                     case CError::SERVER_UNAUTHORIZED_ERROR:
                     case CError::PROXY_UNAUTHORIZED_ERROR:
+                        // A page behind a login the scan was not given exists.
                         element.m_nFlags |= kAuthorisationFlag;
+                        if (m_pSiteManager)
+                            m_pSiteManager->warn_about_link(requestText, ProtectedLinkWarning(error));
                         error.clear();
                         break;
                     case CError::SERVER_FORBIDDEN_ERROR:
+                        // Refused to everyone: broken unless another method is answered.
                         element.m_nFlags |= kForbiddenFlag;
-                        error.clear();
+                        ++kind;
                         break;
                     case CError::NAME_NOT_RESOLVED_ERROR:
                         unresolved = true;
@@ -290,6 +295,9 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
     }
 
     node->status = CGraphNode::kDone;
+    // Every failure keeps its reason, as those of the site's own links do.
+    if (error.is_error() && m_pSiteManager)
+        m_pSiteManager->record_fetch_failure(requestText, FailureReasonOf(error));
     if (error.code_of() != CError::NAME_NOT_RESOLVED_ERROR) {
         RuntimeTrace(kRequestCategory, "pre - HTTP return code = %d", node->request_data.GetStatusCode());
         node->request_data = file.request_data_of();

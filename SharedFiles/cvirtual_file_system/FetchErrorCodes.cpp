@@ -134,3 +134,11 @@ std::string FailureReasonOfStatus(int status)
     error.set(ErrorOfHttpStatus(status).code, "", "", "");
     return FailureReasonOf(error);
 }
+
+std::string ProtectedLinkWarning(const CError& error)
+{
+    const bool proxy = error.code_of() == CError::PROXY_UNAUTHORIZED_ERROR;
+    return std::string(proxy ? "[407] " : "[401] ") + FailureReasonOf(error) +
+           (proxy ? ": the proxy asks for a login the scan was not given"
+                  : ": the page asks for a login the scan was not given");
+}
