@@ -211,7 +211,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
             error.clear();
             std::unique_ptr<CUri> answer = file.verify_web_element(*current, error, kRequestKinds[kind], false);
             if (!answer) {
-                bool unresolved = false;
+                bool answered = false;  // an answer no other method changes
                 if (error.is_ok()) {
                     if (element.is_image_kind() && m_pSiteManager && m_pSiteManager->reads_image_data())
                         element.set_document_attributes(0, file.document_length(), 0, 0);
@@ -232,12 +232,14 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                         error.clear();
                         break;
                     case CError::SERVER_FORBIDDEN_ERROR:
-                        // Refused to everyone: broken unless another method is answered.
+                        // Refused to everyone: a broken link, once GET is refused too (some
+                        // servers refuse only HEAD).
                         element.m_nFlags |= kForbiddenFlag;
+                        answered = kRequestKinds[kind] != CVFile::kHead;
                         ++kind;
                         break;
                     case CError::NAME_NOT_RESOLVED_ERROR:
-                        unresolved = true;
+                        answered = true;
                         break;
                     default:
                         ++kind;
@@ -245,7 +247,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                     }
                 }
                 close_request(file);
-                if (unresolved)
+                if (answered)
                     break;
             } else {
                 node->alias_target = answer->fullOriginal();

@@ -214,10 +214,13 @@ TEST_F(RealSiteFindings, LinksAboveTheScannedFolderReachTheRealFiles)
     EXPECT_EQ(textsOf(whole.findings.files), (std::vector<std::string> {"file://" + root + "/src/style.css"}));
     EXPECT_TRUE(contains(whole.findings.pages, "file://" + root + "/index.html"));
 
-    // A root that does not hold the start is refused.
+    // A root that does not hold the start is refused, and so is a root for a web site.
     arguments.siteRoot = root + "/src";
     EXPECT_FALSE(MakeScanParameters(arguments, plan.params, plan.siteKind, message));
     EXPECT_NE(message.find("not inside the root folder"), std::string::npos) << message;
+    arguments.target = "http://127.0.0.1/index.html";
+    EXPECT_FALSE(MakeScanParameters(arguments, plan.params, plan.siteKind, message));
+    EXPECT_EQ(message, "--root goes with a local page or folder");
 }
 
 TEST_F(RealSiteFindings, AForbiddenTargetIsBrokenAndOneBehindALoginAWarning)

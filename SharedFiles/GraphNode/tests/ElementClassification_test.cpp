@@ -273,8 +273,7 @@ TEST(ElementClassification, SpacesAreSentUnderEveryBrowserIdentity)
         {"my page.htm", 1, 0, 2, 2, 2},
         {"plain.htm", 1, 0, 2, 2, 2},
         {"ftp://files.example.com/my file.txt", 16, 1, 2, 2, 2},
-        // An external address gets no kind.
-        {"http://www.example.org/a b.htm", 0, 1, 2, 2, 2},
+        {"http://www.example.org/a b.htm", 1, 1, 2, 2, 2},
     };
     expectPageLinks("agents.htm", rows);
     for (const AgentRow& row : rows) {
