@@ -167,8 +167,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     sortUnique(findings.pages);
     sortUnique(findings.files);
     sortUnique(findings.brokenLinks);
-    // Every link to a missing anchor is one row, a repeat on the same page too, as the
-    // report generator counts them.
+    // Every link to a missing anchor the graph holds is one row, as the report generator
+    // counts them.
     std::stable_sort(findings.brokenAnchors.begin(), findings.brokenAnchors.end(),
                      [](const ScanFindings::BrokenAnchor& a, const ScanFindings::BrokenAnchor& b) {
                          return a.source != b.source ? a.source < b.source : a.link < b.link;
@@ -240,10 +240,8 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
             put("      anchor link from ", anchor, "\n");
     }
 
-    // Says what it counts: links, a repeat on a page included.
-    put("\nBroken anchors (",
-        listed ? std::to_string(findings.brokenAnchors.size()) + " links, each repeat on a page included"
-               : std::string("not listed"),
+    // Says what it counts: the links to missing anchors, as the HTML report counts them.
+    put("\nBroken anchors (", listed ? std::to_string(findings.brokenAnchors.size()) + " links" : std::string("not listed"),
         ")\n");
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
         put("  ", anchor.link, "\n      linked from ", anchor.source, "\n");
