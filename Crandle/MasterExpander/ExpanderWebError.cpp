@@ -29,11 +29,14 @@ std::int32_t retry_status_of(const CElement& element, bool internetSite)
     }
 }
 
-// A link that needs credentials or is forbidden exists: it is valid, flagged, and filed.
+// A link that needs credentials the scan was not given exists: it is valid, flagged, filed,
+// and named among the warnings with its reason.
 void accept_protected_link(CGraphNode* node, CSiteManager* siteManager, CError& err, std::int32_t flag)
 {
     node->element.m_nFlags |= flag;
     node->element.set_link_state(kLinkValid);
+    if (siteManager)
+        siteManager->fetch_failures().warn(expander::url_of(node), ProtectedLinkWarning(err));
     err.clear();
     if (siteManager) {
         siteManager->insertVHElement(nullptr, node->element.uri());
@@ -111,15 +114,15 @@ void CExpander::check_web_error(CGraphNode* node, CExpander* worker, CError& err
             mark_broken(node, siteManager);
             break;
         }
-        if (siteManager)
-            siteManager->fetch_failures().warn(url, "[401] " + FailureReasonOf(err));
         accept_protected_link(node, siteManager, err, kPageFlagAuthorisation);
         break;
     case CError::PROXY_UNAUTHORIZED_ERROR:
         accept_protected_link(node, siteManager, err, kPageFlagAuthorisation);
         break;
     case CError::SERVER_FORBIDDEN_ERROR:
-        accept_protected_link(node, siteManager, err, kPageFlagAuthorisation | kPageFlagForbidden);
+        // The server refuses the page to everyone: a broken link, "[403] forbidden".
+        node->element.m_nFlags |= kPageFlagAuthorisation | kPageFlagForbidden;
+        mark_broken(node, siteManager);
         break;
     default:
         RuntimeWarning(crGeneral2, "check_web_error() default handling\nLink: %s\nError: %s", url.c_str(),

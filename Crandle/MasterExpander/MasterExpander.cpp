@@ -420,7 +420,11 @@ CGraphNode* CMasterExpander::pick_link(bool& newLevel)
 {
     CLinkGraph& graph = siteManager->link_graph();
     while (CGraphNode* node = graph.pop_unknown_link()) {
-        if (node->element.m_bExternal == 1 && !siteManager->check_external_links())
+        // A file outside a local site's folder is always looked for on the disk; other
+        // external links only when the scan checks them.
+        const CUri* uri = node->element.uri();
+        const bool outsideFile = uri != nullptr && uri->kind == kUriKindFile;
+        if (node->element.m_bExternal == 1 && !siteManager->check_external_links() && !outsideFile)
             continue;
         RuntimeTrace(kMasterTrace, "Processing: %s",
                      node->element.uri() ? node->element.uri()->fullOriginal().c_str() : "");

@@ -54,7 +54,6 @@ bool pageHasFragment(const CGraphNode& page, std::string_view fragment)
 
 struct AnchorCheck {
     std::uint32_t levelLimit = 0;
-    bool blanksBreak = false;
     bool trace = false;  // per-link trace lines are made only when they would be reported
 };
 
@@ -69,17 +68,14 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
         if (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0)
             break;
         const std::string_view label = link->label_view();
-        std::int32_t state = CAnchoredLink::kBroken;
-        const char* why = "";
-        if (check.blanksBreak && label.find(' ') != std::string_view::npos)
-            why = " because it contains spaces";
-        else if (pageHasFragment(*target, label))
-            state = CAnchoredLink::kValid;
+        // A name with blanks is compared like any other: a page may offer it as written or
+        // percent-encoded.
+        const std::int32_t state = pageHasFragment(*target, label) ? CAnchoredLink::kValid : CAnchoredLink::kBroken;
         link->set_state(state);
         if (check.trace) {
             const std::string text(label);
-            RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to %s%s", text.c_str(),
-                         state == CAnchoredLink::kValid ? "VALID" : "BROKEN", why);
+            RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to %s", text.c_str(),
+                         state == CAnchoredLink::kValid ? "VALID" : "BROKEN");
         }
     }
 }
@@ -242,12 +238,6 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardware
 {
     AnchorCheck check;
     check.levelLimit = levelLimit;
-    check.blanksBreak = [this] {
-        if (!m_pSiteManager || !m_pSiteManager->has_xml_parameters())
-            return false;
-        const int agent = m_pSiteManager->agent();
-        return agent == 0 || agent == 2 || agent == 5;
-    }();
     check.trace = RuntimeWouldReport(rlStamped, kAnchorCategory);
 
     auto job = std::make_shared<AnchorValidation>(check);

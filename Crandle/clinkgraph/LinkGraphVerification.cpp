@@ -5,6 +5,7 @@
 #include "LinkGraph.h"
 
 #include "Error.h"
+#include "FetchErrorCodes.h"
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
@@ -210,7 +211,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
             error.clear();
             std::unique_ptr<CUri> answer = file.verify_web_element(*current, error, kRequestKinds[kind], false);
             if (!answer) {
-                bool unresolved = false;
+                bool answered = false;  // an answer no other method changes
                 if (error.is_ok()) {
                     if (element.is_image_kind() && m_pSiteManager && m_pSiteManager->reads_image_data())
                         element.set_document_attributes(0, file.document_length(), 0, 0);
@@ -224,15 +225,21 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                     switch (error.code_of()) {
                     case CError::SERVER_UNAUTHORIZED_ERROR:
                     case CError::PROXY_UNAUTHORIZED_ERROR:
+                        // A page behind a login the scan was not given exists.
                         element.m_nFlags |= kAuthorisationFlag;
+                        if (m_pSiteManager)
+                            m_pSiteManager->warn_about_link(requestText, ProtectedLinkWarning(error));
                         error.clear();
                         break;
                     case CError::SERVER_FORBIDDEN_ERROR:
+                        // Refused to everyone: a broken link, once GET is refused too (some
+                        // servers refuse only HEAD).
                         element.m_nFlags |= kForbiddenFlag;
-                        error.clear();
+                        answered = kRequestKinds[kind] != CVFile::kHead;
+                        ++kind;
                         break;
                     case CError::NAME_NOT_RESOLVED_ERROR:
-                        unresolved = true;
+                        answered = true;
                         break;
                     default:
                         ++kind;
@@ -240,7 +247,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                     }
                 }
                 close_request(file);
-                if (unresolved)
+                if (answered)
                     break;
             } else {
                 node->alias_target = answer->fullOriginal();
@@ -290,6 +297,9 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
     }
 
     node->status = CGraphNode::kDone;
+    // Every failure keeps its reason, as those of the site's own links do.
+    if (error.is_error() && m_pSiteManager)
+        m_pSiteManager->record_fetch_failure(requestText, FailureReasonOf(error));
     if (error.code_of() != CError::NAME_NOT_RESOLVED_ERROR) {
         RuntimeTrace(kRequestCategory, "pre - HTTP return code = %d", node->request_data.GetStatusCode());
         node->request_data = file.request_data_of();

@@ -448,6 +448,11 @@ public:
     // ---- IParseOwner ----
 
     bool stop_requested() const override { return m_bStopping.load() != 0; }
+    void record_fetch_failure(const std::string& url, const std::string& reason) override
+    {
+        m_fetchFailures.record(url, reason);
+    }
+    void warn_about_link(const std::string& url, const std::string& text) override { m_fetchFailures.warn(url, text); }
     const ParseScanSettings& parse_settings() const override { return m_parseSettings; }
     std::string site_root_text() const override;
     std::string site_string_text() const override;

@@ -363,6 +363,37 @@ bool CParse::take_byte(char& c)
     return true;
 }
 
+namespace {
+
+// The ">" that ends a tag whose text after "<" is rest; null when rest holds none.
+const char* tagEnd(std::string_view rest)
+{
+    // A comment or declaration ends at its first ">".
+    const auto first = [rest] { return static_cast<const char*>(std::memchr(rest.data(), '>', rest.size())); };
+    if (rest.starts_with('!'))
+        return first();
+    // A ">" inside a quoted attribute value is part of the value, as a browser reads it. A
+    // quote that is never closed leaves the tag to end at its first ">".
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '>')
+            return rest.data() + i;
+        if (rest[i] != '=')
+            continue;
+        std::size_t open = i + 1;
+        while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n'))
+            ++open;
+        if (open == rest.size() || (rest[open] != '"' && rest[open] != '\''))
+            continue;
+        const std::size_t closing = rest.find(rest[open], open + 1);
+        if (closing == std::string_view::npos)
+            return first();
+        i = closing;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
 {
     char c = 0;
@@ -383,14 +414,14 @@ std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
                 break;
         }
     } else if (c == '<') {
-        // Up to and with the first ">" (the character after "<" counts too), within the
-        // length limit; tabs become blanks.
+        // Up to and with the ">" that ends the tag (the character after "<" counts too),
+        // within the length limit; tabs become blanks.
         const std::size_t available = m_nInputSize - m_nReadPos;
         const std::size_t room = kMaxTokenLength - length;
         const std::size_t span = std::min(available, room);
         const char* from = m_pInput + m_nReadPos;
-        const void* close = std::memchr(from, '>', span);
-        const std::size_t count = close != nullptr ? static_cast<const char*>(close) - from + 1 : span;
+        const char* close = tagEnd(std::string_view(from, span));
+        const std::size_t count = close != nullptr ? close - from + 1 : span;
         std::memcpy(dest + length, from, count);
         std::replace(dest + length, dest + length + count, '\t', ' ');
         length += count;

@@ -11,6 +11,7 @@
 #include "RuntimeScope.h"
 #include "TagText.h"
 #include "UrlText.h"
+#include "UriUtils.h"
 
 
 #include <array>
@@ -501,14 +502,18 @@ void CParse::parsefornameid(std::string_view token)
     if (token.empty() || token.find('=') == std::string_view::npos ||
         (!tag_text::ContainsNoCase(token, "id") && !tag_text::ContainsNoCase(token, "name")))
         return;
-    // An anchor name is the whole value of an id or name attribute, dots and pluses included
-    // ("id-1.11.7", "str.join", "a+b").
+    // An anchor name is the whole value of an id attribute of any element or of the name
+    // attribute of an <a> (a "name" of another element, such as <meta name="generator">, is
+    // no place on the page), dots and pluses included ("id-1.11.7", "str.join", "a+b"), with
+    // its character references decoded once as those of links are.
     const bool escapeBlanks = settings().agent == 6;
+    const bool link = tag_text::MatchesTagName(tag_text::SkipBlanks(token.substr(1)), "a");
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
-        if (!tag_text::EqualsNoCase(attribute, "id") && !tag_text::EqualsNoCase(attribute, "name"))
+        if (!tag_text::EqualsNoCase(attribute, "id") && !(link && tag_text::EqualsNoCase(attribute, "name")))
             return;
         std::string name(value);
         std::erase_if(name, [](char c) { return c != ' ' && tag_text::IsBlankOrControl(c); });
+        decodeCharacterReferences(name, false);
         tag_text::Trim(name);
         if (name.empty())
             return;

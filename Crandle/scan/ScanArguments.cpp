@@ -69,6 +69,12 @@ bool ParseScanArguments(const std::vector<std::string>& args, ScanArguments& par
             }
             parsed.compare = {args[i + 1], args[i + 2]};
             i += 2;
+        } else if (arg == "--root") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                message = "--root needs a folder";
+                return false;
+            }
+            parsed.siteRoot = args[++i];
         } else if (arg == "--report-dir" || arg == "--template-dir") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 message = arg + " needs a folder";
@@ -146,6 +152,7 @@ std::string ScanUsageText()
     return "usage: varlo-scan <start URL | ftp:// address | local folder or page | parameters.spln>\n"
            "                  [--workers N] [--level N] [--no-robots] [--externals] [--quiet]\n"
            "                  [--save-map FILE.vts] [--engine server] [--report DIR [--template-dir DIR]]\n"
+           "                  [--root DIR]\n"
            "       varlo-scan --load-map FILE.vts [--report DIR [--template-dir DIR]]\n"
            "       varlo-scan --rescan --load-map FILE.vts [--save-map FILE.vts] [--quiet] [--report DIR]\n"
            "       varlo-scan --compare BASELINE.vts COMPARED.vts [--report-dir DIR] [--template-dir DIR]\n"
@@ -157,6 +164,9 @@ std::string ScanUsageText()
            "  --no-robots   do not honour robots.txt\n"
            "  --externals   check links that leave the site\n"
            "  --quiet       no progress line on stderr\n"
+           "  --root D      with a local page or folder: the site's root folder D, which holds\n"
+           "                the start (default: the start's folder); links above D are\n"
+           "                checked as files outside the site\n"
            "  --save-map F  store the site map of the scan in F (also when it was stopped)\n"
            "  --load-map F  print the report of the site map stored in F, without scanning\n"
            "  --rescan      with --load-map: ask the site only what changed since the stored\n"

@@ -21,6 +21,7 @@ struct ScanArguments {
     std::string reportDir;       // with compare: the folder of the comparison reports
     std::string templateDir;     // with compare or report: the folder of the report templates
     std::string htmlReportDir;   // the folder of the HTML report set of the scanned or loaded map
+    std::string siteRoot;        // with a local page or folder: the site's root folder, above the start
     bool help = false;           // --help or -h: show the usage and scan nothing
     bool serverEngine = false;   // --engine=server: the engine server on the session bus scans
 };

@@ -42,8 +42,6 @@ void sortUnique(std::vector<T>& list)
             return a < b;
         else if constexpr (std::is_same_v<T, ScanFindings::BrokenLink>)
             return a.url < b.url;
-        else if constexpr (std::is_same_v<T, ScanFindings::BrokenAnchor>)
-            return a.source != b.source ? a.source < b.source : a.link < b.link;
         else
             return a.from != b.from ? a.from < b.from : a.to < b.to;
     });
@@ -206,7 +204,12 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     sortUnique(findings.pages);
     sortUnique(findings.files);
     sortUnique(findings.brokenLinks);
-    sortUnique(findings.brokenAnchors);
+    // Every link to a missing anchor the graph holds is one row, as the report generator
+    // counts them.
+    std::stable_sort(findings.brokenAnchors.begin(), findings.brokenAnchors.end(),
+                     [](const ScanFindings::BrokenAnchor& a, const ScanFindings::BrokenAnchor& b) {
+                         return a.source != b.source ? a.source < b.source : a.link < b.link;
+                     });
     sortUnique(findings.orphans);
     sortUnique(findings.redirects);
     sortUnique(findings.excluded);
@@ -274,7 +277,9 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
             put("      anchor link from ", Shown {anchor}, "\n");
     }
 
-    title("Broken anchors", findings.brokenAnchors.size());
+    // Says what it counts: the links to missing anchors, as the HTML report counts them.
+    put("\nBroken anchors (", listed ? std::to_string(findings.brokenAnchors.size()) + " links" : std::string("not listed"),
+        ")\n");
     for (const ScanFindings::BrokenAnchor& anchor : findings.brokenAnchors)
         put("  ", Shown {anchor.link}, "\n      linked from ", Shown {anchor.source}, "\n");
 
@@ -300,7 +305,7 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
     put("  pages:           ", total(findings.pages.size(), -1), "\n");
     put("  files:           ", total(findings.files.size(), -1), "\n");
     put("  broken links:    ", total(findings.brokenLinks.size(), findings.counts.brokenLinks), "\n");
-    put("  broken anchors:  ", total(findings.brokenAnchors.size(), -1), "\n");
+    put("  broken anchors:  ", total(findings.brokenAnchors.size(), -1), listed ? " links\n" : "\n");
     put("  orphans:         ",
         findings.orphansKnown ? total(findings.orphans.size(), -1) : std::string("not known"), "\n");
     put("  redirects:       ", total(findings.redirects.size(), -1), "\n");

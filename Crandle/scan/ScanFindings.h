@@ -41,7 +41,7 @@ struct ScanFindings {
     std::vector<Address> pages;  // valid internal pages
     std::vector<Address> files;  // other valid internal files (images and the like)
     std::vector<BrokenLink> brokenLinks;
-    std::vector<BrokenAnchor> brokenAnchors;
+    std::vector<BrokenAnchor> brokenAnchors;  // one per link the graph holds
     std::vector<Address> orphans;
     // Orphans can be known only where the scan sees every file of the site (a local
     // folder); over the network the list stays empty and the report says so.

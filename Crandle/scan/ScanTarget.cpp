@@ -1,10 +1,12 @@
 #include "ScanTarget.h"
 
+#include "SiteFileChecks.h"
 #include "SiteManager.h"
 #include "TextMatch.h"
 #include "UrlText.h"
 #include "VFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -13,8 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDefaultWorkers = 4;
-// Pages a folder is started from, in the order tried.
-constexpr const char* kIndexPages[] = {"index.html", "index.htm", "default.html", "default.htm"};
 
 bool isWebAddress(const std::string& text)
 {
@@ -31,8 +31,9 @@ bool isParameterFile(const std::string& text)
     return text.size() > 5 && UTL::StartsWithNoCase(text.substr(text.size() - 5), ".spln");
 }
 
-// A local page or folder as start page and site root ("file://" addresses).
-bool takeLocalTarget(std::string target, TStartupParameters& params, std::string& message)
+// A local page or folder as start page and site root ("file://" addresses). The root is the
+// start's folder unless a root folder that holds the start is given.
+bool takeLocalTarget(std::string target, const std::string& root, TStartupParameters& params, std::string& message)
 {
     if (UTL::StartsWithNoCase(target, "file://"))
         target.erase(0, 7);
@@ -45,19 +46,27 @@ bool takeLocalTarget(std::string target, TStartupParameters& params, std::string
     fs::path folder = path;
     fs::path start = path;
     if (fs::is_directory(path, ec)) {
-        start.clear();
-        for (const char* name : kIndexPages) {
-            if (fs::is_regular_file(path / name, ec)) {
-                start = path / name;
-                break;
-            }
-        }
-        if (start.empty()) {
+        const std::string index = FolderIndexPage(path);
+        if (index.empty()) {
             message = "the folder " + path.string() + " has no index page (index.html, index.htm, default.html or default.htm)";
             return false;
         }
+        start = path / index;
     } else {
         folder = path.parent_path();
+    }
+    if (!root.empty()) {
+        const fs::path given = fs::weakly_canonical(fs::absolute(root, ec), ec);
+        if (ec || !fs::is_directory(given, ec)) {
+            message = "no such folder: " + root;
+            return false;
+        }
+        const auto [end, unused] = std::mismatch(given.begin(), given.end(), folder.begin(), folder.end());
+        if (end != given.end()) {
+            message = "the start " + start.string() + " is not inside the root folder " + given.string();
+            return false;
+        }
+        folder = given;
     }
     params.start_URI = "file://" + start.string();
     params.site_root = "file://" + folder.string();
@@ -73,6 +82,10 @@ bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& para
     params.SetDefaults();
     const std::string& target = arguments.target;
     const bool fromFile = isParameterFile(target);
+    if (!arguments.siteRoot.empty() && (fromFile || isWebAddress(target) || isFtpAddress(target))) {
+        message = "--root goes with a local page or folder";
+        return false;
+    }
     if (fromFile) {
         if (!params.ReadFile(target)) {
             message = "cannot read the parameter file " + target;
@@ -102,7 +115,7 @@ bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& para
             params.start_URI += '/';
         params.site_root = params.start_URI.substr(0, params.start_URI.find('/', 6) + 1);
         params.home_page_type = TStartupParameters::kHttpSite;
-    } else if (!takeLocalTarget(target, params, message)) {
+    } else if (!takeLocalTarget(target, arguments.siteRoot, params, message)) {
         return false;
     }
 

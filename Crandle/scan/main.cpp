@@ -69,33 +69,39 @@ public:
         if (!working || (!m_terminal && now < m_next))
             return;
         m_next = now + std::chrono::seconds(5);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
-        char elapsed[32];
-        std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-        const std::string text = std::to_string(progress.filesDone) + " files done, " +
-                                 std::to_string(progress.linksLeft) + " links left, " +
-                                 std::to_string(progress.broken) + " broken so far, " + elapsed + " elapsed";
+        const std::string text = textOf(progress, " broken so far, ");
         if (m_terminal) {
             std::fprintf(stderr, "\r%-72s", text.c_str());
-            m_shown = true;
         } else {
             std::fprintf(stderr, "%s\n", text.c_str());
         }
         std::fflush(stderr);
     }
-    void end()
+    // The last line: the totals at the scan's end, in place of the last progress shown.
+    void end(const CScanSession::Progress& progress, CScanSession::Outcome outcome)
     {
-        if (m_shown)
-            std::fprintf(stderr, "\n");
-        m_shown = false;
+        if (m_quiet)
+            return;
+        const std::string text = textOf(progress, " broken, ") + ": " + OutcomeText(outcome);
+        std::fprintf(stderr, m_terminal ? "\r%-72s\n" : "%s\n", text.c_str());
+        std::fflush(stderr);
     }
 
 private:
+    std::string textOf(const CScanSession::Progress& progress, const char* broken) const
+    {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        return std::to_string(progress.filesDone) + " files done, " + std::to_string(progress.linksLeft) +
+               " links left, " + std::to_string(progress.broken) + broken + elapsed + " elapsed";
+    }
+
     const bool m_quiet;
     const bool m_terminal;
     const std::chrono::steady_clock::time_point m_start;
-    bool m_shown = false;
     std::chrono::steady_clock::time_point m_next {};
 };
 
@@ -177,7 +183,7 @@ std::optional<CScanSession::Outcome> startAndFollow(Session& session, bool quiet
     options.stopRequested = [] { return g_interrupted.load(); };
     options.progress = [&progress](const CScanSession::Progress& now) { progress.show(now); };
     const CScanSession::Outcome outcome = session.wait(options);
-    progress.end();
+    progress.end(session.progress(), outcome);
     if (outcome == CScanSession::Outcome::Stopped && !quiet)
         std::cerr << "varlo-scan: " << stoppedText << "\n";
     return outcome;

@@ -501,7 +501,7 @@ footer { color: #6c7c83; font-size: 12px; padding: 10px 28px 24px 28px; }
       <xsl:with-param name="layout" select="$layout"/><xsl:with-param name="max" select="$max"/>
       <xsl:with-param name="label" select="'Broken anchors'"/><xsl:with-param name="count" select="$a"/>
       <xsl:with-param name="on" select="$broken = 1"/><xsl:with-param name="href" select="'broken.html'"/>
-      <xsl:with-param name="about" select="'Links to an anchor that is missing from its page.'"/>
+      <xsl:with-param name="about" select="'Links to an anchor that is missing from its page; each link counts and has its row.'"/>
     </xsl:call-template>
     <xsl:call-template name="problem-kind">
       <xsl:with-param name="layout" select="$layout"/><xsl:with-param name="max" select="$max"/>

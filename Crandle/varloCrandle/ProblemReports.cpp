@@ -19,8 +19,8 @@
 #include "VarloRunTime.h"
 #include "WebServiceAssertion.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 
 using reportfields::ReportText;
 
@@ -180,9 +180,14 @@ void CReportBuilder::doLinksNotFound()
         RuntimeTrace(kReportTrace, "Node: %s", url.c_str());
         if (node->element.m_nLinkState == kLinkBroken) {
             const int code = node->request_data.GetStatusCode();
+            // Without a status, the scan's record says why the link failed (a host that
+            // cannot be resolved, a refused connection); a loaded map knows only the outcome.
+            const CUri* uri = node->element.uri();
+            const std::string reason = code != 0 || !uri ? std::string() : m_manager.fetch_failures().reason_of(uri->fullOriginal());
             keep(copyOf(node, node->element.m_bExternal != 0 ? kProblemExternalNotFound : kProblemInternalNotFound,
-                        code != 0 ? FormatNumber(ReportText(8083), code)
-                                  : CReportFieldValues::ConnectFailureText(node->request_data.GetOutcome())));
+                        code != 0          ? FormatNumber(ReportText(8083), code)
+                        : !reason.empty() ? reason
+                                          : CReportFieldValues::ConnectFailureText(node->request_data.GetOutcome())));
         }
         std::vector<std::string> anchors;
         if (!graph.broken_anchors_of(node, anchors))
@@ -211,12 +216,11 @@ void CReportBuilder::doBrokenLinksDetails()
 {
     CLinkGraph& graph = m_manager.link_graph();
     for (CGraphNode* node : gather(CFilter())) {
-        const auto addCounted = [&](const std::vector<std::string>& texts, int problem) {
-            std::map<std::string, long> counts;  // ascending byte order
-            for (const std::string& text : texts)
-                counts[text] += 1;
-            for (const auto& [text, count] : counts)
-                keep(copyOf(node, problem, count > 1 ? text + " (" + std::to_string(count) + " occurrences)" : text));
+        // One row per link, a repeat on the page included, in ascending byte order.
+        const auto addCounted = [&](std::vector<std::string> texts, int problem) {
+            std::sort(texts.begin(), texts.end());
+            for (std::string& text : texts)
+                keep(copyOf(node, problem, std::move(text)));
         };
         std::vector<std::string> links;
         graph.broken_links_of(node, links);

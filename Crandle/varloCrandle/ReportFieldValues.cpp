@@ -81,10 +81,10 @@ std::string CReportFieldValues::PathOf(const ReportRow& row)
 {
     if (row.texts && row.texts->ownAddress)
         return row.texts->path;
+    // A node is a page or file, listed by its own address: the fragment of the link that
+    // first reached it is no part of it.
     const CUri* uri = row.node->element.uri();
-    if (!uri)
-        return {};
-    return AddressWithFragment(*uri);
+    return uri ? uri->fullOriginal() : std::string();
 }
 
 std::string CReportFieldValues::AddressWithFragment(const CUri& uri)

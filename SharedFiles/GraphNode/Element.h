@@ -199,6 +199,9 @@ private:
     void set_state(std::int32_t kind, std::int32_t external, std::int32_t state);
     // Drops the query of a file URI (keeping its fragment); false when it has none.
     bool drop_query_of_local_file();
+    // A file URI that names a folder with an index page names that page (keeping its
+    // fragment).
+    void use_folder_index_page();
     // Kind of an internal HTTP or file address from its extension and query.
     void apply_internal_extension_rule(const std::string& startFolder, const std::string& localRoot);
     // Kind of an address that no other rule classified (in effect, external HTTP ones).

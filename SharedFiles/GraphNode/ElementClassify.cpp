@@ -3,6 +3,7 @@
 
 #include "Element.h"
 
+#include "SiteFileChecks.h"
 #include "SiteManagerServices.h"
 #include "TextMatch.h"
 #include "UriFactory.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -159,8 +162,16 @@ void CElement::classify()
             // A local file cannot belong to a site scanned over HTTP.
             m_nLinkState = kLinkBroken;
         } else {
+            // A file above or beside the site's folder is no file of the site: it is checked
+            // like an external file, under its own address.
+            const bool localSite = m_pSiteManager != nullptr && m_pSiteManager->site_kind() == 2;
+            if (localSite && siteRoot != nullptr && !insideSiteRoot())
+                m_bExternal = 1;
             if (insideSiteRoot() && caseInsensitive)
                 m_pURI->makeCaseInsensitive();
+            // A link to a folder reaches the folder's index page, as on a web server.
+            if (localSite)
+                use_folder_index_page();
             apply_internal_extension_rule(startFolder, localRoot);
             // Without a web server to answer it, a link with a query names the file itself
             // ("style.css?v=2" is style.css).
@@ -201,14 +212,6 @@ void CElement::classify()
     // Only pages have places a fragment can name.
     if (m_nKind != kElementUnknown && m_nKind != kElementHtml)
         m_pURI->setFragment({});
-
-    // Browsers of these identities refuse an address with a space.
-    if ((uriKind == kUriKindHttp || uriKind == kUriKindFile || uriKind == kUriKindFtp) && m_pSiteManager != nullptr &&
-        m_pSiteManager->has_xml_parameters()) {
-        const int agent = m_pSiteManager->agent();
-        if ((agent == 0 || agent == 2 || agent == 5) && m_pURI->fullOriginal().find(' ') != std::string::npos)
-            m_nLinkState = kLinkBroken;
-    }
 }
 
 void CElement::set_state(std::int32_t kind, std::int32_t external, std::int32_t state)
@@ -222,6 +225,30 @@ void CElement::set_state(std::int32_t kind, std::int32_t external, std::int32_t 
     } else {
         m_nLinkState = kLinkBroken;
     }
+}
+
+void CElement::use_folder_index_page()
+{
+    const std::string& text = m_pURI->fullOriginal();
+    if (text.find('?') != std::string::npos)
+        return;
+    std::string folder(m_pURI->path());
+    percentDecode(folder);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        return;
+    const std::string index = FolderIndexPage(folder);
+    if (index.empty())
+        return;
+    std::string page = text;
+    if (!page.ends_with('/'))
+        page += '/';
+    page += index;
+    std::unique_ptr<CUri> uri = createURIObject(page, page, m_pURI->lowerCase);
+    if (!uri || uri->validity == 0)
+        return;
+    uri->setFragment(m_pURI->fragment());
+    m_pURI = std::move(uri);
 }
 
 bool CElement::drop_query_of_local_file()

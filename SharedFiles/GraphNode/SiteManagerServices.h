@@ -91,6 +91,18 @@ public:
     // scan holds no parameter record.
     virtual bool orphans_to_ignore(std::vector<std::string>& urls) const = 0;
 
+    // Keeps why the fetch of url failed, and a warning about url, for the scan's report.
+    virtual void record_fetch_failure(const std::string& url, const std::string& reason)
+    {
+        (void)url;
+        (void)reason;
+    }
+    virtual void warn_about_link(const std::string& url, const std::string& text)
+    {
+        (void)url;
+        (void)text;
+    }
+
     // Link extraction. The scan's stop flag: set while the scan is being stopped.
     virtual bool stop_requested() const { return false; }
     // The link-finder switches copied from the scan parameters when the scan starts: URL

@@ -74,3 +74,13 @@ bool IsSiteMapFileName(std::string_view fileName)
     return extension.size() > 1 && lower(extension[0]) == 'c' &&
            std::all_of(extension.begin() + 1, extension.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+std::string FolderIndexPage(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const char* name : {"index.html", "index.htm", "default.html", "default.htm"}) {
+        if (std::filesystem::is_regular_file(folder / name, ec))
+            return name;
+    }
+    return {};
+}

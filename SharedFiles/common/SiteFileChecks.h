@@ -3,7 +3,9 @@
 // Small checks of the site folders and files.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class CError;
@@ -23,3 +25,7 @@ std::optional<std::uint64_t> FreeMemoryAndSwap();
 // True when the extension (after the last ".") is "vts" in any case, or "c" followed by
 // decimal digits only.
 bool IsSiteMapFileName(std::string_view fileName);
+
+// The page a web server answers for a folder: the name of the first of index.html,
+// index.htm, default.html and default.htm that is a file in it; empty when there is none.
+std::string FolderIndexPage(const std::filesystem::path& folder);

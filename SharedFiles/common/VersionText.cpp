@@ -8,7 +8,9 @@ namespace {
 std::mutex g_lock;
 std::string g_versionText;
 
-std::string versionText(const ProductVersion& version)
+}  // namespace
+
+std::string VersionTextOf(const ProductVersion& version)
 {
     std::string text = std::to_string(version.major) + "." + std::to_string(version.minor);
     if (version.revision != 0) {
@@ -20,15 +22,13 @@ std::string versionText(const ProductVersion& version)
     return text;
 }
 
-}  // namespace
-
 bool ReadFileVersionText(const std::string& fileName)
 {
     if (fileName.empty() || access(fileName.c_str(), R_OK) != 0) {
         return false;
     }
     std::lock_guard guard(g_lock);
-    g_versionText = versionText(kProductVersion);
+    g_versionText = VersionTextOf(kProductVersion);
     return true;
 }
 

@@ -19,3 +19,5 @@ inline constexpr ProductVersion kProductVersion{6, 0, 0, 0};
 bool ReadFileVersionText(const std::string& fileName);
 // The stored text (empty until read); in short form the text before its second ".".
 std::string GetProductVersionText(bool shortForm);
+// The text of a version in the form ReadFileVersionText stores.
+std::string VersionTextOf(const ProductVersion& version);

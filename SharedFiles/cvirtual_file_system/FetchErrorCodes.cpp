@@ -151,3 +151,11 @@ bool IsSchemeText(std::string_view text)
         return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     });
 }
+
+std::string ProtectedLinkWarning(const CError& error)
+{
+    const bool proxy = error.code_of() == CError::PROXY_UNAUTHORIZED_ERROR;
+    return std::string(proxy ? "[407] " : "[401] ") + FailureReasonOf(error) +
+           (proxy ? ": the proxy asks for a login the scan was not given"
+                  : ": the page asks for a login the scan was not given");
+}

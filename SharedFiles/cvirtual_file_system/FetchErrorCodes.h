@@ -44,3 +44,6 @@ class CError;
 std::string FailureReasonOf(const CError& error);
 // The same text for an HTTP status that is not success, as a stored site map still knows it.
 std::string FailureReasonOfStatus(int status);
+// The warning about a link that asks for credentials the scan was not given (a 401 or 407
+// answer): the link exists and counts as valid, and the warning says why it was not read.
+std::string ProtectedLinkWarning(const CError& error);

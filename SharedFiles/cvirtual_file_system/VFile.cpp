@@ -80,7 +80,9 @@ private:
 
 std::string GetAgentName()
 {
-    return "VARLO Tessarine/" + GetProductVersionText(false);
+    // A program that has not read its file's version sends the version it was built as.
+    const std::string version = GetProductVersionText(false);
+    return "VARLO Tessarine/" + (version.empty() ? VersionTextOf(kProductVersion) : version);
 }
 
 void StripFragment(std::string& text)

@@ -39,7 +39,8 @@ class FtpClient;
 class HttpRequest;
 }  // namespace platform::inet
 
-// The product's agent name: "VARLO Tessarine/" and the product version text.
+// The product's agent name: "VARLO Tessarine/" and the product version text (the built
+// version when the program has read none).
 std::string GetAgentName();
 // Cuts the text before its first "#".
 void StripFragment(std::string& text);

@@ -26,6 +26,8 @@
 #include "inet/HttpRequest.h"
 #include "registry/Registry.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -67,6 +69,15 @@ std::string serverTextOf(const CUri& uri)
     if (!uri.port().empty())
         text.append(":").append(uri.port());
     return text;
+}
+
+// The name of the operating system the program runs on ("Linux"), for the agent text.
+std::string SystemPlatformName()
+{
+    struct utsname names {};
+    if (uname(&names) != 0 || names.sysname[0] == '\0')
+        return "Linux";
+    return names.sysname;
 }
 
 }  // namespace
@@ -129,7 +140,7 @@ void CVFile::set_user_agent(int agentKind)
     state.agentKind = agentKind;
     const bool nt = IsWindowsNT() != 0;
     switch (agentKind) {
-    case 0: state.userAgent = GetAgentName() + (nt ? " (Windows NT)" : " (Windows 95)"); break;
+    case 0: state.userAgent = GetAgentName() + " (" + SystemPlatformName() + ")"; break;
     case 1:
         state.userAgent = nt ? "Mozilla/2.0 (compatible; MSIE 3.02; Windows NT)"
                              : "Mozilla/2.0 (compatible; MSIE 3.02; Windows 95)";

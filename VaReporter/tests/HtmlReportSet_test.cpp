@@ -163,7 +163,7 @@ TEST_F(HtmlReportSetOfAWebSite, EveryPageOpensShowsTheSitesProblemsAndLinksOnlyT
         enginetest::RunCommand(std::string(VARLO_SCAN_PROGRAM) + " '" + root + "' --quiet --no-robots");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("broken links:    0\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("broken anchors:  0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("broken anchors:  0 links\n"), std::string::npos) << output;
     for (const fs::path& page : pages)
         EXPECT_NE(output.find("file://" + page.string() + "\n"), std::string::npos) << page << "\n" << output;
 

@@ -12,8 +12,11 @@ public:
     ~CHttpUri() override;
     std::unique_ptr<CUri> clone() const override;
 
-    // Agents 0, 2 and 5 refuse an address with a space (validity 0); 1, 4 and 6 send
-    // spaces as "%20" (the key is not touched).
+    // Every agent but 3 sends spaces as "%20", as browsers do; 1, 4 and 6 also send the
+    // fragment in lower case. The key is not touched.
     void applyAgentRules(int agent) override;
     std::string buildText(unsigned flags) const override;
+
+private:
+    void encodeBlanks(bool lowerFragment);
 };

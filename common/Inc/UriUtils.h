@@ -22,11 +22,17 @@ int parseUri(std::string_view text, UriPartList& parts);
 // The same for a text or the number of a string resource.
 int parseUriText(const TextOrResource& text, UriPartList& parts);
 
-// Cleans a link text in place: control characters, entities, character references, line
-// breaks, quotes and angle brackets, runs of spaces, encoded backslashes ("%5C") and
-// surrounding white space. True when characters were removed or a backslash was decoded;
-// false for an empty text.
+// Cleans a link text in place: control characters and line breaks go, entities and
+// character references are decoded once (decodeCharacterReferences for an address), runs of
+// spaces, encoded backslashes ("%5C") and surrounding white space. True when characters were
+// removed or encoded or a backslash was decoded; false for an empty text.
 bool cleanupUri(std::string& text);
+// Decodes "&amp;", "&quot;", "&lt;", "&gt;" and decimal references of one to three digits
+// once, left to right ("&amp;lt;" gives "&lt;"); other references stay. For an address,
+// "<", ">" and a double quote written as references, and "<" and ">" written as they are,
+// become "%3C", "%3E" and "%22", and a double quote written as it is goes. True when an
+// address had characters removed or encoded.
+bool decodeCharacterReferences(std::string& text, bool forAddress);
 // Each returns the count removed, or -1 for an empty text.
 int removeControlCharacters(std::string& text);
 int removeTheseCharactersFromString(std::string_view characters, std::string& text);

@@ -195,7 +195,8 @@ TEST_F(ExpanderHttpTest, FetchOutcomesGiveTheLinkStateAndPageFlags)
         {"/missing.html", CGraphNode::kParsePage, kLinkBroken, 0, false},
         {"/status/500", CGraphNode::kCheckOnly, kLinkBroken, 0, false},
         {"/auth", CGraphNode::kParsePage, kLinkValid, 0x40, false},
-        {"/status/403", CGraphNode::kParsePage, kLinkValid, 0x40 | 0x80, false},
+        // A page behind a login exists; one the server refuses to everyone is broken.
+        {"/status/403", CGraphNode::kParsePage, kLinkBroken, 0x40 | 0x80, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

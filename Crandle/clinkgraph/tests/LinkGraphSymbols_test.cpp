@@ -133,18 +133,15 @@ TEST_F(LinkGraphSymbols, AnchoredLinksAreValidWhereTheTargetOffersTheName)
     CAnchoredLink* missing = anchor(page, target, "Part");
     CAnchoredLink* blank = anchor(page, target, "two words");
 
-    struct Case {
-        int agent;
-        std::int32_t blankState;
-    };
-    for (const Case c : {Case {0, 0}, Case {1, 1}, Case {2, 0}, Case {5, 0}, Case {6, 1}}) {
-        SCOPED_TRACE(c.agent);
-        m_site.agentNumber = c.agent;
+    // A name with blanks is found like any other, whatever browser the scan presents.
+    for (const int agent : {0, 1, 2, 5, 6}) {
+        SCOPED_TRACE(agent);
+        m_site.agentNumber = agent;
         m_graph->ValidateAnchorLinks(10);
         EXPECT_EQ(offered->state_of(), CAnchoredLink::kValid);
         EXPECT_EQ(top->state_of(), CAnchoredLink::kValid);
         EXPECT_EQ(missing->state_of(), CAnchoredLink::kBroken);
-        EXPECT_EQ(blank->state_of(), c.blankState);
+        EXPECT_EQ(blank->state_of(), CAnchoredLink::kValid);
     }
 }
 
@@ -210,8 +207,7 @@ TEST_F(LinkGraphSymbols, PagesWhoseLinkLeadsOutOfReachKeepTheirRemainingLinks)
 // The state each anchored link of the anchored pages should get, worked out one link at a
 // time apart from the graph's code: null while a page's earlier link leads beyond the level
 // limit or out of the site.
-std::vector<std::int32_t> referenceAnchorStates(const std::vector<CGraphNode*>& pages, std::uint32_t levelLimit,
-                                                bool blanksBreak)
+std::vector<std::int32_t> referenceAnchorStates(const std::vector<CGraphNode*>& pages, std::uint32_t levelLimit)
 {
     std::vector<std::int32_t> states;
     for (const CGraphNode* page : pages) {
@@ -231,10 +227,7 @@ std::vector<std::int32_t> referenceAnchorStates(const std::vector<CGraphNode*>& 
             std::transform(lower.begin(), lower.end(), lower.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             const bool offered = target->has_anchor(label) || target->has_anchor(decoded) || lower == "top";
-            if (blanksBreak && label.find(' ') != std::string::npos)
-                states.push_back(CAnchoredLink::kBroken);
-            else
-                states.push_back(offered ? CAnchoredLink::kValid : CAnchoredLink::kBroken);
+            states.push_back(offered ? CAnchoredLink::kValid : CAnchoredLink::kBroken);
         }
     }
     return states;
@@ -301,7 +294,7 @@ TEST_F(LinkGraphSymbols, AnchorStatesDoNotDependOnTheThreadsThatSetThem)
 
         for (const int agent : {0, 1}) {
             m_site.agentNumber = agent;
-            const std::vector<std::int32_t> expected = referenceAnchorStates(anchored, kLevelLimit, agent == 0);
+            const std::vector<std::int32_t> expected = referenceAnchorStates(anchored, kLevelLimit);
             ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kNotVerified), 0);
             ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kValid), 0);
             ASSERT_NE(std::count(expected.begin(), expected.end(), CAnchoredLink::kBroken), 0);

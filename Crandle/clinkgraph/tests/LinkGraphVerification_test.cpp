@@ -249,7 +249,8 @@ TEST_F(LinkGraphExternal, MethodsFallBackUntilOneAnswers)
         {"/missing", false, {"HEAD", "GET", "POST"}, kLinkBroken, 0},
         {"/echo", true, {"POST"}, kLinkValid, 0},
         {"/auth", false, {"HEAD"}, kLinkValid, 0x40},
-        {"/forbidden", false, {"HEAD"}, kLinkValid, 0x80},
+        // Refused to HEAD and GET alike: broken, "[403] forbidden".
+        {"/forbidden", false, {"HEAD", "GET"}, kLinkBroken, 0x80},
     };
     for (const auto& c : cases) {
         CGraphNode* n = insert(url(c.path));

@@ -56,8 +56,9 @@ TEST(FixturePage, FromAFileGivesItsLinksTitleFlagsAnchorsAndRefresh)
     EXPECT_EQ(parser.title_of(), "Fixture Page");
     EXPECT_EQ(parser.features_of(),
               CParse::HAS_FORM | CParse::HAS_JAVASCRIPT | CParse::HAS_ACTIVEX | CParse::HAS_APPLET);
-    // CLASSID is no id: only whole id and name attributes name anchors.
-    EXPECT_EQ(parser.anchors_of(), (std::vector<std::string>{"top", "intro", "q"}));
+    // CLASSID is no id, and the name of a form field no anchor: only whole id attributes and
+    // the names of links name anchors.
+    EXPECT_EQ(parser.anchors_of(), (std::vector<std::string>{"top", "intro"}));
     EXPECT_EQ(parser.base_of(), "http://www.example.com/docs/");
     EXPECT_EQ(parser.background_of(), "images/bg.gif");
 

@@ -130,7 +130,7 @@ TEST_F(HostileSites, APageBehindAPasswordSaysWhetherOneIsNeededOrWasRefused)
         std::string broken;   // the page's status and reason when it is broken
     };
     const Case cases[] = {
-        {"", "[401] a password is needed", ""},
+        {"", "[401] a password is needed: the page asks for a login the scan was not given", ""},
         {"ann:wrong-one@", "", "[401] the password was refused"},
         {"ann:right-one@", "", ""},
     };

@@ -32,6 +32,10 @@ TEST(ScanArguments, SwitchesAndTheirValues)
     EXPECT_EQ(parsed.target, "site");
     EXPECT_FALSE(parsed.workers.has_value());
     EXPECT_FALSE(parsed.noRobots);
+    EXPECT_TRUE(parsed.siteRoot.empty());
+
+    ASSERT_TRUE(ParseScanArguments({"docs/html/index.html", "--root", "docs"}, parsed, message)) << message;
+    EXPECT_EQ(parsed.siteRoot, "docs");
 }
 
 TEST(ScanArguments, RescanTakesAStoredMapAndMayStoreItAgain)
@@ -105,6 +109,7 @@ TEST(ScanArguments, BadCommandLinesAreRefusedWithAMessage)
         {"site", "--report-dir", "out"},
         {"site", "--template-dir", "tpl"},
         {"site", "--report"},
+        {"site", "--root"},
         {"site", "--report", "out", "--engine", "server"},
         {"--compare", "a.vts", "b.vts", "--report", "out"},
         {"--load-map", "map.vts", "--engine=server"},

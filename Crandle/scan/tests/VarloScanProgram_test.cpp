@@ -97,6 +97,12 @@ TEST_F(VarloScanProgram, TheSampleSiteServedByNginxGivesTheStatusOfItsBrokenLink
     EXPECT_EQ(broken[0], "  " + peer.url("/missing.html") + "  [404] not found");
     EXPECT_EQ(sectionOf(report, "Broken anchors").size(), 2u) << report;
     EXPECT_NE(report.find("  broken links:    1\n"), std::string::npos) << report;
+    // The last line on stderr gives the totals at the end, none of them stale.
+    const std::string err = run.err();
+    ASSERT_FALSE(err.empty());
+    const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+    EXPECT_NE(last.find(" files done, 0 links left, "), std::string::npos) << err;
+    EXPECT_TRUE(last.ends_with(" elapsed: completed\n")) << err;
 }
 
 TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
@@ -274,15 +280,24 @@ TEST_F(VarloScanProgram, CtrlCStopsTheScanAndStillReports)
     EXPECT_GE(sectionOf(report, "Pages").size(), 1u);
     EXPECT_LT(sectionOf(report, "Pages").size(), served.site.facts().pages.size());
     EXPECT_NE(run.err().find("scan stopped"), std::string::npos) << run.err();
-    // Progress lines come once work was done, with the broken links and the time so far.
+    // Progress lines come once work was done, with the broken links and the time so far; the
+    // last one gives the totals at the stop.
     std::istringstream lines(run.err());
+    std::vector<std::string> progress;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(" files done, ") == std::string::npos)
-            continue;
-        EXPECT_NE(line.rfind("0 files done", 0), 0u) << line;
-        EXPECT_NE(line.find(" broken so far, "), std::string::npos) << line;
-        EXPECT_NE(line.find(" elapsed"), std::string::npos) << line;
+        if (line.find(" files done, ") != std::string::npos)
+            progress.push_back(line);
     }
+    ASSERT_FALSE(progress.empty()) << run.err();
+    for (const std::string& line : progress) {
+        EXPECT_NE(line.rfind("0 files done", 0), 0u) << line;
+        EXPECT_NE(line.find(" elapsed"), std::string::npos) << line;
+        if (&line != &progress.back()) {
+            EXPECT_NE(line.find(" broken so far, "), std::string::npos) << line;
+        }
+    }
+    EXPECT_NE(progress.back().find(" broken, "), std::string::npos) << progress.back();
+    EXPECT_TRUE(progress.back().ends_with(" elapsed: stopped")) << progress.back();
 }
 
 }  // namespace

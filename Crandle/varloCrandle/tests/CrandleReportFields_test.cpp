@@ -227,6 +227,41 @@ TEST_F(ReportFields, ReportTypesOutsideTheKnownRangeAreRefusedAndLeaveNoRows)
     }
 }
 
+// A page first reached by a link with a fragment ("about.html#team") is listed by its own
+// address in the reports of pages, and each repeat of a broken link or anchor is a row.
+TEST(ReportFieldsPages, APageIsListedByItsOwnAddressAndEachRepeatIsARow)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir root;
+    testsupport::writeFile(root.path() / "index.html",
+                           "<html><body><a href=\"about.html#team\">team</a> <a href=\"about.html\">about</a>"
+                           "</body></html>\n");
+    testsupport::writeFile(root.path() / "about.html",
+                           "<html><body><h2 id=\"team\">team</h2><a href=\"gone.html\">1</a> <a href=\"gone.html\">2</a>"
+                           "<a href=\"#nosuch\">3</a> <a href=\"#nosuch\">4</a></body></html>\n");
+    CCrandle engine;
+    ScanSite(engine, enginetest::LocalScanPlans(root.path()));
+    const std::string about = "file://" + root.path().string() + "/about.html";
+    for (const int type : {26, 40}) {
+        SCOPED_TRACE("report type " + std::to_string(type));
+        ASSERT_EQ(engine.SelectReport(type), S_OK);
+        const std::vector<int> fields {0, 24};
+        ASSERT_EQ(engine.EnumReset(&fields), S_OK);
+        std::vector<std::string> listed;
+        Rows batch;
+        HRESULT hr = S_OK;
+        while ((hr = engine.EnumNext(3, batch)) == S_OK) {
+            for (const ReportRowOut& row : batch)
+                listed.push_back(row.texts.at(0) + " " + row.texts.at(1));
+        }
+        EXPECT_EQ(hr, S_FALSE);
+        // Two links to the missing page and two to the missing anchor.
+        ASSERT_EQ(listed.size(), 4u) << ::testing::PrintToString(listed);
+        for (const std::string& text : listed)
+            EXPECT_EQ(text.rfind(about + " ", 0), 0u) << text;
+    }
+}
+
 TEST_F(ReportFields, ProblemRowsCarryTheirDefectInformationAndImages)
 {
     const auto& f = facts();

@@ -259,22 +259,21 @@ TEST(ElementClassification, EachNotesBitReducesOnlyItsCommand)
     }
 }
 
-TEST(ElementClassification, SpacesUnderEachBrowserIdentity)
+TEST(ElementClassification, SpacesAreSentUnderEveryBrowserIdentity)
 {
     struct AgentRow {
         const char* rawLink;
         int kind;  // under agent 0
         int external;
-        int stateAgent0;  // the system's own identity refuses spaces
-        int stateAgent1;  // an identity that sends them as %20
+        int stateAgent0;  // the system's own identity sends spaces as %20, as browsers do
+        int stateAgent1;  // an identity that sends them as %20 too
         int stateNoXml;   // no parameters from XML: no identity rules
     };
     const std::vector<AgentRow> rows = {
-        {"my page.htm", 1, 0, 0, 2, 2},
+        {"my page.htm", 1, 0, 2, 2, 2},
         {"plain.htm", 1, 0, 2, 2, 2},
-        {"ftp://files.example.com/my file.txt", 16, 1, 0, 2, 2},
-        // Refused before its extension is looked at: an external address gets no kind.
-        {"http://www.example.org/a b.htm", 0, 1, 0, 2, 2},
+        {"ftp://files.example.com/my file.txt", 16, 1, 2, 2, 2},
+        {"http://www.example.org/a b.htm", 1, 1, 2, 2, 2},
     };
     expectPageLinks("agents.htm", rows);
     for (const AgentRow& row : rows) {
@@ -304,6 +303,7 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
         int kind;
         int parse;  // parsed through the web server
         const char* key;
+        int external = 0;  // outside the site's folder
     };
     // Files keep the state of a new element; the key is the decoded path.
     const LocalRow rows[] = {
@@ -313,11 +313,13 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
         {"logo.gif?v=1", 3, 0, "/srv/site/logo.gif"},  // no web server asked: the file itself
         {"notes.txt?x=1", 10, 1, "/srv/site/notes.txt?x=1"},
         {"/img/a.png", 30, 0, "/srv/site/img/a.png"},
-        {"../../etc/passwd", 0, 0, "/srv/site/etc/passwd"},
+        // Above the site's folder: the file itself, checked as one outside the site.
+        {"../../etc/passwd", 0, 0, "/etc/passwd", 1},
     };
     SiteManagerDouble site("file:///srv/site/");
     site.localRoot = "/srv/site";
     site.homePageType = 2;
+    site.siteKind = 2;
     for (const LocalRow& row : rows) {
         SCOPED_TRACE(row.rawLink);
         CElement element(row.rawLink, "file:///srv/site/index.htm", &site, 0);
@@ -325,7 +327,7 @@ TEST(ElementClassification, LinksOfALocalFolderSite)
         EXPECT_EQ(element.m_nKind, row.kind);
         EXPECT_EQ(element.m_bParse, row.parse);
         EXPECT_EQ(element.m_nLinkState, 2);
-        EXPECT_EQ(element.m_bExternal, 0);
+        EXPECT_EQ(element.m_bExternal, row.external);
         EXPECT_EQ(element.uri()->normalized(), row.key);
     }
 

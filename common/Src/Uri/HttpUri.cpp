@@ -48,36 +48,43 @@ void CHttpUri::applyAgentRules(int agent)
     case 0:
     case 2:
     case 5:
-        if (fullOriginal().find(' ') != std::string::npos) {
-            validity = 0;
-        }
+        // Spaces are sent as "%20", as a browser sends them; the key stays.
+        encodeBlanks(false);
         break;
     case 1:
     case 4:
-    case 6: {
+    case 6:
         // Spaces are sent as "%20" and the fragment in lower case; the key stays.
-        bool change = fullOriginal().find(' ') != std::string::npos;
-        for (const char c : fragment()) {
-            change = change || (c >= 'A' && c <= 'Z');
-        }
-        std::string parts[kPartCount];
-        for (std::size_t i = 0; i < kPartCount; ++i) {
-            parts[i].assign(part(static_cast<Part>(i)));
-            change = change || parts[i].find(' ') != std::string::npos;
-            uri_text::replaceAll(parts[i], " ", "%20");
-        }
-        if (!change) {
-            break;
-        }
-        uri_text::lowerAsciiInPlace(parts[kPartFragment]);
-        std::string text = fullOriginal();
-        uri_text::replaceAll(text, " ", "%20");
-        replaceText(std::move(text), parts);
+        encodeBlanks(true);
         break;
-    }
     default:
         break;
     }
+}
+
+void CHttpUri::encodeBlanks(bool lowerFragment)
+{
+    bool change = fullOriginal().find(' ') != std::string::npos;
+    if (lowerFragment) {
+        for (const char c : fragment()) {
+            change = change || (c >= 'A' && c <= 'Z');
+        }
+    }
+    std::string parts[kPartCount];
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        parts[i].assign(part(static_cast<Part>(i)));
+        change = change || parts[i].find(' ') != std::string::npos;
+        uri_text::replaceAll(parts[i], " ", "%20");
+    }
+    if (!change) {
+        return;
+    }
+    if (lowerFragment) {
+        uri_text::lowerAsciiInPlace(parts[kPartFragment]);
+    }
+    std::string text = fullOriginal();
+    uri_text::replaceAll(text, " ", "%20");
+    replaceText(std::move(text), parts);
 }
 
 std::string CHttpUri::buildText(unsigned flags) const

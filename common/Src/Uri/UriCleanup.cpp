@@ -166,6 +166,90 @@ int decodeEncodedBackslashes(std::string& text)
     return static_cast<int>(uri_text::replaceAll(text, "%5C", "\\"));
 }
 
+namespace {
+
+// The decimal reference of one to three digits at text[amp] ("&#65;"): its value and length,
+// or 0 when there is none or it gives 0.
+unsigned decimalReferenceAt(std::string_view text, std::size_t amp, std::size_t& length)
+{
+    if (text.compare(amp, 2, "&#") != 0) {
+        return 0;
+    }
+    const std::size_t semi = text.find(';', amp + 2);
+    if (semi == std::string_view::npos || semi - amp > 5 || semi == amp + 2) {
+        return 0;
+    }
+    unsigned value = 0;
+    for (std::size_t i = amp + 2; i < semi; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return 0;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    length = semi + 1 - amp;
+    return value;
+}
+
+}  // namespace
+
+bool decodeCharacterReferences(std::string& text, bool forAddress)
+{
+    if (text.find_first_of(forAddress ? "&<>\"" : "&") == std::string::npos) {
+        return false;
+    }
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    bool changed = false;
+    std::string out;
+    out.reserve(text.size());
+    // In an address a character that may not stand there as written is sent percent-encoded.
+    const auto put = [&](char c) {
+        if (forAddress && (c == '<' || c == '>' || c == '"')) {
+            out += c == '<' ? "%3C" : c == '>' ? "%3E" : "%22";
+            changed = true;
+        } else {
+            out += c;
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '&') {
+            if (forAddress && c == '"') {
+                changed = true;  // a quote as written only delimits the link
+            } else {
+                put(c);
+            }
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        if (const unsigned value = decimalReferenceAt(text, i, length); value != 0) {
+            if (value < 0x80) {
+                put(static_cast<char>(value));
+            } else {
+                appendUtf8(out, value);
+            }
+            i += length;
+            continue;
+        }
+        bool named = false;
+        for (const auto& [entity, character] : kNamed) {
+            if (text.compare(i, entity.size(), entity) == 0) {
+                put(character);
+                i += entity.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            out += c;
+            ++i;
+        }
+    }
+    text = std::move(out);
+    return changed;
+}
+
 bool cleanupUri(std::string& text)
 {
     if (text.empty()) {
@@ -173,13 +257,9 @@ bool cleanupUri(std::string& text)
         return false;
     }
     bool changed = removeControlCharacters(text) > 0;
-    convertNamedEntities(text);
-    if (!text.empty()) {
-        convertEntityNumbersToChar(text);
-    }
-    if (!text.empty()) {
-        changed = removeTheseCharactersFromString("\r\n\"<>", text) > 0 || changed;
-    }
+    // References are decoded once; "<", ">" and a double quote written as references are
+    // kept percent-encoded, as a browser requests them.
+    changed = decodeCharacterReferences(text, true) || changed;
     changed = removeSpaceRuns(text) || changed;
     changed = decodeEncodedBackslashes(text) > 0 || changed;
     std::size_t first = 0;

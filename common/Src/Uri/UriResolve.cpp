@@ -96,17 +96,14 @@ ResolvedPath resolvePath(std::string_view relPath, std::string_view basePath, bo
         // A query alone keeps the base's whole path.
         return {{}, basePath};
     }
-    std::string_view folder = baseFolder(basePath);
-    const bool insideRoot = localSite && folder.size() > root.size() && folder.starts_with(root) && folder[root.size()] == '/';
-    if (insideRoot) {
-        folder.remove_prefix(root.size());
-    }
+    // A relative path is taken against the page's folder on the disk as on a server: ".."
+    // segments may climb above the site's root to the files there.
+    const std::string_view folder = baseFolder(basePath);
     texts.merged.reserve(folder.size() + relPath.size());
     texts.merged.assign(folder);
     texts.merged.append(relPath);
     uri_text::removeDotSegments(texts.merged, texts.path);
-    // The ".." segments were taken relative to the root, so none climbs above it.
-    return {insideRoot ? root : std::string_view(), texts.path};
+    return {std::string_view(), texts.path};
 }
 
 }  // namespace

@@ -18,6 +18,26 @@ std::size_t findDelimiter(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
+// A scheme is a letter followed by letters, digits, "+", "-" and "." (RFC 3986 section 3.1);
+// a first segment with a colon that is no scheme ("(http://h/x") makes a relative path. The
+// empty text before a leading colon counts, as it always has.
+bool isSchemeText(std::string_view text)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty()) {
+        return true;
+    }
+    if (!letter(text[0])) {
+        return false;
+    }
+    for (const char c : text.substr(1)) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int split(std::string_view text, Spans& spans)
@@ -28,7 +48,7 @@ int split(std::string_view text, Spans& spans)
     }
     std::size_t pos = 0;
     const std::size_t first = findDelimiter<':', '/', '?', '#'>(text, 0);
-    if (first != std::string_view::npos && text[first] == ':') {
+    if (first != std::string_view::npos && text[first] == ':' && isSchemeText(text.substr(0, first))) {
         spans.part[kScheme] = text.substr(0, first);
         spans.found[kScheme] = true;
         spans.count = 1;

@@ -331,9 +331,16 @@ TEST(UriObject, GetFileNameReportsTheSizeItNeeds)
 
 TEST(UriObject, AgentRulesTreatSpacesAsTheEmulatedBrowserDoes)
 {
-    const auto refused = createURIObject("http://h/a b.htm");
-    refused->applyAgentRules(5);
-    EXPECT_EQ(refused->validity, 0);
+    // A browser sends a space as "%20" and keeps the fragment as written.
+    for (const int agent : {0, 2, 5}) {
+        const auto sent = createURIObject("http://h/_sources/a b.rst.txt#Top Part");
+        const std::string key = sent->normalized();
+        sent->applyAgentRules(agent);
+        EXPECT_EQ(sent->validity, 1) << agent;
+        EXPECT_EQ(sent->fullOriginal(), "http://h/_sources/a%20b.rst.txt") << agent;
+        EXPECT_EQ(sent->fragment(), "Top%20Part") << agent;
+        EXPECT_EQ(sent->normalized(), key) << agent;
+    }
 
     const auto encoded = createURIObject("http://h/a b.htm#Top Part");
     const std::string key = encoded->normalized();
@@ -465,11 +472,11 @@ TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
         EXPECT_EQ(b.newCookieState, 6u);
         EXPECT_TRUE(a.equals(b, 0));
     }
-    // Changes made after parsing travel with the copy: the agent's refusal of a space, a
+    // Changes made after parsing travel with the copy: the agent's encoding of a space, a
     // switch to a case-insensitive key.
-    const auto refused = createURIObject("http://h/a b.htm");
-    refused->applyAgentRules(5);
-    EXPECT_EQ(refused->clone()->validity, 0);
+    const auto encoded = createURIObject("http://h/a b.htm");
+    encoded->applyAgentRules(5);
+    EXPECT_EQ(encoded->clone()->fullOriginal(), "http://h/a%20b.htm");
     const auto folded = createURIObject("http://h/A.htm");
     folded->makeCaseInsensitive();
     const auto foldedCopy = folded->clone();

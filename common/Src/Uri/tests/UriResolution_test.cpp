@@ -182,8 +182,10 @@ TEST_F(UriResolution, LinksOfRealPagesResolveAndKeyAsABrowserRequestsThem)
     }
 }
 
-// A local site in a temporary folder: "$ROOT" stands for its root folder.
-TEST_F(UriResolution, LinksOfALocalSiteStayInsideItsRootFolder)
+// A local site in a temporary folder: "$ROOT" stands for its root folder, "$UP" for the
+// folder above it. A relative link climbs as far as the disk's folders go; an absolute path
+// starts at the root.
+TEST_F(UriResolution, LinksOfALocalSiteAreTakenAgainstItsFoldersAndAbsolutePathsAgainstItsRoot)
 {
     testsupport::TempDir tmp;
     const std::string root = (tmp / "Site").string();
@@ -191,6 +193,9 @@ TEST_F(UriResolution, LinksOfALocalSiteStayInsideItsRootFolder)
     const auto expand = [&](std::string text) {
         for (std::size_t at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT")) {
             text.replace(at, 5, root);
+        }
+        for (std::size_t at = text.find("$UP"); at != std::string::npos; at = text.find("$UP")) {
+            text.replace(at, 3, tmp.path().string());
         }
         return text;
     };
@@ -202,7 +207,7 @@ TEST_F(UriResolution, LinksOfALocalSiteStayInsideItsRootFolder)
         {"file://$ROOT/index.html", "about.html", false, "file://$ROOT/about.html", "$ROOT/about.html"},
         {"file://$ROOT/dir/page.html", "../img/logo.gif", false, "file://$ROOT/img/logo.gif", "$ROOT/img/logo.gif"},
         {"file://$ROOT/dir/page.html", "/css/site.css", false, "file://$ROOT/css/site.css", "$ROOT/css/site.css"},
-        {"file://$ROOT/dir/page.html", "../../../../etc/passwd", false, "file://$ROOT/etc/passwd", "$ROOT/etc/passwd"},
+        {"file://$ROOT/dir/page.html", "../../Other/x.html", false, "file://$UP/Other/x.html", "$UP/Other/x.html"},
         {"file://$ROOT/dir/page.html", "/../../x.html", false, "file://$ROOT/x.html", "$ROOT/x.html"},
         {"file://$ROOT/dir/page.html", "My%20File.html", false, "file://$ROOT/dir/My%20File.html", "$ROOT/dir/My File.html"},
         {"file://$ROOT/dir/page.html", "sub\\page.html", false, "file://$ROOT/dir/sub/page.html", "$ROOT/dir/sub/page.html"},

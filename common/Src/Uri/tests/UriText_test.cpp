@@ -51,10 +51,10 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
     const Row rows[] = {
         {"\tpage&#65;\r\n.htm ", "pageA.htm", true},
         {"a&amp;b", "a&b", false},
-        {"&amp;lt;x&amp;gt;", "x", true},
-        {"&quot;page.htm&quot;", "page.htm", true},
+        {"&amp;lt;x&amp;gt;", "&lt;x&gt;", false},
+        {"&quot;page.htm&quot;", "%22page.htm%22", true},
         {"\"page.htm\"", "page.htm", true},
-        {"<a.htm>", "a.htm", true},
+        {"<a.htm>", "%3Ca.htm%3E", true},
         {"a  b", "ab", true},
         {"a b", "a b", false},
         {"   ", "", true},
@@ -66,7 +66,7 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
         {"x\x7f\x01y", "xy", true},
         {"caf\xC3\xA9", "caf\xC3\xA9", false},
         {"&#233;t&#233;", "\xC3\xA9t\xC3\xA9", false},
-        {"&#34;x&#34;", "x", true},
+        {"&#34;x&#34;", "%22x%22", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
