@@ -29,6 +29,16 @@ namespace {
 constexpr std::uint32_t kMaxPath = 4096;
 constexpr int kFileError = 6;
 constexpr int kTagMissing = 80;
+
+// The images address as the templates use it: image names follow it directly, so a folder
+// ends in its separator.
+std::string FolderAddress(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
 // The site-property line that the sentinel report leaves out: the total scan time.
 constexpr std::size_t kScanTimeLine = 8;
 // The site property that holds the site string of the site manager.
@@ -141,10 +151,7 @@ void CHTMLReporter::Init()
 
     SetReportFolder(m_pOptions->reportFolder);
     m_sTemplatesFolder = m_pOptions->templatesFolder;
-    m_values.imagesAddress = m_pOptions->imagesFolder;
-    if (!m_values.imagesAddress.empty() && m_values.imagesAddress.back() != '/' &&
-        m_values.imagesAddress.back() != '\\')
-        m_values.imagesAddress += '/';
+    m_values.imagesAddress = FolderAddress(m_pOptions->imagesFolder);
 
     std::string siteString;
     std::string siteProperty;
@@ -226,7 +233,7 @@ int CHTMLReporter::GenerateSentinelReport(const std::string& templatesFolder, co
     if (!m_pOwner)
         return 0;
     m_values.mode = kSentinelMode;
-    m_values.imagesAddress = imagesAddress;
+    m_values.imagesAddress = FolderAddress(imagesAddress);
     if (!UTL::CreateFolderPath(target, true))
         return 0;
 

@@ -98,6 +98,74 @@ std::vector<HeadlessChromium::Result> HeadlessChromium::dumpDoms(const std::vect
     return results;
 }
 
+HeadlessChromium::Loads HeadlessChromium::failedLoads(const fs::path& page)
+{
+    // The frame and the page are both file:// documents: the probe may look into the frame
+    // and request files only with file access from files allowed.
+    static constexpr const char* kProbe = R"(<!DOCTYPE html>
+<html><body><iframe id="page" width="1000" height="800" src="PAGE"></iframe><pre id="failed"></pre>
+<script>
+function readable(address) {
+  const request = new XMLHttpRequest();
+  try {
+    request.open('GET', address, false);
+    request.send();
+    return request.status === 0 || (request.status >= 200 && request.status < 300);
+  } catch (e) {
+    return false;
+  }
+}
+function check(doc, failed) {
+  for (const image of doc.images)
+    if (!image.complete || image.naturalWidth === 0) failed.push('image ' + image.src);
+  for (const link of doc.querySelectorAll('link[rel~="stylesheet" i]'))
+    if (!readable(link.href)) failed.push('style sheet ' + link.href);
+  for (const element of doc.querySelectorAll('[background]')) {
+    const address = new URL(element.getAttribute('background'), doc.baseURI).href;
+    if (!readable(address)) failed.push('image ' + address);
+  }
+  for (const frame of doc.querySelectorAll('frame, iframe')) {
+    if (frame.contentDocument) check(frame.contentDocument, failed);
+    else failed.push('frame ' + frame.src);
+  }
+}
+window.addEventListener('load', () => {
+  const failed = [];
+  const doc = document.getElementById('page').contentDocument;
+  if (doc) check(doc, failed);
+  else failed.push('page ' + document.getElementById('page').src);
+  document.getElementById('failed').textContent = 'PROBE-DONE\n' + failed.join('\n') + '\nPROBE-END';
+});
+</script></body></html>
+)";
+    Loads loads;
+    std::string probe = kProbe;
+    probe.replace(probe.find("PAGE"), 4, fileUrl(fs::absolute(page)));
+    const fs::path probeFile = m_work / ("probe" + std::to_string(m_runs + 1) + ".html");
+    writeFile(probeFile, probe);
+    const Result result = run(fileUrl(probeFile), {"--allow-file-access-from-files", "--dump-dom"}, true);
+    loads.log = result.log;
+    const std::string dom = result.output;
+    const auto begin = dom.find("PROBE-DONE\n");
+    const auto end = dom.find("PROBE-END");
+    if (!result.ran || begin == std::string::npos || end == std::string::npos || end < begin) {
+        loads.log += "\nthe probe did not report";
+        return loads;
+    }
+    loads.ran = true;
+    std::string line;
+    for (const char c : dom.substr(begin + 11, end - begin - 11)) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (!line.empty())
+            loads.failed.push_back(textOf(line));
+        line.clear();
+    }
+    return loads;
+}
+
 HeadlessChromium::Result HeadlessChromium::screenshot(const std::string& url, const fs::path& png, int width,
                                                       int height)
 {

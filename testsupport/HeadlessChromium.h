@@ -40,6 +40,17 @@ public:
     // The DOMs of several pages, a few browsers at a time (each with its own profile), in
     // the order of urls.
     static std::vector<Result> dumpDoms(const std::vector<std::string>& urls, std::size_t atOnce = 4);
+    // What a page failed to load: its images and style sheets (those of its frames too)
+    // that the browser could not read.
+    struct Loads {
+        bool ran = false;                 // the probe finished and reported
+        std::vector<std::string> failed;  // "image ADDRESS" or "style sheet ADDRESS", in page order
+        std::string log;
+    };
+    // Shows a local page inside a probe page, which then checks every image (it has no
+    // picture) and requests every style sheet and background image again (the request
+    // fails), and lists what failed.
+    Loads failedLoads(const std::filesystem::path& page);
     // A screenshot of the page's first width x height pixels.
     Result screenshot(const std::string& url, const std::filesystem::path& png, int width = 1200, int height = 900);
 

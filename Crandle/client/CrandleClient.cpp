@@ -1,5 +1,18 @@
 #include "CrandleClient.h"
 
+#include <filesystem>
+#include <system_error>
+
+std::string BusFilePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    // Without a working folder the path goes as it is, and the server says why it refuses it.
+    return error ? path : absolute.lexically_normal().string();
+}
+
 class CCrandleClient::ClassObject final : public sdbus::ProxyInterfaces<org::varlo::Crandle::ClassObject_proxy> {
 public:
     ClassObject(sdbus::IConnection& connection, const std::string& server)

@@ -48,6 +48,11 @@ public:
     using org::varlo::Crandle::ICrandleDisp_proxy::StartScan;
 };
 
+// A file path as a client sends it to the engine server, which runs in a working folder of
+// its own and refuses relative paths: absolute against the client's working folder, without
+// "." and ".." steps. An empty path stays empty.
+std::string BusFilePath(const std::string& path);
+
 class CCrandleClient {
 public:
     static constexpr const char* kBusName = "org.varlo.Crandle";

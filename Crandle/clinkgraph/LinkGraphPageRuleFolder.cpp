@@ -49,13 +49,37 @@ bool CLinkGraph::save_page_rules()
     const std::string caption = GlobalRulesCaption();
     bool saved = true;
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    // The rules of path patterns come from the scan parameters, which give every matching
+    // page a copy of them in each scan: a page's copies are not its own rules, and a stored
+    // copy would come back beside the next scan's copy.
+    std::vector<const CAssertionNode*> patternRules;
+    {
+        CDoorLock patterns(UnassignedAssertionsDoor, __FILE_NAME__, __LINE__);
+        for (const auto& [pattern, rules] : m_UnassignedRules) {
+            if (!rules)
+                continue;
+            for (const CExpressionElement* element : *rules)
+                if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(element))
+                    patternRules.push_back(rule);
+        }
+    }
+    const auto isPatternCopy = [&patternRules](const CAssertionNode& rule) {
+        return std::any_of(patternRules.begin(), patternRules.end(),
+                           [&rule](const CAssertionNode* pattern) { return pattern->IsEqual(rule); });
+    };
     DeleteAllVetticFiles();
     for (auto& [key, node] : m_SymbolTable) {
         // Failure records of site-wide rules are results, not rules: they are withdrawn, and
         // the page's own rules go back to not evaluated.
         reset_page_rules(node.get(), true);
-        if (HoldsRules(node->page_rules()))
-            saved = SaveToFreeFile(std::string(key), node->page_rules()) && saved;
+        CAssertionNodeList own(false);
+        for (CExpressionElement* element : node->page_rules_to_edit()) {
+            const CAssertionNode* rule = CAssertionNodeList::RuleOf(element);
+            if (!rule || !isPatternCopy(*rule))
+                own.AddTail(element);
+        }
+        if (HoldsRules(own))
+            saved = SaveToFreeFile(std::string(key), own) && saved;
     }
     CAssertionNodeList globals(true);
     global_assertions_of(globals);

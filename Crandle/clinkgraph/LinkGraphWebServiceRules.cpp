@@ -5,6 +5,7 @@
 
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
+#include "UriText.h"
 #include "UriUtils.h"
 #include "VarloRunTime.h"
 #include "WebServiceRequest.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr const char* kNoValue = "n/a";
+constexpr const char* kNoInternetRoot =
+    "not run: the site is scanned from local files and its scan plan gives no Internet site root to call the service at";
 
 // The address of a rule's call: service path, "/", method, "?" and query, resolved against
 // the site root taken as a folder. Empty when it does not resolve.
@@ -37,12 +40,25 @@ void CLinkGraph::set_web_service_assertions(const WebServiceAssertionList& rules
 void CLinkGraph::evaluate_web_service_assertions()
 {
     CRuntimeScope scope(crG28, "CLinkGraph::evaluate_web_service_assertions");
-    const std::string base = m_pSiteManager ? m_pSiteManager->site_string_of() : std::string();
+    // Services are called at the site's Internet root; a site scanned over HTTP is its own
+    // root when none is given. A site of local files without one has no address to call.
+    std::string base = m_pSiteManager ? m_pSiteManager->internet_site_root_of() : std::string();
+    if (base.empty() && m_pSiteManager) {
+        const std::string site = m_pSiteManager->site_string_of();
+        if (uri_text::startsWithNoCase(site, "http:") || uri_text::startsWithNoCase(site, "https:"))
+            base = site;
+    }
     for (const auto& held : m_WebServiceRules.rules()) {
         CWebServiceAssertion& rule = *held;
         if (m_pSiteManager && m_pSiteManager->stop_requested()) {
             RuntimeTrace(crG28, "Web-service rules left when the scan was stopped");
             break;
+        }
+        if (base.empty()) {
+            rule.m_nOutcome = CWebServiceAssertion::kNotRun;
+            rule.m_sResponse = kNoInternetRoot;
+            RuntimeWarning(crG28, "Web-service rule %s not run: %s", rule.m_sName.c_str(), kNoInternetRoot);
+            continue;
         }
         // Each run starts from no value, so a value of an earlier run never decides this one.
         rule.m_sResponse.clear();

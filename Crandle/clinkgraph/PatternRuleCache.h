@@ -14,8 +14,9 @@
 
 class CPatternRuleCache {
 public:
-    // The expression of target: POSIX-extended-like (groups, "|", "*", "+", "?",
-    // back-references, escapes inside brackets), ignoring case unless caseSensitive.
+    // The expression of target: groups, "|", "*", "+", "?", back-references and escapes
+    // inside brackets; no repeat counts ("{2}" is literal text) and no character-class names
+    // inside brackets. Ignores case unless caseSensitive.
     std::shared_ptr<const boost::regex> expression_of(const std::string& target, bool caseSensitive);
 
 private:

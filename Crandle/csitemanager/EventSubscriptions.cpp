@@ -72,7 +72,7 @@ void CEventSubscriptions::fire_event(int code, std::uint32_t wParam, std::uint32
     std::lock_guard lock(m_subscribersLock);
     for (const auto& [message, window] : m_subscribers[static_cast<std::size_t>(code)]) {
         if (m_connections)
-            m_connections->SentSubscriberEventToAll(window, message, wParam, lParam, text);
+            m_connections->SentSubscriberEventToSink(window, message, wParam, lParam, text);
         if (window != 0 && m_targets)
             m_targets->post(window, {message, wParam, lParam, std::string(text)});
     }
@@ -81,5 +81,5 @@ void CEventSubscriptions::fire_event(int code, std::uint32_t wParam, std::uint32
 void CEventSubscriptions::send_progress_details(CProgressMessage progress)
 {
     if (m_connections)
-        m_connections->SentProgressDetailsToAll(std::move(progress));
+        m_connections->SentProgressDetailsToSink(std::move(progress));
 }

@@ -2,8 +2,8 @@
 
 // The site manager's event subscriptions: for each event code 0 to 17 the windows
 // (message targets) subscribed to it, each with its message number, in subscription order.
-// Firing an event queues it, for every subscribed window, to every advised sink of the
-// engine (CSubscriberConnections) and posts it to the window's queue. Nothing here waits
+// Firing an event queues it, for every subscribed window, to the engine's first advised
+// sink (CSubscriberConnections) and posts it to the window's queue. Nothing here waits
 // for a client, so the crawl threads may fire per link and a client may subscribe, cancel
 // or fire from its handler.
 
@@ -50,7 +50,7 @@ public:
     // nowhere. The site text of the robots.txt check (event 3) travels as the text, with
     // wParam 0.
     void fire_event(int code, std::uint32_t wParam, std::uint32_t lParam, std::string_view text = {});
-    // Hands a progress message to every sink.
+    // Hands a progress message to the engine's first advised sink.
     void send_progress_details(CProgressMessage progress);
 
 private:

@@ -416,6 +416,7 @@ public:
     const CUri* start_page_uri() const { return m_pHomeUri.get(); }
     std::string local_root_of() const override { return m_sInternetRoot; }
     std::string site_string_of() const override;
+    std::string internet_site_root_of() const override { return scan_values().internetRoot; }
     bool is_known_server(std::string_view url) const override;
     int ExtensionTable_Lookup(std::string_view extension, int& kind) const override;
     bool case_sensitive() const override;

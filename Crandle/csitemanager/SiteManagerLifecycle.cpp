@@ -125,6 +125,10 @@ void CSiteManager::configure_scan_services(const ScanValues& values, const Fetch
     trust.m_ownHosts = values.serverNames;
     trust.m_ownHosts.push_back(values.siteRoot);
     trust.m_ownHosts.push_back(values.startUri);
+    // The Internet address of a site of local files is the site's own too: its web-service
+    // rules call it.
+    if (!values.internetRoot.empty())
+        trust.m_ownHosts.push_back(values.internetRoot);
     CVFile::set_trust(trust);
     SetUrlCaseSensitive(values.caseSensitive ? 1 : 0);
     SetUrlSlashSensitive(siteKind == kInternetSite ? 1 : (values.slashSensitive ? 1 : 0));

@@ -56,28 +56,22 @@ std::size_t CSubscriberConnections::connectionCount() const
     return m_connections.size();
 }
 
-HRESULT CSubscriberConnections::SentSubscriberEventToAll(std::uint32_t window, std::uint32_t message,
+HRESULT CSubscriberConnections::SentSubscriberEventToSink(std::uint32_t window, std::uint32_t message,
                                                          std::uint32_t wParam, std::uint32_t lParam,
                                                          std::string_view text)
 {
     std::shared_lock lock(m_mutex);
     if (m_connections.empty())
         return kNoSubscriberConnection;
-    for (const auto& connection : m_connections)
-        connection->postEvent({window, message, wParam, lParam, std::string(text)});
+    m_connections.front()->postEvent({window, message, wParam, lParam, std::string(text)});
     return S_OK;
 }
 
-void CSubscriberConnections::SentProgressDetailsToAll(CProgressMessage progress)
+void CSubscriberConnections::SentProgressDetailsToSink(CProgressMessage progress)
 {
     std::shared_lock lock(m_mutex);
-    // The last connection takes the message itself; the others get copies.
-    for (std::size_t i = 0; i < m_connections.size(); ++i) {
-        if (i + 1 < m_connections.size())
-            m_connections[i]->postProgress(progress);
-        else
-            m_connections[i]->postProgress(std::move(progress));
-    }
+    if (!m_connections.empty())
+        m_connections.front()->postProgress(std::move(progress));
 }
 
 bool CSubscriberConnections::WaitForDelivery(std::chrono::milliseconds limit)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The engine's advised sinks ("connections"), each with its own queue and delivery thread
-// (CSubscriberQueue). Every fired event and progress message is queued once for each
-// connection and reaches that connection's own sink once. Queuing is all a firing thread
-// does; it never waits for a client.
+// (CSubscriberQueue). Every fired event and progress message is queued once, for the first
+// connection (the earliest advised of those still advised), and reaches its sink once; the
+// sinks advised after it hear nothing while it stays. Queuing is all a firing thread does;
+// it never waits for a client.
 
 #include "ProgressMessage.h"
 #include "SubscriberQueue.h"
@@ -43,12 +44,12 @@ public:
     HRESULT Unadvise(std::uint32_t cookie);
     std::size_t connectionCount() const;
 
-    // Queues one event for every connection: S_OK, or kNoSubscriberConnection when there is
-    // none.
-    HRESULT SentSubscriberEventToAll(std::uint32_t window, std::uint32_t message, std::uint32_t wParam,
+    // Queues one event for the first connection: S_OK, or kNoSubscriberConnection when there
+    // is none.
+    HRESULT SentSubscriberEventToSink(std::uint32_t window, std::uint32_t message, std::uint32_t wParam,
                                      std::uint32_t lParam, std::string_view text = {});
-    // Queues one progress message for every connection.
-    void SentProgressDetailsToAll(CProgressMessage progress);
+    // Queues one progress message for the first connection.
+    void SentProgressDetailsToSink(CProgressMessage progress);
 
     // Waits until every connection has delivered what was queued before the call, or the
     // time limit has passed (false then). For the few places that must know the clients

@@ -85,6 +85,19 @@ private:
     // The caller's unique name; throws AccessDenied for a caller of another user.
     std::string caller() { return m_server.peers().checkCaller(getObject()); }
 
+    // True, with the reason traced, for a file path that is not absolute: the server would
+    // take it against its own working folder, not the client's, and read or write another
+    // file than the one meant.
+    static bool refusedAsRelative(const char* method, const std::string& path)
+    {
+        if (path.empty() || path.front() == '/')
+            return false;
+        RuntimeError("%s: refused the relative path \"%s\": the engine server takes absolute paths only, since "
+                     "its working folder is not the client's",
+                     method, path.c_str());
+        return true;
+    }
+
     template <class Result>
     Result notImplemented(const char* method)
     {
@@ -393,12 +406,16 @@ std::tuple<int32_t, std::string> CCrandleBusObject::GetScanPlans()
 int32_t CCrandleBusObject::OpenSiteMap(const std::string& bstrMapName)
 {
     caller();
+    if (refusedAsRelative("OpenSiteMap", bstrMapName))
+        return E_INVALIDARG;
     return m_engine->OpenSiteMap(bstrMapName);
 }
 
 int32_t CCrandleBusObject::StoreSiteMap(const std::string& bstrFileName)
 {
     caller();
+    if (refusedAsRelative("StoreSiteMap", bstrFileName))
+        return E_INVALIDARG;
     return m_engine->StoreSiteMap(bstrFileName);
 }
 
@@ -546,6 +563,8 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::UpdateOrphansToIgnore(const std:
 int32_t CCrandleBusObject::StoreSiteMapAsXml(const std::string& bstrFileName)
 {
     caller();
+    if (refusedAsRelative("StoreSiteMapAsXml", bstrFileName))
+        return E_INVALIDARG;
     return m_engine->StoreSiteMapAsXml(bstrFileName);
 }
 
@@ -990,12 +1009,16 @@ std::tuple<int32_t, std::vector<uint8_t>> CCrandleBusObject::fetch_site_properti
 int32_t CCrandleBusObject::SaveSiteMap(const std::string& bstrFileName)
 {
     caller();
+    if (refusedAsRelative("SaveSiteMap", bstrFileName))
+        return E_INVALIDARG;
     return m_engine->SaveSiteMap(bstrFileName);
 }
 
 int32_t CCrandleBusObject::LoadSiteMap(const std::string& bstrFileName)
 {
     caller();
+    if (refusedAsRelative("LoadSiteMap", bstrFileName))
+        return E_INVALIDARG;
     return m_engine->LoadSiteMap(bstrFileName);
 }
 
@@ -1079,6 +1102,8 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::get_connect_failed()
 std::tuple<int32_t, int32_t> CCrandleBusObject::GenerateReports(const std::string& bstrReportFileName)
 {
     caller();
+    if (refusedAsRelative("GenerateReports", bstrReportFileName))
+        return {E_INVALIDARG, 0};
     int code = 0;
     const HRESULT hr = m_engine->GenerateReports(bstrReportFileName, code);
     return {hr, code};
@@ -1344,6 +1369,8 @@ std::tuple<int32_t, int32_t> CCrandleBusObject::NumUnknownLinksLeft()
 int32_t CCrandleBusObject::SetCrashRecovery(const int32_t& nFrequency, const std::string& bstrCrashFile)
 {
     caller();
+    if (refusedAsRelative("SetCrashRecovery", bstrCrashFile))
+        return E_INVALIDARG;
     return m_engine->SetCrashRecovery(nFrequency, bstrCrashFile);
 }
 
@@ -1393,6 +1420,8 @@ int32_t CCrandleBusObject::SetXScanSettings(const std::string& bstrScanSettings)
 std::tuple<int32_t, std::string> CCrandleBusObject::GetStartupFromSiteMapFile(const std::string& bstrFile)
 {
     caller();
+    if (refusedAsRelative("GetStartupFromSiteMapFile", bstrFile))
+        return {E_INVALIDARG, {}};
     std::string params;
     const HRESULT hr = m_engine->GetStartupFromSiteMapFile(bstrFile, params);
     return {hr, params};

@@ -16,12 +16,16 @@ constexpr std::uint32_t kReportTrace = 0x1;
 HRESULT CCrandle::Fields(std::vector<std::string>& titles, std::vector<int>& alignments, std::vector<int>& ids)
 {
     CRuntimeScope scope(kReportTrace, "Fields");
-    // The current user's stored layout, when there is one, replaces the table first.
-    LoadCustomFieldLayout();
+    // The current user's stored layout, when there is one, replaces the table first. Until
+    // a layout is stored the answer keeps the built-in number of columns: those in the first
+    // positions, whatever custom columns were added meanwhile.
+    const bool stored = LoadCustomFieldLayout();
     titles.clear();
     alignments.clear();
     ids.clear();
     for (const reportfields::ReportColumn& column : m_pReports->Columns()) {
+        if (!stored && titles.size() == static_cast<std::size_t>(reportfields::kBuiltInFieldCount))
+            break;
         titles.push_back(column.title);
         alignments.push_back(column.alignment);
         ids.push_back(column.id);

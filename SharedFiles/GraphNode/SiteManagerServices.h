@@ -30,6 +30,9 @@ public:
     virtual std::string local_root_of() const = 0;
     // The site root text: the address the scan treats as the site.
     virtual std::string site_string_of() const = 0;
+    // From the scan parameters: the site's root address on the Internet (the address a site
+    // of local files is published at); empty when none is given.
+    virtual std::string internet_site_root_of() const { return {}; }
     // True when the host of an HTTP URL text is one of the scan's server names; false for
     // mail and news texts.
     virtual bool is_known_server(std::string_view url) const = 0;

@@ -8,15 +8,48 @@
 #include "VarloRunTime.h"
 #include "XTag.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using Kind = StartupParameterField::Kind;
 constexpr const char* kRoot = "startup_parameters";
+
+// The flag of a site-wide page rule: such a rule names no page, so a joined compound
+// record may leave out its page field.
+constexpr std::uint32_t kSiteWideRuleFlag = 0x4000;
+
+// True when the fields of a compound record after its name read as members whose site-wide
+// rules have no page field (name, flags, value, and the page unless site-wide), each
+// member but the last followed by an operator. The flags must be decimal numbers.
+bool SiteWideMembersHaveNoPage(const std::vector<std::string>& fields)
+{
+    std::size_t at = 0;
+    for (;;) {
+        if (at + 3 > fields.size())
+            return false;
+        const std::string& flagsText = fields[at + 1];
+        std::uint32_t flags = 0;
+        const auto [end, error] = std::from_chars(flagsText.data(), flagsText.data() + flagsText.size(), flags);
+        if (flagsText.empty() || error != std::errc() || end != flagsText.data() + flagsText.size())
+            return false;
+        at += 3;
+        if ((flags & kSiteWideRuleFlag) == 0 && at++ >= fields.size())
+            return false;
+        if (at == fields.size())
+            return true;
+        ++at;  // the operator
+        if (at == fields.size())
+            return false;
+    }
+}
 
 struct SessionIdEntry {
     std::string name;
@@ -146,6 +179,12 @@ private:
         const std::string type = NextRuleField(rest);
         const std::string value = NextRuleField(rest);
         const std::string applyTo = NextRuleField(rest);
+        insertRule(parent, ruleName, type, value, applyTo);
+    }
+
+    void insertRule(const char* parent, const std::string& ruleName, const std::string& type, const std::string& value,
+                    const std::string& applyTo)
+    {
         m_tree.insertElementAt("rule", "", parent, true, {{"name", ruleName}});
         m_tree.insertElementAt("type", type, "rule", true);
         m_tree.insertElementAt("value", value, "rule", true);
@@ -160,17 +199,32 @@ private:
     }
 
     // Items alternate rule, operator, rule; an expression holds at least one rule and ends
-    // with a rule, so an expression with only its name gets one rule of empty fields.
+    // with a rule, so an expression with only its name gets one rule of empty fields. A
+    // site-wide member written without its page field gets an empty apply_to, so that the
+    // members after it keep their fields.
     void writeCompoundRules(const char* name)
     {
         add(name, "");
         for (std::string_view rest : SplitRuleRecords(m_p.compound_page_rules)) {
             m_tree.insertElementAt("expression", "", name, true, {{"name", NextRuleField(rest)}});
-            for (;;) {
-                writeRule("expression", rest);
-                if (rest.empty())
-                    break;
-                m_tree.insertElementAt("operator", NextRuleField(rest), "expression", true);
+            std::vector<std::string> fields;
+            for (std::string_view more = rest; !more.empty();)
+                fields.push_back(NextRuleField(more));
+            if (!SiteWideMembersHaveNoPage(fields)) {
+                for (;;) {
+                    writeRule("expression", rest);
+                    if (rest.empty())
+                        break;
+                    m_tree.insertElementAt("operator", NextRuleField(rest), "expression", true);
+                }
+                continue;
+            }
+            for (std::size_t at = 0; at < fields.size();) {
+                if (at > 0)
+                    m_tree.insertElementAt("operator", fields[at++], "expression", true);
+                const bool siteWide = (std::stoul(fields[at + 1]) & kSiteWideRuleFlag) != 0;
+                insertRule("expression", fields[at], fields[at + 1], fields[at + 2], siteWide ? "" : fields[at + 3]);
+                at += siteWide ? 3 : 4;
             }
         }
     }

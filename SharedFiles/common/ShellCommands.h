@@ -6,6 +6,7 @@
 // of "<type>\shell\<verb>\command" holds the command: a program path (in double quotes when
 // it holds blanks) followed by an argument template in which "%1" stands for the document.
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,6 +18,13 @@
 // given, the caller receives the child's id and must wait for it.
 bool ShellOpenFile(const std::string& file, const std::vector<std::string>& parameters, pid_t* process = nullptr,
                    const char* verb = nullptr);
+
+// Opens a file or address as ShellOpenFile does with the open verb and watches the program
+// that opens it: when it cannot be started, or ends with a failure (an exit status other
+// than 0, or a signal), failed gets the reason, with the last line the program wrote to
+// its error output when it wrote one. failed runs at once when the program cannot be
+// started (the answer is then false), else on a thread of its own once the program ended.
+bool ShellOpenFileWatched(const std::string& file, std::function<void(const std::string& reason)> failed);
 
 // Finds the program registered for a file type (extensionKey such as ".htm"): its edit
 // command when preferEdit is set and one is registered, else its open command. The template

@@ -279,8 +279,10 @@ bool CTemplateText::ExtractSection(std::string& text, std::string& block, std::s
     if (openingTag.empty() || at == std::string::npos)
         return false;
     text.erase(at, openingTag.size());
-    const std::size_t end = text.find(closingTag, at);
-    if (closingTag.empty() || end == std::string::npos)
+    // The first closing tag of the whole text closes the block; one that stands before the
+    // opening tag means the markers are out of order, and no block is cut.
+    const std::size_t end = text.find(closingTag);
+    if (closingTag.empty() || end == std::string::npos || end < at)
         return false;
     text.erase(end, closingTag.size());
     block = text.substr(at, end - at);

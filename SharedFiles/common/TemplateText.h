@@ -72,10 +72,11 @@ public:
     // or the first one only); inserted values are not searched again. The number replaced.
     static int ReplaceTags(std::string& text, const std::vector<TemplateTagValue>& tags);
 
-    // Cuts a block out of text: finds the opening tag, removes it, finds the closing tag
-    // from where the opening tag stood and removes it; the text between them becomes block
-    // and is removed too; position is where the opening tag stood. False when either tag is
-    // missing (a found opening tag stays removed; block and position are unchanged).
+    // Cuts a block out of text: finds the opening tag, removes it, finds the first closing
+    // tag of the text and removes it; the text between them becomes block and is removed
+    // too; position is where the opening tag stood. False when either tag is missing or the
+    // first closing tag stands before the opening tag (a found opening tag stays removed;
+    // block and position are unchanged).
     static bool ExtractSection(std::string& text, std::string& block, std::size_t& position,
                                std::string_view openingTag, std::string_view closingTag);
 

@@ -167,6 +167,16 @@ std::vector<std::string> CTSLCommandLineInfo::Problems() const
     return problems;
 }
 
+std::vector<std::string> CTSLCommandLineInfo::SwitchWords()
+{
+    std::vector<std::string> words;
+    for (const ValueSwitch& entry : kValueSwitches)
+        words.push_back(entry.name);
+    for (const FlagSwitch& entry : kFlagSwitches)
+        words.push_back(entry.name);
+    return words;
+}
+
 std::string CTSLCommandLineInfo::UsageText()
 {
     return "varlo-desktop [FILE] [switches]\n"

@@ -35,8 +35,12 @@ public:
     // switches, debug switches without the key, switches without their value, a second
     // file. Empty for a good command line.
     std::vector<std::string> Problems() const;
-    // The usage text of the switches.
+    // The usage text of the switches: every switch the command line accepts, each with its
+    // "-", the debug switches among them.
     static std::string UsageText();
+    // The switch words the command line accepts, without their "-" (a value switch ends in
+    // its colon).
+    static std::vector<std::string> SwitchWords();
 
     // "nogui" with work to do: the run is unattended and needs no display.
     bool RunsWithoutDisplay() const { return m_bNoGui && (m_bScan || m_bScript || m_bConvert); }

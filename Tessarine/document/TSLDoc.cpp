@@ -9,6 +9,8 @@
 #include "Uri.h"
 #include "VarloRunTime.h"
 
+#include <filesystem>
+
 namespace {
 
 // The folder of the running program, without its final "/".
@@ -27,6 +29,23 @@ std::string Joined(const std::string& folder, const std::string& name)
     return path;
 }
 
+// The folder of the XML files the Scan Parameters and Site Properties views show, in the
+// user's data folder; made (private to the user) when missing.
+std::string ViewDumpFolder()
+{
+    const std::string folder = UserDataHome() + "/varlo/views";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+        if (!error)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        if (error)
+            RuntimeError("The folder %s for the views' files could not be made: %s\n", folder.c_str(),
+                         error.message().c_str());
+    }
+    return folder;
+}
+
 }  // namespace
 
 CTSLDoc::CTSLDoc(IDocumentUi& ui) : m_ui(ui), m_self(std::make_shared<CTSLDoc*>(this))
@@ -42,8 +61,10 @@ CTSLDoc::CTSLDoc(IDocumentUi& ui) : m_ui(ui), m_self(std::make_shared<CTSLDoc*>(
         profile.GetString("No Quintor Content Page", Joined(m_sTemplateFolder, "NoQuintorPage.htm"));
     m_sSettingsStyleSheet = profile.GetString("Settings Style Sheet", Joined(module, "template/Settings.xsl"));
     m_sPropertiesStyleSheet = profile.GetString("Properties Style Sheet", Joined(module, "template/Properties.xsl"));
-    m_sScanPlanDumpPath = Joined(m_sTemplateFolder, "spln.xml");
-    m_sPropertiesDumpPath = Joined(m_sTemplateFolder, "properties.xml");
+    // The views' dumps are the user's: the program's folders may be read-only.
+    const std::string views = ViewDumpFolder();
+    m_sScanPlanDumpPath = Joined(views, "spln.xml");
+    m_sPropertiesDumpPath = Joined(views, "properties.xml");
 }
 
 CTSLDoc::~CTSLDoc()

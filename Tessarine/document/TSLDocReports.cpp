@@ -86,7 +86,7 @@ bool CTSLDoc::GenerateReports(int method)
     case kReportSiteMapXml: {
         HRESULT status = E_POINTER;
         if (m_pCrandle)
-            status = m_pCrandle->call([&](CCrandleProxy& e) { return e.StoreSiteMapAsXml(m_sReportPathAndName); });
+            status = m_pCrandle->call([&](CCrandleProxy& e) { return e.StoreSiteMapAsXml(BusFilePath(m_sReportPathAndName)); });
         NoteCallStatus(status);
         if (FAILED(status)) {
             RuntimeError("Failed to generate XML dump of site map.\n");

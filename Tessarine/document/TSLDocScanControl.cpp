@@ -279,7 +279,7 @@ bool CTSLDoc::OnFileSave()
     }
     HRESULT status = E_POINTER;
     if (m_pCrandle)
-        status = m_pCrandle->call([&](CCrandleProxy& e) { return e.StoreSiteMap(m_sSiteMapPath); });
+        status = m_pCrandle->call([&](CCrandleProxy& e) { return e.StoreSiteMap(BusFilePath(m_sSiteMapPath)); });
     if (FAILED(status)) {
         Fatal(TextWithStatus("Failed to save site map:\n%s", status));
         NoteCallStatus(status);

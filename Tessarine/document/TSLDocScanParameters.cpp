@@ -71,7 +71,7 @@ bool CTSLDoc::ExtractSpln(const std::string& path)
         m_ui.ProgressStep(map);
         std::string xml;
         const HRESULT status =
-            m_pCrandle->call([&](CCrandleProxy& e) { return e.GetStartupFromSiteMapFile(map); }, xml);
+            m_pCrandle->call([&](CCrandleProxy& e) { return e.GetStartupFromSiteMapFile(BusFilePath(map)); }, xml);
         if (FAILED(status)) {
             Fatal(TextWithStatus("GetStartupFromSiteMapFile() failed:\n%s", status));
             NoteCallStatus(status);

@@ -59,7 +59,7 @@ bool CTSLDoc::OpenSiteMap(const std::string& path)
     m_sSiteMapPath = path;
     HRESULT status = E_POINTER;
     if (m_pCrandle)
-        status = m_pCrandle->call([&](CCrandleProxy& e) { return e.OpenSiteMap(path); });
+        status = m_pCrandle->call([&](CCrandleProxy& e) { return e.OpenSiteMap(BusFilePath(path)); });
     if (FAILED(status)) {
         RuntimeTrace(kDocumentTrace, "CTSLDoc::OpenSiteMap() scanner failed to load sitemap %x",
                      static_cast<unsigned>(status));

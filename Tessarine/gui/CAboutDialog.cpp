@@ -4,6 +4,7 @@
 #include "DesktopStrings.h"
 #include "ProfileSection.h"
 #include "ProgramIcon.h"
+#include "TSLCommandLineInfo.h"
 
 CIconButton::CIconButton(wxWindow* parent, wxWindowID id, int iconSize)
     : wxControl(parent, id, wxDefaultPosition, wxSize(2 * iconSize + 8, 2 * iconSize + 8), wxBORDER_NONE)
@@ -33,19 +34,7 @@ void CIconButton::OnPaint(wxPaintEvent&)
         dc.DrawBitmap(MakeProgramBitmap(inner), 2, 2, true);
 }
 
-std::string GetUsageText()
-{
-    return "varlo-desktop [FILE] [switches]\n"
-           "\n"
-           "FILE                 a scan plan (.spln) or site map (.vts) to open\n"
-           "scan:PLAN.spln       scan with the plan, then end the program\n"
-           "savemap:MAP.vts      store the site map of that scan\n"
-           "baseline:A.vts       compare this site map ...\n"
-           "compare:B.vts        ... with this one\n"
-           "showproblems         list every problem once the site map is open\n"
-           "ratcodes             end an unattended run with 0 (problems found) or 1 (none)\n"
-           "nodialog             do not open the scan-parameter editor at start-up\n";
-}
+std::string GetUsageText() { return CTSLCommandLineInfo::UsageText(); }
 
 CAboutDialog::CAboutDialog(wxWindow* parent, Form form, const std::string& usageText)
     : wxDialog(parent, wxID_ANY, form == kUsage ? wxString("Usage of ") + kProductName : wxString("About ") + kProductName)

@@ -32,5 +32,5 @@ private:
     CStaticLink* m_mailLink = nullptr;
 };
 
-// The usage text of the command line.
+// The usage text of the command line, as the usage box shows it.
 std::string GetUsageText();

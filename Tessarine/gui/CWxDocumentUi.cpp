@@ -246,6 +246,12 @@ void CWxDocumentUi::NavigateBrowser(const std::string& address)
 
 void CWxDocumentUi::OpenWithShell(const std::string& address)
 {
-    if (!ShellOpenFile(address, {}))
-        RuntimeError("The report %s could not be opened\n", address.c_str());
+    // The opener may fail long after it started (a browser that will not start): the user
+    // is told which report and why, on the window thread, whenever that is known.
+    ShellOpenFileWatched(address, [address](const std::string& reason) {
+        const std::string text = "The report " + address + " could not be shown: " + reason;
+        RuntimeError("%s\n", text.c_str());
+        if (wxTheApp)
+            wxTheApp->CallAfter([text] { platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK); });
+    });
 }

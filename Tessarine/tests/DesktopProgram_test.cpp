@@ -189,6 +189,39 @@ TEST(DesktopProgram, AKilledEngineServerShowsTheCrashMessageAndTheProgramGoesOnW
 
 // A site map opened by name is named after the scan-plan file beside it and goes into the
 // recent files under that name.
+// "varlo-desktop sample-site.vts" run in the map's folder: the engine server works in a
+// folder of its own, so the name reaches it as an absolute path.
+TEST(DesktopProgram, AMapNamedRelativeToTheWorkingFolderOpens)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    const fs::path map = FixtureMap(session);
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        ~WorkingFolder()
+        {
+            std::error_code error;
+            fs::current_path(before, error);
+        }
+    } restore;
+    fs::current_path(map.parent_path());
+    SessionOptions options;
+    options.file = map.filename().string();
+    ASSERT_TRUE(session.Start(options));
+    ASSERT_NE(session.Frame(), nullptr);
+    const bool shown = session.Pump([&] { return MapShown(session); });
+    std::string prompts;
+    for (const std::string& prompt : session.Prompts())
+        prompts += prompt + "\n";
+    ASSERT_TRUE(shown) << "the site map's tree did not appear\n" << prompts;
+    EXPECT_EQ(prompts, "");
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "sample-site.vts - VARLO Tessarine");
+
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));  // let the screen catch up
+    const std::string shot = desktoptest::ArtifactFolder() + "/desktop-relative-map.png";
+    ASSERT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), shot)) << shot;
+}
+
 TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
 {
     SKIP_WITHOUT_DISPLAY();

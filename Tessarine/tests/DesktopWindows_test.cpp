@@ -10,6 +10,7 @@
 #include "CWorkspaceBar.h"
 #include "DesktopIds.h"
 #include "ProfileSection.h"
+#include "TSLCommandLineInfo.h"
 #include "TSLDoc.h"
 
 #include "PathHelpers.h"
@@ -206,11 +207,14 @@ TEST(AboutBox, ItsLinksOpenWithTheDesktopsOpener)
     }
     about.Destroy();
 
-    // The usage form shows the command line's switches in a fixed-width font.
+    // The usage form shows the command line's switches in a fixed-width font: each switch
+    // the command line accepts, debug switches too, starts a line with its "-".
     CAboutDialog usage(session.Frame(), CAboutDialog::kUsage, GetUsageText());
     auto* text = dynamic_cast<wxTextCtrl*>(usage.FindWindow(1021));
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(text->GetValue().Find("scan:"), wxNOT_FOUND);
+    const std::string shown = "\n" + text->GetValue().utf8_string();
+    for (const std::string& word : CTSLCommandLineInfo::SwitchWords())
+        EXPECT_NE(shown.find("\n-" + word), std::string::npos) << word << "\n" << shown;
     EXPECT_TRUE(text->GetFont().IsFixedWidth());
     usage.Destroy();
 }
@@ -232,6 +236,27 @@ TEST(MainFrame, HelpOpensThePagesAtTheCurrentViewsSection)
     EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
     EXPECT_TRUE(address.ends_with("/help/index.html#site-properties\n")) << address;
     EXPECT_TRUE(session.Prompts().empty());
+}
+
+// A report whose opener fails (a browser that will not start) is not lost silently: the
+// user is told which report could not be shown and why.
+TEST(MainFrame, AReportTheOpenerCannotShowIsNamedWithTheReason)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    testsupport::TempDir bin;
+    testsupport::writeFile(bin / "xdg-open", "#!/bin/sh\necho 'no web browser could be started' >&2\nexit 3\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    session.Doc()->OnViewReport();
+    ASSERT_TRUE(session.Pump([&] { return !session.Prompts().empty(); }, std::chrono::seconds(60)))
+        << "the failure was not shown";
+    const std::string prompt = session.Prompts().front();
+    EXPECT_EQ(prompt.rfind("The report file://", 0), 0u) << prompt;
+    EXPECT_NE(prompt.find(" could not be shown: xdg-open ended with exit status 3: no web browser could be started"),
+              std::string::npos)
+        << prompt;
 }
 
 // The window does not close while the engine is busy or the frame waits for an operation;

@@ -167,6 +167,13 @@ TEST_F(HtmlReportSetOfAWebSite, EveryPageOpensShowsTheSitesProblemsAndLinksOnlyT
     for (const fs::path& page : pages)
         EXPECT_NE(output.find("file://" + page.string() + "\n"), std::string::npos) << page << "\n" << output;
 
+    // Every image and style sheet of the set's pages loads.
+    for (const char* page : {"summary.html", "problems.html", "broken.html"}) {
+        const auto loads = browser.failedLoads(reports / page);
+        ASSERT_TRUE(loads.ran) << page << "\n" << loads.log;
+        EXPECT_EQ(loads.failed, std::vector<std::string> {}) << page;
+    }
+
     // A picture of the summary for people to look at.
     const fs::path artifacts = VARLO_TEST_ARTIFACT_DIR;
     fs::create_directories(artifacts);

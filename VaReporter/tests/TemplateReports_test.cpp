@@ -143,9 +143,10 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
     ASSERT_NE(reporter, nullptr);
     const auto facts = testsupport::e2eSite::facts();
 
-    // The target's folders do not exist yet; the images come from the shipped templates.
+    // The target's folders do not exist yet; the images come from the shipped templates,
+    // whose folder is named without a final separator.
     const fs::path target = work.path() / "reports" / "daily" / "sentinel.htm";
-    const std::string images = (kTemplates / "images").string() + "/";
+    const std::string images = (kTemplates / "images").string();
     std::int32_t pagesWithErrors = -1;
     ASSERT_EQ(reporter->DoSentinelReport(kTemplates.string(), target.string(), images, pagesWithErrors), S_OK);
     const std::string html = testsupport::readFile(target);
@@ -179,7 +180,7 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
         ++lines;
     EXPECT_EQ(lines, 24u);
     EXPECT_EQ(html.find("Total scan time"), std::string::npos);
-    EXPECT_NE(html.find("<IMG SRC=\"" + images + "sitepropimage"), std::string::npos);
+    EXPECT_NE(html.find("<IMG SRC=\"" + images + "/sitepropimage"), std::string::npos);
     // Viruses were not checked: "n/a".
     EXPECT_NE(html.find(">n/a</td>"), std::string::npos);
 
@@ -189,6 +190,10 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
     EXPECT_TRUE(browser.screenshot(url, kArtifacts / "sentinel-report.png", 1200, 2400).ran);
     const auto dom = browser.dumpDom(url);
     ASSERT_TRUE(dom.ran) << dom.log;
+    // Every image and style sheet of the report loads.
+    const auto loads = browser.failedLoads(target);
+    ASSERT_TRUE(loads.ran) << loads.log;
+    EXPECT_EQ(loads.failed, Texts {});
     // The broken links and the pages that hold them stand in the tables, linked.
     for (const auto& link : facts.brokenLinks)
         EXPECT_NE(dom.output.find(address(link.to)), std::string::npos) << link.to;

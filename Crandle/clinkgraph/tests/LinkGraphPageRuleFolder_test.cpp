@@ -156,6 +156,26 @@ TEST_F(PageRuleFolder, SavingWithdrawsTheFailuresOfTheLastScan)
     EXPECT_EQ(folderFiles().size(), 2u);
 }
 
+TEST_F(PageRuleFolder, CopiesOfPathPatternRulesStayOutOfThePagesFiles)
+{
+    // A rule of the scan parameters for every page below the site: each queued page gets a
+    // copy of it in each scan, so a stored copy would come back beside the next one.
+    m_graph->add_single_page_assertion(keyOf(kSiteRoot) + "*", MakeRule("everywhere", 0x11, CAssertionNode::kNotEvaluated,
+                                                                       0, "needle", "/*"));
+    CGraphNode* page = insert(kPlain);
+    CGraphNode* other = insert(kPageAb);
+    m_graph->push_unknown_link(page, false);
+    m_graph->push_unknown_link(other, false);
+    page->page_rules_to_edit().AddTail(rule(0x11, "own"));
+    ASSERT_EQ(describe(page->page_rules()), (std::vector<std::string> {"17 needle 3 0", "17 own 3 0"}));
+
+    ASSERT_TRUE(m_graph->save_page_rules());
+    EXPECT_EQ(testsupport::readFile(VetticFileName(keyOf(kPlain), 0)), keyOf(kPlain) + "\r\n17,\"own\"\r\n");
+    // The page whose only rule is a copy gets no file; the copies stay on the pages.
+    EXPECT_EQ(folderFiles().size(), 1u);
+    EXPECT_EQ(describe(other->page_rules()), std::vector<std::string> {"17 needle 3 0"});
+}
+
 TEST_F(PageRuleFolder, AGraphWithoutRulesLeavesTheFolderEmpty)
 {
     // Files of an earlier save go.

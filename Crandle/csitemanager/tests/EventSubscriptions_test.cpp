@@ -183,8 +183,10 @@ TEST_F(EventSubscriptionsTest, SubscribeAndCancelSemantics)
     }
 }
 
-TEST_F(EventSubscriptionsTest, EveryConnectionGetsEachEventOnceThroughItsOwnSink)
+TEST_F(EventSubscriptionsTest, OnlyTheFirstAdvisedSinkHearsTheEvents)
 {
+    // A client that advises a second sink on the same engine object hears each event once,
+    // through its first sink; the second takes over once the first is unadvised.
     auto second = std::make_shared<CaptureSink>();
     ASSERT_NE(connections.Advise(second), 0u);
     EXPECT_EQ(connections.connectionCount(), 2u);
@@ -198,15 +200,20 @@ TEST_F(EventSubscriptionsTest, EveryConnectionGetsEachEventOnceThroughItsOwnSink
     const std::vector<Delivery> expected = {EventDelivery(a, 1133, 0, 7), EventDelivery(b, 1133, 0, 7),
                                             ProgressDelivery(BuildScanProgressXml(5, 0, 1))};
     EXPECT_EQ(delivered(), expected);
-    EXPECT_EQ(second->deliveries(), expected);
+    EXPECT_TRUE(second->deliveries().empty());
     EXPECT_EQ(TakePostedMessages(*windowA).size(), 1u);
     EXPECT_EQ(TakePostedMessages(*windowB).size(), 1u);
+
+    ASSERT_EQ(connections.Unadvise(cookie), S_OK);
+    subscriptions.fire_event(EVENT_SCAN_COMPLETE, 0, 8);
+    ASSERT_TRUE(connections.WaitForDelivery(kPatience));
+    EXPECT_EQ(second->deliveries(), (std::vector<Delivery> {EventDelivery(a, 1133, 0, 8), EventDelivery(b, 1133, 0, 8)}));
 }
 
 TEST_F(EventSubscriptionsTest, WindowsAreReachedWithoutAnyConnectionOrSiteManagerEngine)
 {
     ASSERT_EQ(connections.Unadvise(cookie), S_OK);
-    EXPECT_EQ(connections.SentSubscriberEventToAll(a, 1124, 0, 0), kNoSubscriberConnection);
+    EXPECT_EQ(connections.SentSubscriberEventToSink(a, 1124, 0, 0), kNoSubscriberConnection);
     const int codes[] = {EVENT_SCAN_STARTED};
     subscriptions.SetSubscribeList(a, codes);
     subscriptions.fire_event(EVENT_SCAN_STARTED, 0, 0);

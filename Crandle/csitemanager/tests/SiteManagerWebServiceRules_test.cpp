@@ -145,15 +145,28 @@ protected:
         return "\r\f" + name + "\f" + service + "\fGetQuote\f" + query + "\f" + expected + "\f";
     }
 
+    // A site of local files instead: the folder's one page, and the Internet root given.
+    void scanFolderInstead(const std::string& internetRoot)
+    {
+        testsupport::writeFile(folder.path() / "index.html", page("local"));
+        params.start_URI = "file://" + folder.path().string() + "/index.html";
+        params.site_root = "file://" + folder.path().string();
+        params.home_page_type = TStartupParameters::kLocalSite;
+        params.internet_site_root = internetRoot;
+        siteKind = CSiteManager::kLocalSite;
+    }
+
     void scanWithRules(const std::string& rules)
     {
         legacy.ImportFromStartupParameters(params);
         manager = std::make_unique<CSiteManager>(&engine, &legacy, &params);
         engine.subscribe(*manager);
+        if (siteKind == CSiteManager::kLocalSite)
+            manager->build_extension_table(&params.HTML_extensions);
         manager->apply_thread_count();
         manager->prepare_web_service_rules(rules);
         CError error;
-        manager->initialize(&engine, CSiteManager::kInternetSite, FetchProxySettings {}, error);
+        manager->initialize(&engine, siteKind, FetchProxySettings {}, error);
         ASSERT_FALSE(error.is_error()) << error.name_of() << " " << error.text4_of();
         ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
     }
@@ -180,6 +193,8 @@ protected:
     }
 
     testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir folder;
+    int siteKind = CSiteManager::kInternetSite;
     std::atomic<bool> healthy {true};
     loopback::HttpPeer site {[this](httplib::Server& server, loopback::HttpPeer& peer) {
         siteRoutes(server, peer, healthy);
@@ -284,4 +299,24 @@ TEST_F(WebServiceRuleScan, RulesCountInTheSiteTotalsOnThePageNamedByTheirService
     EXPECT_EQ(counts.m_assertions, 2u);
     EXPECT_EQ(counts.m_failed_assertions, 1u);
     EXPECT_EQ(counts.m_pages_with_failed_global_Vettics, 1u);
+}
+
+TEST_F(WebServiceRuleScan, ASiteOfLocalFilesCallsItsServicesAtItsInternetRoot)
+{
+    scanFolderInstead(url("/"));
+    ASSERT_NO_FATAL_FAILURE(scanWithRules(rule("pass", "svc/stock.asmx", "symbol=VRL", "42") +
+                                          rule("other value", "/svc/stock.asmx", "symbol=ABC", "42")));
+    EXPECT_EQ(verdicts().at("pass"), (Verdict {kPassed, "42"}));
+    EXPECT_EQ(verdicts().at("other value"), (Verdict {CWebServiceAssertion::kFailed, "17"}));
+    EXPECT_EQ(calls(site, "/svc/stock.asmx/GetQuote"), 2u);
+}
+
+TEST_F(WebServiceRuleScan, ASiteOfLocalFilesWithoutAnInternetRootSaysWhyItsRulesDidNotRun)
+{
+    scanFolderInstead("");
+    ASSERT_NO_FATAL_FAILURE(scanWithRules(rule("pass", "svc/stock.asmx", "symbol=VRL", "42")));
+    const Verdict verdict = verdicts().at("pass");
+    EXPECT_EQ(verdict.outcome, CWebServiceAssertion::kNotRun);
+    EXPECT_NE(verdict.response.find("no Internet site root"), std::string::npos) << verdict.response;
+    EXPECT_EQ(calls(site, "/svc/"), 0u);
 }

@@ -54,13 +54,13 @@ TEST(SubscriberConnections, AdviseAndUnadviseStatuses)
 {
     CSubscriberConnections connections;
     EXPECT_EQ(connections.Advise(nullptr), 0u);
-    EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1124, 0, 0), kNoSubscriberConnection);
+    EXPECT_EQ(connections.SentSubscriberEventToSink(1, 1124, 0, 0), kNoSubscriberConnection);
     const std::uint32_t first = connections.Advise(std::make_shared<CaptureSink>());
     const std::uint32_t second = connections.Advise(std::make_shared<CaptureSink>());
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, 0u);
     EXPECT_NE(first, second);
-    EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1124, 0, 0), S_OK);
+    EXPECT_EQ(connections.SentSubscriberEventToSink(1, 1124, 0, 0), S_OK);
     EXPECT_EQ(connections.Unadvise(first), S_OK);
     EXPECT_EQ(connections.Unadvise(first), kUnknownSubscriberCookie);
     EXPECT_EQ(connections.Unadvise(0), kUnknownSubscriberCookie);
@@ -68,9 +68,10 @@ TEST(SubscriberConnections, AdviseAndUnadviseStatuses)
     EXPECT_NE(connections.Advise(std::make_shared<CaptureSink>()), first) << "a cookie is not reused at once";
 }
 
-// While a sink is held the firing thread queues and goes on; a second client is served
-// meanwhile; the held client gets its events afterwards, none lost.
-TEST(SubscriberConnections, SlowSinkBlocksNeitherTheFiringThreadNorOtherClients)
+// While the sink is held the firing thread queues and goes on and the windows get their
+// messages meanwhile; the held sink gets its events afterwards, none lost. A sink advised
+// after it hears nothing.
+TEST(SubscriberConnections, SlowSinkBlocksNeitherTheFiringThreadNorTheWindows)
 {
     MessageTargetRegistry targets;
     CSubscriberConnections connections;
@@ -100,8 +101,6 @@ TEST(SubscriberConnections, SlowSinkBlocksNeitherTheFiringThreadNorOtherClients)
     EXPECT_TRUE(firedAll.wait()) << "the firing thread waited for the held sink";
     crawl.join();
     EXPECT_TRUE(slow->isHolding());
-    EXPECT_TRUE(fast->waitUntil([&](const std::vector<Delivery>& d) { return countOf(d, 1132) == kEvents + 1; }))
-        << "the other client was not served while one was held";
     EXPECT_EQ(window->size(), kEvents + 1) << "posting to the window waited";
 
     slow->release();
@@ -113,11 +112,7 @@ TEST(SubscriberConnections, SlowSinkBlocksNeitherTheFiringThreadNorOtherClients)
     expected.push_back(ProgressDelivery(BuildScanProgressXml(static_cast<int>(kEvents), 0, 1)));
     // The held client's backlog had one waiting counter snapshot, always the newest.
     EXPECT_EQ(slow->deliveries(), expected);
-    std::vector<Delivery> events = fast->deliveries();
-    ASSERT_EQ(events.back(), expected.back());
-    std::erase_if(events, [](const Delivery& d) { return d.progress; });
-    expected.pop_back();
-    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(fast->deliveries().empty());
 }
 
 // What a held client gets of a mixed backlog: every event, and of each state only the
@@ -130,22 +125,22 @@ TEST(SubscriberConnections, WaitingStateMessagesAreSupersededInPlaceOfOrder)
     connections.Advise(sink);
     ReleaseAtEnd release{*sink};
     sink->holdNextCall();
-    connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+    connections.SentSubscriberEventToSink(1, 1124, 0, 0);
     ASSERT_TRUE(sink->waitUntilHeld());
 
-    connections.SentProgressDetailsToAll(M::ScanProgress(1, 9, 1));
-    connections.SentSubscriberEventToAll(1, 1132, 3, 0);
-    connections.SentProgressDetailsToAll(M::ThreadStatus(1, "http://h/u1", 7));
-    connections.SentProgressDetailsToAll(M::ScanProgress(2, 8, 1));
-    connections.SentProgressDetailsToAll(M::ThreadStatus(2, "http://h/u1", 7));
-    connections.SentProgressDetailsToAll(M::ThreadStatus(1, "http://h/u2", 8));
-    connections.SentProgressDetailsToAll(M::StatusText("a"));
-    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 1, 1));
-    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 0, 10));
-    connections.SentProgressDetailsToAll(M::SerializeProgress("Processing the site map.", 0, 20));
-    connections.SentProgressDetailsToAll(M::StatusText("b"));
-    connections.SentSubscriberEventToAll(1, 1133, 0, 5);
-    connections.SentProgressDetailsToAll(M::ScanProgress(3, 7, 2));
+    connections.SentProgressDetailsToSink(M::ScanProgress(1, 9, 1));
+    connections.SentSubscriberEventToSink(1, 1132, 3, 0);
+    connections.SentProgressDetailsToSink(M::ThreadStatus(1, "http://h/u1", 7));
+    connections.SentProgressDetailsToSink(M::ScanProgress(2, 8, 1));
+    connections.SentProgressDetailsToSink(M::ThreadStatus(2, "http://h/u1", 7));
+    connections.SentProgressDetailsToSink(M::ThreadStatus(1, "http://h/u2", 8));
+    connections.SentProgressDetailsToSink(M::StatusText("a"));
+    connections.SentProgressDetailsToSink(M::SerializeProgress("Processing the site map.", 1, 1));
+    connections.SentProgressDetailsToSink(M::SerializeProgress("Processing the site map.", 0, 10));
+    connections.SentProgressDetailsToSink(M::SerializeProgress("Processing the site map.", 0, 20));
+    connections.SentProgressDetailsToSink(M::StatusText("b"));
+    connections.SentSubscriberEventToSink(1, 1133, 0, 5);
+    connections.SentProgressDetailsToSink(M::ScanProgress(3, 7, 2));
     sink->release();
     ASSERT_TRUE(connections.WaitForDelivery(kPatience));
 
@@ -207,9 +202,10 @@ TEST(SubscriberConnections, HandlerMayCallBackIntoTheDispatcher)
     EXPECT_EQ(countOf(deliveries, MessageOfEvent(EVENT_SITE_TOTAL_CHANGED)), 3u * kPerThread);
     const Delivery fromHandler = EventDelivery(second->id(), MessageOfEvent(EVENT_ASYNC_OPERATION_DONE));
     EXPECT_EQ(std::count(deliveries.begin(), deliveries.end(), fromHandler), 1);
-    const auto late = lateSink->deliveries();
-    EXPECT_EQ(std::count(late.begin(), late.end(), fromHandler), 1);
-    EXPECT_EQ(std::count(late.begin(), late.end(), ProgressDelivery(BuildStatusTextXml("from the handler"))), 1);
+    EXPECT_EQ(std::count(deliveries.begin(), deliveries.end(), ProgressDelivery(BuildStatusTextXml("from the handler"))),
+              1);
+    // The sink advised from the handler comes second: it hears nothing.
+    EXPECT_TRUE(lateSink->deliveries().empty());
 
     PostedMessage posted;
     ASSERT_TRUE(second->peek(posted));
@@ -228,15 +224,15 @@ TEST(SubscriberConnections, SinkMayUnadviseItselfFromItsHandler)
     std::atomic<HRESULT> unadvised{E_FAIL};
     sink->onDelivery = [&](const Delivery&) { unadvised = connections.Unadvise(cookie.load()); };
     cookie = connections.Advise(sink);
-    connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+    connections.SentSubscriberEventToSink(1, 1124, 0, 0);
     ASSERT_TRUE(sink->waitFor(1));
-    connections.SentSubscriberEventToAll(1, 1125, 0, 0);
+    connections.SentSubscriberEventToSink(1, 1125, 0, 0);
     ASSERT_TRUE(connections.WaitForDelivery(kPatience));
     EXPECT_EQ(connections.connectionCount(), 0u);
     // A later advise joins the ended delivery thread of the removed connection.
     auto next = std::make_shared<CaptureSink>();
     connections.Advise(next);
-    connections.SentSubscriberEventToAll(1, 1126, 0, 0);
+    connections.SentSubscriberEventToSink(1, 1126, 0, 0);
     ASSERT_TRUE(connections.WaitForDelivery(kPatience));
     EXPECT_EQ(unadvised.load(), S_OK);
     EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124)}));
@@ -253,13 +249,13 @@ TEST(SubscriberConnections, UnadviseDropsTheBacklogWithoutWaitingForTheSink)
         const std::uint32_t cookie = connections.Advise(sink);
         ReleaseAtEnd release{*sink};
         sink->holdNextCall();
-        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+        connections.SentSubscriberEventToSink(1, 1124, 0, 0);
         ASSERT_TRUE(sink->waitUntilHeld());
-        connections.SentSubscriberEventToAll(1, 1125, 0, 0);
-        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("queued"));
+        connections.SentSubscriberEventToSink(1, 1125, 0, 0);
+        connections.SentProgressDetailsToSink(CProgressMessage::StatusText("queued"));
         EXPECT_EQ(connections.Unadvise(cookie), S_OK);
         EXPECT_TRUE(sink->isHolding());
-        EXPECT_EQ(connections.SentSubscriberEventToAll(1, 1126, 0, 0), kNoSubscriberConnection);
+        EXPECT_EQ(connections.SentSubscriberEventToSink(1, 1126, 0, 0), kNoSubscriberConnection);
     }
     EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124)}));
 }
@@ -271,32 +267,33 @@ TEST(SubscriberConnections, ClosingTheEngineDeliversWhatIsQueued)
         CSubscriberConnections connections;
         connections.Advise(sink);
         sink->holdNextCall();
-        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
+        connections.SentSubscriberEventToSink(1, 1124, 0, 0);
         ASSERT_TRUE(sink->waitUntilHeld());
-        connections.SentSubscriberEventToAll(1, 1135, 0, 0);
-        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("last"));
+        connections.SentSubscriberEventToSink(1, 1135, 0, 0);
+        connections.SentProgressDetailsToSink(CProgressMessage::StatusText("last"));
         sink->release();
     }
     EXPECT_EQ(sink->deliveries(), (std::vector<Delivery>{EventDelivery(1, 1124), EventDelivery(1, 1135),
                                                          ProgressDelivery(BuildStatusTextXml("last"))}));
 }
 
-TEST(SubscriberConnections, FailingSinksKeepReceivingAndDoNotDisturbOthers)
+TEST(SubscriberConnections, AFailingSinkKeepsReceiving)
 {
     for (auto answer : {CaptureSink::Answer::Fail, CaptureSink::Answer::Throw}) {
         CSubscriberConnections connections;
         auto failing = std::make_shared<CaptureSink>(answer);
-        auto healthy = std::make_shared<CaptureSink>();
+        auto second = std::make_shared<CaptureSink>();
         connections.Advise(failing);
-        connections.Advise(healthy);
-        connections.SentSubscriberEventToAll(1, 1124, 0, 0);
-        connections.SentProgressDetailsToAll(CProgressMessage::StatusText("s"));
-        connections.SentSubscriberEventToAll(1, 1133, 0, 0);
+        connections.Advise(second);
+        connections.SentSubscriberEventToSink(1, 1124, 0, 0);
+        connections.SentProgressDetailsToSink(CProgressMessage::StatusText("s"));
+        connections.SentSubscriberEventToSink(1, 1133, 0, 0);
         ASSERT_TRUE(connections.WaitForDelivery(kPatience));
         const std::vector<Delivery> expected = {EventDelivery(1, 1124), ProgressDelivery(BuildStatusTextXml("s")),
                                                 EventDelivery(1, 1133)};
         EXPECT_EQ(failing->deliveries(), expected);
-        EXPECT_EQ(healthy->deliveries(), expected);
+        // A failing first sink stays the one that hears the events.
+        EXPECT_TRUE(second->deliveries().empty());
     }
 }
 
@@ -314,10 +311,10 @@ TEST(SubscriberConnections, ProgressBurstsReachAFreeSinkInBatchesInFiringOrder)
     constexpr int kThreads = 4;
     for (int i = 1; i <= kRounds; ++i) {
         for (int t = 0; t < kThreads; ++t)
-            connections.SentProgressDetailsToAll(M::ThreadStatus(i % 3, "http://h/p" + std::to_string(i), t));
-        connections.SentProgressDetailsToAll(M::ScanProgress(i, kRounds - i, 1));
+            connections.SentProgressDetailsToSink(M::ThreadStatus(i % 3, "http://h/p" + std::to_string(i), t));
+        connections.SentProgressDetailsToSink(M::ScanProgress(i, kRounds - i, 1));
     }
-    connections.SentSubscriberEventToAll(1, 1133, 0, 5);
+    connections.SentSubscriberEventToSink(1, 1133, 0, 5);
     ASSERT_TRUE(sink->waitUntil([](const std::vector<Delivery>& d) { return !d.empty() && !d.back().progress; }));
     ASSERT_TRUE(connections.WaitForDelivery(kPatience));
 
@@ -354,9 +351,9 @@ TEST(SubscriberConnections, ScanEndingEventsAreDeliveredWithoutTheHold)
             const std::size_t before = sink->deliveries().size();
             const std::string text = "round " + std::to_string(round);
             const auto start = Clock::now();
-            connections.SentSubscriberEventToAll(1, level, round, 0);
-            connections.SentProgressDetailsToAll(CProgressMessage::StatusText(text));
-            connections.SentSubscriberEventToAll(1, last, 0, round);
+            connections.SentSubscriberEventToSink(1, level, round, 0);
+            connections.SentProgressDetailsToSink(CProgressMessage::StatusText(text));
+            connections.SentSubscriberEventToSink(1, last, 0, round);
             if (!sink->waitFor(before + 3)) {
                 ADD_FAILURE() << "the round was not delivered";
                 break;

@@ -78,9 +78,19 @@ VARLO_TEST_CHILD(custom_fields_writer)
     CHILD_CHECK(engine.AddCustomField("two\nlines", id) == E_INVALIDARG);
     CHILD_CHECK(engine.AddCustomField("", id) == E_INVALIDARG);
     CHILD_CHECK(ReportColumnTable().access()->count() == 41);
-    // Added fields are not stored until the layout is.
+    // Added fields are not stored until the layout is, and until then Fields answers the
+    // built-in number of columns: those at the first positions of the table.
     CHILD_CHECK(!platform::profile::ReadPrivateProfile(StoredLayoutFile()).hasSection("VARLOScanner"));
+    std::vector<std::string> titles;
+    std::vector<int> alignments;
+    std::vector<int> ids;
+    CHILD_CHECK(engine.Fields(titles, alignments, ids) == S_OK);
+    CHILD_CHECK(ids.size() == 39 && titles.size() == 39 && alignments.size() == 39);
+    for (int i = 0; i < 39; ++i)
+        CHILD_CHECK(ids[static_cast<std::size_t>(i)] == ReportColumnTable().access()->id_at_position(i));
     CHILD_CHECK(engine.UpdateCustomFields2(TableXml({39})) == S_OK);
+    CHILD_CHECK(engine.Fields(titles, alignments, ids) == S_OK);
+    CHILD_CHECK(ids.size() == 41);
     // A second engine object of the process sees the same columns.
     CCrandle other;
     CHILD_CHECK(other.GetIDFromFieldTitle("keywords", id) == S_OK && id == 39);

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -277,6 +278,40 @@ TEST_F(SiteMapFilesOnBus, ACorruptMapFailsToLoadInBothFormsAndThePreviousMapStil
     std::string root;
     EXPECT_EQ(client.engine.call([](CCrandleProxy& e) { return e.GetSiteProp(0); }, root), S_OK);
     EXPECT_NE(root.find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(SiteMapFilesOnBus, RelativePathsAreRefusedBeforeTheServerTouchesAFile)
+{
+    // The server's working folder is not the client's: a relative path would name another
+    // file there, so every call that takes a file path refuses one.
+    BusClient client;
+    ASSERT_EQ(client.engine.status(), S_OK);
+    using Call = std::function<HRESULT(CCrandleClient&)>;
+    const std::vector<std::pair<const char*, Call>> calls = {
+        {"OpenSiteMap", [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.OpenSiteMap("site.vts"); }); }},
+        {"LoadSiteMap",
+         [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.LoadSiteMap("maps/site.vts"); }); }},
+        {"StoreSiteMap",
+         [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.StoreSiteMap("site.vts"); }); }},
+        {"SaveSiteMap",
+         [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.SaveSiteMap("./site.vts"); }); }},
+        {"StoreSiteMapAsXml",
+         [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.StoreSiteMapAsXml("site.xml"); }); }},
+        {"GetStartupFromSiteMapFile",
+         [](CCrandleClient& c) {
+             std::string xml;
+             return c.call([](CCrandleProxy& e) { return e.GetStartupFromSiteMapFile("site.vts"); }, xml);
+         }},
+        {"GenerateReports",
+         [](CCrandleClient& c) {
+             std::int32_t code = 0;
+             return c.call([](CCrandleProxy& e) { return e.GenerateReports("report.txt"); }, code);
+         }},
+        {"SetCrashRecovery",
+         [](CCrandleClient& c) { return c.call([](CCrandleProxy& e) { return e.SetCrashRecovery(1, "crash.vts"); }); }},
+    };
+    for (const auto& [method, call] : calls)
+        EXPECT_EQ(call(client.engine), E_INVALIDARG) << method;
 }
 
 TEST_F(SiteMapFilesOnBus, HaraKiriEndsTheServerAfterItsLastEventAndSavesTheMapWhenAsked)

@@ -299,6 +299,18 @@ TEST_F(StartupParametersXml, CompoundRulesAreWrittenInTheStoredLayout)
              "</expression><expression name=\"B\"><rule name=\"R\"><type>1</type><value>a</value>"
              "<apply_to>*</apply_to></rule></expression></compound_page_rules>",
          "\r\fA\f\f\f\f\f\r\fB\fR\f1\fa\f*\f"},
+        // A site-wide member (flags 16384) names no page: it gets an empty apply_to and the
+        // members after it keep their own fields.
+        {"\r\fC\fR1\f16384\fabc\fAND\fR2\f1\fdef\f*\f",
+         "<expression name=\"C\"><rule name=\"R1\"><type>16384</type><value>abc</value><apply_to/></rule>"
+         "<operator>AND</operator><rule name=\"R2\"><type>1</type><value>def</value><apply_to>*</apply_to></rule>"
+         "</expression>",
+         "\r\fC\fR1\f16384\fabc\f\fAND\fR2\f1\fdef\f*\f"},
+        {"\r\fD\fR2\f1\fdef\f*\fOR\fR1\f16386\fAbc\f",
+         "<expression name=\"D\"><rule name=\"R2\"><type>1</type><value>def</value><apply_to>*</apply_to></rule>"
+         "<operator>OR</operator><rule name=\"R1\"><type>16386</type><value>Abc</value><apply_to/></rule>"
+         "</expression>",
+         "\r\fD\fR2\f1\fdef\f*\fOR\fR1\f16386\fAbc\f\f"},
     };
     for (const Case& c : cases) {
         TStartupParameters p;

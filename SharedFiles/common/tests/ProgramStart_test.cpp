@@ -9,6 +9,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <chrono>
+#include <optional>
+#include <mutex>
+#include <condition_variable>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -140,6 +144,47 @@ TEST(ShellCommands, ShellOpenFileStartsProgramsAndHandsDocumentsToXdgOpen)
         ASSERT_TRUE(ShellOpenFile(c.file, kAwkwardArguments, &process, c.verb)) << c.file;
         ASSERT_EQ(exitCodeOf(process), 0) << c.file;
         EXPECT_EQ(recordedArguments(c.log), c.expected) << c.file;
+    }
+}
+
+// The opener of a watched open fails after it started: the caller learns why, with the
+// last line the opener wrote, once it has ended.
+TEST(ShellCommands, AWatchedOpenSaysWhyTheOpenerFailed)
+{
+    testsupport::IsolatedEnvironment env;
+    const fs::path bin = env.root() / "bin";
+    fs::create_directories(bin);
+    struct Case {
+        std::string script;  // the opener's body ("" for no opener at all)
+        bool started;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"echo 'looking for a browser' >&2\necho 'no browser could be started' >&2\nexit 4", true,
+         "xdg-open ended with exit status 4: no browser could be started"},
+        {"exit 3", true, "xdg-open ended with exit status 3"},
+        {"kill -9 $$", true, "xdg-open was ended by signal 9"},
+        {"", false, "xdg-open could not be started: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(bin / "xdg-open");
+        if (!c.script.empty()) {
+            testsupport::writeFile(bin / "xdg-open", "#!/bin/sh\n" + c.script + "\n");
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        }
+        testsupport::ScopedEnv path("PATH", bin.string());
+        std::mutex lock;
+        std::condition_variable told;
+        std::optional<std::string> reason;
+        const bool started = ShellOpenFileWatched("file:///reports/summary.html", [&](const std::string& why) {
+            std::lock_guard guard(lock);
+            reason = why;
+            told.notify_all();
+        });
+        EXPECT_EQ(started, c.started) << c.script;
+        std::unique_lock wait(lock);
+        ASSERT_TRUE(told.wait_for(wait, std::chrono::seconds(60), [&] { return reason.has_value(); })) << c.script;
+        EXPECT_EQ(*reason, c.reason) << c.script;
     }
 }
 

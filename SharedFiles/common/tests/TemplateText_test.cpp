@@ -111,6 +111,9 @@ TEST(TemplateText, ExtractSectionCutsTheFirstPair)
         {"a<B>x<B>y</B>", true, "x<B>y", 1, "a"},
         // A closing tag before the opening tag does not count.
         {"</B>a<B>x", false, "", 0, "</B>ax"},
+        // The first closing tag decides: one before the opening tag puts the markers out of
+        // order even when another follows.
+        {"</B>a<B>x</B>y", false, "", 0, "</B>ax</B>y"},
         // The opening tag found while the closing tag is missing: the opening tag goes.
         {"x<B>row", false, "", 0, "xrow"},
         {"a<b>x</b>", false, "", 0, "a<b>x</b>"},

@@ -175,6 +175,38 @@ TEST_F(UnattendedRun, AScanWritesTheMapAndTheReportSetAndEndsWithProblemsFound)
         EXPECT_NE(text["broken.html"].find(peer.url(link.to)), std::string::npos) << link.to;
 }
 
+// The bundled sample site scanned as the README shows: the summary report (the kind
+// "-report:" writes when no type is given) and the HTML report set show every image and
+// style sheet they name.
+TEST_F(UnattendedRun, TheSampleSiteReportsLoadEveryImageAndStyleSheet)
+{
+    fs::copy(fs::path(VARLO_TEST_SOURCE_DIR) / ".." / ".." / ".." / "samples", dir / "samples",
+             fs::copy_options::recursive);
+    const fs::path plan = dir / "samples" / "site.spln";
+    const fs::path summary = dir / "reports" / "summary.htm";
+    const fs::path set = dir / "reports" / "set";
+    ProgramRun first = Run({"-nogui", "-scan:" + plan.string(), "-report:" + summary.string(), "-ratcodes"});
+    ASSERT_EQ(first.exitCode(), 0) << first.out() << first.err();
+    ProgramRun second =
+        Run({"-nogui", "-scan:" + plan.string(), "-report:" + set.string(), "-type:4", "-ratcodes"});
+    ASSERT_EQ(second.exitCode(), 0) << second.out() << second.err();
+
+    HeadlessChromium browser;
+    if (!browser.available())
+        GTEST_SKIP() << browser.whyNot();
+    for (const fs::path& page : {summary, set / "summary.html", set / "problems.html", set / "broken.html"}) {
+        const auto loads = browser.failedLoads(page);
+        ASSERT_TRUE(loads.ran) << page << "\n" << loads.log;
+        EXPECT_EQ(loads.failed, std::vector<std::string> {}) << page;
+    }
+    const fs::path artifacts = VARLO_TEST_ARTIFACT_DIR;
+    fs::create_directories(artifacts);
+    EXPECT_TRUE(browser.screenshot(HeadlessChromium::fileUrl(summary), artifacts / "sample-summary.png", 1200, 1600).ran);
+    EXPECT_TRUE(
+        browser.screenshot(HeadlessChromium::fileUrl(set / "summary.html"), artifacts / "sample-report-set.png", 1200, 1000)
+            .ran);
+}
+
 TEST_F(UnattendedRun, ACleanSiteEndsWithNoProblems)
 {
     const testsupport::FixtureSite site(CleanSite());

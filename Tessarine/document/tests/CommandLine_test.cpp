@@ -134,6 +134,30 @@ TEST(CommandLine, EachCommandLineGivesItsParsedForm)
     }
 }
 
+TEST(CommandLine, TheUsageTextListsWhatTheCommandLineAccepts)
+{
+    // Every switch of the text is accepted (with the debug key), and every accepted switch
+    // is in the text.
+    const std::string text = CTSLCommandLineInfo::UsageText();
+    std::vector<std::string> listed;  // each switch word of the text: up to its colon or blank
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("-"))
+            continue;
+        const std::size_t end = line.find_first_of(" :", 1);
+        listed.push_back(end == std::string::npos ? line.substr(1)
+                                                  : line.substr(1, line[end] == ':' ? end : end - 1));
+    }
+    for (const std::string& word : CTSLCommandLineInfo::SwitchWords())
+        EXPECT_NE(text.find("\n-" + word), std::string::npos) << word;
+    for (const std::string& line : listed) {
+        CTSLCommandLineInfo info;
+        info.m_bDebugSwitchesAllowed = true;
+        info.Parse({"-" + line + (line.ends_with(":") ? "1" : "")});
+        EXPECT_EQ(info.Problems(), std::vector<std::string> {}) << line;
+    }
+}
+
 TEST(CommandLine, RunsWithoutDisplayOnlyWithWorkToDo)
 {
     const std::pair<const char*, bool> cases[] = {

@@ -104,37 +104,36 @@ TEST_F(DocumentFolders, EachReportOptionsValueOverridesItsDefaultAlone)
         // style sheets, scan-plan dump, properties dump.
         std::vector<std::string> expected;
     };
+    // The views' dumps go to the user's data folder whatever the template folder is: the
+    // program's own folders may be read-only.
+    const std::string views = UserDataHome() + "/varlo/views";
+    const std::string plan = views + "/spln.xml";
+    const std::string properties = views + "/properties.xml";
     const std::vector<Case> cases = {
         {"", "",
          {module + "/template", module + "/template/images", "summary.html", module + "/template/NoQuintorPage.htm",
-          module + "/template/Settings.xsl", module + "/template/Properties.xsl", module + "/template/spln.xml",
-          module + "/template/properties.xml"}},
-        // The page and the two dumps follow the configured template folder; the style
-        // sheets keep to the program's own.
+          module + "/template/Settings.xsl", module + "/template/Properties.xsl", plan, properties}},
+        // The page follows the configured template folder; the style sheets keep to the
+        // program's own.
         {"Template", "/srv/tpl",
          {"/srv/tpl", module + "/template/images", "summary.html", "/srv/tpl/NoQuintorPage.htm",
-          module + "/template/Settings.xsl", module + "/template/Properties.xsl", "/srv/tpl/spln.xml",
-          "/srv/tpl/properties.xml"}},
+          module + "/template/Settings.xsl", module + "/template/Properties.xsl", plan, properties}},
         {"Images", "/srv/img",
          {module + "/template", "/srv/img", "summary.html", module + "/template/NoQuintorPage.htm",
-          module + "/template/Settings.xsl", module + "/template/Properties.xsl", module + "/template/spln.xml",
-          module + "/template/properties.xml"}},
+          module + "/template/Settings.xsl", module + "/template/Properties.xsl", plan, properties}},
         {"Path and Name", "/out/report.html",
          {module + "/template", module + "/template/images", "/out/report.html",
           module + "/template/NoQuintorPage.htm", module + "/template/Settings.xsl",
-          module + "/template/Properties.xsl", module + "/template/spln.xml", module + "/template/properties.xml"}},
+          module + "/template/Properties.xsl", plan, properties}},
         {"No Quintor Content Page", "/srv/none.htm",
          {module + "/template", module + "/template/images", "summary.html", "/srv/none.htm",
-          module + "/template/Settings.xsl", module + "/template/Properties.xsl", module + "/template/spln.xml",
-          module + "/template/properties.xml"}},
+          module + "/template/Settings.xsl", module + "/template/Properties.xsl", plan, properties}},
         {"Settings Style Sheet", "/srv/s.xsl",
          {module + "/template", module + "/template/images", "summary.html", module + "/template/NoQuintorPage.htm",
-          "/srv/s.xsl", module + "/template/Properties.xsl", module + "/template/spln.xml",
-          module + "/template/properties.xml"}},
+          "/srv/s.xsl", module + "/template/Properties.xsl", plan, properties}},
         {"Properties Style Sheet", "/srv/p.xsl",
          {module + "/template", module + "/template/images", "summary.html", module + "/template/NoQuintorPage.htm",
-          module + "/template/Settings.xsl", "/srv/p.xsl", module + "/template/spln.xml",
-          module + "/template/properties.xml"}},
+          module + "/template/Settings.xsl", "/srv/p.xsl", plan, properties}},
     };
     for (const Case& row : cases) {
         platform::registry::Key::deleteTree(platform::registry::Root::CurrentUser,
@@ -149,6 +148,7 @@ TEST_F(DocumentFolders, EachReportOptionsValueOverridesItsDefaultAlone)
                                                 doc.GetSettingsStyleSheet(),   doc.GetPropertiesStyleSheet(),
                                                 doc.GetScanPlanDumpPath(),     doc.GetPropertiesDumpPath()};
         EXPECT_EQ(found, row.expected) << "with " << (*row.value ? row.value : "no value");
+        EXPECT_TRUE(fs::is_directory(views));
         EXPECT_EQ(doc.GetScanStatus(), 0);
         EXPECT_EQ(doc.GetCrandle(), nullptr);
     }

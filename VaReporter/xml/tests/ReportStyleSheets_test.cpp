@@ -138,6 +138,40 @@ protected:
 // ---------------------------------------------------------------------------------------
 // Pages, page links and hostile text, without a browser.
 
+// The style sheets the desktop's XML views name in their dumps: each shows its dump's
+// values under its title, lists as tables of their own.
+TEST(ViewStyleSheets, EachShowsTheValuesOfItsDump)
+{
+    struct Case {
+        const char* sheet;
+        std::string xml;
+        std::vector<std::string> shown;  // texts in the page, in order
+    };
+    const Case cases[] = {
+        {"Settings.xsl",
+         "<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>\n<SPLN><site_map>/maps/Shop.vts</site_map>"
+         "<do_report>1</do_report><startup_parameters><start_URI>http://shop.test/</start_URI>"
+         "<realms><realm_entry><real_name>Staff &amp; guests</real_name></realm_entry></realms>"
+         "</startup_parameters></SPLN>",
+         {"<title>Scan parameters</title>", "<th>site map</th>", "<td>/maps/Shop.vts</td>", "<th>do report</th>",
+          "<th>start URI</th>", "<td>http://shop.test/</td>", "<th>real name</th>", "<td>Staff &amp; guests</td>"}},
+        {"Properties.xsl",
+         "<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>\n<VARLO_site_statistics><server_type>nginx</server_type>"
+         "<broken_links>3</broken_links></VARLO_site_statistics>",
+         {"<title>Site properties</title>", "<th>server type</th>", "<td>nginx</td>", "<th>broken links</th>",
+          "<td>3</td>"}},
+    };
+    for (const Case& c : cases) {
+        const std::string page = PageText(c.xml, c.sheet, {});
+        std::size_t at = 0;
+        for (const std::string& text : c.shown) {
+            const std::size_t found = page.find(text, at);
+            ASSERT_NE(found, std::string::npos) << c.sheet << ": " << text << "\n" << page;
+            at = found + text.size();
+        }
+    }
+}
+
 TEST(ReportStyleSheetPages, NumberedPagesShowTheirRowsAndLinkToEachOther)
 {
     CStartupParms parameters;
