@@ -201,7 +201,8 @@ HRESULT CCrandle::StoreSiteMapAsXml(const std::string& path)
         return E_FAIL;
     std::string error;
     const HRESULT result = StoreNamedFileSafely(
-        path, [&](const std::string& temporary) { return manager->SerializeToXml(temporary, false); }, error);
+        path, [&](const std::string& temporary) { return manager->SerializeToXml(temporary, false); }, error,
+        NewFileAccess::kUserChosen);
     if (FAILED(result))
         ReportFailure("StoreSiteMapAsXml()", __LINE__, error);
     return result;
