@@ -81,10 +81,10 @@ std::string CReportFieldValues::PathOf(const ReportRow& row)
 {
     if (row.texts && row.texts->ownAddress)
         return row.texts->path;
+    // A node's address never shows the fragment of the link that happened to reach it first
+    // (a broken anchor's row has its own address, fragment and all).
     const CUri* uri = row.node->element.uri();
-    if (!uri)
-        return {};
-    return AddressWithFragment(*uri);
+    return uri ? uri->fullOriginal() : std::string();
 }
 
 std::string CReportFieldValues::AddressWithFragment(const CUri& uri)
