@@ -99,8 +99,11 @@ public:
     void DoRemote();
     // Maps the fetch error in err to the node's link state, status and retry.
     static void check_web_error(CGraphNode* node, CExpander* worker, CError& err);
-    // Follows the redirect target of node; the node to go on with, or null.
+    // Follows the redirect target of node; the node to go on with, or null. When the target
+    // is another worker's (queued, in hand or finished), redirect_target_held() is true after
+    // the call and the node given back is that target, which this worker leaves alone.
     CGraphNode* deal_with_redirection(CGraphNode* node, CError& err, bool requeue);
+    bool redirect_target_held() const { return m_bRedirectTargetHeld; }
 
     CSiteManager* siteManager() const { return m_pSiteManager; }
     CParse& parser() { return *m_pParser; }
@@ -161,4 +164,5 @@ private:
     std::atomic<bool> m_bInterrupted{false};  // set by interruptLink: no further fetches
     std::mutex m_checkLock;             // guards m_pCheckReader
     CVFile* m_pCheckReader = nullptr;   // the reader of a redirect check while it runs
+    bool m_bRedirectTargetHeld = false;  // the last redirection's target is another worker's
 };

@@ -53,6 +53,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     CSiteManager& site = *m_pSiteManager;
     CLinkGraph& graph = site.link_graph();
     CGraphNode* const original = node;
+    m_bRedirectTargetHeld = false;
     const std::string old = expander::url_of(node);
     RuntimeTrace(crGeneral2, "Redirecting to: %s", node->alias_target.c_str());
 
@@ -70,7 +71,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     if (!requeue)
         node->request_data = m_pParser->document_request_httprequestdata();
 
-    const CUri* siteRoot = site.m_pSiteUri.get();
+    const CUri* siteRoot = site.site_root_uri();
     const bool inside = siteRoot != nullptr &&
                         siteRoot->compareParts(*uri, kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix);
     const bool known = inside || site.is_known_server(server_part_of(*uri));
@@ -82,9 +83,9 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         site.m_sSiteRoot = newRoot;
         site.m_sSiteString = siteString;
         site.m_sHomePage = uri->fullOriginal();
-        site.m_pHomeUri = uri->clone();
-        site.m_pRootUri = createURIObject(newRoot, {}, !caseSensitive);
-        site.m_pSiteUri = createURIObject(siteString, {}, !caseSensitive);
+        site.replace_site_uri(site.m_pHomeUri, uri->clone());
+        site.replace_site_uri(site.m_pRootUri, createURIObject(newRoot, {}, !caseSensitive));
+        site.replace_site_uri(site.m_pSiteUri, createURIObject(siteString, {}, !caseSensitive));
         node->element.set_kind(kElementHtml);
         node->status = CGraphNode::kParsePage;
         site.fire_event(EVENT_SITE_TOTAL_CHANGED, 16, 0);
@@ -108,8 +109,12 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     } else if (known) {
         node->element.set_kind(kElementHtml);
         node->status = CGraphNode::kParsePage;
-        node = graph.alter_node_Url(node, uri->fullOriginal());
-        if (requeue) {
+        bool owned = false;
+        node = graph.alter_node_Url(node, uri->fullOriginal(), &owned);
+        if (!owned) {
+            // Another worker has the target in hand or finished it: it is left to that worker.
+            m_bRedirectTargetHeld = true;
+        } else if (requeue) {
             graph.push_unknown_link(node, false);
         } else {
             if (node->status != CGraphNode::kDone && node->element.m_bExternal == 0)
@@ -119,7 +124,12 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     } else {
         node->element.set_link_state(kLinkValid);
         node->element.set_external(1);
-        node = graph.alter_node_Url(node, uri->fullOriginal());
+        bool owned = false;
+        node = graph.alter_node_Url(node, uri->fullOriginal(), &owned);
+        if (!owned) {
+            m_bRedirectTargetHeld = true;
+            return node;
+        }
         // The node that now carries the address is the external link to check.
         node->element.set_link_state(kLinkValid);
         node->element.set_external(1);

@@ -114,6 +114,11 @@ void CExpander::DoRemote()
                         m_error.set(CError::GENERAL_ERROR, "UNKNOWN", "UNKNOWN", "UNKNOWN");
                         return;
                     }
+                    if (m_bRedirectTargetHeld) {
+                        // The moved page stays as the alias; the target is not this worker's.
+                        progress(kProgressComplete, std::move(url));
+                        return;
+                    }
                     node = next;
                     url = expander::url_of(node);
                     if (!node->alias_target.empty() && !follow_redirect(node, requestKind))

@@ -283,7 +283,11 @@ public:
     // the node's own URI gives the node unchanged. Otherwise the node of the new key (made
     // when new, with the old node's status, kind, request and stored page rules) takes over
     // the old node's inbound links and the smaller level, and the old node becomes its alias.
-    CGraphNode* alter_node_Url(CGraphNode* node, const std::string& url);
+    // A crawl worker passes owned: it learns whether the node given back is its own to parse
+    // and finish (the node itself, a node made here, or a known one that no worker has queued
+    // or finished, claimed here). A node held elsewhere is left to its worker, redirect
+    // target included.
+    CGraphNode* alter_node_Url(CGraphNode* node, const std::string& url, bool* owned = nullptr);
     // Commits a move or rename of the node of oldKey to newUri. Its alias nodes are deleted.
     // renameInPlace re-files the node itself under the new key (leaveRedirect leaves a valid
     // page of kind 19 under the old key that links to it); otherwise a copy without inbound

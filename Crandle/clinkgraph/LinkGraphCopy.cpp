@@ -34,9 +34,13 @@ void add_alias_key(CGraphNode* node, const std::string& key)
 
 }  // namespace
 
-CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url)
+CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url, bool* owned)
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::alter_node_Url()");
+    const bool claims = owned != nullptr;
+    bool ownedHere = true;
+    if (owned)
+        *owned = node != nullptr;
     if (!node)
         return nullptr;
     const CElement redirected(url.c_str(), nullptr, m_pSiteManager, 0);
@@ -78,11 +82,20 @@ CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url)
         for (CExpressionElement* rule : storedRules)
             made->page_rules_to_edit().AddTail(rule);
         storedRules.RemoveAll();
+        // Claimed by the caller, who finishes it: no link found meanwhile queues it.
+        if (claims)
+            made->retry_count = 0;
         target = made.get();
         if (!InsertIntoSymbolTable(newKey, made)) {
             RuntimeError("alter_node_Url() could not file the node of %s", newKey.c_str());
             return node;
         }
+    } else if (target != node && claims) {
+        // A known node is the caller's only while no worker has queued or finished it.
+        ownedHere = target->status != CGraphNode::kDone && target->retry_count == -1;
+        if (ownedHere)
+            target->retry_count = 0;
+        *owned = ownedHere;
     }
     if (target == node)
         return node;
@@ -99,7 +112,8 @@ CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url)
     node->status = CGraphNode::kAlias;
     node->alias_target = newKey;
     add_alias_key(target, node->key_text());
-    target->alias_target.clear();
+    if (ownedHere)
+        target->alias_target.clear();
     return target;
 }
 

@@ -100,18 +100,17 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     // when it was opened, and its names are already in the list (Init empties it for each
     // new document).
     const std::string address = AddressOf(node);
-    if (node->status != CGraphNode::kParsePage) {
-        RuntimeTrace(kSkipTrace,
-                     "parse_outbound_links() Skipping node %s\nKind = %d\nStatus = %d\nhttp code = %d\nRequired action = %d",
-                     address.c_str(), node->element.m_nKind, node->element.m_nLinkState,
-                     static_cast<int>(node->request_data.GetStatusCode()), node->status);
-        return;
-    }
     // The page was fetched before its parse, so the cookie state of its links is settled:
-    // it is read in the same hold that marks the page parsed.
+    // it is read in the same hold that marks the page parsed. The test and the mark are one
+    // step, so that a page is parsed once however many workers reach it.
     std::uint32_t cookieState = 0;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        if (node->status != CGraphNode::kParsePage) {
+            RuntimeTrace(kSkipTrace, "parse_outbound_links() Skipping node %s\nKind = %d\nStatus = %d\nRequired action = %d",
+                         address.c_str(), node->element.m_nKind, node->element.m_nLinkState, node->status);
+            return;
+        }
         node->status = CGraphNode::kDone;
         cookieState = link_cookie_state(node);
     }

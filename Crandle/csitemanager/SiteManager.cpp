@@ -302,9 +302,29 @@ bool CSiteManager::PageHasVirus(std::string_view url, std::string& name) const
 
 // ---- IParseOwner ----
 
-std::string CSiteManager::site_root_text() const { return m_pSiteUri ? m_pSiteUri->fullOriginal() : m_sSiteRoot; }
+std::string CSiteManager::site_root_text() const
+{
+    const CUri* site = site_root_uri();
+    return site ? site->fullOriginal() : m_sSiteRoot;
+}
 
-std::string CSiteManager::site_string_text() const { return m_pRootUri ? m_pRootUri->fullOriginal() : m_sSiteString; }
+std::string CSiteManager::site_string_text() const
+{
+    const CUri* root = start_folder_uri();
+    return root ? root->fullOriginal() : m_sSiteString;
+}
+
+void CSiteManager::replace_site_uri(std::unique_ptr<CUri>& slot, std::unique_ptr<CUri> uri)
+{
+    std::lock_guard lock(m_siteUrisLock);
+    if (slot)
+        m_retiredUris.push_back(std::move(slot));
+    slot = std::move(uri);
+    std::atomic<const CUri*>& view = &slot == &m_pHomeUri   ? m_homeUriView
+                                     : &slot == &m_pRootUri ? m_rootUriView
+                                                            : m_siteUriView;
+    view.store(slot.get(), std::memory_order_release);
+}
 
 std::string CSiteManager::resolve_relative_path(const std::string& base, const std::string& relative,
                                                 const std::string& localPrefix) const

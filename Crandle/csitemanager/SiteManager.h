@@ -410,10 +410,10 @@ public:
 
     // ---- ISiteManagerServices ----
 
-    const CUri* site_root_uri() const override { return m_pSiteUri.get(); }
-    const CUri* start_folder_uri() const override { return m_pRootUri.get(); }
+    const CUri* site_root_uri() const override { return m_siteUriView.load(std::memory_order_acquire); }
+    const CUri* start_folder_uri() const override { return m_rootUriView.load(std::memory_order_acquire); }
     // The start page's URI; null before a start or load gave one.
-    const CUri* start_page_uri() const { return m_pHomeUri.get(); }
+    const CUri* start_page_uri() const { return m_homeUriView.load(std::memory_order_acquire); }
     std::string local_root_of() const override { return m_sInternetRoot; }
     std::string site_string_of() const override;
     std::string internet_site_root_of() const override { return scan_values().internetRoot; }
@@ -502,13 +502,23 @@ public:
     std::unique_ptr<CLinkGraph> m_pLinkGraph;
     bool m_bGraphLeftToExit = false;
     int m_nSiteKind = kNoSite;
+    // The start page, start folder and site root objects. They are set through
+    // replace_site_uri only: a worker or a query may read one while the crawl moves the site
+    // (its start page redirected), so the objects replaced stay alive until the manager ends
+    // and other threads read them through the views.
     std::unique_ptr<CUri> m_pHomeUri;
     std::unique_ptr<CUri> m_pRootUri;
     std::unique_ptr<CUri> m_pSiteUri;
+    void replace_site_uri(std::unique_ptr<CUri>& slot, std::unique_ptr<CUri> uri);
     std::string m_sSiteRoot;
     std::string m_sSiteString;
     std::string m_sHomePage;
     std::string m_sSpareText;
+    std::atomic<const CUri*> m_homeUriView {nullptr};
+    std::atomic<const CUri*> m_rootUriView {nullptr};
+    std::atomic<const CUri*> m_siteUriView {nullptr};
+    std::mutex m_siteUrisLock;  // replace_site_uri
+    std::vector<std::unique_ptr<CUri>> m_retiredUris;
     int m_nLevelLimit = kUnlimitedLevel;
     std::vector<std::string> m_spareTexts;
     std::atomic<int> m_nLevelReached {0};

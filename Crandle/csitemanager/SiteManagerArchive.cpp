@@ -226,12 +226,12 @@ void CSiteManager::load(CArchive& ar)
 void CSiteManager::rebuild_site_uris()
 {
     const bool caseSensitive = case_sensitive();
-    m_pSiteUri = m_sSiteRoot.empty() ? nullptr : createURIObject(m_sSiteRoot, {}, !caseSensitive);
-    m_pHomeUri = m_sHomePage.empty() ? nullptr : createURIObject(m_sHomePage, {}, !caseSensitive);
+    replace_site_uri(m_pSiteUri, m_sSiteRoot.empty() ? nullptr : createURIObject(m_sSiteRoot, {}, !caseSensitive));
+    replace_site_uri(m_pHomeUri, m_sHomePage.empty() ? nullptr : createURIObject(m_sHomePage, {}, !caseSensitive));
     if (m_pHomeUri && m_pSiteUri && m_pHomeUri->kind == m_pSiteUri->kind)
-        m_pRootUri = m_pHomeUri->clone();
+        replace_site_uri(m_pRootUri, m_pHomeUri->clone());
     else
-        m_pRootUri = m_sSiteString.empty() ? nullptr : createURIObject(m_sSiteString, {}, !caseSensitive);
+        replace_site_uri(m_pRootUri, m_sSiteString.empty() ? nullptr : createURIObject(m_sSiteString, {}, !caseSensitive));
     CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE_NAME__, __LINE__);
     m_pLinkGraph->m_VirtualHierarchy.setCaseSensitive(caseSensitive);
     m_pLinkGraph->m_VirtualHierarchy.set_root(m_sSiteRoot);

@@ -217,6 +217,12 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
         return;
     if (m_bContinueScan.load()) {
         m_bContinueScan = 0;
+        // A continued scan cancelled while it prepared goes back to the scan it continued.
+        if (m_bCancelled.load()) {
+            error.set(kErrorInitializationCancelled, "CSiteManager", "Initialize", "UNKNOWN");
+            m_nState = kStopped;
+            return;
+        }
     } else if (start) {
         start->level = 1;
         m_pLinkGraph->push_unknown_link(start, true);
@@ -235,14 +241,14 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
         RuntimeError("Invalid site root: %s\n\nSite root must have scheme\nor be a local path.", m_sSiteRoot.c_str());
         return false;
     }
-    m_pSiteUri = createURIObject(m_sSiteRoot, {}, !caseSensitive);
+    replace_site_uri(m_pSiteUri, createURIObject(m_sSiteRoot, {}, !caseSensitive));
     m_sHomePage = startPage;
     if (!HasSchemeOrDrive(m_sHomePage)) {
         RuntimeError("Invalid starting page: %s\n\nStarting page must have scheme\nor be a local path.",
                      m_sHomePage.c_str());
         return false;
     }
-    m_pHomeUri = createURIObject(m_sHomePage, {}, !caseSensitive);
+    replace_site_uri(m_pHomeUri, createURIObject(m_sHomePage, {}, !caseSensitive));
     if (!m_pSiteUri || !m_pHomeUri) {
         RuntimeError("Starting page is not part of site!\nSite: %s\nPage: %s", m_sSiteRoot.c_str(),
                      m_sHomePage.c_str());
@@ -250,7 +256,7 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
     }
     if (m_pHomeUri->kind == m_pSiteUri->kind) {
         m_sSiteString = m_sHomePage;
-        m_pRootUri = m_pHomeUri->clone();
+        replace_site_uri(m_pRootUri, m_pHomeUri->clone());
         // The site string of an internet site is its server: robots.txt is read from there
         // and further servers are told from it.
         if (m_pHomeUri->kind == kUriKindHttp || m_pHomeUri->kind == kUriKindFtp) {
@@ -262,7 +268,7 @@ bool CSiteManager::validate_start(const std::string& startPage, const std::strin
         char fileName[261] = {};
         std::uint32_t size = sizeof(fileName);
         m_pHomeUri->getFileName(fileName, &size);
-        m_pRootUri = createURIObject(std::string(fileName), {}, !caseSensitive);
+        replace_site_uri(m_pRootUri, createURIObject(std::string(fileName), {}, !caseSensitive));
         m_sSiteString = m_pRootUri ? m_pRootUri->fullOriginal() : std::string(fileName);
     }
     if (m_pSiteUri->compareParts(*m_pHomeUri, kUriCompareScheme | kUriCompareAuthority | kUriComparePathPrefix)) {

@@ -13,10 +13,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,14 +74,27 @@ HRESULT guarded(const char* operation, const std::function<void()>& work, std::s
     return E_FAIL;
 }
 
-// The mode a new map file gets: that of the file it replaces, else read-write for the
-// owner and readable for others.
-mode_t modeFor(const std::string& path)
+// The process's file-creation mask, read from the kernel's status of the process: setting
+// it to read it back would change it for every thread meanwhile. 022 where it is not shown.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    }
+    return 022;
+}
+
+// The mode a new file gets: that of the file it replaces; else, in a place the user chose,
+// what the umask leaves of read-write for all, and elsewhere read-write for the owner only.
+mode_t modeFor(const std::string& path, NewFileAccess access)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0)
         return info.st_mode & 07777;
-    return 0644;
+    return access == NewFileAccess::kUserChosen ? (0666 & ~currentUmask()) : 0600;
 }
 
 void syncFolder(const std::filesystem::path& folder)
@@ -159,7 +174,8 @@ namespace {
 // Makes a temporary file beside path (its folder made when missing) with the mode of the
 // file it will replace, lets write fill it, then renames it over path. Raises the
 // framework's exceptions; the temporary file never stays behind.
-void replaceFileSafely(const std::string& path, const std::function<void(const std::string&)>& write)
+void replaceFileSafely(const std::string& path, NewFileAccess access,
+                       const std::function<void(const std::string&)>& write)
 {
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::absolute(path, ec);
@@ -173,7 +189,7 @@ void replaceFileSafely(const std::string& path, const std::function<void(const s
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         CFileException::ThrowOsError(errno, temporary);
-    ::fchmod(fd, modeFor(target.string()));
+    ::fchmod(fd, modeFor(target.string(), access));
     ::close(fd);
     try {
         write(temporary);
@@ -208,12 +224,13 @@ std::string ReadSiteMapParameters(CArchive& ar)
     return xml;
 }
 
-HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody, std::string& error)
+HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody, std::string& error,
+                        NewFileAccess access)
 {
     return guarded(
         "StoreSiteMap()",
         [&] {
-            replaceFileSafely(path, [&](const std::string& temporary) {
+            replaceFileSafely(path, access, [&](const std::string& temporary) {
                 CFile file;
                 CFileException openError;
                 if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
@@ -232,12 +249,12 @@ HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchi
 }
 
 HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(const std::string&)>& writeFile,
-                             std::string& error)
+                             std::string& error, NewFileAccess access)
 {
     return guarded(
         "StoreSiteMap()",
         [&] {
-            replaceFileSafely(path, [&](const std::string& temporary) {
+            replaceFileSafely(path, access, [&](const std::string& temporary) {
                 if (!writeFile(temporary))
                     throw CFileException(CFileException::generic, -1, temporary);
                 // What the writer left in the page cache reaches the disk before the rename.
@@ -256,7 +273,8 @@ HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(c
 
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error)
 {
-    return StoreFileSafely(path, [&](CArchive& ar) { WriteSiteMapBody(ar, manager); }, error);
+    return StoreFileSafely(path, [&](CArchive& ar) { WriteSiteMapBody(ar, manager); }, error,
+                           NewFileAccess::kUserChosen);
 }
 
 HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapContents& contents, std::string& error)

@@ -64,9 +64,15 @@ std::string ReadSiteMapParameters(CArchive& ar);
 // The file version a signature block stands for: 8, 7, or 6 for anything else.
 int SiteMapVersionOfSignature(std::string_view block);
 
+// Who chose where a new file goes: the user (it gets the mode the umask leaves of 0666),
+// or this program (a file in its own folders, such as a recovery save: owner only, 0600).
+// A file that is replaced keeps its mode either way.
+enum class NewFileAccess { kPrivate, kUserChosen };
+
 // Status-code interface. S_OK on success; E_FAIL with a message in error otherwise
 // ("Corrupt site map - Archive Exception thrown ..." and the like). The file functions
-// never leave a partly written target behind.
+// never leave a partly written target behind. StoreSiteMapFile writes where its caller was
+// told to, a place the user chose.
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error);
 HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapContents& contents, std::string& error);
 HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error);
@@ -79,8 +85,8 @@ HRESULT LoadSiteMapBytes(std::span<const std::uint8_t> bytes, ISiteEngine* engin
 // (made when missing), flushed to the disk and renamed over the target. S_OK, or E_FAIL
 // with the cause in error and the target untouched.
 HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchive&)>& writeBody,
-                        std::string& error);
+                        std::string& error, NewFileAccess access = NewFileAccess::kPrivate);
 // The same for a writer that writes a file by its name: writeFile gets the temporary
 // file's name and answers false when it could not write it.
 HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(const std::string&)>& writeFile,
-                             std::string& error);
+                             std::string& error, NewFileAccess access = NewFileAccess::kPrivate);

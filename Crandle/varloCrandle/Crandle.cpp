@@ -271,12 +271,17 @@ void CCrandle::runScanThread(std::shared_ptr<CSiteManager> manager, int siteKind
     CRuntimeScope scope(kEngineTrace, "CCrandle::StartScanThread()");
     try {
         CError error;
+        const bool continuing = manager->m_bContinueScan.load() != 0;
         manager->initialize(this, siteKind, proxy, error);
         if (!error.is_error())
             return;  // the site manager announced the start (event 0) before its crawl began
         RuntimeTrace(kEngineTrace, "OpenSite(): Failed to connect\n");
-        if (error.code_of() == CError::INITIALIZATION_CANCELLED)
+        if (error.code_of() == CError::INITIALIZATION_CANCELLED) {
             manager->fire_event(EVENT_START_CANCELLED, 0, 0);
+            // A cancelled continuation keeps the stopped scan it would have continued.
+            if (continuing)
+                return;
+        }
         else if (error.text4_of() != kInvalidStartDetail)  // a failed validation announced event 2 itself
             manager->fire_event(EVENT_START_FAILED, 0, 0);
         m_connectFailed = 1;

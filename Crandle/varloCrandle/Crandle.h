@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,6 +488,9 @@ private:
     // thread (while it runs the bus thread leaves them alone); read by the site manager.
     CStartupParms m_params;
     TStartupParameters m_paramsXml;
+    // Held by a map load while it replaces the records; the queries that read them while a
+    // load may run (site properties, comparisons) hold it shared.
+    mutable std::shared_mutex m_paramsLock;
     std::array<int, 9> m_scanInitValues {};
 
     std::mutex m_subscriptionLock;  // the records and the cookies

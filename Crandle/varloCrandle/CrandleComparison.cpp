@@ -21,6 +21,14 @@ HRESULT CCrandle::DoSiteComparison(CCrandle* baseline, CCrandle* compared, const
     const std::shared_ptr<CSiteManager> first = baseline ? baseline->siteManager() : nullptr;
     const std::shared_ptr<CSiteManager> second = compared ? compared->siteManager() : nullptr;
     std::string reason;
+    // The two engines' records stay as they are while the comparison reads them (one lock
+    // when both are the same engine).
+    std::shared_lock<std::shared_mutex> baselineRecords;
+    std::shared_lock<std::shared_mutex> comparedRecords;
+    if (baseline)
+        baselineRecords = std::shared_lock(baseline->m_paramsLock);
+    if (compared && compared != baseline)
+        comparedRecords = std::shared_lock(compared->m_paramsLock);
     const HRESULT result = RunSiteComparison(first.get(), second.get(), record, reason);
     answer = UTL::ObjectToBytes(record);
     if (FAILED(result)) {

@@ -80,7 +80,7 @@ HRESULT CCrandle::GenerateReports(const std::string& fileName, int& code)
             out.close();
             return !out.fail();
         },
-        error);
+        error, NewFileAccess::kUserChosen);
     if (FAILED(result)) {
         RuntimeError("GenerateReports(): the report \"%s\" could not be written: %s", target.c_str(), error.c_str());
         return E_FAIL;

@@ -243,6 +243,8 @@ HRESULT CCrandle::continue_scan(const std::function<bool(CSiteManager&)>& queue)
         return S_FALSE;
     manager->m_bContinueScan = 1;
     manager->m_bStopping = 0;
+    // A cancel of an earlier start is done with; one of this start is heard again.
+    manager->m_bCancelled = 0;
     const HRESULT result = StartScan();
     if (FAILED(result))
         manager->m_bContinueScan = 0;

@@ -119,6 +119,7 @@ HRESULT CCrandle::GetSiteRoot(std::string& url)
     const auto manager = siteManager();
     if (!manager)
         return E_FAIL;
+    std::shared_lock records(m_paramsLock);
     url = m_params.m_sSiteRoot;
     return S_OK;
 }
@@ -129,6 +130,7 @@ HRESULT CCrandle::GetSiteString(std::string& text)
     const auto manager = siteManager();
     if (!manager)
         return E_FAIL;
+    std::shared_lock records(m_paramsLock);
     text = m_params.m_sStartURI;
     return S_OK;
 }

@@ -66,14 +66,17 @@ HRESULT CCrandle::loadIntoNewManager(const std::string& path, std::string& error
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     old.reset();
 
-    m_params = *contents.params;
-    if (contents.paramsXml)
-        m_paramsXml = *contents.paramsXml;  // an older file leaves the XML record as it was
     std::shared_ptr<CSiteManager> manager(std::move(contents.manager));
-    manager->m_pParams = &m_params;
-    manager->m_pParamsXml = contents.paramsXml ? &m_paramsXml : nullptr;
-    manager->apply_thread_count();
-    manager->set_site_string(m_params.m_sStartURI);
+    {
+        std::unique_lock records(m_paramsLock);
+        m_params = *contents.params;
+        if (contents.paramsXml)
+            m_paramsXml = *contents.paramsXml;  // an older file leaves the XML record as it was
+        manager->m_pParams = &m_params;
+        manager->m_pParamsXml = contents.paramsXml ? &m_paramsXml : nullptr;
+        manager->apply_thread_count();
+        manager->set_site_string(m_params.m_sStartURI);
+    }
     replaySubscriptions(*manager);
     replaceSiteManager(manager);
     return S_OK;
@@ -201,7 +204,8 @@ HRESULT CCrandle::StoreSiteMapAsXml(const std::string& path)
         return E_FAIL;
     std::string error;
     const HRESULT result = StoreNamedFileSafely(
-        path, [&](const std::string& temporary) { return manager->SerializeToXml(temporary, false); }, error);
+        path, [&](const std::string& temporary) { return manager->SerializeToXml(temporary, false); }, error,
+        NewFileAccess::kUserChosen);
     if (FAILED(result))
         ReportFailure("StoreSiteMapAsXml()", __LINE__, error);
     return result;
@@ -252,7 +256,10 @@ HRESULT CCrandle::fetch_site_properties(std::vector<std::uint8_t>& statistics)
     if (!manager)
         return E_FAIL;
     CSiteStatistics values;
-    manager->fetch_site_properties(values);
+    {
+        std::shared_lock records(m_paramsLock);
+        manager->fetch_site_properties(values);
+    }
     statistics = UTL::ObjectToBytes(values);
     return S_OK;
 }
@@ -267,7 +274,11 @@ HRESULT CCrandle::GetSiteProp(int prop, std::string& value)
     case 1: value = manager->site_string_text(); break;
     case 2: value = manager->site_string_of(); break;
     case 4: manager->current_file_of(value); break;
-    case 5: value = m_params.m_sDefaultPage; break;
+    case 5: {
+        std::shared_lock records(m_paramsLock);
+        value = m_params.m_sDefaultPage;
+        break;
+    }
     default: break;  // 3 and unknown codes: nothing
     }
     return S_OK;
@@ -289,7 +300,11 @@ HRESULT CCrandle::GetSitePropInt(int prop, int& value)
     case 58: value = manager->links_left_of(); break;
     case 62: value = manager->link_graph().all_links_checked() ? 1 : 0; break;
     case 63: value = smart_rescan_started() ? 1 : 0; break;
-    case 64: value = m_params.m_nHomePageType; break;
+    case 64: {
+        std::shared_lock records(m_paramsLock);
+        value = m_params.m_nHomePageType;
+        break;
+    }
     case 65: value = manager->state(); break;
     default: break;  // 53, 59, 60 and unknown codes: nothing
     }

@@ -21,10 +21,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <unordered_set>
 
 using reportfields::ReportText;
 
 namespace {
+
+// The nodes shown as permanently moved: a node that answered 301 itself, and the page an
+// address moved to when the alias left at the old address keeps the 301 (the page was
+// reached through another link first). Which of the two a crawl gives depends on which
+// worker came first; the report is the same either way.
+std::unordered_set<const CGraphNode*> MovedNodesOf(CSiteManager& manager)
+{
+    CGraphNodePtrList list;
+    manager.moved_nodes_of(list, CFilter(CFilter::kAnyState, CFilter::kAnyPlace));
+    return {list.begin(), list.end()};
+}
 
 constexpr std::uint32_t kReportTrace = 0x1;
 const char* const kWebServiceRuleType = ".NET Assertion";
@@ -89,6 +102,7 @@ std::string CReportBuilder::ruleNameWithCompound(const std::string& name) const
 void CReportBuilder::doAllProblems()
 {
     CLinkGraph& graph = m_manager.link_graph();
+    const std::unordered_set<const CGraphNode*> moved = MovedNodesOf(m_manager);
     for (CGraphNode* node : gather(CFilter())) {
         const CElement& element = node->element;
         const std::string key = node->key_text();
@@ -119,7 +133,7 @@ void CReportBuilder::doAllProblems()
             problems |= kProblemInternalNotFound;
         if (m_params.m_bDisplayBrokenExternal && element.m_bExternal != 0 && element.m_nLinkState == kLinkBroken)
             problems |= kProblemExternalNotFound;
-        if (m_params.m_bDisplayMovedPages && node->request_data.GetStatusCode() == 301)
+        if (m_params.m_bDisplayMovedPages && moved.contains(node))
             problems |= kProblemMoved;
 
         for (int flag = 1; flag <= kProblemPageBrokenAnchor; flag <<= 1) {
@@ -298,8 +312,9 @@ void CReportBuilder::doRules()
 
 void CReportBuilder::doMovedPages()
 {
+    const std::unordered_set<const CGraphNode*> moved = MovedNodesOf(m_manager);
     for (CGraphNode* node : gather(CFilter(CFilter::kValidOrNotVerified, CFilter::kInternalOnly)))
-        if (node->request_data.GetStatusCode() == 301)
+        if (moved.contains(node))
             keep(ReportRow(node, kProblemMoved));
 }
 

@@ -304,6 +304,29 @@ TEST_F(ExpanderHttpTest, ARedirectOfAnotherPageReKeysOnlyThatPage)
     EXPECT_EQ(outboundUrls(target), (std::vector<std::string>{urlOf(peer, "/new/b.html")}));
 }
 
+TEST_F(ExpanderHttpTest, ARedirectToAPageAnotherWorkerHoldsLeavesThatPageAlone)
+{
+    // Another worker has taken /new/home.html (claimed, not parsed yet) and follows a
+    // redirect of its own; this worker's page moves to it.
+    CGraphNode* target = nodeOf(urlOf(peer, "/new/home.html"), CGraphNode::kParsePage);
+    target->alias_target = urlOf(peer, "/elsewhere.html");
+    target->level = 4;
+    CGraphNode* page = nodeOf(urlOf(peer, "/moving.html"), CGraphNode::kParsePage);
+    page->level = 2;
+    EXPECT_EQ(run(page), CError::NO_ERROR_CODE);
+    EXPECT_TRUE(worker->redirect_target_held());
+    // The moved page is the alias with the answer of the move; the target is untouched but
+    // for its level and its new alias.
+    EXPECT_EQ(page->status, CGraphNode::kAlias);
+    EXPECT_EQ(target->status, CGraphNode::kParsePage);
+    EXPECT_EQ(target->alias_target.str(), urlOf(peer, "/elsewhere.html"));
+    EXPECT_EQ(target->level, 2);
+    EXPECT_EQ(target->element.m_nLinkState, kLinkNotVerified);
+    EXPECT_TRUE(outboundUrls(target).empty());
+    EXPECT_FALSE(queued(target));
+    EXPECT_EQ(peer.hits("/new/home.html"), 1u);  // the fetch that followed the move only
+}
+
 TEST_F(ExpanderHttpTest, ARedirectToAnUnknownServerMakesAnExternalLinkToCheck)
 {
     loopback::HttpPeer other;

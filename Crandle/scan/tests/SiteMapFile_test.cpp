@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +150,44 @@ TEST_F(SiteMapFile, AFailedStoreLeavesTheOldFileAndNoLeftovers)
     EXPECT_NE(error.find("File Exception"), std::string::npos) << error;
 }
 
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+TEST_F(SiteMapFile, ANewFileIsTheOwnersAloneUnlessTheUserChoseWhereItGoes)
+{
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    FinishedScan scan = runScan(planFor(peer.url(testsupport::e2eSite::facts().startPage), 2));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    CSiteManager& manager = scan.session->manager();
+    testsupport::TempDir dir;
+    const auto ours = [&](const std::string& path) {
+        std::string error;
+        EXPECT_EQ(StoreFileSafely(path, [&](CArchive& ar) { WriteSiteMapBody(ar, manager); }, error), S_OK) << error;
+    };
+    const auto chosen = [&](const std::string& path) {
+        std::string error;
+        EXPECT_EQ(StoreSiteMapFile(path, manager, error), S_OK) << error;
+    };
+    const mode_t saved = ::umask(022);
+    ours((dir / "recovery.vts").string());
+    chosen((dir / "chosen.vts").string());
+    const mode_t chosenMode = modeOf((dir / "chosen.vts").string());
+    ::umask(027);
+    chosen((dir / "strict.vts").string());
+    // A file that is replaced keeps the mode its owner gave it.
+    ::chmod((dir / "chosen.vts").c_str(), 0604);
+    ours((dir / "chosen.vts").string());
+    ::umask(saved);
+
+    EXPECT_EQ(modeOf((dir / "recovery.vts").string()), 0600u);
+    EXPECT_EQ(chosenMode, 0644u);
+    EXPECT_EQ(modeOf((dir / "strict.vts").string()), 0640u);
+    EXPECT_EQ(modeOf((dir / "chosen.vts").string()), 0604u);
+}
+
 TEST_F(SiteMapFile, TheXmlExportIsWellFormedAndListsEveryNode)
 {
     loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
@@ -247,6 +286,8 @@ TEST_F(SiteMapFile, AScanKilledMidwayLeavesARecoveryFileOfItsLastSave)
     run.kill();
     EXPECT_EQ(run.exitCode(), 128 + SIGKILL);
 
+    // The recovery save holds the site's data in a place of the program's own.
+    EXPECT_EQ(modeOf(recovery), 0600u);
     SiteMapContents contents;
     std::string error;
     ASSERT_EQ(LoadSiteMapFile(recovery, nullptr, contents, error), S_OK) << error;
