@@ -68,3 +68,28 @@ function(varlo_program_targets)
     add_dependencies(varlo_programs varlo_templates)
   endif()
 endfunction()
+
+# Test programs (every program of the source tree with a tests/*_test.cpp file, outside
+# bench/ and fuzz/) compile their own code optimised for debugging (-Og): it compiles in about
+# two thirds of the CPU time that -O2 takes and runs the product code the same, since the
+# libraries they test keep the build's optimisation. Debug builds keep their flags.
+set(VARLO_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of the test programs' own code (empty: the build's)")
+
+function(varlo_test_programs)
+  if(NOT VARLO_TEST_OPTIMIZATION)
+    return()
+  endif()
+  varlo_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT type STREQUAL "EXECUTABLE" OR dir MATCHES "^${CMAKE_SOURCE_DIR}/(bench|fuzz)(/|$)")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "(^|/)tests/[^/]*_test\\.cpp$")
+    if(sources)
+      target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:${VARLO_TEST_OPTIMIZATION}>")
+    endif()
+  endforeach()
+endfunction()
