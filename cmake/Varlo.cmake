@@ -69,6 +69,13 @@ function(varlo_program_targets)
   endif()
 endfunction()
 
+# varlo_benchmarks builds every program of bench/ (tools/bench).
+function(varlo_benchmark_targets)
+  add_custom_target(varlo_benchmarks)
+  varlo_targets_below("${CMAKE_SOURCE_DIR}/bench" targets)
+  add_dependencies(varlo_benchmarks ${targets})
+endfunction()
+
 # Test programs (every program of the source tree with a tests/*_test.cpp file, outside
 # bench/ and fuzz/) compile their own code optimised for debugging (-Og): it compiles in about
 # two thirds of the CPU time that -O2 takes and runs the product code the same, since the
