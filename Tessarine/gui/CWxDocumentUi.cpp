@@ -1,5 +1,6 @@
 #include "CWxDocumentUi.h"
 
+#include "CDlgCompareSites.h"
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
 #include "CMainFrame.h"
@@ -9,8 +10,11 @@
 #include "DesktopStrings.h"
 #include "DocumentStrings.h"
 #include "ShellCommands.h"
+#include "TSLDoc.h"
 #include "VarloRunTime.h"
 #include "framework/MessageBoxRouter.h"
+
+#include <wx/timer.h>
 
 CWxDocumentUi::CWxDocumentUi(CMainFrame& frame) : m_frame(frame) {}
 
@@ -68,8 +72,33 @@ void CWxDocumentUi::ScanStatusChanged()
 
 void CWxDocumentUi::EditStartupParms(int flags)
 {
-    // The scan-parameter editor is not part of this version of the program.
-    RuntimeTrace(crG29, "CWxDocumentUi::EditStartupParms(%d) - no scan-parameter editor", flags);
+    // The editor runs once the command that asks for it (a New, the start-up) has returned.
+    if (!wxGetApp().MayShowPrompts())
+        return;
+    CMainFrame* frame = &m_frame;
+    PostTask([frame, flags] {
+        if (CTSLDoc* doc = frame->GetActiveSiteDocument())
+            doc->EditStartupParms(flags);
+    });
+}
+
+bool CWxDocumentUi::RunCompareSitesDialog(CCompareSitesModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgCompareSites dialog(&m_frame, model);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void CWxDocumentUi::PostTaskAfter(int milliseconds, std::function<void()> task)
+{
+    // A one-shot timer of the frame that deletes itself after the task.
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, task = std::move(task)](wxTimerEvent&) {
+        task();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(milliseconds);
 }
 
 void CWxDocumentUi::SetGUIState(int state)
