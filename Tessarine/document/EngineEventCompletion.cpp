@@ -16,6 +16,8 @@ namespace {
 // Post-scan actions of the document.
 constexpr int kDoReport = 1;
 constexpr int kDoSaveMap = 2;
+// The wait between a comparison scan's end and the store of its map.
+constexpr int kComparisonSaveDelayMs = 1000;
 // Views the follow-up acts on.
 constexpr int kTabSourceView = 3;
 constexpr int kTabSiteProperties = 5;
@@ -64,10 +66,47 @@ void CEngineEventHandler::OnOperationComplete(CTSLDoc& doc, bool success)
     case kStateRereadingPage:
         RefreshAfterChange(doc, kHintReloadFromDocument);
         break;
+    case kStateComparing:
+        ContinueComparison(doc, success);
+        break;
     default:
-        // The site comparison's phases are not part of this program yet; nothing else waits.
         break;
     }
+}
+
+void CEngineEventHandler::ContinueComparison(CTSLDoc& doc, bool success)
+{
+    if (m_nGUISubStep == kStepNone) {
+        // A scan of the comparison ended: its map is stored once the engine has settled.
+        std::weak_ptr<CTSLDoc*> owner = doc.WeakSelf();
+        m_ui.PostTaskAfter(kComparisonSaveDelayMs, [this, owner] {
+            auto alive = owner.lock();
+            if (!alive || m_nGUIState != kStateComparing)
+                return;
+            CTSLDoc& self = **alive;
+            m_nGUISubStep = kStepSavingMap;
+            m_ui.SetStatusText("Saving site map...");
+            // A store the engine never started sends no event 16 or 17.
+            if (!self.OnFileSave())
+                ContinueComparison(self, false);
+        });
+        return;
+    }
+    if (m_nGUISubStep != kStepSavingMap)
+        return;
+    m_nGUISubStep = kStepNone;
+    if (!success) {
+        RuntimeError("CMainFrame::OnOperationComplete: the comparison's site map could not be saved in %s",
+                     doc.GetSiteMapPath().c_str());
+        doc.EndComparison();
+        m_ui.MessageBox("Failed to save site map.");
+        m_ui.SetStatusText("Failed to save site map.");
+        return;
+    }
+    if (doc.GetComparisonPhase() == CTSLDoc::kComparisonPhaseScanBaseline)
+        doc.DoComparisonPhase2();
+    else if (doc.GetComparisonPhase() == CTSLDoc::kComparisonPhaseScanComparison)
+        doc.DoComparisonPhase3();
 }
 
 void CEngineEventHandler::ContinueAfterScan(CTSLDoc& doc)

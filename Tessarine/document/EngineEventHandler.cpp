@@ -67,6 +67,12 @@ void CEngineEventHandler::OnScanEnded(CTSLDoc& doc, const char* trace)
 
 void CEngineEventHandler::OnScanNotStarted(CTSLDoc& doc)
 {
+    // A comparison whose scan did not start has nothing to compare.
+    if (m_nGUIState == kStateComparing) {
+        m_nGUISubStep = kStepNone;
+        doc.EndComparison();
+        return;
+    }
     // No end of this scan will come: an unattended run goes on to its next scan or its end.
     if (!m_bQuitWhenDone && !m_runNextScriptEntry)
         return;
@@ -79,7 +85,11 @@ void CEngineEventHandler::OnScanNotStarted(CTSLDoc& doc)
 
 void CEngineEventHandler::OnScannerExiting(CTSLDoc& doc)
 {
-    // Whatever the engine was doing has ended with it.
+    // Whatever the engine was doing has ended with it, a comparison too.
+    if (m_nGUIState == kStateComparing) {
+        m_nGUISubStep = kStepNone;
+        doc.EndComparison();
+    }
     doc.CloseScanStatus();
     m_ui.SetStatusText("Scan error encountered. Preparing to resume...");
     // The engine server may still be on its way out: give it a moment before the next one.

@@ -29,7 +29,7 @@ public:
         kStateComparing = 5,
         kStateRereadingPage = 6,
     };
-    // The steps of the follow-up after a scan.
+    // The steps of the follow-up after a scan (in state 5: before the store, storing).
     enum ScanEndStep : int { kStepNone = 0, kStepSavingMap = 1, kStepReport = 2 };
 
     explicit CEngineEventHandler(IDocumentUi& ui) : m_ui(ui) {}
@@ -67,6 +67,9 @@ private:
     void OnScanEnded(CTSLDoc& doc, const char* trace);
     // State 1: the follow-up after a scan.
     void ContinueAfterScan(CTSLDoc& doc);
+    // State 5: a comparison scan's map is stored, then the next phase; a failed store ends
+    // the comparison.
+    void ContinueComparison(CTSLDoc& doc, bool success);
     // States 4 and 6: the views follow the engine's changed map.
     void RefreshAfterChange(CTSLDoc& doc, int hint);
 

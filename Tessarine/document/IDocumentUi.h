@@ -11,6 +11,7 @@
 
 #include "ScanStatusModel.h"
 
+class CCompareSitesModel;
 class IListReportView;
 
 #include <cstdint>
@@ -66,6 +67,13 @@ public:
     // Queues a task to run on the UI thread; callable from any thread, never blocks on the
     // UI thread.
     virtual void PostTask(std::function<void()> task) = 0;
+    // Runs a task on the UI thread once the time has passed (from the UI thread); a form
+    // without timers runs it as the next task.
+    virtual void PostTaskAfter(int milliseconds, std::function<void()> task)
+    {
+        (void)milliseconds;
+        PostTask(std::move(task));
+    }
     // Ends the program with the exit code once the current task returns.
     virtual void EndProgram(int exitCode) = 0;
 
@@ -121,6 +129,14 @@ public:
     virtual bool AskSiteMapSavePath(std::string& path)
     {
         (void)path;
+        return false;
+    }
+
+    // The site-comparison dialog over its fields; true after OK. Nobody can be asked
+    // without a display.
+    virtual bool RunCompareSitesDialog(CCompareSitesModel& dialog)
+    {
+        (void)dialog;
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "TSLDoc.h"
 
+#include "PreferenceValues.h"
 #include "VaReporterLib.h"
 
 #include "PathHelpers.h"
@@ -12,15 +13,6 @@
 #include <filesystem>
 
 namespace {
-
-// The folder of the running program, without its final "/".
-std::string ModuleFolder()
-{
-    std::string folder = GetAppFolder();
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
 
 std::string Joined(const std::string& folder, const std::string& name)
 {
@@ -53,18 +45,17 @@ CTSLDoc::CTSLDoc(IDocumentUi& ui) : m_ui(ui), m_self(std::make_shared<CTSLDoc*>(
     // Each folder may be set on its own; the style sheets keep to the program's own
     // template folder, the rest follows the template folder in force.
     const ProfileSection profile = ProfileSection::ForReading(kReportOptionsSection);
-    const std::string module = ModuleFolder();
-    m_sTemplateFolder = profile.GetString("Template", Joined(module, "template"));
-    m_sImagesFolder = profile.GetString("Images", Joined(module, "template/images"));
-    m_sReportPathAndName = profile.GetString("Path and Name", "summary.html");
+    ReportOptionValues options;
+    options.Read();
+    SetReportOptions(options.templateFolder, options.imagesFolder, options.reportPathAndName,
+                     options.settingsStyleSheet, options.propertiesStyleSheet);
     m_sNoActiveContentPage =
         profile.GetString("No Quintor Content Page", Joined(m_sTemplateFolder, "NoQuintorPage.htm"));
-    m_sSettingsStyleSheet = profile.GetString("Settings Style Sheet", Joined(module, "template/Settings.xsl"));
-    m_sPropertiesStyleSheet = profile.GetString("Properties Style Sheet", Joined(module, "template/Properties.xsl"));
     // The views' dumps are the user's: the program's folders may be read-only.
     const std::string views = ViewDumpFolder();
     m_sScanPlanDumpPath = Joined(views, "spln.xml");
     m_sPropertiesDumpPath = Joined(views, "properties.xml");
+    FindDefectEntryTool();
 }
 
 CTSLDoc::~CTSLDoc()

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+class CCompareSitesModel;
 class CCrandleClient;
 class CUri;
 class ColumnInfoArray;
@@ -267,6 +268,81 @@ public:
     // The root page of the last HTML reports.
     const std::string& GetReportRoot() const { return m_sReportRoot; }
 
+    // The scan-parameter editor, its defaults and the further commands (TSLDocCommands.cpp).
+    // Runs the editor with the flags on the document's settings and parameters (on the
+    // defaults when the parameters name no site); contextUrl is the page of the page-rule
+    // page. After OK or Start the edited values are the document's, Start also scans. True
+    // when the editor answered OK or Start.
+    bool EditStartupParms(int flags, const std::string& contextUrl = {});
+    // Command 40102: the start address is read-only once the site was scanned or loaded.
+    void OnEditScanParameters();
+    bool OnUpdateEditScanParameters() const;
+    // The defaults the editor opens on: the user's copy in the data folder, which "set as
+    // default" writes, else the one of the template folder.
+    static std::string UserDefaultsFilePath();
+    std::string DefaultsFilePath() const;
+    // The editor's text of the document, and what the editor handed back taken over (false
+    // when it holds no parameters).
+    std::string EditorText();
+    bool TakeEditorText(const std::string& text);
+    // The defect-entry tool of the machine's settings store (read only); the result gates
+    // command 40143.
+    bool FindDefectEntryTool();
+    const std::string& GetDefectToolPath() const { return m_sDefectToolPath; }
+    // Starts the tool with the arguments "/D", the short and "/N", the long description of
+    // the pages (one page's from the engine); false when it did not start (reported).
+    bool EnterDefects(const std::vector<std::string>& urls, int reportType);
+    bool OnUpdateEnterDefects() const;
+    static void BuildMultipleDefectText(const std::vector<std::string>& urls, std::string& shortText,
+                                        std::string& longText);
+    // The Lotus Notes flags of the scan parameters, stored as given.
+    std::uint32_t GetLotusFlags() const;
+    void SetLotusFlags(std::uint32_t flags);
+    // The Lotus page's flags: when they differ, they replace the old ones, the document is
+    // modified and the Scan Parameters tab's dump is written again. True when they differed.
+    bool ChangeLotusFlags(std::uint32_t flags);
+    // The values of the report options page.
+    void SetReportOptions(const std::string& templateFolder, const std::string& imagesFolder,
+                          const std::string& reportPathAndName, const std::string& settingsStyleSheet,
+                          const std::string& propertiesStyleSheet);
+
+    // The site comparison (TSLDocComparison.cpp). Phases and the frame's state while it runs.
+    enum ComparisonPhase : int {
+        kComparisonPhaseNone = 0,
+        kComparisonPhaseScanBaseline = 1,
+        kComparisonPhaseScanComparison = 2,
+        kComparisonPhaseComparing = 3,
+    };
+    static constexpr int kComparisonGUIState = 5;
+    // Command 40105: the dialog, then the phases.
+    void OnScanCompareSites();
+    // The phases for the dialog's choices; false when the comparison ended at once (reported).
+    bool StartComparison(const CCompareSitesModel& dialog);
+    // The baseline's map is stored: the comparison site's scan, or the comparison.
+    bool DoComparisonPhase2();
+    // Both maps are stored: the comparison.
+    bool DoComparisonPhase3();
+    // Compares two site-map files; the report goes to the folder (made when missing), or to
+    // the private fallback folder when none is given or it cannot be made. True when the
+    // report was written (and shown).
+    bool CompareSites(const std::string& baseline, const std::string& comparison, const std::string& folder);
+    // Every end of a comparison: the second engine goes, the phase and the frame's state
+    // return to 0, the status window closes.
+    void EndComparison();
+    // Command 40127: the last comparison's main page again.
+    void OnViewComparisonReport();
+    bool OnUpdateViewComparisonReport() const { return !m_sComparisonReport.empty(); }
+    int GetComparisonPhase() const { return m_nComparisonPhase; }
+    const std::string& GetComparisonReport() const { return m_sComparisonReport; }
+    const std::string& GetComparisonMapFolder() const { return m_sComparisonMapFolder; }
+    const std::string& GetBaselineMapPath() const { return m_sBaselineMapPath; }
+    const std::string& GetComparisonMapPath() const { return m_sComparisonMapPath; }
+    bool HasSecondEngine() const { return m_pSecondEngine != nullptr; }
+    // The private folder of reports whose folder cannot be made.
+    static std::string FallbackComparisonFolder();
+    // A file's address with every byte outside the unreserved characters and "/" encoded.
+    static std::string FileUriOfPath(const std::string& path);
+
     // The engine interfaces (null while no engine is bound); all three are the same object.
     CCrandleClient* GetCrandle() const { return m_pCrandle.get(); }
     CCrandleClient* GetSiteManager() const { return m_pSiteManager.get(); }
@@ -351,6 +427,8 @@ public:
     void ForgetSiteAddresses();
 
     IDocumentUi& Ui() const { return m_ui; }
+    // The document as tasks hold it: gone once the document is.
+    std::weak_ptr<CTSLDoc*> WeakSelf() const { return m_self; }
 
 private:
     struct EngineBus;
@@ -369,6 +447,12 @@ private:
     bool UseHtmlReportFolder();
     // A report page in the Browser View or the desktop's program for it.
     void ShowReportAddress(const std::string& address);
+    // Another engine object of the document's engine server, on the document's connection;
+    // the creation's status (E_POINTER without a bound engine).
+    HRESULT CreateSecondEngine();
+    // A comparison's scan into its temporary map with the parameters.
+    bool ScanForComparison(int phase, const TStartupParameters& parameters);
+    std::string ComparisonOutputFolder(const std::string& folder);
     // The engine refused to start the scan.
     void OnScanStartRefused(HRESULT status);
     // A new engine after a refused start: the scan starts once more.
@@ -415,6 +499,16 @@ private:
     bool m_bShowProblems = false;
     bool m_bMainWindowHidden = false;
     int m_nComparisonPhase = 0;
+    bool m_bComparisonMapGiven = false;
+    std::string m_sBaselineMapPath;
+    std::string m_sComparisonMapPath;
+    std::string m_sComparisonFolder;
+    std::string m_sComparisonMapFolder;  // the private folder of the scans' maps
+    std::string m_sComparisonReport;     // the main page of the last comparison
+    TStartupParameters m_ComparisonParameters;
+    // The engine object that holds the comparison map while the engines compare.
+    std::shared_ptr<CCrandleClient> m_pSecondEngine;
+    std::string m_sDefectToolPath;
     std::string m_sWebServices;
     bool m_bLoadWithoutStatusWindow = false;
     bool m_bFirstNewDone = false;

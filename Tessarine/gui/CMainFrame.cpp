@@ -14,6 +14,7 @@
 #include "EngineEventHandler.h"
 #include "ReportCommands.h"
 #include "ScanCommands.h"
+#include "ToolCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -73,6 +74,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetIcons(MakeProgramIcons());
     CreateMenus();
     AddScanCommands(*this);
+    AddToolCommands(*this);
     AddReportCommands(*this);
     CreateTools();
     CreateStatusPanes();

@@ -50,6 +50,7 @@ public:
     bool IsHiddenRun() const { return m_nShowCommand == kShowHide; }
     // The profile's "Settings" / "UseIntegratedBrowser".
     bool UsesIntegratedBrowser() const { return m_bIntegratedBrowser; }
+    void SetUsesIntegratedBrowser(bool use) { m_bIntegratedBrowser = use; }
 
     // An engine event's message (or the engine-exit notice), on the UI thread.
     void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);

@@ -5,6 +5,7 @@
 #include "CSplashWnd.h"
 #include "CTSLDocManager.h"
 #include "CTSLWxDocument.h"
+#include "CWxDocumentUi.h"
 #include "DesktopStrings.h"
 #include "StartupRun.h"
 #include "TSLDoc.h"
@@ -16,7 +17,10 @@
 #include "framework/MessageBoxRouter.h"
 #include "gui/WxMessageBox.h"
 
+#include <wx/html/htmlwin.h>
+
 #include <atomic>
+#include <filesystem>
 
 wxIMPLEMENT_APP_NO_MAIN(CTSLApp);
 
@@ -80,6 +84,9 @@ bool CTSLApp::OnInit()
     RegisterDesktopStrings();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
+    // The HTML library is part of the program from its start, so that its tag handlers are
+    // registered for the components' windows (the scan-parameter editor's tips) too.
+    (void)wxHtmlWindow::GetDefaultHTMLCursor(wxHtmlWindow::HTMLCursor_Default);
     // The toolkit's own messages of a run that may not prompt go to the trace.
     if (!MayShowPrompts())
         delete wxLog::SetActiveTarget(new CRuntimeLog);
@@ -114,6 +121,9 @@ bool CTSLApp::OnInit()
         return false;
     }
     m_bExitCodes = m_cmdInfo.m_bExitCodes;
+    // The editor opens at start-up unless its own box or "nodialog" says otherwise.
+    if (ProfileSection::ForReading("Scan Parameters Dialog Options").GetInt("Show at startup", 1) == 0)
+        m_cmdInfo.m_nShowEditor = 0;
 
     // The document named on the command line, or a new one; the window stays hidden while
     // the document is made.
@@ -161,10 +171,40 @@ bool CTSLApp::RunCommandLine()
         break;
     }
     if (m_cmdInfo.m_bCompare)
-        RuntimeError("CTSLApp::InitInstance: site comparison from the command line is not available yet");
-    if (m_cmdInfo.m_bShowProblems && m_frame)
-        if (CTSLDoc* doc = m_frame->GetActiveSiteDocument())
+        return CompareFromCommandLine();
+    CTSLDoc* doc = m_frame ? m_frame->GetActiveSiteDocument() : nullptr;
+    if (m_cmdInfo.m_bShowProblems) {
+        if (doc)
             doc->SetShowProblems(true);
+    } else if (m_cmdInfo.m_nShowEditor != 0 && doc) {
+        m_frame->GetDocumentUi().EditStartupParms(0);
+    }
+    return true;
+}
+
+bool CTSLApp::CompareFromCommandLine()
+{
+    CTSLDoc* doc = m_frame ? m_frame->GetActiveSiteDocument() : nullptr;
+    std::string missing;
+    for (const std::string* path : {&m_cmdInfo.m_sBaselinePath, &m_cmdInfo.m_sComparePath}) {
+        std::error_code error;
+        if (missing.empty() && !std::filesystem::is_regular_file(*path, error))
+            missing = path->empty() ? std::string("(none given)") : *path;
+    }
+    if (!missing.empty() || !doc) {
+        // The user learns which map is missing; the run ends with the failure's exit code.
+        const std::string text = "The site comparison needs two site maps (-baseline: and -compare:); this one "
+                                 "does not exist: " + missing;
+        RuntimeError("%s", text.c_str());
+        platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK | platform::framework::MB_ICONERROR);
+        NoteFatalMessage(text);
+        EndProgram(kUnattendedFatalExitCode);
+        if (m_frame)
+            m_frame->Destroy();
+        m_frame = nullptr;
+        return false;
+    }
+    doc->CompareSites(m_cmdInfo.m_sBaselinePath, m_cmdInfo.m_sComparePath, std::string());
     return true;
 }
 

@@ -81,6 +81,9 @@ private:
     // (CStartupRun), or the list of problems of the site map named on it. False when the
     // program is to end.
     bool RunCommandLine();
+    // "baseline:" and "compare:": both maps compared; a missing one is named and the program
+    // ends with kUnattendedFatalExitCode.
+    bool CompareFromCommandLine();
     int ShowPrompt(const std::string& text, const std::string& caption, unsigned flags);
     void ShowSplash();
     void LoadFileHistory();

@@ -28,6 +28,10 @@ bool CTSLWxDocument::OnNewDocument()
         SetFilename(name.GetFullPath(), true);
     }
     UpdateAllViews();
+    // Each New of the program makes a document of its own: every New after the start-up's
+    // opens the scan-parameter editor (the start-up opens it as its switches say).
+    if (!wxGetApp().m_bProcessingCommandLine)
+        wxGetApp().GetMainFrame()->GetDocumentUi().EditStartupParms(0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CGridView.h"
 
+#include "CDlgCompareSites.h"
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
 #include "CMainFrame.h"
@@ -11,8 +12,11 @@
 #include "DesktopStrings.h"
 #include "DocumentStrings.h"
 #include "ShellCommands.h"
+#include "TSLDoc.h"
 #include "VarloRunTime.h"
 #include "framework/MessageBoxRouter.h"
+
+#include <wx/timer.h>
 
 CWxDocumentUi::CWxDocumentUi(CMainFrame& frame) : m_frame(frame) {}
 
@@ -70,8 +74,33 @@ void CWxDocumentUi::ScanStatusChanged()
 
 void CWxDocumentUi::EditStartupParms(int flags)
 {
-    // The scan-parameter editor is not part of this version of the program.
-    RuntimeTrace(crG29, "CWxDocumentUi::EditStartupParms(%d) - no scan-parameter editor", flags);
+    // The editor runs once the command that asks for it (a New, the start-up) has returned.
+    if (!wxGetApp().MayShowPrompts())
+        return;
+    CMainFrame* frame = &m_frame;
+    PostTask([frame, flags] {
+        if (CTSLDoc* doc = frame->GetActiveSiteDocument())
+            doc->EditStartupParms(flags);
+    });
+}
+
+bool CWxDocumentUi::RunCompareSitesDialog(CCompareSitesModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgCompareSites dialog(&m_frame, model);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void CWxDocumentUi::PostTaskAfter(int milliseconds, std::function<void()> task)
+{
+    // A one-shot timer of the frame that deletes itself after the task.
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, task = std::move(task)](wxTimerEvent&) {
+        task();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(milliseconds);
 }
 
 void CWxDocumentUi::SetGUIState(int state)

@@ -24,6 +24,8 @@ public:
     void ShowFileView() override;
     void ScanStatusChanged() override;
     void EditStartupParms(int flags) override;
+    bool RunCompareSitesDialog(CCompareSitesModel& model) override;
+    void PostTaskAfter(int milliseconds, std::function<void()> task) override;
     void SetGUIState(int state) override;
     bool ProcessingCommandLine() const override;
     void EngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2) override;

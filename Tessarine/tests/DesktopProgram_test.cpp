@@ -2,6 +2,7 @@
 // with its engine in a private bus's engine server.
 
 #include "DesktopSession.h"
+#include "DialogScript.h"
 
 #include "CMainFrame.h"
 #include "CTSLDocManager.h"
@@ -28,6 +29,8 @@ using desktoptest::SessionOptions;
 namespace {
 
 constexpr int kStatusMapLoaded = 7;
+// The scan-parameter editor's dialog (its template number).
+constexpr int kScanParametersDialogId = 201;
 
 // The fixture map copied into the session's folder.
 std::string FixtureMap(const DesktopSession& session)
@@ -173,10 +176,17 @@ TEST(DesktopProgram, AKilledEngineServerShowsTheCrashMessageAndTheProgramGoesOnW
     session.Pump([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/desktop-after-engine-crash.png"));
 
-    // The program stays usable: a new document gets an engine of its own that answers.
+    // The program stays usable: a new document gets an engine of its own that answers (New
+    // opens the scan-parameter editor, which is cancelled here).
+    dialogtest::ModalScript cancelEditor({[] {
+        wxDialog* editor = dialogtest::ShownWithId(kScanParametersDialogId);
+        if (editor)
+            editor->EndModal(wxID_CANCEL);
+        return editor != nullptr;
+    }});
     wxCommandEvent fileNew(wxEVT_MENU, wxID_NEW);
     frame.ProcessWindowEvent(fileNew);
-    ASSERT_TRUE(session.Pump([&] { return session.Doc() && session.Doc()->GetCrandle(); }));
+    ASSERT_TRUE(session.Pump([&] { return session.Doc() && session.Doc()->GetCrandle() && cancelEditor.finished(); }));
     CTSLDoc& fresh = *session.Doc();
     int status = -1;
     EXPECT_EQ(fresh.GetCrandle()->call([](auto& e) { return e.GetScanStatus(); }, status), S_OK);

@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include "CMainFrame.h"
+#include "ProfileSection.h"
 #include "TSLDoc.h"
 
 #include "ScreenCapture.h"
@@ -93,6 +94,8 @@ bool DesktopSession::Start(const SessionOptions& options)
     // The bus of an earlier start goes first: it restores the bus address it replaced.
     m_bus.reset();
     m_bus = std::make_unique<testsupport::PrivateBus>();
+    // The editor's own "Show at startup" box, as the user left it.
+    ProfileSection::ForWriting("Scan Parameters Dialog Options").WriteInt("Show at startup", options.startupEditor ? 1 : 0);
     CTSLApp& app = App();
     app.m_bQuitWhenDone = options.unattended;
     app.m_nShowCommand = options.hidden ? kShowHide : kShow;

@@ -28,6 +28,7 @@ struct SessionOptions {
     bool hidden = false;         // the window stays hidden
     std::string file;            // the document to open ("" for a new one)
     std::vector<std::string> arguments;  // the switches of the command line (the debug key allowed)
+    bool startupEditor = false;  // the scan-parameter editor opens at start-up (its stored choice)
 };
 
 class DesktopSession {

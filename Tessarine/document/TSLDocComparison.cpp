@@ -1,0 +1,232 @@
+// CTSLDoc: the site comparison. Up to three phases: scan the baseline, scan the comparison
+// site, compare. Each scan's map is stored in a private temporary folder; the main frame
+// advances the phases when a store completes. The comparison loads the baseline into the
+// document's engine and the comparison map into a second engine object of the same
+// server, which the document's engine compares; the report it writes is shown.
+
+#include "TSLDoc.h"
+
+#include "CompareSitesModel.h"
+#include "ComparisonInOut.h"
+#include "CrandleClient.h"
+#include "HResultText.h"
+#include "ObjectBytes.h"
+
+#include "SiteInfoFolders.h"
+#include "VarloRunTime.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kComparisonTrace = crG29;  // bit 28
+constexpr const char* kBaselineMapName = "Baseline.vts";
+constexpr const char* kComparisonMapName = "Comparison.vts";
+
+// A folder only its owner can enter; false when it is missing and cannot be made so.
+bool MakePrivateFolder(const std::string& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error) && ::chmod(folder.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
+std::string CTSLDoc::FileUriOfPath(const std::string& path)
+{
+    // Every byte outside the unreserved characters and "/" is percent-encoded.
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+std::string CTSLDoc::FallbackComparisonFolder()
+{
+    return UserDataHome() + "/varlo/comparison";
+}
+
+void CTSLDoc::OnScanCompareSites()
+{
+    CCompareSitesModel dialog;
+    if (!m_ui.RunCompareSitesDialog(dialog))
+        return;
+    StartComparison(dialog);
+}
+
+bool CTSLDoc::StartComparison(const CCompareSitesModel& dialog)
+{
+    m_sReportRoot.clear();
+    m_bComparisonMapGiven = dialog.comparisonFromFile;
+    m_sComparisonFolder = dialog.reportFolder;
+    m_sComparisonReport.clear();
+    m_ui.SetGUIState(kComparisonGUIState);
+    m_ui.ShowTab(kTabScanParameters);
+    if (dialog.baselineFromFile && dialog.comparisonFromFile) {
+        m_sBaselineMapPath = dialog.baselinePath;
+        m_sComparisonMapPath = dialog.comparisonPath;
+        return DoComparisonPhase3();
+    }
+    // The scans' maps go to a folder of this comparison that only the user can enter.
+    std::string folder = (fs::temp_directory_path() / "varlo-comparison-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        const std::string text = "The folder for the comparison's site maps cannot be made: " + folder;
+        RuntimeError("%s", text.c_str());
+        m_ui.MessageBox(text);
+        EndComparison();
+        return false;
+    }
+    m_sComparisonMapFolder = folder;
+    if (dialog.baselineFromFile) {
+        m_sBaselineMapPath = dialog.baselinePath;
+        return ScanForComparison(kComparisonPhaseScanComparison, dialog.comparisonParameters);
+    }
+    if (dialog.comparisonFromFile)
+        m_sComparisonMapPath = dialog.comparisonPath;
+    else
+        m_ComparisonParameters = dialog.comparisonParameters;
+    return ScanForComparison(kComparisonPhaseScanBaseline, dialog.baselineParameters);
+}
+
+bool CTSLDoc::ScanForComparison(int phase, const TStartupParameters& parameters)
+{
+    const std::string map =
+        m_sComparisonMapFolder + "/" + (phase == kComparisonPhaseScanBaseline ? kBaselineMapName : kComparisonMapName);
+    m_sSiteMapPath = map;
+    (phase == kComparisonPhaseScanBaseline ? m_sBaselineMapPath : m_sComparisonMapPath) = map;
+    DeleteContents();
+    if (!OpenScanner()) {
+        Fatal("Failed to setup scanner!");
+        EndComparison();
+        return false;
+    }
+    m_ScanParameters = parameters;
+    SaveScanPlanFile(m_sScanPlanDumpPath);
+    SetModifiedFlag(true);
+    m_nComparisonPhase = phase;
+    OnScanStart();
+    return true;
+}
+
+bool CTSLDoc::DoComparisonPhase2()
+{
+    RuntimeTrace(kComparisonTrace, "CTSLDoc::DoComparisonPhase2()");
+    if (m_bComparisonMapGiven)
+        return DoComparisonPhase3();
+    return ScanForComparison(kComparisonPhaseScanComparison, m_ComparisonParameters);
+}
+
+bool CTSLDoc::DoComparisonPhase3()
+{
+    RuntimeTrace(kComparisonTrace, "CTSLDoc::DoComparisonPhase3()");
+    m_nComparisonPhase = kComparisonPhaseComparing;
+    return CompareSites(m_sBaselineMapPath, m_sComparisonMapPath, m_sComparisonFolder);
+}
+
+void CTSLDoc::EndComparison()
+{
+    if (m_pSecondEngine) {
+        const HRESULT status = m_pSecondEngine->release();
+        if (FAILED(status))
+            RuntimeWarning(kComparisonTrace, "The second engine's release: %s\n", HResultText(status).c_str());
+        m_pSecondEngine.reset();
+    }
+    m_nComparisonPhase = kComparisonPhaseNone;
+    CloseScanStatus();
+    m_ui.SetGUIState(0);
+}
+
+std::string CTSLDoc::ComparisonOutputFolder(const std::string& folder)
+{
+    if (!folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (fs::is_directory(folder, error))
+            return folder;
+        RuntimeError("CTSLDoc::CompareSites() - the folder %s cannot be made: the reports go to %s", folder.c_str(),
+                     FallbackComparisonFolder().c_str());
+    }
+    MakePrivateFolder(FallbackComparisonFolder());
+    return FallbackComparisonFolder();
+}
+
+bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& comparison, const std::string& folder)
+{
+    m_ui.SetGUIState(kComparisonGUIState);
+    m_nComparisonPhase = kComparisonPhaseComparing;
+    HRESULT status = CreateSecondEngine();
+    if (FAILED(status)) {
+        Fatal(TextWithStatus("CoCreateInstance() failed in OnScanCompareSites:\n%s", status));
+        EndComparison();
+        return false;
+    }
+
+    status = m_pSiteManager->call([&](CCrandleProxy& e) { return e.LoadSiteMap(baseline); });
+    NoteCallStatus(status);
+    if (FAILED(status)) {
+        Fatal(TextWithStatus("CTSLDoc::CompareSites() - failed to load baseline site map:\n%s", status) + "\n" +
+              baseline);
+        EndComparison();
+        return false;
+    }
+    m_sSiteMapPath = baseline;
+    m_bMapChangedSinceSaved = false;
+    UpdateScanParametersFromScanner();
+    UpdateScanStatus();
+
+    status = m_pSecondEngine->call([&](CCrandleProxy& e) { return e.LoadSiteMap(comparison); });
+    if (FAILED(status)) {
+        Fatal(TextWithStatus("CTSLDoc::CompareSites() - failed to load comparison site map:\n%s", status) + "\n" +
+              comparison);
+        EndComparison();
+        return false;
+    }
+
+    CComparisonInOut request;
+    request.m_sTemplateFolder = m_sTemplateFolder;
+    request.m_sComparisonFolder = ComparisonOutputFolder(folder);
+    request.m_sReportFile = request.m_sComparisonFolder + "/index.html";
+    m_sComparisonFolder = request.m_sComparisonFolder;
+    std::vector<std::uint8_t> answer;
+    const sdbus::ObjectPath own(m_pSiteManager->objectPath());
+    const sdbus::ObjectPath other(m_pSecondEngine->objectPath());
+    status = m_pSiteManager->call(
+        [&](CCrandleProxy& e) { return e.DoSiteComparison(own, other, UTL::ObjectToBytes(request)); }, answer);
+    NoteCallStatus(status);
+    CComparisonInOut done;
+    const bool read = !answer.empty() && UTL::ObjectFromBytes(done, answer);
+    const bool compared = SUCCEEDED(status) && read && done.m_nCompleted != 0;
+    if (!compared)
+        Fatal(TextWithStatus("Site comparison failed:\n%s", FAILED(status) ? status : E_FAIL));
+
+    m_ui.EmptyFileTree();
+    UpdateScanStatus();
+    m_ui.UpdateAllViews(kHintReloadFromDocument);
+    EndComparison();
+    if (!compared)
+        return false;
+    // The main page the engine wrote, wherever it put it.
+    m_sComparisonReport = done.m_sReportFile;
+    ShowReportAddress(FileUriOfPath(m_sComparisonReport));
+    return true;
+}
+
+void CTSLDoc::OnViewComparisonReport()
+{
+    if (!m_sComparisonReport.empty())
+        ShowReportAddress(FileUriOfPath(m_sComparisonReport));
+}

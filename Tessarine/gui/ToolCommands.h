@@ -1,0 +1,21 @@
+#pragma once
+
+// The main frame's commands of the scan parameters and the site comparison (in the Scan
+// menu: Edit Scan Parameters, Compare Sites, View Comparison Report) and the Tools menu's
+// Preferences, each enabled by the active document's rules.
+
+#include <wx/defs.h>
+
+class CMainFrame;
+
+enum ToolCommand : int {
+    ID_EDIT_SCAN_PARAMETERS = wxID_HIGHEST + 260,
+    ID_SCAN_COMPARE_SITES,
+    ID_VIEW_COMPARISON_REPORT,
+    ID_PREFERENCES,
+};
+
+// Adds the commands to the Scan menu (made first) and a Tools menu before the Help menu.
+void AddToolCommands(CMainFrame& frame);
+// The "Preferences" sheet, modal, opened on the page of the index.
+void RunPreferences(CMainFrame& frame, int firstPage);

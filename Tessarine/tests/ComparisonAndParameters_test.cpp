@@ -1,0 +1,471 @@
+// The site comparison, the scan-parameter editor and the preferences in the desktop program
+// under the private Xvfb display: the comparison dialog refuses a folder taken for a map and
+// names it, then compares two maps of a site scanned before and after a change, and the
+// browser shows exactly those changes; "-baseline:" and "-compare:" do the same from the
+// command line; the preference pages show and store their values. Pictures of each window are kept.
+
+#include "DesktopSession.h"
+#include "DialogScript.h"
+
+#include "CDlgCompareSites.h"
+#include "CMainFrame.h"
+#include "CPreferencesSheet.h"
+#include "ProfileSection.h"
+#include "TSLDoc.h"
+#include "ToolCommands.h"
+
+#include "ComparisonSite.h"
+#include "CrandleClient.h"
+#include "EngineTestSupport.h"
+#include "HeadlessChromium.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <wx/radiobut.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktoptest::DesktopSession;
+using desktoptest::SessionOptions;
+using dialogtest::Click;
+using dialogtest::KeepPicture;
+using dialogtest::ModalScript;
+using dialogtest::ShownWithId;
+
+
+// Scans the folder with an engine object of the session's server and stores its map.
+void ScanIntoMap(const fs::path& folder, const fs::path& map)
+{
+    auto connection = sdbus::createSessionBusConnection();
+    connection->enterEventLoopAsync();
+    CCrandleClient engine(*connection);
+    ASSERT_EQ(engine.status(), S_OK);
+    ASSERT_EQ(engine.call([&](CCrandleProxy& e) { return e.StartScan(enginetest::LocalScanPlans(folder)); }), S_OK);
+    int status = 0;
+    HRESULT stored = E_FAIL;
+    for (auto deadline = std::chrono::steady_clock::now() + 120s;
+         FAILED(stored) && std::chrono::steady_clock::now() < deadline;) {
+        if (engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status) == S_OK && status == 3)
+            stored = engine.call([&](CCrandleProxy& e) { return e.SaveSiteMap(map.string()); });
+        if (FAILED(stored))
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(stored, S_OK) << "the map of " << folder << " was not stored";
+}
+
+// The lines the recording xdg-open wrote.
+std::vector<std::string> OpenedAddresses(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    if (!fs::exists(file))
+        return lines;
+    const std::string text = testsupport::readFile(file);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// The readers' text of one of the comparison's lists, as the browser shows it.
+std::string ListAsShown(const fs::path& report)
+{
+    testsupport::HeadlessChromium browser;
+    if (!browser.available())
+        return testsupport::readFile(report);
+    const auto result = browser.dumpDom(testsupport::HeadlessChromium::fileUrl(report));
+    EXPECT_TRUE(result.ran) << result.log;
+    return testsupport::HeadlessChromium::textOf(result.output);
+}
+
+// Each change shows in its own list and in no other.
+void ExpectTheChangesShown(const fs::path& folder)
+{
+    const std::string added = ListAsShown(folder / "index_a.htm");
+    const std::string deleted = ListAsShown(folder / "index_d.htm");
+    const std::string modified = ListAsShown(folder / "index_m.htm");
+    const struct {
+        const char* page;
+        const std::string& listedIn;
+    } changes[] = {{"added.html", added}, {"gone.html", deleted}, {"/a.html", modified}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.page);
+        for (const std::string* list : {&added, &deleted, &modified})
+            EXPECT_EQ(list->find(change.page) != std::string::npos, list == &change.listedIn);
+    }
+    EXPECT_EQ(modified.find("kept.html"), std::string::npos);
+}
+
+// The shipped report templates as the document's template folder of the session about to
+// start.
+void UseShippedTemplates()
+{
+    ProfileSection::ForWriting("Report Options").WriteString("Template", std::string(VARLO_BUILD_DIR) + "/bin/template");
+}
+
+void RunCommand(CMainFrame& frame, int id)
+{
+    wxCommandEvent command(wxEVT_MENU, id);
+    frame.ProcessWindowEvent(command);
+}
+
+class DesktopComparison : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        opened = desktoptest::WriteRecordingOpener(bin);
+        path = std::make_unique<testsupport::ScopedEnv>("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    }
+
+    // Two maps of the site, before and after the change, in the folder (made by the
+    // started session's engine server).
+    void writeMaps()
+    {
+        comparisonsite::WriteSiteBefore(site.path());
+        ScanIntoMap(site.path(), baseline);
+        comparisonsite::ChangeSite(site.path());
+        ScanIntoMap(site.path(), comparison);
+    }
+
+    testsupport::TempDir bin;
+    fs::path opened;
+    std::unique_ptr<testsupport::ScopedEnv> path;
+    testsupport::TempDir site;
+    testsupport::TempDir maps;
+    testsupport::TempDir out;
+    fs::path baseline = maps / "before.vts";
+    fs::path comparison = maps / "after.vts";
+};
+
+TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactlyTheChanges)
+{
+    DesktopSession session;
+    UseShippedTemplates();
+    ASSERT_TRUE(session.Start({}));
+    writeMaps();
+    CMainFrame& frame = *session.Frame();
+    const fs::path folder = out / "reports of the site";
+    std::string problem;
+    bool focusOnBaseline = false;
+    const auto dialog = [] { return ShownWithId(CDlgCompareSites::kTemplateId); };
+    const auto setText = [&](int id, const fs::path& value) {
+        dynamic_cast<wxTextCtrl*>(dialog()->FindWindow(id))->ChangeValue(value.string());
+    };
+    ModalScript script({[&] {
+                            if (!dialog())
+                                return false;
+                            // A folder is no site map.
+                            setText(CDlgCompareSites::ID_BASELINE_PATH, maps.path());
+                            setText(CDlgCompareSites::ID_COMPARISON_PATH, comparison);
+                            setText(CDlgCompareSites::ID_REPORT_FOLDER, folder.string() + "/");
+                            Click(dialog(), wxID_OK);
+                            return true;
+                        },
+                        [&] {
+                            auto* text = dynamic_cast<wxStaticText*>(dialog()->FindWindow(CDlgCompareSites::ID_PROBLEM_TEXT));
+                            problem = text->GetLabel().utf8_string();
+                            if (problem.empty())
+                                return false;
+                            focusOnBaseline = wxWindow::FindFocus() == dialog()->FindWindow(CDlgCompareSites::ID_BASELINE_PATH);
+                            return true;
+                        },
+                        KeepPicture(dialog, "compare-sites-dialog-refusal.png"),
+                        [&] {
+                            setText(CDlgCompareSites::ID_BASELINE_PATH, baseline);
+                            Click(dialog(), wxID_OK);
+                            return true;
+                        }});
+    RunCommand(frame, ID_SCAN_COMPARE_SITES);
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && frame.GetGUIState() == 0; }, 120s));
+    EXPECT_NE(problem.find("is a folder, not a site map"), std::string::npos) << problem;
+    EXPECT_TRUE(focusOnBaseline);
+
+    const fs::path report = folder / "index.html";
+    ASSERT_TRUE(session.Pump([&] { return !OpenedAddresses(opened).empty(); }, 30s));
+    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report.string())});
+    ExpectTheChangesShown(folder);
+    CTSLDoc& doc = *session.Doc();
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
+    EXPECT_FALSE(doc.HasSecondEngine());
+    testsupport::HeadlessChromium browser;
+    if (browser.available()) {
+        const auto shot = browser.screenshot(testsupport::HeadlessChromium::fileUrl(folder / "index_a.htm"),
+                                             fs::path(desktoptest::ArtifactFolder()) / "comparison-report-added.png");
+        EXPECT_TRUE(shot.ran) << shot.log;
+    }
+
+    // The report again, from the menu.
+    RunCommand(frame, ID_VIEW_COMPARISON_REPORT);
+    ASSERT_TRUE(session.Pump([&] { return OpenedAddresses(opened).size() == 2; }, 30s));
+    EXPECT_EQ(OpenedAddresses(opened).back(), CTSLDoc::FileUriOfPath(report.string()));
+    EXPECT_TRUE(session.Prompts().empty());
+}
+
+TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
+{
+    {
+        DesktopSession maker;
+        ASSERT_TRUE(maker.Start({}));
+        writeMaps();
+    }
+    DesktopSession session;
+    UseShippedTemplates();
+    SessionOptions options;
+    options.arguments = {"-baseline:" + baseline.string(), "-compare:" + comparison.string()};
+    ASSERT_TRUE(session.Start(options));
+    const std::string report = CTSLDoc::FallbackComparisonFolder() + "/index.html";
+    ASSERT_TRUE(session.Pump([&] { return !OpenedAddresses(opened).empty(); }, 30s));
+    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report)});
+    ExpectTheChangesShown(CTSLDoc::FallbackComparisonFolder());
+    // The window shows the baseline, and the program goes on.
+    EXPECT_EQ(session.Doc()->GetScanStatus(), CTSLDoc::kComparisonMap);
+    EXPECT_EQ(session.Doc()->GetSiteMapPath(), baseline.string());
+    EXPECT_EQ(session.Frame()->GetGUIState(), 0);
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/comparison-command-line.png"));
+}
+
+CPreferencesSheet* ShownSheet()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CPreferencesSheet*>(window); sheet && sheet->IsShown())
+            return sheet;
+    return nullptr;
+}
+
+// The Preferences sheet opened on a page while the steps act on it.
+void RunSheet(DesktopSession& session, int firstPage, std::vector<ModalScript::Step> steps)
+{
+    ModalScript script(std::move(steps));
+    session.App().CallAfter([&session, firstPage] { RunPreferences(*session.Frame(), firstPage); });
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !ShownSheet(); }, 60s));
+}
+
+bool Checked(int id)
+{
+    auto* box = dynamic_cast<wxCheckBox*>(ShownSheet()->FindWindow(id));
+    return box && box->GetValue();
+}
+
+void Check(int id, bool value)
+{
+    dynamic_cast<wxCheckBox*>(ShownSheet()->FindWindow(id))->SetValue(value);
+}
+
+void SetText(int id, const std::string& value)
+{
+    dynamic_cast<wxTextCtrl*>(ShownSheet()->FindWindow(id))->ChangeValue(wxString::FromUTF8(value));
+}
+
+ModalScript::Step Press(int id)
+{
+    return [id] {
+        if (!ShownSheet())
+            return false;
+        Click(ShownSheet(), id);
+        return true;
+    };
+}
+
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        ASSERT_TRUE(session.Start({}));
+    }
+    DesktopSession session;
+};
+
+TEST_F(Preferences, ThePagesShowTheStoredValuesOrTheirDefaults)
+{
+    using S = CPreferencesSheet;
+    const int switches[] = {S::IDC_SHOW_WELCOME,     S::IDC_INTEGRATED_BROWSER,   S::IDC_INTEGRATED_BROWSER_REPORTS,
+                            S::IDC_DEFAULT_HTML_EDITOR, S::IDC_DEFAULT_IMAGE_EDITOR, S::IDC_USE_MAIL_FORMS,
+                            S::IDC_STOP_WARNING,     S::IDC_STOP_QUINTOR_WARNING, S::IDC_QUINTOR_TIP,
+                            S::IDC_ACTIVE_LINK_WARNING, S::IDC_STOP_REPORT_WARNING};
+    const char* const names[] = {"ShowWelcome", "UseIntegratedBrowser", "UseIntegratedBrowserForReports",
+                                 "UseDefaultHtmlEditor", "UseDefaultImageEditor", "UseMapi", "StopWarning",
+                                 "StopQuintorWarning", "ShowQuintorTip", "StopActiveLinkExistsWarning",
+                                 "StopGenerateReportAfterStopWarning"};
+    const bool defaults[] = {false, true, true, true, true, true, true, true, true, true, true};
+    const auto shown = [&](std::vector<bool>& values) {
+        return [&values, &switches] {
+            if (!ShownSheet())
+                return false;
+            values.clear();
+            for (int id : switches) {
+                auto* radio = dynamic_cast<wxRadioButton*>(ShownSheet()->FindWindow(id));
+                values.push_back(radio ? radio->GetValue() : Checked(id));
+            }
+            return true;
+        };
+    };
+
+    // Nothing stored: the defaults; the sheet opens on the page asked for.
+    std::vector<bool> values;
+    int firstShown = -1;
+    RunSheet(session, CPreferencesSheet::kPrograms,
+             {shown(values),
+              [&] {
+                  firstShown = ShownSheet()->GetBookCtrl()->GetSelection();
+                  return true;
+              },
+              Press(wxID_CANCEL)});
+    EXPECT_EQ(values, std::vector<bool>(std::begin(defaults), std::end(defaults)));
+    EXPECT_EQ(firstShown, CPreferencesSheet::kPrograms);
+
+    // Every value stored the other way round is shown so.
+    ProfileSection settings = ProfileSection::ForWriting("Settings");
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        ASSERT_TRUE(settings.WriteInt(names[i], defaults[i] ? 0 : 1));
+    RunSheet(session, CPreferencesSheet::kGeneral, {shown(values), Press(wxID_CANCEL)});
+    std::vector<bool> flipped;
+    for (bool value : defaults)
+        flipped.push_back(!value);
+    EXPECT_EQ(values, flipped);
+
+    // A picture of each page.
+    std::vector<ModalScript::Step> steps;
+    const char* const pages[] = {"general", "report-options", "programs", "messages", "lotus"};
+    for (int page = 0; page < CPreferencesSheet::kPageCount; ++page) {
+        steps.push_back([page] {
+            if (!ShownSheet())
+                return false;
+            ShownSheet()->GetBookCtrl()->SetSelection(static_cast<size_t>(page));
+            return true;
+        });
+        steps.push_back(KeepPicture([] { return ShownSheet(); },
+                                    std::string("preferences-") + pages[page] + ".png"));
+    }
+    steps.push_back(Press(wxID_CANCEL));
+    RunSheet(session, CPreferencesSheet::kGeneral, steps);
+}
+
+TEST_F(Preferences, AProgramPathInUseMustNameAProgramAndTheFieldGetsTheFocus)
+{
+    testsupport::TempDir programs;
+    const fs::path text = programs / "notes.txt";
+    const fs::path editor = programs / "my editor";
+    testsupport::writeFile(text, "not a program");
+    testsupport::writeFile(editor, "#!/bin/sh\n");
+    ::chmod(editor.c_str(), 0755);
+    dialogtest::WxMessageBoxes boxes;
+    boxes.Register();
+    const struct {
+        std::string path;
+        const char* message;
+    } refused[] = {{(programs / "missing").string(), "does not exist."}, {text.string(), "is not a program that can be run."},
+                   {programs.path().string(), "is not a program that can be run."}};
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.path);
+        boxes.boxes.clear();
+        bool focused = false;
+        int page = -1;
+        RunSheet(session, CPreferencesSheet::kPrograms,
+                 {[&] {
+                      if (!ShownSheet())
+                          return false;
+                      Check(CPreferencesSheet::IDC_DEFAULT_HTML_EDITOR, false);
+                      SetText(CPreferencesSheet::IDC_HTML_EDITOR, row.path);
+                      ShownSheet()->GetBookCtrl()->SetSelection(CPreferencesSheet::kGeneral);
+                      return true;
+                  },
+                  Press(wxID_OK),
+                  [&] {
+                      if (boxes.boxes.empty())
+                          return false;
+                      page = ShownSheet()->GetBookCtrl()->GetSelection();
+                      focused = wxWindow::FindFocus() == ShownSheet()->FindWindow(CPreferencesSheet::IDC_HTML_EDITOR);
+                      return true;
+                  },
+                  Press(wxID_CANCEL)});
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "The HTML editor '" + row.path + "' " + row.message);
+        EXPECT_EQ(page, CPreferencesSheet::kPrograms);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(ProfileSection::ForReading("Settings").GetString("HtmlEditor", "<none>"), "<none>");
+    }
+
+    // A program is stored; a missing one whose box for the associated program is set is
+    // not tested, nor a mail program while the mail forms are chosen.
+    boxes.boxes.clear();
+    RunSheet(session, CPreferencesSheet::kPrograms,
+             {[&] {
+                  if (!ShownSheet())
+                      return false;
+                  Check(CPreferencesSheet::IDC_DEFAULT_HTML_EDITOR, false);
+                  SetText(CPreferencesSheet::IDC_HTML_EDITOR, editor.string());
+                  SetText(CPreferencesSheet::IDC_IMAGE_EDITOR, (programs / "missing").string());
+                  SetText(CPreferencesSheet::IDC_MAIL_PROGRAM, (programs / "missing").string());
+                  return true;
+              },
+              Press(wxID_OK)});
+    boxes.Unregister();
+    EXPECT_TRUE(boxes.boxes.empty());
+    const ProfileSection settings = ProfileSection::ForReading("Settings");
+    EXPECT_EQ(settings.GetString("HtmlEditor"), editor.string());
+    EXPECT_EQ(settings.GetInt("UseDefaultHtmlEditor", -1), 0);
+    EXPECT_EQ(settings.GetString("ImageEditor"), (programs / "missing").string());
+    EXPECT_EQ(settings.GetInt("UseMapi", -1), 1);
+}
+
+TEST_F(Preferences, OnlyVisitedPagesSaveLotusFlagsMarkTheDocumentAndReportOptionsReachIt)
+{
+    CTSLDoc& doc = *session.Doc();
+    doc.SetLotusFlags(0x0F);
+    doc.SetModifiedFlag(false);
+    // The Lotus page never shown: nothing of it is saved.
+    RunSheet(session, CPreferencesSheet::kGeneral, {Press(wxID_OK)});
+    EXPECT_EQ(doc.GetLotusFlags(), 0x0Fu);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(ProfileSection::ForReading("Report Options").GetString("Template", "<none>"), "<none>");
+    EXPECT_EQ(ProfileSection::ForReading("Settings").GetInt("UseIntegratedBrowser", -1), 1);
+
+    for (const std::uint32_t flags : {0u, 511u}) {
+        SCOPED_TRACE(flags);
+        doc.SetModifiedFlag(false);
+        RunSheet(session, CPreferencesSheet::kLotus,
+                 {[&] {
+                      if (!ShownSheet())
+                          return false;
+                      for (int bit = 0; bit < LotusPreferences::kBoxes; ++bit)
+                          Check(CPreferencesSheet::kLotusBoxIds[bit], flags != 0);
+                      return true;
+                  },
+                  Press(wxID_OK)});
+        EXPECT_EQ(doc.GetLotusFlags(), flags);
+        EXPECT_TRUE(doc.IsModified());
+    }
+
+    // The report options are written at OK even unchanged, and the document takes them.
+    std::string shownTemplate;
+    RunSheet(session, CPreferencesSheet::kReportOptions,
+             {[&] {
+                  if (!ShownSheet())
+                      return false;
+                  shownTemplate = dialogtest::TextOf(ShownSheet(), CPreferencesSheet::IDC_TEMPLATE_FOLDER);
+                  SetText(CPreferencesSheet::IDC_REPORT_PATH, "");
+                  return true;
+              },
+              Press(wxID_OK)});
+    const ProfileSection options = ProfileSection::ForReading("Report Options");
+    EXPECT_EQ(options.GetString("Template", "<none>"), shownTemplate);
+    EXPECT_EQ(options.GetString("Path and Name", "<none>"), "");
+    EXPECT_EQ(doc.GetTemplateFolder(), shownTemplate);
+    EXPECT_EQ(doc.GetReportPath(), "");
+}
+
+}  // namespace
