@@ -117,6 +117,9 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         } else if (requeue) {
             graph.push_unknown_link(node, false);
         } else {
+            // The worker now processes the target: a pause that cuts its parse short puts
+            // the target, not the alias, back on the queue.
+            set_current_link(node);
             if (node->status != CGraphNode::kDone && node->element.m_bExternal == 0)
                 node->status = CGraphNode::kParsePage;
             graph.parse_outbound_links(node, *m_pParser, err);

@@ -3,7 +3,11 @@
 #include "CMainFrame.h"
 #include "CPreferencesSheet.h"
 #include "DocumentCommand.h"
+#include "ReportCommands.h"
 #include "TSLDoc.h"
+
+// Menu ids of the frame are one space: the tool commands follow the list reports.
+static_assert(ID_EDIT_SCAN_PARAMETERS > ID_LIST_REPORT_LAST);
 
 void RunPreferences(CMainFrame& frame, int firstPage)
 {

@@ -59,7 +59,7 @@ TEST_F(Extraction, PageParsedWhileTheScanStopsIsLeftToParseAgain)
     EXPECT_EQ(keys(node->outbound_links), (std::set<std::string> {keyOf(std::string(kSite) + "a.htm")}));
 }
 
-TEST_F(Extraction, PageOfOverAMillionTokensKeepsTheLinksBeforeTheCut)
+TEST_F(Extraction, PageOfOverAMillionTokensKeepsEveryLink)
 {
     CGraphNode* node = page("huge.htm");
     node->element.m_nLinkState = 2;
@@ -69,8 +69,8 @@ TEST_F(Extraction, PageOfOverAMillionTokensKeepsTheLinksBeforeTheCut)
         html += "<b>";
     html += R"(<a href="beyond.htm">)";
     parse(node, html);
-    EXPECT_EQ(keys(node->outbound_links), (std::set<std::string> {keyOf(std::string(kSite) + "first.htm")}));
-    EXPECT_EQ(node->element.m_nLinkState, 2);  // neither verified nor broken
+    EXPECT_EQ(keys(node->outbound_links),
+              (std::set<std::string> {keyOf(std::string(kSite) + "beyond.htm"), keyOf(std::string(kSite) + "first.htm")}));
     EXPECT_EQ(node->status, CGraphNode::kDone);
 }
 

@@ -53,7 +53,7 @@ TEST(CrandleReportsBus, AClientHasTheReportWrittenAndQueriesAWebService)
     EXPECT_NE(text.find("     Result: Warning\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nPages with Broken Internal Links\r\n"), std::string::npos) << text;
     code = -1;
-    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GenerateReports("report.txt"); }, code), E_FAIL);
+    EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GenerateReports("report.txt"); }, code), E_INVALIDARG);
     EXPECT_EQ(code, 0);
 
     testsupport::TempDir root;
