@@ -31,6 +31,14 @@ CPreferencesSheet::CPreferencesSheet(CMainFrame* frame, CTSLDoc* doc, int firstP
     BuildPages();
     CreateButtons(wxOK | wxCANCEL);
     LayoutDialog();
+    // Wide enough for every tab, so none hides behind the tab strip's scroll arrows.
+    int tabs = 0;
+    for (size_t page = 0; page < GetBookCtrl()->GetPageCount(); ++page)
+        tabs += GetTextExtent(GetBookCtrl()->GetPageText(page)).x + 40;
+    if (GetSize().x < tabs) {
+        SetMinSize(wxSize(tabs, GetSize().y));
+        SetSize(wxSize(tabs, GetSize().y));
+    }
     ShowValues();
     const int first = firstPage >= 0 && firstPage < kPageCount ? firstPage : kGeneral;
     GetBookCtrl()->SetSelection(static_cast<size_t>(first));
