@@ -45,7 +45,7 @@ ChildProgram::~ChildProgram()
 
 ChildProgram::ChildProgram(ChildProgram&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1)), m_input(std::exchange(other.m_input, -1)),
-      m_ownGroup(other.m_ownGroup), m_status(std::exchange(other.m_status, std::nullopt))
+      m_ownGroup(other.m_ownGroup), m_status(std::exchange(other.m_status, std::nullopt)), m_lost(other.m_lost)
 {
 }
 
@@ -57,6 +57,7 @@ ChildProgram& ChildProgram::operator=(ChildProgram&& other) noexcept
         m_input = std::exchange(other.m_input, -1);
         m_ownGroup = other.m_ownGroup;
         m_status = std::exchange(other.m_status, std::nullopt);
+        m_lost = other.m_lost;
     }
     return *this;
 }
@@ -114,6 +115,7 @@ int ChildProgram::start(const std::vector<std::string>& argv, const ChildOptions
     m_input = inputPipe[1];
     m_ownGroup = options.ownProcessGroup;
     m_status.reset();
+    m_lost = false;
     return 0;
 }
 
@@ -162,8 +164,10 @@ std::optional<int> ChildProgram::poll()
     }
     if (done == m_pid)
         m_status = status;
-    else if (done < 0)
+    else if (done < 0) {
         m_status = 0;  // not our child any more (reaped elsewhere): counts as ended
+        m_lost = true;
+    }
     return m_status;
 }
 

@@ -43,6 +43,7 @@ public:
     void closeInput();
 
     // The child's wait status (as waitpid gives it) once it has ended; empty while it runs.
+    // A child whose status could not be read (reaped elsewhere) counts as ended: lost().
     std::optional<int> poll();
     // Waits up to the limit for the end; the wait status, empty when it still runs.
     std::optional<int> waitFor(std::chrono::milliseconds limit);
@@ -51,12 +52,14 @@ public:
     std::optional<int> terminate(std::chrono::milliseconds grace);
     // Gives the child up: it runs on and is reaped in the background when it ends.
     void detach();
+    bool lost() const { return m_lost; }
 
 private:
     pid_t m_pid = -1;
     int m_input = -1;
     bool m_ownGroup = false;
     std::optional<int> m_status;
+    bool m_lost = false;
 };
 
 // The exit status, or 128 + the signal's number for a child ended by a signal.
