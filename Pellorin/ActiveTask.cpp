@@ -6,6 +6,7 @@
 #include "MailNotice.h"
 #include "MonitorSettings.h"
 #include "ServerCheck.h"
+#include "ShellCommands.h"
 #include "VarloRunTime.h"
 
 #include <cerrno>
@@ -392,36 +393,6 @@ CGetLogsTask::CGetLogsTask(CActiveTaskArray& set, CScheduleInfo* event) : CProce
     Start(argv, &ftp.m_strPassword);
 }
 
-std::vector<std::string> SplitLaunchParameters(const std::string& parameters)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const char c = parameters[i];
-        if (c == '"') {
-            inWord = true;
-            if (quoted && i + 1 < parameters.size() && parameters[i + 1] == '"') {
-                word += '"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
-
 CLaunchAppTask::CLaunchAppTask(CActiveTaskArray& set, CScheduleInfo* event) : CProcessTask(set, event, kTaskRun, 1)
 {
     RuntimeTrace(crGeneral1, "*** Launching Application ***\n");
@@ -430,7 +401,7 @@ CLaunchAppTask::CLaunchAppTask(CActiveTaskArray& set, CScheduleInfo* event) : CP
         event->m_nPreviousResult = event->m_nResult;
     }
     std::vector<std::string> argv{event->m_launch.m_strProgramPath};
-    for (std::string& word : SplitLaunchParameters(event->m_launch.m_strProgramParams))
+    for (std::string& word : SplitCommandWords(event->m_launch.m_strProgramParams))
         argv.push_back(std::move(word));
     Start(argv);
 }

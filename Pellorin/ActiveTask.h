@@ -145,8 +145,9 @@ public:
 };
 
 // Event type 5: starts the event's program and leaves it running by itself. The parameters
-// are split into arguments at blanks; a stretch in double quotes keeps its blanks (the
-// quotes are removed, and "" inside it stands for one quote). Nothing else is interpreted.
+// are split into arguments at blanks and tabs; a stretch in double quotes keeps its blanks
+// and the quotes are removed (SplitCommandWords). Nothing else is interpreted: no shell,
+// no variables, no wildcards.
 class CLaunchAppTask : public CProcessTask {
 public:
     CLaunchAppTask(CActiveTaskArray& set, CScheduleInfo* event);
@@ -159,6 +160,3 @@ public:
     CSendMailTask(CActiveTaskArray& set, CScheduleInfo* event);
     ~CSendMailTask() override;
 };
-
-// The launch parameters as arguments (the rule above).
-std::vector<std::string> SplitLaunchParameters(const std::string& parameters);
