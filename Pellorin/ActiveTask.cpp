@@ -69,9 +69,12 @@ CActiveTask::~CActiveTask()
         m_pEvent->m_bTimesShown = 0;
     }
     SaveTasks();
-    m_pEvent->m_bSubscriptionCanceled = 0;
-    m_pEvent->m_bInProgressEvent = 0;
-    m_pEvent->m_bInCompletionEvent = 0;
+    {
+        std::lock_guard lock(m_pEvent->m_csLock);
+        m_pEvent->m_bSubscriptionCanceled = 0;
+        m_pEvent->m_bInProgressEvent = 0;
+        m_pEvent->m_bInCompletionEvent = 0;
+    }
     if (!m_set.IsClosing() && (m_nKind == kTaskNotice || (m_nKind == kTaskRun && m_nState != kTaskNoticeStarted))) {
         std::vector<CScheduleInfo*> successors;
         for (const auto& event : g_eventList) {

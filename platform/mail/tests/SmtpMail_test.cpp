@@ -184,3 +184,16 @@ TEST(SmtpMail, TheLocalMailerGetsTheMessageOnItsInputAndTheRecipientsAsArguments
     EXPECT_FALSE(missing.sent);
     EXPECT_NE(missing.error.find("could not be started"), std::string::npos) << missing.error;
 }
+
+TEST(SmtpMail, ALoginIsNeverSentOverAConnectionWithoutEncryption)
+{
+    // The sink offers no STARTTLS: the session ends before any login or message.
+    testsupport::SmtpSink sink;
+    SmtpSettings settings = settingsFor(sink.server());
+    settings.user = "monitor";
+    settings.password = "secret";
+    const SendOutcome outcome = sendSmtp(settings, "sender@example.test", {"a@example.test"}, mailText("x\r\n"));
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.error.find("secret"), std::string::npos);
+    EXPECT_TRUE(sink.messages().empty());
+}
