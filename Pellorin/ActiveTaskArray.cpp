@@ -176,7 +176,9 @@ void CActiveTaskArray::StartSessionLocked()
     RuntimeTrace(crGeneral1, "File: %s, Line: %d\nStarting dialup session\n", __FILE__, __LINE__);
     if (!m_pDialupEvent)
         m_pDialupEvent = std::make_unique<CScheduleInfo>();
-    if (FindTask(m_pDialupEvent->m_dwEventId))
+    // A dial-up task that has ended but waits for the next tick to be deleted does not count:
+    // the events queued now would wait for a flush that never comes.
+    if (CActiveTask* dialling = FindTask(m_pDialupEvent->m_dwEventId); dialling && dialling->IsRunning())
         return;
     if (!m_starter) {
         RuntimeTrace(crGeneral1, "No dial-up connection is set up\n");

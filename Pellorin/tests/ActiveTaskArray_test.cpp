@@ -183,7 +183,6 @@ TEST_F(TaskSet, AFailedDialUpGivesUpTheQueuedEvents)
     m_set->Request(first);
     m_set->Request(second);
     m_connection.endDialling(*m_set, false);
-    m_set->ReapFinishedTasks();
     EXPECT_TRUE(m_activated.empty());
     EXPECT_EQ(m_set->DialupUsers(), 0);
     EXPECT_FALSE(m_set->IsWaiting(first));
@@ -198,10 +197,12 @@ TEST_F(TaskSet, AFailedDialUpGivesUpTheQueuedEvents)
                   std::string::npos)
             << log;
     }
-    // The next request dials again.
-    m_set->ReapFinishedTasks();
+    // The next request dials again, even before the ended dial-up task has been deleted.
     m_set->Request(first);
     EXPECT_EQ(m_connection.m_starts, 2);
+    m_connection.endDialling(*m_set, true);
+    m_set->ReapFinishedTasks();
+    EXPECT_EQ(m_activated, std::vector<std::uint32_t>{first->m_dwEventId});
 }
 
 TEST_F(TaskSet, RequestsRacingTheEndOfDiallingAreNeitherLostNorRunTwice)
