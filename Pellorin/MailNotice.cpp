@@ -233,7 +233,8 @@ bool SendSmtpMail(const CScheduleInfo& event, const std::string& recipient, cons
     return outcome.sent;
 }
 
-bool SendMapiMail(const CScheduleInfo& event, const std::string& recipients, const std::string& text)
+bool SendMapiMail(const CScheduleInfo& event, const std::string& recipients, const std::string& text,
+                  std::stop_token stop)
 {
     const std::string message = BuildNoticeMessage(event, text, std::time(nullptr));
     const std::vector<std::string> addresses = recipientsOf(recipients);
@@ -243,7 +244,7 @@ bool SendMapiMail(const CScheduleInfo& event, const std::string& recipients, con
     }
     const std::string mailer = MonitorProfileString(kMailPrefsSection, "LocalMailer", "/usr/sbin/sendmail");
     const platform::mail::SendOutcome outcome =
-        platform::mail::sendWithLocalMailer(mailer, addresses, message, std::chrono::seconds(120));
+        platform::mail::sendWithLocalMailer(mailer, addresses, message, std::chrono::seconds(120), stop);
     if (!outcome.sent)
         logUndelivered(event, recipients, outcome.error);
     return outcome.sent;
@@ -259,7 +260,7 @@ int ComposeAndSendNotice(CScheduleInfo& event, std::stop_token stop)
             SendSmtpMail(event, address, text, stop);
         }
     } else {
-        SendMapiMail(event, event.m_strRecipients, text);
+        SendMapiMail(event, event.m_strRecipients, text, stop);
     }
     return 1;
 }

@@ -35,7 +35,8 @@ bool SendSmtpMail(const CScheduleInfo& event, const std::string& recipient, cons
                   std::stop_token stop = {});
 // One message to every recipient of the list through the local mail program; false, with an
 // event-log line, when it was not handed over.
-bool SendMapiMail(const CScheduleInfo& event, const std::string& recipients, const std::string& text);
+bool SendMapiMail(const CScheduleInfo& event, const std::string& recipients, const std::string& text,
+                  std::stop_token stop = {});
 
 // Takes the first address off a list separated by ";" (blanks around an address are
 // dropped); false when the list held none.

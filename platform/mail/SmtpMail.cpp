@@ -282,7 +282,7 @@ int readSmtpGreeting(const std::string& server, std::chrono::milliseconds timeou
 }
 
 SendOutcome sendWithLocalMailer(const std::string& mailProgram, const std::vector<std::string>& recipients,
-                                const std::string& message, std::chrono::milliseconds limit)
+                                const std::string& message, std::chrono::milliseconds limit, std::stop_token stop)
 {
     SendOutcome outcome;
     if (mailProgram.empty()) {
@@ -314,12 +314,17 @@ SendOutcome sendWithLocalMailer(const std::string& mailProgram, const std::vecto
             continue;
         text += message[i];
     }
-    mailer.writeInput(text);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    mailer.writeInput(text, limit, stop);
     mailer.closeInput();
-    const std::optional<int> status = mailer.waitFor(limit);
+    std::optional<int> status;
+    while (!(status = mailer.waitFor(std::chrono::milliseconds(100))) && !stop.stop_requested() &&
+           std::chrono::steady_clock::now() < end) {
+    }
     if (!status) {
         mailer.terminate(std::chrono::milliseconds(1000));
-        outcome.error = "the local mail program " + mailProgram + " did not finish in time";
+        outcome.error = "the local mail program " + mailProgram +
+                        (stop.stop_requested() ? " was stopped" : " did not finish in time");
         return outcome;
     }
     const int code = process::exitCodeOfStatus(*status);

@@ -44,8 +44,10 @@ int readSmtpGreeting(const std::string& server, std::chrono::milliseconds timeou
 // Hands the message to the local mail program (a sendmail-compatible program: the message on
 // its standard input, the recipients as arguments after "--", no shell). Fails with the
 // reason when the program is missing, cannot be started or exits with a status other than 0.
+// A program still running at the limit or at a stop request is ended.
 SendOutcome sendWithLocalMailer(const std::string& mailProgram, const std::vector<std::string>& recipients,
-                                const std::string& message, std::chrono::milliseconds limit);
+                                const std::string& message, std::chrono::milliseconds limit,
+                                std::stop_token stop = {});
 
 // True when the text may stand in a header line or an SMTP command: no CR, LF or NUL.
 bool isSafeHeaderText(std::string_view text);

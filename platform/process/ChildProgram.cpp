@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -119,10 +120,13 @@ int ChildProgram::start(const std::vector<std::string>& argv, const ChildOptions
     return 0;
 }
 
-bool ChildProgram::writeInput(const std::string& bytes)
+bool ChildProgram::writeInput(const std::string& bytes, std::chrono::milliseconds limit, std::stop_token stop)
 {
     if (m_input < 0)
         return false;
+    // Non-blocking, so a child that does not read cannot hold this thread past the limit.
+    ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
+    const auto end = std::chrono::steady_clock::now() + limit;
     // A child that closed its input must not end this process with SIGPIPE: the signal is
     // blocked for this thread while writing, and one left pending is taken away again.
     sigset_t pipeSignal, previous;
@@ -135,6 +139,15 @@ bool ChildProgram::writeInput(const std::string& bytes)
         const ssize_t n = ::write(m_input, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd writable{m_input, POLLOUT, 0};
+            if (left.count() > 0 && !stop.stop_requested() &&
+                ::poll(&writable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100))) >= 0)
+                continue;
+            ok = false;
+            break;
+        }
         if (n <= 0) {
             ok = false;
             break;

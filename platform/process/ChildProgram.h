@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -38,8 +39,10 @@ public:
     pid_t pid() const { return m_pid; }
     bool started() const { return m_pid > 0; }
 
-    // Writes all of the bytes to the child's standard input; false when the child closed it.
-    bool writeInput(const std::string& bytes);
+    // Writes all of the bytes to the child's standard input; false when the child closed it
+    // or did not take them within the limit or before a stop request.
+    bool writeInput(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::hours(24),
+                    std::stop_token stop = {});
     void closeInput();
 
     // The child's wait status (as waitpid gives it) once it has ended; empty while it runs.

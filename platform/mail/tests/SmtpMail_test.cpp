@@ -197,3 +197,26 @@ TEST(SmtpMail, ALoginIsNeverSentOverAConnectionWithoutEncryption)
     EXPECT_EQ(outcome.error.find("secret"), std::string::npos);
     EXPECT_TRUE(sink.messages().empty());
 }
+
+TEST(SmtpMail, AStopEndsAHandOffToAMailerThatNeitherReadsNorEnds)
+{
+    testsupport::TempDir dir;
+    const auto script = dir / "stuck-mailer";
+    testsupport::writeFile(script, "#!/bin/sh\nexec sleep 300\n");
+    chmod(script.c_str(), 0700);
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point asked;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(300ms);
+        asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    // More than a pipe holds, so the write itself has to give up.
+    const SendOutcome outcome =
+        sendWithLocalMailer(script.string(), {"a@x.test"}, std::string(4 << 20, 'x'), 120s, stop.get_token());
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_NE(outcome.error.find("was stopped"), std::string::npos) << outcome.error;
+    EXPECT_LT(ended - asked, 10s);
+}
