@@ -386,15 +386,20 @@ std::size_t ProxyPeer::forwardedCount() const
 
 FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSecond, std::uint16_t port)
 {
+    // The system interpreter, where the pyftpdlib package is installed.
+    m_port = startPortReportingServer({"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user,
+                                       password, std::to_string(bytesPerSecond), std::to_string(port)},
+                                      "the FTP test server", m_pid);
+}
+
+std::uint16_t startPortReportingServer(const std::vector<std::string>& args, const std::string& what, pid_t& pid)
+{
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
-    // The system interpreter, where the pyftpdlib package is installed.
-    std::vector<std::string> args{"/usr/bin/python3", "-c", kFtpServerScript, m_root.path().string(), user, password,
-                                  std::to_string(bytesPerSecond), std::to_string(port)};
     std::vector<char*> argv = argvOf(args);
-    m_pid = fork();
-    if (m_pid == 0) {
+    pid = fork();
+    if (pid == 0) {
         // The server ends with the test process, even when that one is killed.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(pipeFds[1], 1);
@@ -404,9 +409,9 @@ FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSec
         _exit(127);
     }
     close(pipeFds[1]);
-    if (m_pid < 0) {
+    if (pid < 0) {
         close(pipeFds[0]);
-        throw std::runtime_error("the FTP test server could not be started");
+        throw std::runtime_error(what + " could not be started");
     }
     std::string line;
     char c = 0;
@@ -414,11 +419,12 @@ FtpPeer::FtpPeer(std::string user, std::string password, std::size_t bytesPerSec
         line += c;
     close(pipeFds[0]);
     if (line.empty()) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        throw std::runtime_error("the FTP test server did not report its port");
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        throw std::runtime_error(what + " did not report its port");
     }
-    m_port = static_cast<std::uint16_t>(std::stoi(line));
+    return static_cast<std::uint16_t>(std::stoi(line));
 }
 
 FtpPeer::~FtpPeer()

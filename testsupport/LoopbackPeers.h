@@ -1,6 +1,6 @@
 #pragma once
 
-// Real peers on the loopback interface for the tests of the internet and fetch layers: an
+// Real peers on the loopback interface for the tests of the internet, fetch and mail layers: an
 // HTTP(S) server with the routes the tests need (and any a test adds), an authenticating
 // forwarding proxy, an FTP server run by pyftpdlib, and test certificates made with the
 // openssl command. Each peer starts in its constructor on a free port of 127.0.0.1 and
@@ -25,6 +25,11 @@ namespace loopback {
 
 // Runs a program with its arguments (no shell); its exit code, -1 when it could not run.
 int runProgram(const std::vector<std::string>& argv);
+
+// Starts a server program (no shell) that prints the port it listens on as its first line;
+// the port. pid receives its process, which ends with the test process. Throws, naming what,
+// when it does not start or report.
+std::uint16_t startPortReportingServer(const std::vector<std::string>& argv, const std::string& what, pid_t& pid);
 
 // A port on 127.0.0.1 that nothing listens on.
 std::uint16_t closedPort();

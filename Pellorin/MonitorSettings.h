@@ -1,0 +1,24 @@
+#pragma once
+
+// The monitor's profile in the user's settings store: the sections (MonitorSettings,
+// MailPrefs) are keys below "Software\Varlo Software Inc.\VARLO Pellorin\6.0". Values are
+// read on every call, so a change takes effect at the next use.
+//
+// Besides the profile's own values the monitor reads these, each with a default:
+//   MonitorSettings\LogTool       the log tool's program ("pimbrel", looked up on PATH)
+//   MonitorSettings\SoundPlayer   the program that plays a WAV file ("aplay")
+//   MonitorSettings\FailureSound  the WAV file of the failure sound (empty: the terminal bell)
+//   MailPrefs\LocalMailer         the local mail program ("/usr/sbin/sendmail")
+//   MailPrefs\SmtpReplyTimeout    seconds to wait for one reply of an SMTP server (30)
+
+#include <string>
+
+inline constexpr const char* kMonitorProfileKey = "Software\\Varlo Software Inc.\\VARLO Pellorin\\6.0";
+inline constexpr const char* kMonitorSettingsSection = "MonitorSettings";
+inline constexpr const char* kMailPrefsSection = "MailPrefs";
+
+int MonitorProfileInt(const char* section, const char* name, int defaultValue);
+std::string MonitorProfileString(const char* section, const char* name, const std::string& defaultValue);
+// Writes a value; false when the store cannot be written.
+bool WriteMonitorProfileInt(const char* section, const char* name, int value);
+bool WriteMonitorProfileString(const char* section, const char* name, const std::string& value);
