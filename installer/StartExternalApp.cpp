@@ -106,29 +106,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Splits parameters at blanks outside double quotes; the quotes go, "" is an empty argument.
-bool SplitParameters(const char* text, Arguments& arguments)
-{
-    const char* p = text;
-    while (*p) {
-        while (IsBlank(*p))
-            ++p;
-        if (!*p)
-            break;
-        Text argument;
-        bool quoted = false;
-        for (; *p && (quoted || !IsBlank(*p)); ++p) {
-            if (*p == '"')
-                quoted = !quoted;
-            else if (!argument.append(*p))
-                return false;
-        }
-        if (!arguments.add(argument.release()))
-            return false;
-    }
-    return true;
-}
-
 // The text of a file; false when it cannot be read.
 bool ReadFile(const char* path, Text& text)
 {
@@ -183,12 +160,13 @@ bool Unescape(const char* value, size_t length, Text& out)
     return true;
 }
 
-// Splits an Exec line into arguments: blanks separate, double quotes group (with \" \` \$
-// \\ inside), "%%" is "%", other field codes are dropped, and an argument that was only a
-// field code goes with them.
-bool SplitExec(const char* exec, Arguments& arguments)
+// Splits a command text into arguments at blanks outside double quotes; the quotes go, and
+// "" is an empty argument. An Exec line of a desktop entry (exec) also has the escapes
+// \" \` \$ \\ inside quotes, and field codes outside them: "%%" is "%", the others are
+// dropped, and an argument that was only field codes goes with them.
+bool SplitCommand(const char* text, bool exec, Arguments& arguments)
 {
-    const char* p = exec;
+    const char* p = text;
     while (*p) {
         while (IsBlank(*p))
             ++p;
@@ -204,10 +182,10 @@ bool SplitExec(const char* exec, Arguments& arguments)
                 quoted = !quoted;
                 hadQuotes = true;
                 ++p;
-            } else if (quoted && *p == '\\' && p[1]) {
+            } else if (exec && quoted && *p == '\\' && p[1]) {
                 ok = argument.append(p[1]);
                 p += 2;
-            } else if (!quoted && *p == '%' && p[1]) {
+            } else if (exec && !quoted && *p == '%' && p[1]) {
                 if (p[1] == '%')
                     ok = argument.append('%');
                 else
@@ -268,7 +246,7 @@ bool DesktopEntryCommand(const char* path, Arguments& arguments)
         }
         text = next;
     }
-    return application && haveExec && SplitExec(exec.c_str(), arguments) && arguments.count() > 0;
+    return application && haveExec && SplitCommand(exec.c_str(), true, arguments) && arguments.count() > 0;
 }
 
 bool EndsWith(const char* text, const char* tail)
@@ -357,11 +335,11 @@ int StartExternalApp(const char* file, const char* parameters, int, int wait) no
     const bool regular = exists && S_ISREG(info.st_mode);
     Arguments arguments;
     if (regular && EndsWith(file, ".desktop")) {
-        if (!DesktopEntryCommand(file, arguments) || !SplitParameters(parameters ? parameters : "", arguments))
+        if (!DesktopEntryCommand(file, arguments) || !SplitCommand(parameters ? parameters : "", false, arguments))
             return 0;
     } else if (bareName ? !exists || (regular && access(file, X_OK) == 0) : regular && access(file, X_OK) == 0) {
         // A program: a bare name is looked up on PATH, never in the current folder.
-        if (!arguments.add(file) || !SplitParameters(parameters ? parameters : "", arguments))
+        if (!arguments.add(file) || !SplitCommand(parameters ? parameters : "", false, arguments))
             return 0;
     } else {
         if (!arguments.add("xdg-open") || !arguments.add(file))

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "InstallerExports.h"
 #include "InstallerLibrary.h"
+#include "InstallerTestFiles.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using installer_test::WaitForFile;
 using FolderFunction = int(void*, char*);
 
 struct PortalAnswer {
@@ -107,17 +109,6 @@ VARLO_TEST_CHILD(StandInPortal)
     }
 }
 
-bool WaitFor(const fs::path& file)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 class GetFolderNameTest : public ::testing::Test {
 protected:
     GetFolderNameTest() : m_library(VARLO_TOCKWELL_LIBRARY), choose(m_library.get<FolderFunction>("GetFolderName"))
@@ -132,7 +123,7 @@ protected:
         const fs::path ready = m_dir / ("ready" + std::to_string(++m_portals));
         auto portal = std::make_unique<testsupport::ChildProcess>(
             "StandInPortal", std::vector<std::string>{ready.string(), record().string(), answer, uri});
-        EXPECT_TRUE(WaitFor(ready));
+        EXPECT_TRUE(WaitForFile(ready));
         return portal;
     }
     fs::path record() const { return m_dir / "asked"; }

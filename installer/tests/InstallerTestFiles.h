@@ -1,6 +1,6 @@
 #pragma once
 
-// File-tree helpers of the installer tests, and their command runner: a snapshot of a tree (every entry with its kind,
+// File-tree helpers of the installer tests, with their command runner and file wait: a snapshot of a tree (every entry with its kind,
 // mode, content checksum or link target) to compare before and after, and a guard that makes
 // a file or folder unchangeable for a test whoever runs it.
 
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace installer_test {
@@ -124,6 +126,18 @@ inline int RunCommand(const std::string& command, const fs::path& log)
 {
     const int status = std::system((command + " >>'" + log.string() + "' 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the file exists, with a generous limit for a loaded machine; false on the limit.
+inline bool WaitForFile(const fs::path& file)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 }  // namespace installer_test

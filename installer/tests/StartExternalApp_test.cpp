@@ -3,6 +3,7 @@
 // working folder; a stand-in xdg-open first on PATH records what it was asked to open.
 
 #include "InstallerLibrary.h"
+#include "InstallerTestFiles.h"
 #include "TestEnvironment.h"
 
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using installer_test::WaitForFile;
 using StartFunction = int(const char*, const char*, int, int);
 
 constexpr int kShowNormal = 1;
@@ -38,17 +40,6 @@ std::string RecorderBody(const fs::path& record)
 {
     return "{ pwd -P; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" + record.string() +
            ".part' && mv '" + record.string() + ".part' '" + record.string() + "'\n";
-}
-
-bool WaitFor(const fs::path& file)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // True when this process has no child left to reap.
@@ -83,7 +74,7 @@ protected:
 
     std::string Recorded()
     {
-        EXPECT_TRUE(WaitFor(record));
+        EXPECT_TRUE(WaitForFile(record));
         std::string text = testsupport::readFile(record);
         fs::remove(record);
         return text;
@@ -150,7 +141,7 @@ TEST_F(StartExternalAppTest, WithoutTheWaitFlagItReturnsOnceStartedAndLeavesNoCh
     // The program is not this process's child: nothing is left here to reap.
     EXPECT_TRUE(NoChildLeft());
     testsupport::writeFile(folder / "release", "");
-    EXPECT_TRUE(WaitFor(folder / "ended"));
+    EXPECT_TRUE(WaitForFile(folder / "ended"));
 }
 
 TEST_F(StartExternalAppTest, WhatCannotStartGivesZero)
