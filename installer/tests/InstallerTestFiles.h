@@ -62,12 +62,14 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root, const s
     return entries;
 }
 
-// The paths only, for trees whose generated files may be rewritten.
+// The paths only (folders with a final "/"), sorted, for trees whose generated files may be
+// rewritten.
 inline std::vector<std::string> Listing(const fs::path& root)
 {
     std::vector<std::string> paths;
     for (const auto& [path, kind] : Snapshot(root))
         paths.push_back(path + (kind.starts_with("dir") ? "/" : ""));
+    std::sort(paths.begin(), paths.end());
     return paths;
 }
 
