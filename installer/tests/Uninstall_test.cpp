@@ -6,6 +6,7 @@
 #include "InstallerTestFiles.h"
 #include "TestEnvironment.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,21 +190,53 @@ TEST_F(UninstallTest, ADataFolderThatIsNoRealFolderOfTheUsersIsLeftAlone)
     EXPECT_EQ(uninitialize(), 1);
 }
 
+// A file system mounted on a folder for the life of the object (root only); mounted() is
+// false where mounting is not allowed.
+class ScopedMount {
+public:
+    explicit ScopedMount(const fs::path& folder) : m_folder(folder)
+    {
+        m_mounted = ::geteuid() == 0 && ::mount("none", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~ScopedMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
 TEST_F(UninstallTest, WhatCannotGoStaysAndTheRestGoesOn)
 {
     const fs::path siteInfo = product / varlo_data::kSiteInfoFolder;
     fs::create_directories(siteInfo / "stuck");
     fs::create_directories(siteInfo / "free" / "inner");
+    fs::create_directories(siteInfo / "mounted");
     testsupport::writeFile(siteInfo / "stuck" / "file", "cannot go");
     testsupport::writeFile(siteInfo / "free" / "inner" / "file", "can go");
     fs::create_directories(product / varlo_data::kCompareFolder / "report");
     testsupport::writeFile(product / varlo_data::kEventLogFile, "log");
     const Unwritable stuck(siteInfo / "stuck");
-    if (!stuck.immutable())
-        GTEST_SKIP() << "only root can make a folder its owner cannot empty (immutable flag)";
+    // Another file system below a run-time folder is never entered.
+    const ScopedMount mount(siteInfo / "mounted");
+    if (mount.mounted())
+        testsupport::writeFile(siteInfo / "mounted" / "elsewhere", "on another file system");
+    if (!stuck.immutable() && !mount.mounted())
+        GTEST_SKIP() << "only root can make a folder its owner cannot empty (immutable flag, mount)";
 
     EXPECT_EQ(initialize(), 1);
-    EXPECT_TRUE(fs::is_regular_file(siteInfo / "stuck" / "file"));
+    if (stuck.immutable()) {
+        EXPECT_TRUE(fs::is_regular_file(siteInfo / "stuck" / "file"));
+    }
+    if (mount.mounted()) {
+        EXPECT_TRUE(fs::is_regular_file(siteInfo / "mounted" / "elsewhere"));
+    }
     EXPECT_FALSE(fs::exists(siteInfo / "free"));
     EXPECT_FALSE(fs::exists(product / varlo_data::kCompareFolder));
     EXPECT_FALSE(fs::exists(product / varlo_data::kEventLogFile));
