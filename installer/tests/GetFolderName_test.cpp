@@ -26,9 +26,25 @@ using FolderFunction = int(void*, char*);
 
 struct PortalAnswer {
     std::string record;  // where the asked title and options go
-    std::string answer;  // "choose" or "cancel"
+    std::string answer;  // "choose", "cancel", "vanish" or "spoofed"
     std::string uri;
 };
+
+// Emits the portal's Response on the request object: the uri chosen, or cancelled when empty.
+void SendResponse(sd_bus* bus, const std::string& handle, const std::string& uri)
+{
+    sd_bus_message* signal = nullptr;
+    sd_bus_message_new_signal(bus, &signal, handle.c_str(), "org.freedesktop.portal.Request", "Response");
+    if (!uri.empty()) {
+        sd_bus_message_append(signal, "u", 0u);
+        sd_bus_message_append(signal, "a{sv}", 1, "uris", "as", 1, uri.c_str());
+    } else {
+        sd_bus_message_append(signal, "u", 1u);
+        sd_bus_message_append(signal, "a{sv}", 0);
+    }
+    sd_bus_send(bus, signal, nullptr);
+    sd_bus_message_unref(signal);
+}
 
 int OnOpenFile(sd_bus_message* call, void* data, sd_bus_error*)
 {
@@ -55,8 +71,7 @@ int OnOpenFile(sd_bus_message* call, void* data, sd_bus_error*)
         }
         sd_bus_message_exit_container(call);
     }
-    testsupport::writeFile(portal.record,
-                           std::string(title) + "\ndirectory=" + (directory ? "1" : "0") + "\n");
+    testsupport::writeFile(portal.record, std::string(parent) + "\n" + title + "\ndirectory=" + (directory ? "1" : "0") + "\n");
 
     std::string sender = sd_bus_message_get_sender(call) + 1;
     for (char& c : sender)
@@ -70,18 +85,20 @@ int OnOpenFile(sd_bus_message* call, void* data, sd_bus_error*)
         std::_Exit(0);
     }
 
-    sd_bus_message* signal = nullptr;
-    sd_bus_message_new_signal(sd_bus_message_get_bus(call), &signal, handle.c_str(), "org.freedesktop.portal.Request",
-                              "Response");
-    if (portal.answer == "choose") {
-        sd_bus_message_append(signal, "u", 0u);
-        sd_bus_message_append(signal, "a{sv}", 1, "uris", "as", 1, portal.uri.c_str());
-    } else {
-        sd_bus_message_append(signal, "u", 1u);
-        sd_bus_message_append(signal, "a{sv}", 0);
+    if (portal.answer == "spoofed") {
+        // Another peer answers first with a choice of its own; the bus has routed it before
+        // its owner's call returns, so it reaches the caller ahead of the portal's answer.
+        sd_bus* other = nullptr;
+        sd_bus_open_user(&other);
+        SendResponse(other, handle, "file:///spoofed");
+        sd_bus_flush(other);
+        sd_bus_message* reply = nullptr;
+        sd_bus_call_method(other, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                           nullptr, &reply, "");
+        sd_bus_message_unref(reply);
+        sd_bus_flush_close_unref(other);
     }
-    sd_bus_send(nullptr, signal, nullptr);
-    sd_bus_message_unref(signal);
+    SendResponse(sd_bus_message_get_bus(call), handle, portal.answer == "cancel" ? "" : portal.uri);
     return 1;
 }
 
@@ -91,7 +108,7 @@ const sd_bus_vtable kChooserVtable[] = {
     SD_BUS_VTABLE_END,
 };
 
-// args: ready file, record file, answer ("choose", "cancel" or "vanish"), uri.
+// args: ready file, record file, answer, uri.
 VARLO_TEST_CHILD(StandInPortal)
 {
     PortalAnswer portal{args.at(1), args.at(2), args.at(3)};
@@ -143,10 +160,17 @@ protected:
 TEST_F(GetFolderNameTest, TheChosenFolderComesBackAsAPath)
 {
     const testsupport::PrivateBus bus;
-    const auto portal = StartPortal("choose", "file:///home/user/log%20files/2026%25");
-    ASSERT_EQ(choose(nullptr, buffer), 1);
-    EXPECT_STREQ(buffer, "/home/user/log files/2026%");
-    EXPECT_EQ(testsupport::readFile(record()), "Select log files folder.\ndirectory=1\n");
+    {
+        const auto portal = StartPortal("choose", "file:///home/user/log%20files/2026%25");
+        ASSERT_EQ(choose(nullptr, buffer), 1);
+        EXPECT_STREQ(buffer, "/home/user/log files/2026%");
+        EXPECT_EQ(testsupport::readFile(record()), "\nSelect log files folder.\ndirectory=1\n");
+    }
+    // The owner window names the chooser's parent; only the portal's own answer counts.
+    const auto portal = StartPortal("spoofed", "file:///home/user/logs");
+    ASSERT_EQ(choose(reinterpret_cast<void*>(0x2a00007), buffer), 1);
+    EXPECT_STREQ(buffer, "/home/user/logs");
+    EXPECT_EQ(testsupport::readFile(record()), "x11:2a00007\nSelect log files folder.\ndirectory=1\n");
 }
 
 TEST_F(GetFolderNameTest, CancelAnUnusableAnswerOrNoPortalLeaveTheBufferAlone)
