@@ -27,7 +27,9 @@ std::set<std::string> Words(const std::string& command, const std::string& marke
         rest >> word;
         if (!word.empty() && word.back() == ']')
             word.pop_back();
-        words.insert(word);
+        // A sanitizer build adds its runtime to every library.
+        if (!word.starts_with("libtsan") && !word.starts_with("libasan") && !word.starts_with("libubsan"))
+            words.insert(word);
     }
     ::pclose(pipe);
     return words;
