@@ -321,6 +321,19 @@ int StartExternalApp(const char* file, const char* parameters, int, int wait) no
 {
     if (!file || !*file)
         return 0;
+    // A relative path is the caller's: it is made absolute before the child enters the
+    // file's folder.
+    Text path;
+    if (file[0] != '/' && strchr(file, '/')) {
+        char* current = getcwd(nullptr, 0);
+        const bool ok = current && path.append(current, strlen(current)) && path.append('/');
+        free(current);
+        if (!ok)
+            return 0;
+    }
+    if (!path.append(file, strlen(file)))
+        return 0;
+    file = path.c_str();
     // The working folder: the file's folder, none for a bare name.
     Text folder;
     if (const char* slash = strrchr(file, '/'))
@@ -333,12 +346,15 @@ int StartExternalApp(const char* file, const char* parameters, int, int wait) no
     if (!exists && !bareName)
         return 0;
     const bool regular = exists && S_ISREG(info.st_mode);
+    const bool executable = regular && access(file, X_OK) == 0;
+    // A program given by a bare name is looked up on PATH, never run from the current
+    // folder; a bare name of a document here opens that document.
+    const bool program = executable || (bareName && !exists);
     Arguments arguments;
     if (regular && EndsWith(file, ".desktop")) {
         if (!DesktopEntryCommand(file, arguments) || !SplitCommand(parameters ? parameters : "", false, arguments))
             return 0;
-    } else if (bareName ? !exists || (regular && access(file, X_OK) == 0) : regular && access(file, X_OK) == 0) {
-        // A program: a bare name is looked up on PATH, never in the current folder.
+    } else if (program) {
         if (!arguments.add(file) || !SplitCommand(parameters ? parameters : "", false, arguments))
             return 0;
     } else {

@@ -182,6 +182,22 @@ TEST_F(StartExternalAppTest, ABareNameIsFoundOnPathAndKeepsTheWorkingFolder)
     EXPECT_EQ(Recorded(), Canonical(fs::current_path()) + "\n[a]\n[b]\n");
 }
 
+TEST_F(StartExternalAppTest, ARelativePathIsTheCallersAndItsFolderTheWorkingFolder)
+{
+    testsupport::writeFile(folder / "notes.txt", "text");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.parent_path());
+    const int program = start("program folder/recorder", "a", kShowNormal, 1);
+    const std::string programRecord = Recorded();
+    const int document = start("program folder/notes.txt", nullptr, kShowNormal, 1);
+    const std::string documentRecord = Recorded();
+    fs::current_path(before);
+    EXPECT_EQ(program, 1);
+    EXPECT_EQ(programRecord, Canonical(folder) + "\n[a]\n");
+    EXPECT_EQ(document, 1);
+    EXPECT_EQ(documentRecord, Canonical(folder) + "\n[" + Canonical(folder) + "/notes.txt]\n");
+}
+
 TEST_F(StartExternalAppTest, ADesktopEntryRunsItsExecLine)
 {
     const fs::path entry = folder / "recorder.desktop";
