@@ -1,5 +1,6 @@
 #include "EventFolders.h"
 
+#include "DataFolderNames.h"
 #include "SiteInfoFolders.h"
 #include "VarloRunTime.h"
 
@@ -9,7 +10,7 @@
 
 std::string GetEventsFolder()
 {
-    return UserDataHome() + "/varlo/Events/";
+    return UserDataHome() + "/" + varlo_data::kProductFolder + "/" + varlo_data::kEventsFolder + "/";
 }
 
 bool InitEventsFolder()
@@ -37,5 +38,5 @@ bool InitEventsFolder()
 
 std::string GetEventLogPath()
 {
-    return UserDataHome() + "/varlo/tslog.txt";
+    return UserDataHome() + "/" + varlo_data::kProductFolder + "/" + varlo_data::kEventLogFile;
 }

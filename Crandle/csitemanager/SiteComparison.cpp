@@ -4,6 +4,7 @@
 #include "SiteComparison.h"
 
 #include "ComparisonInOut.h"
+#include "DataFolderNames.h"
 #include "Element.h"
 #include "ElementKinds.h"
 #include "Filter.h"
@@ -91,14 +92,14 @@ void CSiteComparison::ReadSide(Side& side)
     side.endTime = TimeText(side.manager->scan_end());
 }
 
-std::string CSiteComparison::DefaultComparePath() { return UserDataHome() + "/varlo/"; }
+std::string CSiteComparison::DefaultComparePath() { return UserDataHome() + "/" + varlo_data::kProductFolder + "/"; }
 
 void CSiteComparison::ReadComparePath()
 {
     const std::string fallback = DefaultComparePath();
     std::string configured = ProfileSection::ForReading(kSettingsSection).GetString(kComparePathValue, fallback);
     if (configured.empty() || configured == fallback)
-        configured = fallback + "Compare/";
+        configured = fallback + varlo_data::kCompareFolder + "/";
     if (m_sComparisonFolder.empty())
         m_sComparisonFolder = configured;
     std::string path;

@@ -1,5 +1,6 @@
 #include "SiteInfoFolders.h"
 
+#include "DataFolderNames.h"
 #include "FileDescriptor.h"
 #include "PathHelpers.h"
 #include "TextOrResource.h"
@@ -107,7 +108,8 @@ std::string UserDataHome()
 
 void InitSiteInfoBaseFolder()
 {
-    const std::string folder = UserDataHome() + "/varlo/SiteInfo/";
+    const std::string folder =
+        UserDataHome() + "/" + varlo_data::kProductFolder + "/" + varlo_data::kSiteInfoFolder + "/";
     if (!CreatePathFolders(folder))
         RuntimeWarning(kGROUP_ALL, "Can't create the site information folder %s", folder.c_str());
     SetSiteInfoBaseFolder(folder);
