@@ -185,8 +185,11 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
     }
     m_sSiteMapPath = baseline;
     m_bMapChangedSinceSaved = false;
+    // The document shows the baseline from here on: its addresses, parameters and start page.
+    GetURIs();
     UpdateScanParametersFromScanner();
     UpdateScanStatus();
+    SelectStartPage();
 
     status = m_pSecondEngine->call([&](CCrandleProxy& e) { return e.LoadSiteMap(comparison); });
     if (FAILED(status)) {
