@@ -148,6 +148,8 @@ void CTSLDoc::EndComparison()
     m_nComparisonPhase = kComparisonPhaseNone;
     CloseScanStatus();
     m_ui.SetGUIState(0);
+    // The status bar tells the document's state again, not the last step of a phase.
+    m_ui.SetStatusText(Status());
 }
 
 std::string CTSLDoc::ComparisonOutputFolder(const std::string& folder)

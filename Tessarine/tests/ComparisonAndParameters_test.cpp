@@ -20,6 +20,7 @@
 #include "CrandleClient.h"
 #include "EngineTestSupport.h"
 #include "HeadlessChromium.h"
+#include "NginxPeer.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,65 @@ TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactl
     ASSERT_TRUE(session.Pump([&] { return OpenedAddresses(opened).size() == 2; }, 30s));
     EXPECT_EQ(OpenedAddresses(opened).back(), CTSLDoc::FileUriOfPath(report.string()));
     EXPECT_TRUE(session.Prompts().empty());
+}
+
+TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAndTheReportOpens)
+{
+    comparisonsite::WriteSiteBefore(site.path());
+    loopback::NginxPeer::Options served;
+    served.root = site.path();
+    loopback::NginxPeer peer(served);
+    DesktopSession session;
+    UseShippedTemplates();
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame& frame = *session.Frame();
+    CTSLDoc& doc = *session.Doc();
+
+    CCompareSitesModel request;
+    request.baselineFromFile = request.comparisonFromFile = false;
+    request.baselineParameters.start_URI = peer.url("/index.html");
+    request.baselineParameters.DeriveHomePageType();
+    request.baselineParameters.num_scanning_threads = 2;
+    request.comparisonParameters = request.baselineParameters;
+    const fs::path folder = out / "reports";
+    request.reportFolder = folder.string();
+    // Each phase's scan runs in the status window; the site changes when the second begins.
+    bool changed = false;
+    std::vector<int> phases;
+    session.App().CallAfter([&] { doc.StartComparison(request); });
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const int phase = doc.GetComparisonPhase();
+        if (phases.empty() || phases.back() != phase)
+            phases.push_back(phase);
+        if (!changed && phase == CTSLDoc::kComparisonPhaseScanComparison) {
+            comparisonsite::ChangeSite(site.path());
+            changed = true;
+        }
+    });
+    watch.Start(20);
+    ASSERT_TRUE(session.Pump([&] { return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty(); },
+                             240s));
+    watch.Stop();
+    EXPECT_EQ(phases, (std::vector<int> {CTSLDoc::kComparisonPhaseScanBaseline, CTSLDoc::kComparisonPhaseScanComparison,
+                                         CTSLDoc::kComparisonPhaseNone}));
+
+    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath((folder / "index.html").string())});
+    ExpectTheChangesShown(folder);
+    // Both scans' maps are in a folder only the user can enter.
+    struct stat info {};
+    ASSERT_EQ(::stat(doc.GetComparisonMapFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(doc.GetBaselineMapPath(), doc.GetComparisonMapFolder() + "/Baseline.vts");
+    EXPECT_TRUE(fs::is_regular_file(doc.GetBaselineMapPath()));
+    EXPECT_TRUE(fs::is_regular_file(doc.GetComparisonMapPath()));
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
+    EXPECT_FALSE(doc.HasSecondEngine());
+    EXPECT_FALSE(doc.IsScanStatusShown());
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText().utf8_string(), "Site comparison complete");
+    EXPECT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/comparison-two-scans.png"));
 }
 
 TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)

@@ -300,6 +300,7 @@ TEST_F(SiteComparison, NeitherMapGivenScansTheSiteTwiceIntoAPrivateFolderAndComp
     EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
     expectEnded();
+    EXPECT_EQ(ui.statusTexts.back(), "Site comparison complete");
     EXPECT_EQ(doc.GetBaselineMapPath(), folder + "/Baseline.vts");
     EXPECT_EQ(doc.GetComparisonMapPath(), folder + "/Comparison.vts");
     EXPECT_TRUE(fs::is_regular_file(doc.GetBaselineMapPath()));
