@@ -148,6 +148,8 @@ void CTSLDoc::EndComparison()
     m_nComparisonPhase = kComparisonPhaseNone;
     CloseScanStatus();
     m_ui.SetGUIState(0);
+    // The status bar tells the document's state again, not the last step of a phase.
+    m_ui.SetStatusText(Status());
 }
 
 std::string CTSLDoc::ComparisonOutputFolder(const std::string& folder)
@@ -185,8 +187,11 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
     }
     m_sSiteMapPath = baseline;
     m_bMapChangedSinceSaved = false;
+    // The document shows the baseline from here on: its addresses, parameters and start page.
+    GetURIs();
     UpdateScanParametersFromScanner();
     UpdateScanStatus();
+    SelectStartPage();
 
     status = m_pSecondEngine->call([&](CCrandleProxy& e) { return e.LoadSiteMap(comparison); });
     if (FAILED(status)) {

@@ -109,16 +109,14 @@ bool CTSLApp::OnInit()
         m_frame = new CMainFrame(m_docManager);
     } catch (const std::exception& error) {
         RuntimeFatal("The main window could not be created: %s", error.what());
-        return false;
+        return AbandonStart();
     }
     SetTopWindow(m_frame);
     LoadFileHistory();
     RegisterFileAssociations();
     if (m_cmdInfo.m_bUsage) {
         ShowAboutBox(true);
-        m_frame->Destroy();
-        m_frame = nullptr;
-        return false;
+        return AbandonStart();
     }
     m_bExitCodes = m_cmdInfo.m_bExitCodes;
     // The editor opens at start-up unless its own box or "nodialog" says otherwise.
@@ -135,12 +133,10 @@ bool CTSLApp::OnInit()
     if (!document) {
         if (g_processExitCode.load() < 0 && !m_sCommandLineFile.empty())
             g_processExitCode = 0;
-        m_frame->Destroy();
-        m_frame = nullptr;
-        return false;
+        return AbandonStart();
     }
     if (g_processExitCode.load() >= 0)
-        return false;
+        return AbandonStart();
 
     m_frame->RestoreAndShow(m_nShowCommand);
     if (m_nShowCommand != kShowHide && !m_frame->IsIconized())
@@ -163,10 +159,7 @@ bool CTSLApp::RunCommandLine()
     case CStartupRun::Outcome::kFailed:
         NoteFatalMessage(m_startupRun->m_sFailure);
         EndProgram(kUnattendedFatalExitCode);
-        if (m_frame)
-            m_frame->Destroy();
-        m_frame = nullptr;
-        return false;
+        return AbandonStart();
     case CStartupRun::Outcome::kNothingToRun:
         break;
     }
@@ -199,10 +192,7 @@ bool CTSLApp::CompareFromCommandLine()
         platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK | platform::framework::MB_ICONERROR);
         NoteFatalMessage(text);
         EndProgram(kUnattendedFatalExitCode);
-        if (m_frame)
-            m_frame->Destroy();
-        m_frame = nullptr;
-        return false;
+        return AbandonStart();
     }
     doc->CompareSites(m_cmdInfo.m_sBaselinePath, m_cmdInfo.m_sComparePath, std::string());
     return true;
@@ -224,7 +214,20 @@ void CTSLApp::ShowSplash()
     m_frame->Refresh();
 }
 
-int CTSLApp::OnExit()
+bool CTSLApp::AbandonStart()
+{
+    // wxWidgets calls no OnExit after a failed OnInit, so the start releases what it made
+    // here: the documents first (their engine connections post to the window), then the
+    // window, at once rather than at the next idle time, and the rest as OnExit does.
+    if (m_docManager)
+        m_docManager->CloseDocuments(true);
+    delete m_frame;
+    m_frame = nullptr;
+    ReleaseProgram();
+    return false;
+}
+
+void CTSLApp::ReleaseProgram()
 {
     SaveFileHistory();
     delete m_docManager;
@@ -232,6 +235,12 @@ int CTSLApp::OnExit()
     platform::framework::SetMessageBoxHandler({});
     if (m_bRuntimeStarted)
         StopRuntime();
+    m_bRuntimeStarted = false;
+}
+
+int CTSLApp::OnExit()
+{
+    ReleaseProgram();
     const int code = m_bExitCodes ? m_nExitCode : wxApp::OnExit();
     if (g_processExitCode.load() < 0 && m_bExitCodes)
         g_processExitCode = code;

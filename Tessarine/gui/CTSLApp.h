@@ -84,6 +84,12 @@ private:
     // "baseline:" and "compare:": both maps compared; a missing one is named and the program
     // ends with kUnattendedFatalExitCode.
     bool CompareFromCommandLine();
+    // A start that ends before the main loop: the documents, the main window and the rest
+    // of the run are released (wxWidgets calls no OnExit then). Answers false for OnInit.
+    bool AbandonStart();
+    // The end of every run: the file history stored, the documents and their manager
+    // released, the runtime stopped.
+    void ReleaseProgram();
     int ShowPrompt(const std::string& text, const std::string& caption, unsigned flags);
     void ShowSplash();
     void LoadFileHistory();

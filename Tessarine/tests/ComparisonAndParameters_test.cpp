@@ -2,7 +2,9 @@
 // under the private Xvfb display: the comparison dialog refuses a folder taken for a map and
 // names it, then compares two maps of a site scanned before and after a change, and the
 // browser shows exactly those changes; "-baseline:" and "-compare:" do the same from the
-// command line; the preference pages show and store their values. Pictures of each window are kept.
+// command line, and a missing map there ends the run with its name and leaves nothing behind;
+// after a scan the editor keeps the start address fixed, its defaults open the next New, whose
+// Start scans; the preference pages show and store their values. Pictures of each window are kept.
 
 #include "DesktopSession.h"
 #include "DialogScript.h"
@@ -18,14 +20,17 @@
 #include "CrandleClient.h"
 #include "EngineTestSupport.h"
 #include "HeadlessChromium.h"
+#include "NginxPeer.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <wx/combobox.h>
 #include <wx/radiobut.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -213,6 +218,65 @@ TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactl
     EXPECT_TRUE(session.Prompts().empty());
 }
 
+TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAndTheReportOpens)
+{
+    comparisonsite::WriteSiteBefore(site.path());
+    loopback::NginxPeer::Options served;
+    served.root = site.path();
+    loopback::NginxPeer peer(served);
+    DesktopSession session;
+    UseShippedTemplates();
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame& frame = *session.Frame();
+    CTSLDoc& doc = *session.Doc();
+
+    CCompareSitesModel request;
+    request.baselineFromFile = request.comparisonFromFile = false;
+    request.baselineParameters.start_URI = peer.url("/index.html");
+    request.baselineParameters.DeriveHomePageType();
+    request.baselineParameters.num_scanning_threads = 2;
+    request.comparisonParameters = request.baselineParameters;
+    const fs::path folder = out / "reports";
+    request.reportFolder = folder.string();
+    // Each phase's scan runs in the status window; the site changes when the second begins.
+    bool changed = false;
+    std::vector<int> phases;
+    session.App().CallAfter([&] { doc.StartComparison(request); });
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const int phase = doc.GetComparisonPhase();
+        if (phases.empty() || phases.back() != phase)
+            phases.push_back(phase);
+        if (!changed && phase == CTSLDoc::kComparisonPhaseScanComparison) {
+            comparisonsite::ChangeSite(site.path());
+            changed = true;
+        }
+    });
+    watch.Start(20);
+    ASSERT_TRUE(session.Pump([&] { return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty(); },
+                             240s));
+    watch.Stop();
+    EXPECT_EQ(phases, (std::vector<int> {CTSLDoc::kComparisonPhaseScanBaseline, CTSLDoc::kComparisonPhaseScanComparison,
+                                         CTSLDoc::kComparisonPhaseNone}));
+
+    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath((folder / "index.html").string())});
+    ExpectTheChangesShown(folder);
+    // Both scans' maps are in a folder only the user can enter.
+    struct stat info {};
+    ASSERT_EQ(::stat(doc.GetComparisonMapFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(doc.GetBaselineMapPath(), doc.GetComparisonMapFolder() + "/Baseline.vts");
+    EXPECT_TRUE(fs::is_regular_file(doc.GetBaselineMapPath()));
+    EXPECT_TRUE(fs::is_regular_file(doc.GetComparisonMapPath()));
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
+    EXPECT_FALSE(doc.HasSecondEngine());
+    EXPECT_FALSE(doc.IsScanStatusShown());
+    EXPECT_EQ(frame.GetStatusBar()->GetStatusText().utf8_string(), "Site comparison complete");
+    EXPECT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/comparison-two-scans.png"));
+}
+
 TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
 {
     {
@@ -235,6 +299,211 @@ TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
     EXPECT_EQ(session.Frame()->GetGUIState(), 0);
     session.Pump([] { return false; }, 300ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/comparison-command-line.png"));
+}
+
+// The connections this process holds on the session's bus, besides the one that asks.
+int BusConnectionsOfThisProcess()
+{
+    auto connection = sdbus::createSessionBusConnection();
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    std::vector<std::string> names;
+    bus->callMethod("ListNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
+    int count = 0;
+    for (const std::string& name : names) {
+        if (!name.starts_with(":"))
+            continue;
+        std::uint32_t pid = 0;
+        try {
+            bus->callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(pid);
+        } catch (const sdbus::Error&) {
+            continue;  // gone meanwhile
+        }
+        if (pid == static_cast<std::uint32_t>(::getpid()))
+            ++count;
+    }
+    return count - 1;
+}
+
+TEST_F(DesktopComparison, AMissingMapOnTheCommandLineIsNamedTheRunEndsWithCodeThreeAndLeavesNothingBehind)
+{
+    {
+        DesktopSession maker;
+        ASSERT_TRUE(maker.Start({}));
+        writeMaps();
+    }
+    const std::string missing = (maps / "none.vts").string();
+    const struct {
+        const char* name;
+        std::string baseline;
+        std::string comparison;
+    } rows[] = {{"no baseline", missing, comparison.string()}, {"no comparison map", baseline.string(), missing}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogtest::WxMessageBoxes boxes;
+        boxes.Register();
+        DesktopSession session;
+        UseShippedTemplates();
+        SessionOptions options;
+        options.arguments = {"-baseline:" + row.baseline, "-compare:" + row.comparison};
+        EXPECT_FALSE(session.Start(options));
+        boxes.Unregister();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find(missing), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_EQ(CTSLApp::ProcessExitCode(), kUnattendedFatalExitCode);
+        // The document went with its engine connections, and the window with it.
+        EXPECT_EQ(session.Frame(), nullptr);
+        EXPECT_EQ(session.App().GetDocManager(), nullptr);
+        EXPECT_EQ(BusConnectionsOfThisProcess(), 0);
+        EXPECT_TRUE(OpenedAddresses(opened).empty());
+    }
+
+    // The next run of the program starts as usual.
+    DesktopSession next;
+    ASSERT_TRUE(next.Start({}));
+    ASSERT_NE(next.Doc(), nullptr);
+    EXPECT_NE(next.Doc()->GetCrandle(), nullptr);
+    EXPECT_GT(BusConnectionsOfThisProcess(), 0);
+}
+
+// The scan-parameter editor's window (made by its component) and its own controls.
+constexpr int kEditorId = 201;
+constexpr int kEditorAddressId = 203;
+constexpr int kEditorSetAsDefaultId = 256;
+constexpr int kEditorStartId = 261;
+
+wxDialog* ShownEditor()
+{
+    return ShownWithId(kEditorId);
+}
+
+// A control of the editor's own row (its pages may reuse the numbers).
+wxWindow* EditorControl(int id)
+{
+    if (wxDialog* editor = ShownEditor())
+        for (wxWindow* child : editor->GetChildren())
+            if (child->GetId() == id)
+                return child;
+    return nullptr;
+}
+
+// The start address as the editor shows it, and whether it may be changed.
+struct ShownAddress {
+    std::string text;
+    bool enabled = false;
+};
+
+ModalScript::Step NoteAddress(ShownAddress& shown)
+{
+    return [&shown] {
+        wxWindow* address = ShownEditor() ? ShownEditor()->FindWindow(kEditorAddressId) : nullptr;
+        if (!address || !address->IsShownOnScreen())
+            return false;
+        auto* box = dynamic_cast<wxComboBox*>(address);
+        shown.text = box ? box->GetValue().utf8_string() : std::string("<no address box>");
+        shown.enabled = address->IsEnabled();
+        return true;
+    };
+}
+
+ModalScript::Step PressInEditor(int id)
+{
+    return [id] {
+        if (!EditorControl(id))
+            return false;
+        Click(ShownEditor(), id);
+        return true;
+    };
+}
+
+class DesktopEditor : public DesktopComparison {
+protected:
+    // The scan has ended and the frame has done its follow-up.
+    bool ScanEnded(DesktopSession& session)
+    {
+        CTSLDoc* doc = session.Doc();
+        return doc && doc->GetScanStatus() == CTSLDoc::kScanComplete && session.Frame()->GetGUIState() == 0 &&
+               !doc->IsScanStatusShown();
+    }
+};
+
+// Counts the editor's openings while it lives, from a timer that ticks inside modal loops
+// too; an opening beyond the one expected is cancelled, so that nothing waits for a click.
+class EditorOpenings {
+public:
+    EditorOpenings()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxDialog* editor = ShownEditor();
+            if (editor && !m_shown && ++count > 1)
+                editor->EndModal(wxID_CANCEL);
+            m_shown = editor != nullptr;
+        });
+        m_timer.Start(20);
+    }
+    int count = 0;
+
+private:
+    bool m_shown = false;
+    wxTimer m_timer;
+};
+
+TEST_F(DesktopEditor, AfterAScanTheStartAddressIsFixedAndItsDefaultsOpenTheNextNewWhoseStartScans)
+{
+    comparisonsite::WriteSiteBefore(site.path());
+    const std::string page = (site / "index.html").string();
+    const std::string start = "file://" + page;
+    DesktopSession session;
+    UseShippedTemplates();
+    ASSERT_TRUE(session.Start({}));
+    CMainFrame& frame = *session.Frame();
+    CTSLDoc* doc = session.Doc();
+    TStartupParameters& parameters = doc->GetScanParameters();
+    parameters.start_URI = start;
+    parameters.DeriveHomePageType();
+    parameters.num_scanning_threads = 2;
+    doc->SetPostScanActions(0);
+    session.App().CallAfter([doc] { doc->OnScanStart(); });
+    ASSERT_TRUE(session.Pump([&] { return ScanEnded(session); }, 120s));
+
+    // After the scan the start address is shown but cannot change; the plan becomes the
+    // user's defaults.
+    ShownAddress scanned;
+    {
+        EditorOpenings openings;
+        ModalScript script({NoteAddress(scanned),
+                            [] {
+                                auto* box = dynamic_cast<wxCheckBox*>(EditorControl(kEditorSetAsDefaultId));
+                                if (!box)
+                                    return false;
+                                box->SetValue(true);
+                                return true;
+                            },
+                            KeepPicture(ShownEditor, "editor-after-scan.png"), PressInEditor(wxID_OK)});
+        session.App().CallAfter([&frame] { RunCommand(frame, ID_EDIT_SCAN_PARAMETERS); });
+        ASSERT_TRUE(session.Pump([&] { return script.finished() && !ShownEditor(); }, 90s));
+        EXPECT_EQ(openings.count, 1);
+    }
+    EXPECT_EQ(scanned.text, page);
+    EXPECT_FALSE(scanned.enabled);
+    TStartupParameters defaults;
+    ASSERT_TRUE(defaults.ReadFile(CTSLDoc::UserDefaultsFilePath()));
+    EXPECT_EQ(defaults.start_URI, start);
+    EXPECT_EQ(session.Doc()->GetScanStatus(), CTSLDoc::kScanComplete);
+
+    // File > New opens the editor once, on those defaults, its address free; Start scans.
+    ShownAddress fresh;
+    {
+        EditorOpenings openings;
+        ModalScript script({NoteAddress(fresh), KeepPicture(ShownEditor, "editor-new.png"),
+                            PressInEditor(kEditorStartId)});
+        session.App().CallAfter([&frame] { RunCommand(frame, wxID_NEW); });
+        ASSERT_TRUE(session.Pump([&] { return script.finished() && !ShownEditor() && ScanEnded(session); }, 120s));
+        EXPECT_EQ(openings.count, 1);
+    }
+    EXPECT_EQ(fresh.text, page);
+    EXPECT_TRUE(fresh.enabled);
+    EXPECT_EQ(session.Doc()->GetStartPageUriText(1), start);
+    EXPECT_EQ(session.Doc()->GetBindingCount(), 1) << "a document of its own";
 }
 
 CPreferencesSheet* ShownSheet()

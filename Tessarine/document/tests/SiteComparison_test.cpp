@@ -196,9 +196,14 @@ TEST_F(SiteComparison, TwoGivenMapsAreComparedAndTheMainPageTheEngineWroteIsShow
     EXPECT_TRUE(ui.fatal.empty());
     expectEnded();
     ExpectTheChanges(folder);
-    // The document shows the baseline, as a comparison map.
+    // The document shows the baseline, as a comparison map, with its start page selected.
     EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
     EXPECT_EQ(doc.GetSiteMapPath(), baseline.string());
+    const std::string start = "file://" + (site / "index.html").string();
+    EXPECT_EQ(doc.GetStartPageUriText(1), start);
+    EXPECT_EQ(doc.GetCurrentNodeUrl(), start);
+    EXPECT_TRUE(doc.GetCurrentNodeProperties().read);
+    EXPECT_TRUE(doc.IsCurrentNodeText());
     const std::string shown = CTSLDoc::FileUriOfPath((folder / "index.html").string());
     ASSERT_EQ(ui.browserAddresses, std::vector<std::string> {shown});
     EXPECT_NE(shown.find("my%20reports"), std::string::npos);
@@ -295,6 +300,7 @@ TEST_F(SiteComparison, NeitherMapGivenScansTheSiteTwiceIntoAPrivateFolderAndComp
     EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
     expectEnded();
+    EXPECT_EQ(ui.statusTexts.back(), "Site comparison complete");
     EXPECT_EQ(doc.GetBaselineMapPath(), folder + "/Baseline.vts");
     EXPECT_EQ(doc.GetComparisonMapPath(), folder + "/Comparison.vts");
     EXPECT_TRUE(fs::is_regular_file(doc.GetBaselineMapPath()));
