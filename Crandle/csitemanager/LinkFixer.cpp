@@ -90,7 +90,6 @@ bool CLinkFixer::resolves_to_selected(const std::string& link, const std::string
 int CLinkFixer::rewrite(std::string& text, const std::string& pageAddress, CError& error) const
 {
     CParse parser(&m_manager);
-    // The parser stops at a NUL byte; whatever follows it is kept as it is.
     const std::string document = text;
     parser.initialize_input_buffer(std::string_view(document));
 

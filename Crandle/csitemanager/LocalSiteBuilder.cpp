@@ -103,11 +103,7 @@ int CLocalSiteBuilder::build_link_graph_based_on_files(const std::string& folder
         if (m_hooks.is_cancelled())
             return 0;
         const std::string linked = m_linkedFolders[i];
-        // A link whose resolved path leaves the site's folder (a link to "/" or "/etc") leads
-        // out of the site; so does one that cannot be resolved (a link into /proc).
-        std::error_code unresolved;
-        const std::filesystem::path real = std::filesystem::canonical(linked, unresolved);
-        if (m_siteRoot.empty() || unresolved || !isWithin(real, m_siteRoot)) {
+        if (!stays_in_site(linked, m_siteRoot)) {
             RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads out of the site's folder",
                            linked.c_str());
             continue;
@@ -118,11 +114,25 @@ int CLocalSiteBuilder::build_link_graph_based_on_files(const std::string& folder
     return 1;
 }
 
+bool CLocalSiteBuilder::first_visit(const std::string& folder, VisitedFolders& visited)
+{
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) != 0 || visited.insert({status.st_dev, status.st_ino}).second;
+}
+
+bool CLocalSiteBuilder::stays_in_site(const std::string& linked, const std::filesystem::path& siteRoot)
+{
+    // A link whose resolved path leaves the site's folder (a link to "/" or "/etc") leads
+    // out of the site; so does one that cannot be resolved (a link into /proc).
+    std::error_code unresolved;
+    const std::filesystem::path real = std::filesystem::canonical(linked, unresolved);
+    return !siteRoot.empty() && !unresolved && isWithin(real, siteRoot);
+}
+
 bool CLocalSiteBuilder::enter_folder(const std::string& folder)
 {
     // Each folder is walked once, whatever the links that lead to it again.
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) == 0 && !m_visitedFolders.insert({status.st_dev, status.st_ino}).second) {
+    if (!first_visit(folder, m_visitedFolders)) {
         RuntimeWarning(crGeneral2, "build_link_graph_based_on_files: %s leads to a folder already walked",
                        folder.c_str());
         return false;

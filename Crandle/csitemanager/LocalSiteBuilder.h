@@ -60,6 +60,15 @@ public:
     // process. Tests start from 0.
     static void reset_file_count();
 
+    // The rules of every walk of a site's folder. first_visit: false when the folder was
+    // walked before (visited holds the device and inode of each folder walked).
+    // stays_in_site: false when the folder reached through a symbolic link resolves outside
+    // siteRoot (a resolved path; empty when it could not be resolved), or cannot be resolved
+    // (a link into /proc).
+    using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+    static bool first_visit(const std::string& folder, VisitedFolders& visited);
+    static bool stays_in_site(const std::string& linked, const std::filesystem::path& siteRoot);
+
 private:
     // asFolder: the folder goes into the folder tree (every folder but the walk's start).
     int walk(const std::string& folder, FailedFolders& failed, CError& error, bool asFolder);
@@ -78,6 +87,6 @@ private:
     // The resolved path of the walk's start (empty when it could not be resolved), the
     // device and inode of each folder walked, and the links to folders still to walk.
     std::filesystem::path m_siteRoot;
-    std::set<std::pair<dev_t, ino_t>> m_visitedFolders;
+    VisitedFolders m_visitedFolders;
     std::vector<std::string> m_linkedFolders;
 };

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <unordered_set>
 #include <system_error>
@@ -521,43 +522,70 @@ bool CSiteManager::LocalModifiedandAdded(const std::string& folder, std::vector<
                                          std::vector<std::string>& added)
 {
     RuntimeTrace(kRescanTrace, "CSiteManager::LocalModifiedandAdded()");
-    const std::string base = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-    CError error;
-    CDirectory directory;
-    for (directory.initialize(base + "*.*", error); error.is_ok(); directory.next_file(error)) {
-        const std::string name = directory.name_of();
-        if (name.empty() || name == "." || name == "..")
-            continue;
-        const std::string path = base + name;
-        if (directory.is_directory()) {
-            RuntimeTrace(kRescanTrace, "Smart Local Rescan %s is a Directory.", path.c_str());
-            LocalModifiedandAdded(path, modified, added);
-            continue;
-        }
-        --m_nRescanFilesLeft;
-        ++m_nRescanFilesDone;
-        fire_event(EVENT_LOCAL_RESCAN_PROGRESS, 0, 0);
-        const std::unique_ptr<CUri> uri =
-            createURIObject(path, CLocalSiteBuilder::file_url_of(path), !IsUrlCaseSensitive());
-        if (!uri)
-            continue;
-        int found = 0;
-        CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
-        if (CGraphNode* node = m_pLinkGraph->node_of(uri->normalized(), found)) {
-            if (node->element.m_lLastModified < static_cast<std::int32_t>(directory.time_written())) {
-                RuntimeTrace(kRescanTrace, "Smart Local Rescan %s has been modified since last scan.", path.c_str());
-                modified.push_back(uri->normalized());
-                // The file's new size and times, as a walk of the folder records them.
-                m_pLinkGraph->add_totals(static_cast<double>(directory.size_of()) - node->element.m_lLength, 0, 0, 0, 0);
-                node->element.set_document_attributes2(directory.attributes_of(),
-                                                       static_cast<std::int32_t>(directory.time_created()),
-                                                       static_cast<std::int32_t>(directory.time_written()),
-                                                       static_cast<std::int32_t>(directory.size_of()));
+    // The rules of the scan's walk: each folder once, folders reached through symbolic links
+    // after the real ones and only when they resolve inside the site's folder (a link loop, or
+    // a link to "/" or into /proc, would walk without end).
+    std::error_code unresolved;
+    std::filesystem::path siteRoot = std::filesystem::canonical(folder, unresolved);
+    if (unresolved)
+        siteRoot.clear();
+    CLocalSiteBuilder::VisitedFolders visited;
+    std::vector<std::string> linkedFolders;
+    const auto walk = [&](const auto& self, const std::string& current) -> void {
+        if (!CLocalSiteBuilder::first_visit(current, visited))
+            return;
+        const std::string base = !current.empty() && current.back() == '/' ? current : current + "/";
+        CError error;
+        CDirectory directory;
+        for (directory.initialize(base + "*.*", error); error.is_ok(); directory.next_file(error)) {
+            const std::string name = directory.name_of();
+            if (name.empty() || name == "." || name == "..")
+                continue;
+            const std::string path = base + name;
+            if (directory.is_directory()) {
+                RuntimeTrace(kRescanTrace, "Smart Local Rescan %s is a Directory.", path.c_str());
+                std::error_code ignored;
+                if (std::filesystem::is_symlink(path, ignored))
+                    linkedFolders.push_back(path);
+                else
+                    self(self, path);
+                continue;
             }
-        } else {
-            RuntimeTrace(kRescanTrace, "Smart Local Rescan: %s is a new file.", path.c_str());
-            added.push_back(path);
+            --m_nRescanFilesLeft;
+            ++m_nRescanFilesDone;
+            fire_event(EVENT_LOCAL_RESCAN_PROGRESS, 0, 0);
+            const std::unique_ptr<CUri> uri =
+                createURIObject(path, CLocalSiteBuilder::file_url_of(path), !IsUrlCaseSensitive());
+            if (!uri)
+                continue;
+            int found = 0;
+            CDoorLock lock(m_pLinkGraph->symbol_table_door, __FILE__, __LINE__);
+            if (CGraphNode* node = m_pLinkGraph->node_of(uri->normalized(), found)) {
+                if (node->element.m_lLastModified < static_cast<std::int32_t>(directory.time_written())) {
+                    RuntimeTrace(kRescanTrace, "Smart Local Rescan %s has been modified since last scan.",
+                                 path.c_str());
+                    modified.push_back(uri->normalized());
+                    // The file's new size and times, as a walk of the folder records them.
+                    m_pLinkGraph->add_totals(static_cast<double>(directory.size_of()) - node->element.m_lLength, 0, 0,
+                                             0, 0);
+                    node->element.set_document_attributes2(directory.attributes_of(),
+                                                           static_cast<std::int32_t>(directory.time_created()),
+                                                           static_cast<std::int32_t>(directory.time_written()),
+                                                           static_cast<std::int32_t>(directory.size_of()));
+                }
+            } else {
+                RuntimeTrace(kRescanTrace, "Smart Local Rescan: %s is a new file.", path.c_str());
+                added.push_back(path);
+            }
         }
+    };
+    walk(walk, folder);
+    for (std::size_t i = 0; i < linkedFolders.size(); ++i) {
+        if (CLocalSiteBuilder::stays_in_site(linkedFolders[i], siteRoot))
+            walk(walk, linkedFolders[i]);
+        else
+            RuntimeWarning(kRescanTrace, "Smart Local Rescan: %s leads out of the site's folder",
+                           linkedFolders[i].c_str());
     }
     return true;
 }

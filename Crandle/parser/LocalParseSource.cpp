@@ -44,10 +44,6 @@ bool CLocalParseSource::open_file_for_parse(const std::string& path, CError& err
             break;
         bytes.append(piece, static_cast<std::size_t>(got));
     }
-    // A NUL byte ends the document.
-    const auto nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
     m_sPath = path;
     m_sBytes = std::move(bytes);
     return true;

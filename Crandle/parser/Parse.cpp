@@ -161,9 +161,6 @@ void CParse::initialize_input_buffer(std::string_view buffer)
         m_bAtEnd = true;
         return;
     }
-    const std::size_t nul = buffer.find('\0');
-    if (nul != std::string_view::npos)
-        buffer = buffer.substr(0, nul);
     m_pBuffer = buffer.data() != nullptr ? buffer.data() : "";
     attach_input(m_pBuffer, buffer.size());
     m_select = {};
@@ -322,16 +319,9 @@ void CParse::load_from_reader(CError& error)
     if (!m_loadBuffer)
         m_loadBuffer = std::make_unique_for_overwrite<char[]>(kLoadPiece);
     for (;;) {
-        const std::size_t loaded = m_sLoaded.size();
         const std::size_t got = m_file->read(m_loadBuffer.get(), kLoadPiece, error);
         m_sLoaded.append(m_loadBuffer.get(), std::min(got, kLoadPiece));
-        // A text document ends at a NUL byte; a movie kept in memory for the Flash parser
-        // is binary and is kept whole.
-        const std::size_t nul = m_nInputMode == PARSE_MEMORY ? std::string::npos : m_sLoaded.find('\0', loaded);
-        if (nul != std::string::npos) {
-            m_sLoaded.resize(nul);
-            break;
-        }
+        // A NUL byte is a byte like any other: the text after it is read too.
         if (got == 0 || error.is_error())
             break;
     }

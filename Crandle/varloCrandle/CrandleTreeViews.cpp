@@ -126,7 +126,7 @@ HRESULT CCrandle::GetSourceForFile(const std::string& fileName, std::string& sou
         CError error;
         std::string text;
         if (OpenDocument(file, *uri, error)) {
-            // Pieces until the first short one: a NUL byte ends the document.
+            // Pieces until the first short one.
             for (;;) {
                 std::int32_t length = kPiece;
                 file.read(buffer.get(), length);

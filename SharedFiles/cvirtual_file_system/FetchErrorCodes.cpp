@@ -52,6 +52,8 @@ int ErrorCodeOfInternetStatus(platform::inet::Status status)
     case Status::CertificateUntrusted: return CError::NONE;
     case Status::LoginFailed: return CError::UNABLE_TO_LOGIN;
     case Status::HeaderNotFound: return CError::HEADER_NOT_FOUND;
+    case Status::HeadersTooLarge:
+    case Status::NotHttp: return CError::SERVER_RETURNED_ERROR;
     case Status::ServerRefused:
     case Status::InvalidState:
     case Status::InvalidArgument:
@@ -59,6 +61,16 @@ int ErrorCodeOfInternetStatus(platform::inet::Status status)
     case Status::Failed: return CError::GENERAL_INTERNET_ERROR;
     }
     return CError::GENERAL_INTERNET_ERROR;
+}
+
+std::string_view InternetAnswerReason(platform::inet::Status status)
+{
+    using platform::inet::Status;
+    switch (status) {
+    case Status::HeadersTooLarge: return "the server's headers are too large";
+    case Status::NotHttp: return "the server did not answer in HTTP";
+    default: return {};
+    }
 }
 
 HttpStatusError ErrorOfHttpStatus(int status)
@@ -125,6 +137,12 @@ std::string FailureReasonOf(const CError& error)
     case CError::SERVER_BAD_GATEWAY_ERROR: return "bad gateway";
     case CError::SERVER_SERVICE_UNAVAILABLE_ERROR: return "service unavailable";
     case CError::BAD_INTERNET_STATUS_CODE: return "unexpected HTTP status";
+    case CError::SERVER_RETURNED_ERROR: {
+        // The detail holds the address and, after " - ", why the answer could not be read.
+        const std::string detail = error.text4_of();
+        const std::size_t dash = detail.find(" - ");
+        return dash == std::string::npos ? "the server's answer could not be read" : detail.substr(dash + 3);
+    }
     case CError::GENERAL_INTERNET_ERROR: {
         // The detail holds the address and, after " - ", the server's answer.
         const std::string detail = error.text4_of();

@@ -16,8 +16,12 @@ int ErrorCodeOfFileError(int systemError, const std::string& path);
 
 // The code of a failed internet operation. Certificates that cannot be verified give NONE
 // (81), the code the engine reports for them; a refused FTP command or any unexpected
-// failure gives GENERAL_INTERNET_ERROR.
+// failure gives GENERAL_INTERNET_ERROR; an answer that cannot be read as HTTP gives
+// SERVER_RETURNED_ERROR, with its reason (InternetAnswerReason) in the detail after " - ".
 int ErrorCodeOfInternetStatus(platform::inet::Status status);
+// Why a server's answer could not be read ("the server's headers are too large", "the server
+// did not answer in HTTP"); empty for every other status.
+std::string_view InternetAnswerReason(platform::inet::Status status);
 
 // The code and message of an HTTP status that is not success ("any other": 63 and the
 // message with the status number).

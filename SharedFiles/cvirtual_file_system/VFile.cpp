@@ -523,15 +523,13 @@ bool CVFile::at_end() const
 
 void CVFile::read(char* destination, std::int32_t& length)
 {
-    // get_byte's work in one pass: the copy ends at a NUL byte, which also ends the document
-    // for later reads, and the byte sums take in what was copied.
+    // get_byte's work in one pass, except that a NUL byte is copied like any other: a
+    // document's text goes on after it. The byte sums take in what was copied.
     std::size_t count = 0;
     if (m_bHasDocument && length > 0 && m_nReadPosition < m_nBufferedLength) {
         const auto from = static_cast<std::size_t>(m_nReadPosition);
-        const auto span = static_cast<std::size_t>(std::min(length, m_nBufferedLength - m_nReadPosition));
+        count = static_cast<std::size_t>(std::min(length, m_nBufferedLength - m_nReadPosition));
         const char* start = m_sDocument.data() + from;
-        const void* nul = std::memchr(start, '\0', span);
-        count = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : span;
         std::memcpy(destination, start, count);
         // A byte counts to the odd sum when the position after it is even.
         std::int64_t odd = 0;
@@ -542,7 +540,7 @@ void CVFile::read(char* destination, std::int32_t& length)
         }
         m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
         m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
-        m_nReadPosition = nul != nullptr ? m_nBufferedLength : m_nReadPosition + static_cast<std::int32_t>(count);
+        m_nReadPosition += static_cast<std::int32_t>(count);
     }
     destination[count] = '\0';
     length = static_cast<std::int32_t>(count);

@@ -85,8 +85,8 @@ public:
     // load without a new open empties the buffer instead. chunkSize 0 means 8192.
     void load_file_data_into_buffer(int chunkSize = 0);
 
-    // Copies up to length bytes (get_byte), NUL-terminates (the destination holds
-    // length + 1 bytes) and returns the count in length.
+    // Copies up to length bytes (get_byte, but a NUL byte is copied and read on past),
+    // NUL-terminates (the destination holds length + 1 bytes) and returns the count in length.
     void read(char* destination, std::int32_t& length);
     // One line of at most n characters into destination (n + 1 bytes). The line end is not
     // kept; one further CR or LF after it is swallowed. A line of n characters or more sets

@@ -312,6 +312,8 @@ void CVFile::setInternetError(Status status, const char* operation, CError& erro
             const std::string detail = m_sLocation + " - " + reply;
             RuntimeWarning(crGeneral2, "general internet error: %s\n", detail.c_str());
             error.set(code, "CVFile", operation, detail);
+        } else if (const std::string_view reason = InternetAnswerReason(status); !reason.empty()) {
+            error.set(code, "CVFile", operation, m_sLocation + " - " + std::string(reason));
         } else {
             error.set(code, "CVFile", operation, m_sLocation);
         }

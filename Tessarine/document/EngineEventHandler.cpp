@@ -85,6 +85,12 @@ void CEngineEventHandler::OnScanNotStarted(CTSLDoc& doc)
 
 void CEngineEventHandler::OnScannerExiting(CTSLDoc& doc)
 {
+    // An unattended run whose engine went while it worked (a scan, its follow-up, a load)
+    // would wait for an end that never comes; that part of the run fails instead. An engine
+    // ended on purpose to retry a refused start is not a loss.
+    const bool unattended = m_bQuitWhenDone || m_runNextScriptEntry;
+    const bool workLost =
+        unattended && !doc.RestartsScanOnRecovery() && (doc.IsBusy() || m_nGUIState != kStateNone);
     // Whatever the engine was doing has ended with it, a comparison too.
     if (m_nGUIState == kStateComparing) {
         m_nGUISubStep = kStepNone;
@@ -95,5 +101,13 @@ void CEngineEventHandler::OnScannerExiting(CTSLDoc& doc)
     // The engine server may still be on its way out: give it a moment before the next one.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     // A failed recovery has already reported itself and asked the port to end the program.
-    doc.RecoverScanner();
+    if (!doc.RecoverScanner() || !workLost)
+        return;
+    RuntimeError("CMainFrame: the engine server ended during the run of %s", doc.GetPathName().c_str());
+    m_ui.SetStatusText("The engine server ended during the scan: the scan and its site map are lost");
+    doc.SetScanStatus(CTSLDoc::kReadyToScan);
+    m_bRunFailed = true;
+    m_nGUIState = kStateScanEnded;
+    m_nGUISubStep = kStepNone;
+    OnScanFinished(doc);
 }

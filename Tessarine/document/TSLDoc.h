@@ -370,6 +370,7 @@ public:
     int GetFilesDone() const { return m_nFilesDone; }
     int GetFilesLeft() const { return m_nFilesLeft; }
     void SetRestartScanOnRecovery(bool restart) { m_bRestartScanOnRecovery = restart; }
+    bool RestartsScanOnRecovery() const { return m_bRestartScanOnRecovery; }
     void SetShowProblems(bool show) { m_bShowProblems = show; }
     void SetMainWindowHidden(bool hidden) { m_bMainWindowHidden = hidden; }
     bool LoadsWithoutStatusWindow() const { return m_bLoadWithoutStatusWindow; }

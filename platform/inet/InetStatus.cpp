@@ -17,6 +17,8 @@ const char* statusText(Status status)
     case Status::LoginFailed: return "login failed";
     case Status::ServerRefused: return "server refused";
     case Status::HeaderNotFound: return "header not found";
+    case Status::HeadersTooLarge: return "headers too large";
+    case Status::NotHttp: return "not HTTP";
     case Status::InvalidState: return "invalid state";
     case Status::InvalidArgument: return "invalid argument";
     case Status::LocalFileError: return "local file error";

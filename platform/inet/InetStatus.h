@@ -18,6 +18,8 @@ enum class Status {
     LoginFailed,           // FTP login refused: wrong user name or password
     ServerRefused,         // an FTP command was refused; the server's reply is kept
     HeaderNotFound,        // the response holds no such header
+    HeadersTooLarge,       // the response's headers pass the limit of what is read
+    NotHttp,               // the server answered in something other than HTTP
     InvalidState,          // the operation does not fit the object's state (read before send...)
     InvalidArgument,       // an argument would change the request itself (line breaks, control bytes)
     LocalFileError,        // a local file of a transfer could not be read or written

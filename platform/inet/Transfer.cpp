@@ -55,6 +55,21 @@ Status statusFromCurl(CURLcode code)
     }
 }
 
+// The status of an HTTP transfer that libcurl ended with code, where the code alone names
+// the wrong cause: headers past libcurl's limit end as "out of memory" (one long header) or
+// as a receive error (all of them together), and an answer without an HTTP status line as
+// an unsupported protocol ("HTTP/0.9").
+Status httpStatusFromCurl(CURLcode code, std::string_view text, bool headersComplete)
+{
+    if ((code == CURLE_OUT_OF_MEMORY && !headersComplete) ||
+        (code == CURLE_RECV_ERROR && text.find("response headers") != std::string_view::npos))
+        return Status::HeadersTooLarge;
+    if ((code == CURLE_UNSUPPORTED_PROTOCOL && text.find("HTTP/0.9") != std::string_view::npos) ||
+        code == CURLE_WEIRD_SERVER_REPLY)
+        return Status::NotHttp;
+    return statusFromCurl(code);
+}
+
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.starts_with(prefix);
@@ -369,9 +384,10 @@ void Transfer::collectEnd()
         curl_multi_remove_handle(m_multi, m_easy);
         m_running = false;
         m_done = true;
-        m_result = statusFromCurl(code);
         if (code != CURLE_OK)
             m_errorText = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code);
+        m_result = m_kind == TransferKind::Http ? httpStatusFromCurl(code, m_errorText, m_headersReady)
+                                                : statusFromCurl(code);
         if (m_stop)
             m_result = Status::Stopped;
         return;

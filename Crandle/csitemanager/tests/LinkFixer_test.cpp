@@ -83,7 +83,7 @@ TEST_F(LinkFixerTest, OnlyTheLinksToTheOldAddressChange)
          "<meta http-equiv=\"Refresh\" content=\"0; url=../old.html\">", 0},
         {"BASE decides later links", base + "<a href=\"old.html\">x</a>", base + "<a href=\"new.html\">x</a>", 1},
         {"bytes after a NUL", "<a href=\"../old.html\">x</a>" + nul + "<a href=\"../old.html\">",
-         "<a href=\"../new.html\">x</a>" + nul + "<a href=\"../old.html\">", 1},
+         "<a href=\"../new.html\">x</a>" + nul + "<a href=\"../new.html\">", 2},
         {"tabs and a comment kept", "<!-- <a href=\"../old.html\"> -->\n<a\thref=\"../old.html\"\tid=\"t\">",
          "<!-- <a href=\"../old.html\"> -->\n<a\thref=\"../new.html\"\tid=\"t\">", 1},
     };

@@ -129,12 +129,19 @@ TEST(TokenLimits, BufferOfKnownLengthIsNotReadPastItsEnd)
     EXPECT_LE(parser.read_position_of(), static_cast<std::int32_t>(page.size()));
 }
 
-TEST(TokenLimits, NulByteEndsTheBuffer)
+TEST(TokenLimits, NulByteIsAByteLikeAnyOther)
 {
-    const std::string page("<p>before\0<a href=after.htm>", 28);
+    const char raw[] = "<p>be\0fore\0<a href=after.htm>\0";
+    const std::string page(raw, sizeof raw - 1);
     CParse parser;
     parser.initialize_input_buffer(std::string_view(page));
-    EXPECT_EQ(parser.document_text(), "<p>before");
+    EXPECT_EQ(parser.document_text(), page);
+    std::vector<std::string> links;
+    for (const parse_test::Token& token : parse_test::visibleTokens(parser)) {
+        if (token.kind == CParse::HREF_LINK)
+            links.push_back(token.v1);
+    }
+    EXPECT_EQ(links, std::vector<std::string> {"after.htm"});
 }
 
 // Random bytes rich in markup: every parse ends, tokens stay within the limit and every

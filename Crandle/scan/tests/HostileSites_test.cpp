@@ -19,9 +19,14 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +105,71 @@ std::unique_ptr<loopback::HttpPeer> tricklingServer(int bytesPerSecond)
         });
     });
 }
+
+// A server on 127.0.0.1 that reads each request's head and answers /index.html with a page
+// linking to /page.html and every other request with the same bytes, whatever they are,
+// then closes the connection.
+class RawAnswerPeer {
+public:
+    explicit RawAnswerPeer(std::string answer) : m_answer(std::move(answer))
+    {
+        const std::string page = linksPage({"/page.html"});
+        m_index = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                  "\r\nConnection: close\r\n\r\n" + page;
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 16) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the raw peer cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawAnswerPeer()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);  // wakes the accept
+        m_thread.join();
+        ::close(m_fd);
+    }
+    RawAnswerPeer(const RawAnswerPeer&) = delete;
+    RawAnswerPeer& operator=(const RawAnswerPeer&) = delete;
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                return;
+            std::string head;
+            char piece[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
+                if (got <= 0)
+                    break;
+                head.append(piece, static_cast<std::size_t>(got));
+            }
+            const std::string& answer = head.starts_with("GET /index.html ") ? m_index : m_answer;
+            for (std::size_t sent = 0; sent < answer.size();) {
+                const ssize_t put = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                sent += static_cast<std::size_t>(put);
+            }
+            ::close(connection);
+        }
+    }
+
+    std::string m_answer;
+    std::string m_index;
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+};
 
 class HostileSites : public ::testing::Test {
 protected:
@@ -319,6 +389,42 @@ TEST_F(HostileSites, RedirectsThatLeadNowhereAreBrokenLinksThatSayWhy)
     EXPECT_NE(brokenOf(start.findings, base + "/to-closed"), nullptr);
 }
 
+TEST_F(HostileSites, AnswersThatAreNoHttpOrCarryHugeHeadersSayWhy)
+{
+    std::string cookies;
+    for (int i = 0; i < 10000; ++i)
+        cookies += "Set-Cookie: cookie" + std::to_string(i) + "=value-of-cookie-" + std::to_string(i) + "\r\n";
+    struct Case {
+        std::string name;
+        std::string answer;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a header of a megabyte", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 0\r\n\r\n",
+         "the server's headers are too large"},
+        {"ten thousand cookies", "HTTP/1.1 200 OK\r\n" + cookies + "Content-Length: 0\r\n\r\n",
+         "the server's headers are too large"},
+        {"an SSH banner", "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", "the server did not answer in HTTP"},
+        {"a mail server's greeting", "220 mail.example ESMTP ready\r\n", "the server did not answer in HTTP"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const RawAnswerPeer peer(row.answer);
+        FinishedScan scan = runScan(planFor(peer.url("/index.html"), 2));
+        ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+        const ScanFindings::BrokenLink* broken = brokenOf(scan.findings, peer.url("/page.html"));
+        ASSERT_NE(broken, nullptr);
+        EXPECT_EQ(broken->reason, row.reason);
+        EXPECT_EQ(broken->status, 0);
+        // As the start page: the scan says why it could not read it.
+        FinishedScan start = runScan(planFor(peer.url("/page.html"), 1));
+        EXPECT_EQ(start.findings.unreachableStart, peer.url("/page.html"));
+        broken = brokenOf(start.findings, peer.url("/page.html"));
+        ASSERT_NE(broken, nullptr);
+        EXPECT_EQ(broken->reason, row.reason);
+    }
+}
+
 TEST_F(HostileSites, ALinkAfterAMillionTagsOrInsideAMillionNestedElementsIsFollowed)
 {
     std::string many;
@@ -340,6 +446,32 @@ TEST_F(HostileSites, ALinkAfterAMillionTagsOrInsideAMillionNestedElementsIsFollo
     EXPECT_EQ(pathsOf(scan.findings.pages, "file://" + www.path().string()),
               (std::vector<std::string> {"/deep.html", "/index.html", "/last.html", "/nested.html"}));
     EXPECT_TRUE(scan.findings.orphans.empty()) << ::testing::PrintToString(scan.findings.orphans);
+}
+
+TEST_F(HostileSites, LinksAfterANulByteAreFollowedOverHttpAndInAFolder)
+{
+    const std::string nul(1, '\0');
+    file("index.html", "<html><body><a href=\"before.html\">b</a>" + nul + "<p>text" + nul + "</p>\n" +
+                           "<a href=\"after.html\">a</a>" + nul + "<a href=\"gone.html\">g</a>\n");
+    file("before.html", linksPage({}));
+    file("after.html", linksPage({}));
+    loopback::NginxPeer::Options options;
+    options.root = www.path();
+    loopback::NginxPeer peer(options);
+    const std::string folder = fs::canonical(www.path()).string();
+    const std::vector<std::pair<std::string, std::string>> crawls = {
+        {peer.url("/index.html"), peer.baseUrl()},
+        {folder + "/index.html", "file://" + folder},
+    };
+    for (const auto& [start, base] : crawls) {
+        SCOPED_TRACE(start);
+        FinishedScan scan = runScan(planFor(start, 2));
+        ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+        EXPECT_EQ(pathsOf(scan.findings.pages, base),
+                  (std::vector<std::string> {"/after.html", "/before.html", "/index.html"}));
+        ASSERT_EQ(scan.findings.brokenLinks.size(), 1u);
+        EXPECT_EQ(scan.findings.brokenLinks[0].url, base + "/gone.html");
+    }
 }
 
 TEST_F(HostileSites, AStopWhileAFolderIsWalkedCancelsTheStart)

@@ -60,6 +60,7 @@ public:
     }
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     void interrupt() { ::kill(m_pid, SIGINT); }
     void kill() { ::kill(m_pid, SIGKILL); }
     // True while the program runs.

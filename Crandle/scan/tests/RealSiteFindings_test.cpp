@@ -274,6 +274,24 @@ TEST_F(RealSiteFindings, TheReportSaysWhatItCountsOfBrokenAnchors)
     }
 }
 
+TEST_F(RealSiteFindings, EachOccurrenceOfARepeatedBrokenAnchorIsARow)
+{
+    file("index.html", page("<a href=\"#away\">1</a> <a href=\"#away\">2</a>\n"
+                            "<a href=\"page.html#gone\">3</a> <a href=\"page.html#gone\">4</a>\n"
+                            "<a href=\"page.html#here\">5</a> <a href=\"page.html\">6</a> <a href=\"page.html\">7</a>\n"));
+    file("page.html", page("<h2 id=\"here\">here</h2>\n"));
+    const auto peer = serve();
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        EXPECT_EQ(brokenAnchorsOf(crawl),
+                  (std::vector<std::string> {"/index.html -> /index.html#away", "/index.html -> /index.html#away",
+                                             "/index.html -> /page.html#gone", "/index.html -> /page.html#gone"}));
+        const std::string report = reportOf(crawl);
+        EXPECT_NE(report.find("\nBroken anchors (4 links)\n"), std::string::npos) << report;
+        EXPECT_TRUE(crawl.scan.findings.brokenLinks.empty()) << report;
+    }
+}
+
 TEST_F(RealSiteFindings, TheScanIntroducesItselfWithItsVersionAndPlatform)
 {
     loopback::HttpPeer site([](httplib::Server& server, loopback::HttpPeer& peer) {

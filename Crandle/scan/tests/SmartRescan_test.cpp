@@ -281,7 +281,8 @@ TEST_F(SmartRescan, TheProgramRescansAStoredMapAndStoresItAgain)
 
 // A site of local files: the rescan walks the folders and compares file times; a file
 // written since the scan is refreshed, a new file is added (here an orphan until a page
-// links to it), a deleted one leaves the map or stays as the broken link other pages make.
+// links to it), a deleted one leaves the map or stays as the broken link other pages make;
+// symbolic links are walked as the scan walks them.
 TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
 {
     const std::string start = (site.path() / "index.html").string();
@@ -300,6 +301,15 @@ TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
         {"files removed", [&] {
              fs::remove(site.path() / "c.html");
              fs::remove(site.path() / "new.html");
+         }},
+        // Walking these without the scan's rules never ended (or walked the whole machine).
+        {"links that loop or lead out of the site, and a file added", [&] {
+             fs::create_directory_symlink(".", site.path() / "loop");
+             fs::create_directory_symlink("/", site.path() / "top");
+             fs::create_directory_symlink("/proc/self", site.path() / "self");
+             fs::create_directory(site.path() / "sub");
+             change("sub/added.html", page("Added", "Not linked."));
+             fs::create_directory_symlink("..", site.path() / "sub" / "up");
          }},
     };
     for (const auto& [name, apply] : steps) {

@@ -238,7 +238,8 @@ TEST(ReportFieldsPages, APageIsListedByItsOwnAddressAndEachRepeatIsARow)
                            "</body></html>\n");
     testsupport::writeFile(root.path() / "about.html",
                            "<html><body><h2 id=\"team\">team</h2><a href=\"gone.html\">1</a> <a href=\"gone.html\">2</a>"
-                           "<a href=\"#nosuch\">3</a> <a href=\"#nosuch\">4</a></body></html>\n");
+                           "<a href=\"#nosuch\">3</a> <a href=\"#nosuch\">4</a>"
+                           "<a href=\"index.html#nowhere\">5</a> <a href=\"index.html#nowhere\">6</a></body></html>\n");
     CCrandle engine;
     ScanSite(engine, enginetest::LocalScanPlans(root.path()));
     const std::string about = "file://" + root.path().string() + "/about.html";
@@ -255,8 +256,9 @@ TEST(ReportFieldsPages, APageIsListedByItsOwnAddressAndEachRepeatIsARow)
                 listed.push_back(row.texts.at(0) + " " + row.texts.at(1));
         }
         EXPECT_EQ(hr, S_FALSE);
-        // Two links to the missing page and two to the missing anchor.
-        ASSERT_EQ(listed.size(), 4u) << ::testing::PrintToString(listed);
+        // Two links to the missing page, two to the page's missing anchor and two to another
+        // page's.
+        ASSERT_EQ(listed.size(), 6u) << ::testing::PrintToString(listed);
         for (const std::string& text : listed)
             EXPECT_EQ(text.rfind(about + " ", 0), 0u) << text;
     }

@@ -18,17 +18,23 @@
 #include "E2eSite.h"
 #include "FixtureSite.h"
 #include "HeadlessChromium.h"
+#include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "TestEnvironment.h"
 #include "registry/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,6 +113,28 @@ testsupport::FixtureSiteOptions CleanSite()
     options.orphans = 0;
     options.fillerBytes = 100;
     return options;
+}
+
+// The engine server on the private message bus that a run without a session bus starts in
+// the temporary folder tmp: the varlo-crandle process whose bus address (from the bus that
+// started it) lies there; 0 when there is none. Read from /proc.
+pid_t EngineServerOnPrivateBus(const std::string& tmp)
+{
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename().string();
+        if (id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (read(entry.path() / "cmdline").find("varlo-crandle") == std::string::npos)
+            continue;
+        if (read(entry.path() / "environ").find("DBUS_STARTER_ADDRESS=unix:path=" + tmp + "/varlo-bus-") !=
+            std::string::npos)
+            return std::stoi(id);
+    }
+    return 0;
 }
 
 class UnattendedRun : public ::testing::Test {
@@ -205,6 +233,44 @@ TEST_F(UnattendedRun, TheSampleSiteReportsLoadEveryImageAndStyleSheet)
     EXPECT_TRUE(
         browser.screenshot(HeadlessChromium::fileUrl(set / "summary.html"), artifacts / "sample-report-set.png", 1200, 1000)
             .ran);
+}
+
+TEST_F(UnattendedRun, AnEngineServerKilledMidScanEndsTheRunWithItsReason)
+{
+    // A page whose answer never ends keeps the scan running until the engine is killed.
+    loopback::HttpPeer server([](httplib::Server& http, loopback::HttpPeer& peer) {
+        http.Get("/index.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><a href=\"slow.html\">slow</a></body></html>\n", "text/html");
+        });
+        http.Get("/slow.html", [&peer](const httplib::Request& request, httplib::Response& res) {
+            peer.record(request);
+            res.set_chunked_content_provider("text/html", [&peer](std::size_t, httplib::DataSink& sink) {
+                if (peer.stopping())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("<p>", 3);
+            });
+        });
+    });
+    const fs::path plan = dir / "slow.spln";
+    WritePlan(plan, "http://127.0.0.1:" + std::to_string(server.port()) + "/index.html");
+    const fs::path map = dir / "slow.vts";
+    ProgramRun run = Run({"-nogui", "-scan:" + plan.string(), "-savemap:" + map.string(), "-ratcodes"});
+    ASSERT_TRUE(run.started());
+    const auto patience = std::chrono::steady_clock::now() + scantest::kProgramPatience;
+    while (server.hits("/slow.html") == 0 && run.running() && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GT(server.hits("/slow.html"), 0u) << run.out() << run.err();
+    const char* tmp = std::getenv("TMPDIR");
+    ASSERT_NE(tmp, nullptr);
+    const pid_t engine = EngineServerOnPrivateBus(tmp);
+    ASSERT_GT(engine, 0) << "no engine server on the run's bus";
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+
+    // The run waited for the scan's end without end; now it fails and says why.
+    EXPECT_EQ(run.exitCode(), 3) << run.out() << run.err();
+    EXPECT_NE(run.out().find("The engine server ended during the scan"), std::string::npos) << run.out();
+    EXPECT_FALSE(fs::exists(map));
 }
 
 TEST_F(UnattendedRun, ACleanSiteEndsWithNoProblems)
