@@ -10,7 +10,9 @@
 #include "CTSTreeView.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
+#include "DialogScript.h"
 #include "GridRules.h"
+#include "PrintDialog.h"
 #include "SiteMapCrawl.h"
 #include "StartupParameters.h"
 #include "TSLDoc.h"
@@ -336,6 +338,30 @@ TEST_F(SiteMapViews, ThreeSelectedRowsOfAWideReportPrintAloneInColumnBands)
     expectRowsOneThreeFivePrinted(PdfText(pdf), pages, shown);
 }
 
+// File > Print with three rows selected: the toolkit's print dialog, set to print to a file,
+// prints those rows alone.
+TEST_F(SiteMapViews, FilePrintThroughThePrintDialogPrintsTheSelectedRowsToAFile)
+{
+    if (const std::string why = desktoptest::PrintDialogDriver::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::vector<std::string> shown = selectRowsOneThreeFive();
+    const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-print-dialog.pdf";
+    fs::remove(pdf);
+    desktoptest::PrintDialogDriver driver(pdf);
+    dialogtest::ModalScript script({[&] { return driver.Step("print-dialog.png"); }});
+    wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+    frame->ProcessWindowEvent(print);
+    ASSERT_TRUE(script.finished()) << "the print dialog was not driven";
+    // The file printer writes the file once the dialog has gone.
+    std::string text;
+    ASSERT_TRUE(session.Pump([&] {
+        text = fs::exists(pdf) ? PdfText(pdf) : std::string();
+        return Occurrences(text, "\f") >= 2;
+    })) << pdf << "\n" << text;
+    settle();
+    text = PdfText(pdf);
+    expectRowsOneThreeFivePrinted(text, static_cast<int>(Occurrences(text, "\f")), shown);
+}
 
 // Clicks and keys reach the tree through the X server, as a user's do: each step leaves the
 // selection the logic asks for, shown so by the control, and the page the logic selects.
