@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace desktoptest {
@@ -64,6 +65,7 @@ const ToolkitCalls& Calls()
 }
 
 constexpr int kResponseOk = -5;
+constexpr int kResponseCancel = -6;
 constexpr const char* kFilePrinter = "Print to File";
 
 // The shown print dialog, or nullptr.
@@ -104,8 +106,15 @@ bool PrintDialogDriver::Step(const std::string& pictureName)
         return false;
     }
     void* printer = gtk.selectedPrinter(dialog);
-    if (!printer || std::strcmp(gtk.printerName(printer), kFilePrinter) != 0)
+    if (!printer || std::strcmp(gtk.printerName(printer), kFilePrinter) != 0) {
+        // Without the file printer the dialog is cancelled, so that nothing waits for it.
+        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(45)) {
+            ADD_FAILURE() << "the print dialog did not offer \"" << kFilePrinter << "\"";
+            gtk.respond(dialog, kResponseCancel);
+            return true;
+        }
         return false;
+    }
     // A few rounds, so that the dialog is drawn before it is pictured.
     if (m_rounds++ < 10)
         return false;
