@@ -177,7 +177,7 @@ void CEngineEventHandler::OnScanFinished(CTSLDoc& doc)
     doc.UpdateScanStatus();
     m_ui.SetStatusText(doc.Status());
     doc.SelectStartPage();
-    const bool startUnreachable = doc.GetCurrentNode() && doc.GetCurrentNodeProperties().reasonUnableToConnect != 0;
+    const bool startUnreachable = doc.GetCurrentNode() && doc.GetCurrentNodeProperties().m_lReasonUnableToConnect != 0;
     if (startUnreachable && m_ui.AskYesNo(StartPageQuestion(doc.GetStartPageText()))) {
         m_ui.EditStartupParms(0);
     } else if (!(doc.GetPostScanActions() & kDoReport)) {

@@ -26,8 +26,8 @@
 
 #include "FileTreeControl.h"
 #include "IDocumentUi.h"
-#include "NodeRecords.h"
 #include "ScanStatusModel.h"
+#include "ViewRecords.h"
 #include "StartupParameters.h"
 
 #include "com/ComPtr.h"
@@ -49,6 +49,12 @@ class IReportGrid;
 class IXmlFileView;
 struct IReporter;
 struct TSiteCounts;
+
+// The engine's properties of one page or folder. read is false when the engine could not be
+// asked or answered with a failure: the zeros then say nothing about the page.
+struct PageProperties : tagFileProperties {
+    bool read = false;
+};
 
 // The runtime's configuration key of the desktop program.
 inline constexpr const char* kTessarineRuntimeKey = "Software\\Varlo Software Inc.\\Tessarine";
@@ -391,9 +397,9 @@ public:
     // The related nodes of a page (listType as the engine's views); empty when there are none
     // or the engine failed (a fatal message). A key with "#" is one record, except for list
     // type 304, whose count the engine gives.
-    std::vector<PageViewRecord> GetNodesForURI(int listType, const std::string& key);
+    std::vector<tagPageViewInfo> GetNodesForURI(int listType, const std::string& key);
     // The record of the address's key; false (a fatal message) when the engine has none.
-    bool GetIndividualNodeInfo(const CUri& uri, PageViewRecord& record);
+    bool GetIndividualNodeInfo(const CUri& uri, tagPageViewInfo& record);
     // The properties of a URL or folder path; read stays false when the engine failed.
     PageProperties GetPropertiesForPath(const std::string& text);
     // The selected page: from a node key, a copy of an address, or the start page.

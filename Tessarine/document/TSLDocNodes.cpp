@@ -10,6 +10,7 @@
 #include "SourceView.h"
 #include "Uri.h"
 #include "UriFactory.h"
+#include "ViewRecordStructs.h"
 
 #include "VarloRunTime.h"
 
@@ -31,29 +32,7 @@ constexpr int kListWithCount = 304;
 // The tree's root item before a site map exists.
 constexpr const char* kNoSiteMapText = "No site map";
 
-using UriStruct = sdbus::Struct<std::string, std::string, std::string>;
-using PageStruct = sdbus::Struct<UriStruct, std::uint8_t, std::string, std::string, std::int32_t, std::int32_t,
-                                 std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
-
-PageViewRecord RecordOf(const PageStruct& s)
-{
-    PageViewRecord r;
-    r.rawText = std::get<0>(std::get<0>(s));
-    r.fullText = std::get<1>(std::get<0>(s));
-    r.fragment = std::get<2>(std::get<0>(s));
-    r.type = std::get<1>(s);
-    r.title = std::get<2>(s);
-    r.key = std::get<3>(s);
-    r.kind = std::get<4>(s);
-    r.status = std::get<5>(s);
-    r.location = std::get<6>(s);
-    r.contentTypes = std::get<7>(s);
-    r.robotsExcluded = std::get<8>(s);
-    r.hasOutboundLinks = std::get<9>(s);
-    r.hasInboundLinks = std::get<10>(s);
-    r.hasActiveContent = std::get<11>(s);
-    return r;
-}
+using viewstructs::FromBus;
 
 std::string FormText(const CUri* uri, int form)
 {
@@ -98,7 +77,7 @@ void CTSLDoc::ForgetSiteAddresses()
 
 void CTSLDoc::GetURIs()
 {
-    UriStruct siteRoot, root, startPage;
+    viewstructs::UriInfo siteRoot, root, startPage;
     const HRESULT status =
         m_pCrandle ? m_pCrandle->call([](CCrandleProxy& e) { return e.GetURIs(); }, siteRoot, root, startPage) : E_POINTER;
     if (FAILED(status)) {
@@ -107,7 +86,7 @@ void CTSLDoc::GetURIs()
         return;
     }
     const bool lowerCase = !m_ScanParameters.case_sensitive;
-    const auto make = [lowerCase](const UriStruct& texts) -> std::unique_ptr<CUri> {
+    const auto make = [lowerCase](const viewstructs::UriInfo& texts) -> std::unique_ptr<CUri> {
         std::string raw = std::get<0>(texts);
         if (raw.starts_with("/"))
             raw.erase(0, 1);
@@ -136,9 +115,9 @@ std::string CTSLDoc::GetRootUriText(int form) const
     return FormText(m_pRoot.get(), form);
 }
 
-std::vector<PageViewRecord> CTSLDoc::GetNodesForURI(int listType, const std::string& key)
+std::vector<tagPageViewInfo> CTSLDoc::GetNodesForURI(int listType, const std::string& key)
 {
-    std::vector<PageViewRecord> records;
+    std::vector<tagPageViewInfo> records;
     if (!m_pCrandle)
         return records;
     std::int32_t count = 1;
@@ -150,7 +129,7 @@ std::vector<PageViewRecord> CTSLDoc::GetNodesForURI(int listType, const std::str
         if (SUCCEEDED(status) && count <= 0)
             return records;
     }
-    std::vector<PageStruct> structs;
+    std::vector<viewstructs::PageViewInfo> structs;
     if (SUCCEEDED(status))
         status = m_pCrandle->call(
             [&](CCrandleProxy& e) { return e.GetNodesForURI(listType, key, kAllStatuses, kAllLocations, 0, count); },
@@ -163,14 +142,14 @@ std::vector<PageViewRecord> CTSLDoc::GetNodesForURI(int listType, const std::str
         return records;
     }
     records.reserve(structs.size());
-    for (const PageStruct& s : structs)
-        records.push_back(RecordOf(s));
+    for (const viewstructs::PageViewInfo& s : structs)
+        records.push_back(FromBus(s));
     return records;
 }
 
-bool CTSLDoc::GetIndividualNodeInfo(const CUri& uri, PageViewRecord& record)
+bool CTSLDoc::GetIndividualNodeInfo(const CUri& uri, tagPageViewInfo& record)
 {
-    PageStruct s;
+    viewstructs::PageViewInfo s;
     const HRESULT status = m_pCrandle ? m_pCrandle->call(
                                             [&](CCrandleProxy& e) { return e.GetIndividualNodeInfo(uri.normalized()); }, s)
                                       : E_POINTER;
@@ -182,7 +161,7 @@ bool CTSLDoc::GetIndividualNodeInfo(const CUri& uri, PageViewRecord& record)
         Fatal(text);
         return false;
     }
-    record = RecordOf(s);
+    record = FromBus(s);
     return true;
 }
 
@@ -191,27 +170,15 @@ PageProperties CTSLDoc::GetPropertiesForPath(const std::string& text)
     PageProperties properties;
     if (!m_pCrandle)
         return properties;
-    sdbus::Struct<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                  std::string, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, double,
-                  std::int16_t, std::int16_t, std::string, std::string, std::string, std::string, std::uint32_t,
-                  std::uint32_t, std::uint32_t, std::uint32_t, std::string, std::string, std::int32_t, std::int32_t>
-        s;
+    viewstructs::FileProperties s;
     const HRESULT status = m_pCrandle->call([&](CCrandleProxy& e) { return e.GetPropertiesForPath(text); }, s);
     if (FAILED(status)) {
         NoteCallStatus(status);
         RuntimeTrace(kNodeTrace, "%s", TextWithStatus(("GetPropertiesForPath(" + text + ") failed:\n%s").c_str(), status).c_str());
         return properties;
     }
+    static_cast<tagFileProperties&>(properties) = FromBus(s);
     properties.read = true;
-    properties.exists = std::get<0>(s);
-    properties.isDirectory = std::get<1>(s);
-    properties.attributes = std::get<4>(s);
-    properties.totalSize = std::get<5>(s);
-    properties.fileType = std::get<11>(s);
-    properties.returnCode = std::get<22>(s);
-    properties.reasonUnableToConnect = std::get<23>(s);
-    properties.hasActiveContent = std::get<26>(s);
-    properties.status = std::get<27>(s);
     return properties;
 }
 
@@ -266,7 +233,7 @@ std::string CTSLDoc::GetCurrentNodeUrl() const
 bool CTSLDoc::CanEditCurrentNode() const
 {
     return m_pSelectedPage && m_pSelectedPage->kind == kUriKindFile && m_bSelectedIsText &&
-           (m_SelectedProperties.attributes & 2) == 0;
+           (m_SelectedProperties.m_nAttributes & 2) == 0;
 }
 
 std::string CTSLDoc::ItemUrl(const std::string& itemPath) const
@@ -294,8 +261,7 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
     HRESULT status = m_pCrandle ? m_pCrandle->call(
                                       [&](CCrandleProxy& e) { return e.GetNumTreeBranchChildren(folderPath, 0); }, count)
                                 : E_POINTER;
-    using FileViewStruct = sdbus::Struct<UriStruct, std::int32_t, std::int32_t>;
-    std::vector<FileViewStruct> children;
+    std::vector<viewstructs::FileViewInfo> children;
     if (SUCCEEDED(status) && count > 0)
         status = m_pCrandle->call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(folderPath, count); },
                                   children);
@@ -312,7 +278,7 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
     }
     std::vector<FileTreeChild> items;
     items.reserve(children.size());
-    for (const FileViewStruct& child : children)
+    for (const viewstructs::FileViewInfo& child : children)
         items.push_back({std::get<0>(std::get<0>(child)), std::get<1>(std::get<0>(child)), std::get<1>(child) == 1,
                          std::get<2>(child)});
     const bool lowerCase = !m_ScanParameters.case_sensitive;
@@ -354,7 +320,7 @@ void CTSLDoc::UpdateSource(ISourceView& view)
     }
     // A local page: read from its real path (a case-insensitive site's key may be folded).
     const std::string file = RealCasePath(path);
-    const bool readOnly = (m_SelectedProperties.attributes & 2) != 0;
+    const bool readOnly = (m_SelectedProperties.m_nAttributes & 2) != 0;
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         const int error = errno;

@@ -778,11 +778,12 @@ std::unique_ptr<wxPrintout> CGridView::MakePrintout(std::function<bool()> select
 
 bool CGridView::Print(bool selectionOnly, bool prompt)
 {
+    // The toolkit's dialog prints a single page of its "selection" range, so the dialog offers
+    // no such range: the pages are those of the selected rows' layout, every band of them.
+    const bool selection = selectionOnly && GetSelectedRowCount() > 0;
     wxPrintDialogData data;
-    data.EnableSelection(GetSelectedRowCount() > 0);
-    data.SetSelection(selectionOnly && GetSelectedRowCount() > 0);
+    data.EnableSelection(false);
     wxPrinter printer(&data);
-    const std::unique_ptr<wxPrintout> printout =
-        MakePrintout([&printer] { return printer.GetPrintDialogData().GetSelection(); });
+    const std::unique_ptr<wxPrintout> printout = MakePrintout([selection] { return selection; });
     return printer.Print(this, printout.get(), prompt);
 }

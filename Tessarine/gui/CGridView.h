@@ -62,8 +62,8 @@ public:
     void OnHeadingReleased(int pressed, int x);
     // Copy paths: every selected row's path and "\r\n".
     std::string SelectedPathsText() const;
-    // Prints the report's rows shown, or only the selected rows, with the print dialog when
-    // prompt is set (its "Selection" choice decides then); false when nothing was printed.
+    // Prints the report's rows shown, or only the selected rows (when there are any), with
+    // the print dialog when prompt is set; false when nothing was printed.
     bool Print(bool selectionOnly, bool prompt);
     // The pages of the report or of its selected rows, for a printer or a PDF file: a header
     // with the report's caption and start page, the rows in column bands that fit the

@@ -119,11 +119,6 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_MENU, &CMainFrame::OnHelpContents, this, wxID_HELP_CONTENTS);
     Bind(wxEVT_MENU, &CMainFrame::OnHelpWebPage, this, ID_HELP_WEBPAGE);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
-    // Printing is the List View's.
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_listView->Print(m_listView->GetSelectedRowCount() > 0, true); },
-         wxID_PRINT);
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& event) { event.Enable(m_listView && GetCurrentViewIndex() == kViewList); }, wxID_PRINT);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
@@ -296,6 +291,17 @@ void CMainFrame::OnMoveOrSize(wxEvent& event)
     if (!IsMaximized() && !IsIconized() && !IsFullScreen())
         m_normalRect = GetRect();
     event.Skip();
+}
+
+bool CMainFrame::CanPrintList() const
+{
+    return m_listView && GetCurrentViewIndex() == kViewList;
+}
+
+void CMainFrame::PrintList()
+{
+    if (CanPrintList())
+        m_listView->Print(m_listView->GetSelectedRowCount() > 0, true);
 }
 
 CTSLDoc* CMainFrame::GetActiveSiteDocument() const

@@ -52,6 +52,11 @@ public:
     bool UsesIntegratedBrowser() const { return m_bIntegratedBrowser; }
     void SetUsesIntegratedBrowser(bool use) { m_bIntegratedBrowser = use; }
 
+    // File > Print: the List View's report (its selected rows when it has any), while the
+    // List View is shown.
+    bool CanPrintList() const;
+    void PrintList();
+
     // An engine event's message (or the engine-exit notice), on the UI thread.
     void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
 

@@ -1,5 +1,6 @@
 #include "CTSLDocManager.h"
 
+#include "CMainFrame.h"
 #include "TextMatch.h"
 
 const char* const CTSLDocManager::kOpenFilter =
@@ -9,6 +10,16 @@ CTSLDocManager::CTSLDocManager()
 {
     SetMaxDocsOpen(1);
     Bind(wxEVT_MENU, &CTSLDocManager::OnOpen, this, wxID_OPEN);
+    // Printing is the List View's. The manager sees the frame's commands first, and its own
+    // printing would print the document view's drawing: a blank page.
+    Bind(wxEVT_MENU, [](wxCommandEvent&) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+            frame->PrintList();
+    }, wxID_PRINT);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+        const auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        event.Enable(frame && frame->CanPrintList());
+    }, wxID_PRINT);
 }
 
 void CTSLDocManager::OnOpen(wxCommandEvent&)

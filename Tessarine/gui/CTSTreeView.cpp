@@ -265,10 +265,17 @@ void CTSTreeView::SetDocument(CTSLDoc* doc, CMainFrame* frame)
     m_frame = frame;
 }
 
+void CTSTreeView::DiscardLabelEdit()
+{
+    if (!GetEditControl())
+        return;
+    m_editDiscarded = true;
+    EndEditLabel(GetFocusedItem(), true);
+}
+
 void CTSTreeView::Clear()
 {
-    if (GetEditControl())
-        EndEditLabel(GetFocusedItem(), true);
+    DiscardLabelEdit();
     m_logic->DeleteAllItems();
 }
 
@@ -334,8 +341,7 @@ void CTSTreeView::OnRightDown(wxMouseEvent& event)
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
     if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL)))
         return;
-    if (GetEditControl())
-        EndEditLabel(GetFocusedItem(), true);
+    DiscardLabelEdit();
     SetFocus();
     m_logic->OnRightClick(Item(item));
     ShowContextMenu(item, event.GetPosition());
@@ -366,8 +372,19 @@ void CTSTreeView::OnExpanding(wxTreeEvent& event)
 
 void CTSTreeView::StartLabelEdit(TreeItem item)
 {
-    if (item)
-        EditLabel(Id(item));
+    if (!item)
+        return;
+    m_editDiscarded = false;
+    EditLabel(Id(item));
+    // The control reports an edit ended with its text unchanged (Return on a new item's
+    // offered name) as cancelled, as it does Escape: the view notes Escape itself (the
+    // editor acts on the key as it first sees it).
+    if (wxTextCtrl* edit = GetEditControl())
+        edit->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_ESCAPE)
+                m_editDiscarded = true;
+            event.Skip();
+        });
 }
 
 void CTSTreeView::OnBeginLabelEdit(wxTreeEvent& event)
@@ -381,8 +398,12 @@ void CTSTreeView::OnEndLabelEdit(wxTreeEvent& event)
     // The logic sets the item's text; it runs once the control has closed its editor.
     event.Veto();
     const TreeItem item = Item(event.GetItem());
-    const std::string text = event.GetLabel().utf8_string();
-    const bool cancelled = event.IsEditCancelled();
+    // Only Escape, a rebuild or a right click abandons the edit; an edit that ends with the
+    // text unchanged keeps the item's text (a new item's offered name is taken).
+    const bool cancelled = event.IsEditCancelled() && m_editDiscarded;
+    const std::string text =
+        event.IsEditCancelled() ? GetItemText(event.GetItem()).utf8_string() : event.GetLabel().utf8_string();
+    m_editDiscarded = false;
     CallAfter([this, item, text, cancelled] {
         if (m_logic->EndLabelEdit(item, text, cancelled))
             StartLabelEdit(item);

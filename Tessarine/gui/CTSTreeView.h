@@ -58,6 +58,8 @@ private:
     void OnMenuCommand(wxCommandEvent& event);
     void ShowContextMenu(const wxTreeItemId& item, const wxPoint& point);
     void StartLabelEdit(TreeItem item);
+    // Ends an open label edit as abandoned.
+    void DiscardLabelEdit();
 
     std::unique_ptr<wxImageList> m_imageList;
     std::unique_ptr<ControlSide> m_control;
@@ -66,4 +68,5 @@ private:
     CTSLDoc* m_doc = nullptr;
     CMainFrame* m_frame = nullptr;
     bool m_editing = false;
+    bool m_editDiscarded = false;  // the open edit was abandoned (Escape, a rebuild, a right click)
 };

@@ -150,16 +150,11 @@ void DesktopSession::Close()
     App().OnExit();
 }
 
-bool SaveWindowShot(wxWindow& window, const std::string& path)
+namespace {
+
+// Saves the screen area as the X server holds it as PNG.
+bool SaveScreenArea(const wxRect& rect, const std::string& path)
 {
-    const wxRect rect = window.GetScreenRect();
-    if (rect.IsEmpty())
-        return false;
-    // The window draws what it shows now; the picture is the X server's, read after the
-    // toolkit's connection has handed over every drawing request (a screen DC would give
-    // back the picture of its first read).
-    window.Refresh();
-    window.Update();
     testsupport::ScreenPicture picture;
     std::string why;
     if (!testsupport::CaptureScreenArea(wxGetDisplay(), rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight(),
@@ -172,6 +167,26 @@ bool SaveWindowShot(wxWindow& window, const std::string& path)
         wxImage::AddHandler(new wxPNGHandler);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     return image.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace
+
+bool SaveWindowShot(wxWindow& window, const std::string& path)
+{
+    const wxRect rect = window.GetScreenRect();
+    if (rect.IsEmpty())
+        return false;
+    // The window draws what it shows now; the picture is the X server's, read after the
+    // toolkit's connection has handed over every drawing request (a screen DC would give
+    // back the picture of its first read).
+    window.Refresh();
+    window.Update();
+    return SaveScreenArea(rect, path);
+}
+
+bool SaveScreenShot(const std::string& path)
+{
+    return SaveScreenArea(wxRect(wxPoint(0, 0), wxGetDisplaySize()), path);
 }
 
 std::string ArtifactFolder()

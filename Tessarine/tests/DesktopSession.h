@@ -63,6 +63,8 @@ private:
 
 // Saves a picture of the window (as the screen shows it) as PNG; false when it cannot.
 bool SaveWindowShot(wxWindow& window, const std::string& path);
+// Saves a picture of the whole screen (popup menus are windows of their own) as PNG.
+bool SaveScreenShot(const std::string& path);
 // The folder for pictures and other results kept after the tests.
 std::string ArtifactFolder();
 // An xdg-open in the folder that writes each address it gets as a line of the file it

@@ -8,27 +8,28 @@
 #include "CGridView.h"
 #include "CMainFrame.h"
 #include "CTSTreeView.h"
-#include "CrandleClient.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
+#include "DialogScript.h"
 #include "GridRules.h"
-#include "PrivateBus.h"
+#include "PrintDialog.h"
+#include "SiteMapCrawl.h"
 #include "StartupParameters.h"
 #include "TSLDoc.h"
+#include "UserInput.h"
 
 #include "E2eSite.h"
 #include "NginxPeer.h"
 
 #include <gtest/gtest.h>
-#include <sdbus-c++/sdbus-c++.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <wx/dcgraph.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
-#include <thread>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -39,34 +40,6 @@ namespace {
 constexpr int kLinksNotFound = 25;
 constexpr int kHtmlPages = 3;
 constexpr int kReportCommandBase = 32798;
-
-// Crawls the site at start through an engine of a bus of its own and stores the map at path.
-bool CrawlIntoMap(const std::string& start, const fs::path& path)
-{
-    testsupport::PrivateBus bus;
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    CCrandleClient engine(*connection);
-    TStartupParameters params;
-    params.start_URI = start;
-    params.home_page_type = TStartupParameters::kHttpSite;
-    params.num_scanning_threads = 2;
-    std::string plans;
-    params.WriteXml(plans);
-    if (engine.call([&](CCrandleProxy& e) { return e.StartScan(plans); }) != S_OK)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    HRESULT stored = E_FAIL;
-    while (FAILED(stored) && std::chrono::steady_clock::now() < deadline) {
-        std::int32_t status = 0;
-        engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status);
-        if (status == CTSLDoc::kScanComplete)
-            stored = engine.call([&](CCrandleProxy& e) { return e.SaveSiteMap(path.string()); });
-        if (FAILED(stored))
-            std::this_thread::sleep_for(20ms);
-    }
-    return SUCCEEDED(stored);
-}
 
 // Draws a printout's pages into a PDF file of A4 pages, as printing to a file does; the
 // number of pages drawn.
@@ -138,16 +111,12 @@ protected:
         ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
         peer = std::make_unique<loopback::NginxPeer>(testsupport::e2eSite::peerOptions());
         map = session.Folder() / "fixture.vts";
-        ASSERT_TRUE(CrawlIntoMap(peer->url("/index.html"), map));
-        desktoptest::SessionOptions options;
-        options.file = map.string();
-        ASSERT_TRUE(session.Start(options));
-        ASSERT_TRUE(session.Pump([&] {
-            CTSTreeView* tree = session.Frame() ? session.Frame()->GetFileTree() : nullptr;
-            return session.Doc() && session.Doc()->GetScanStatus() == CTSLDoc::kSiteMapLoaded && tree &&
-                   session.Frame()->GetGUIState() == 0 && tree->Control().FirstRoot() &&
-                   tree->Control().GetData(tree->Control().FirstRoot());
-        })) << "the site map's tree did not appear";
+        TStartupParameters params;
+        params.start_URI = peer->url("/index.html");
+        params.home_page_type = TStartupParameters::kHttpSite;
+        params.num_scanning_threads = 2;
+        ASSERT_TRUE(desktoptest::CrawlIntoMap(params, map));
+        ASSERT_TRUE(desktoptest::OpenMap(session, map)) << "the site map's tree did not appear";
         frame = session.Frame();
         tree = frame->GetFileTree();
         list = frame->GetListView();
@@ -163,6 +132,66 @@ protected:
         for (int row = 0; column >= 0 && row < list->GetGrid()->GetNumberRows(); ++row)
             texts.push_back(list->GetGrid()->GetCellValue(row, column).utf8_string());
         return texts;
+    }
+    // The files of the site's top folder, in the tree's order.
+    std::vector<TreeItem> topFiles()
+    {
+        IFileTreeControl& control = tree->Control();
+        std::vector<TreeItem> files;
+        for (TreeItem c = control.FirstChild(control.GetParent(itemOf("/index.html"))); c; c = control.NextSibling(c))
+            if (!control.GetData(c)->m_bFolder)
+                files.push_back(c);
+        return files;
+    }
+    // The names of the items the logic holds selected, and of those the control shows selected.
+    std::set<std::string> selectedNames()
+    {
+        std::set<std::string> names;
+        for (TreeItem item : tree->Logic().Selection())
+            names.insert(tree->Control().GetText(item));
+        return names;
+    }
+    std::set<std::string> shownSelectedNames()
+    {
+        wxArrayTreeItemIds ids;
+        tree->GetSelections(ids);
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            names.insert(tree->GetItemText(ids[i]).utf8_string());
+        return names;
+    }
+    // The HTML pages report with rows 1, 3 and 5 selected; the paths of its first six rows.
+    std::vector<std::string> selectRowsOneThreeFive()
+    {
+        showReport(kHtmlPages);
+        const std::vector<std::string> shown = paths();
+        EXPECT_GE(shown.size(), 6u);
+        wxGrid& grid = *list->GetGrid();
+        grid.ClearSelection();
+        for (int row : {1, 3, 5})
+            grid.SelectRow(row, true);
+        EXPECT_EQ(list->GetSelectedRowCount(), 3);
+        return shown;
+    }
+    // The printed text holds rows 1, 3 and 5 alone, in column bands on pages with heading
+    // and footer.
+    void expectRowsOneThreeFivePrinted(const std::string& text, int pages, const std::vector<std::string>& shown)
+    {
+        ASSERT_FALSE(text.empty()) << "pdftotext read nothing";
+        ASSERT_GE(shown.size(), 6u);
+        // The report is wider than the paper: its columns print in bands, the same rows on each.
+        EXPECT_GE(pages, 2);
+        EXPECT_EQ(Occurrences(text, "\f"), static_cast<std::size_t>(pages)) << text;
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(Occurrences(text, "Page " + std::to_string(page) + " "), 1u) << page << "\n" << text;
+        EXPECT_EQ(Occurrences(text, "List View Report - "), static_cast<std::size_t>(pages));
+        EXPECT_GE(Occurrences(text, peer->url("/index.html")), static_cast<std::size_t>(pages))
+            << "the start page heads each page";
+        // Only the selected rows, each once (the path column is in one band).
+        for (std::size_t row = 0; row < 6; ++row) {
+            const std::size_t expected = row % 2 == 1 ? 1 : 0;
+            EXPECT_EQ(Occurrences(text, shown[row] + " "), expected) << shown[row] << "\n" << text;
+        }
     }
     void showReport(int report)
     {
@@ -302,30 +331,154 @@ TEST_F(SiteMapViews, TheListShowsTheBrokenLinksPagesSortsAndMovesColumns)
 
 TEST_F(SiteMapViews, ThreeSelectedRowsOfAWideReportPrintAloneInColumnBands)
 {
-    showReport(kHtmlPages);
-    const std::vector<std::string> shown = paths();
-    ASSERT_GE(shown.size(), 6u);
-    wxGrid& grid = *list->GetGrid();
-    grid.ClearSelection();
-    for (int row : {1, 3, 5})
-        grid.SelectRow(row, true);
-    ASSERT_EQ(list->GetSelectedRowCount(), 3);
-
+    const std::vector<std::string> shown = selectRowsOneThreeFive();
     const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-selection.pdf";
     const std::unique_ptr<wxPrintout> printout = list->MakePrintout([] { return true; });
     const int pages = PrintToPdf(*printout, pdf);
-    const std::string text = PdfText(pdf);
-    ASSERT_FALSE(text.empty()) << "pdftotext read nothing from " << pdf;
-    // The report is wider than the paper: its columns print in bands, the same rows on each.
-    EXPECT_GE(pages, 2);
-    EXPECT_EQ(Occurrences(text, "\f"), static_cast<std::size_t>(pages)) << text;
-    for (int page = 1; page <= pages; ++page)
-        EXPECT_EQ(Occurrences(text, "Page " + std::to_string(page) + " "), 1u) << page << "\n" << text;
-    EXPECT_EQ(Occurrences(text, "List View Report - "), static_cast<std::size_t>(pages));
-    EXPECT_GE(Occurrences(text, peer->url("/index.html")), static_cast<std::size_t>(pages)) << "the start page heads each page";
-    // Only the selected rows, each once (the path column is in one band).
-    for (std::size_t row = 0; row < 6; ++row) {
-        const std::size_t expected = row % 2 == 1 ? 1 : 0;
-        EXPECT_EQ(Occurrences(text, shown[row] + " "), expected) << shown[row] << "\n" << text;
+    expectRowsOneThreeFivePrinted(PdfText(pdf), pages, shown);
+}
+
+// File > Print with three rows selected: the toolkit's print dialog, set to print to a file,
+// prints those rows alone.
+TEST_F(SiteMapViews, FilePrintThroughThePrintDialogPrintsTheSelectedRowsToAFile)
+{
+    if (const std::string why = desktoptest::PrintDialogDriver::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::vector<std::string> shown = selectRowsOneThreeFive();
+    const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-print-dialog.pdf";
+    fs::remove(pdf);
+    desktoptest::PrintDialogDriver driver(pdf);
+    dialogtest::ModalScript script({[&] { return driver.Step("print-dialog.png"); }});
+    wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+    frame->ProcessWindowEvent(print);
+    ASSERT_TRUE(script.finished()) << "the print dialog was not driven";
+    // The file printer writes the file once the dialog has gone.
+    std::string text;
+    ASSERT_TRUE(session.Pump([&] {
+        text = fs::exists(pdf) ? PdfText(pdf) : std::string();
+        return Occurrences(text, "\f") >= 2;
+    })) << pdf << "\n" << text;
+    settle();
+    text = PdfText(pdf);
+    expectRowsOneThreeFivePrinted(text, static_cast<int>(Occurrences(text, "\f")), shown);
+}
+
+// Clicks and keys reach the tree through the X server, as a user's do: each step leaves the
+// selection the logic asks for, shown so by the control, and the page the logic selects.
+TEST_F(SiteMapViews, ClicksWithShiftOrCtrlAndTheFourKeysSelectAsTheUserAsks)
+{
+    desktoptest::UserInput input(session);
+    IFileTreeControl& control = tree->Control();
+    const std::vector<TreeItem> files = topFiles();
+    ASSERT_GE(files.size(), 4u);
+    const auto name = [&](TreeItem item) { return control.GetText(item); };
+    const auto names = [&](std::initializer_list<int> indexes) {
+        std::set<std::string> set;
+        for (int i : indexes)
+            set.insert(name(files[i]));
+        return set;
+    };
+    enum Kind { kClick, kKey };
+    const struct {
+        const char* what;
+        Kind kind;
+        int target;  // a file's index, or a key
+        int modifiers;
+        std::set<std::string> selected;
+        int page;  // the index of the selected page's file
+    } steps[] = {
+        {"click", kClick, 0, wxMOD_NONE, names({0}), 0},
+        {"Shift-click extends", kClick, 2, wxMOD_SHIFT, names({0, 1, 2}), 2},
+        {"Ctrl-click takes one away", kClick, 1, wxMOD_CONTROL, names({0, 2}), 2},
+        {"Ctrl-click adds one", kClick, 3, wxMOD_CONTROL, names({0, 2, 3}), 3},
+        {"click selects one alone", kClick, 1, wxMOD_NONE, names({1}), 1},
+        {"Down", kKey, WXK_DOWN, wxMOD_NONE, names({2}), 2},
+        {"Shift-Down", kKey, WXK_DOWN, wxMOD_SHIFT, names({2, 3}), 3},
+        {"Up", kKey, WXK_UP, wxMOD_NONE, names({2}), 2},
+        {"Shift-Up", kKey, WXK_UP, wxMOD_SHIFT, names({1, 2}), 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.kind == kClick)
+            ASSERT_TRUE(input.ClickItem(*tree, files[step.target], step.modifiers)) << "the click did not arrive";
+        else
+            ASSERT_TRUE(input.PressKey(step.target, step.modifiers)) << "the key did not arrive";
+        EXPECT_EQ(selectedNames(), step.selected);
+        EXPECT_EQ(shownSelectedNames(), step.selected);
+        EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), tree->Logic().GetUrlFromTreeItem(files[step.page]));
     }
+    settle();
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/file-view-selection.png"));
+
+    // Page Down and Page Up move ten visible items (or to the end) and select that one alone.
+    ASSERT_TRUE(input.ClickItem(*tree, files[0]));
+    const auto walk = [&](TreeItem from, bool down) {
+        for (int i = 0; i < 10; ++i)
+            if (TreeItem next = down ? control.NextVisible(from) : control.PrevVisible(from))
+                from = next;
+        return from;
+    };
+    const TreeItem below = walk(files[0], true);
+    ASSERT_TRUE(input.PressKey(WXK_PAGEDOWN));
+    EXPECT_EQ(selectedNames(), std::set<std::string>{name(below)});
+    EXPECT_EQ(shownSelectedNames(), std::set<std::string>{name(below)});
+    const TreeItem above = walk(below, false);
+    ASSERT_TRUE(input.PressKey(WXK_PAGEUP));
+    EXPECT_EQ(selectedNames(), std::set<std::string>{name(above)});
+    EXPECT_EQ(shownSelectedNames(), std::set<std::string>{name(above)});
+    // Other keys do nothing.
+    ASSERT_TRUE(input.PressKey(WXK_HOME));
+    EXPECT_EQ(selectedNames(), std::set<std::string>{name(above)});
+}
+
+// The context menu opened by a right click: its entries follow the selection, Escape closes
+// it having run nothing, and an entry's key runs its command.
+TEST_F(SiteMapViews, TheContextMenuFollowsTheSelectionAndRunsTheChosenCommand)
+{
+    desktoptest::UserInput input(session);
+    desktoptest::MenuWatch menus(*tree);
+    const std::vector<TreeItem> files = topFiles();
+    ASSERT_GE(files.size(), 2u);
+    std::map<std::string, bool> entries;  // label: enabled
+    const auto read = [&](wxMenu& menu) {
+        entries.clear();
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator())
+                entries[item->GetItemLabelText().utf8_string()] = item->IsEnabled();
+    };
+    const auto rightClick = [&](TreeItem item) {
+        return [&, item] { input.ClickItem(*tree, item, wxMOD_NONE, wxMOUSE_BTN_RIGHT); };
+    };
+
+    // One page.
+    ASSERT_TRUE(input.ClickItem(*tree, files[0]));
+    ASSERT_TRUE(menus.Run(session, rightClick(files[0]), WXK_ESCAPE, "file-view-menu-page.png", read));
+    EXPECT_TRUE(entries["Copy URL"]);
+    EXPECT_FALSE(entries.contains("Copy URLs"));
+    EXPECT_TRUE(entries["Expand All"]);
+    EXPECT_FALSE(entries["View Source"]);
+    EXPECT_FALSE(entries.contains("Mark for Deployment")) << "a web site has no deployment";
+
+    // Two pages: a right click on one of them keeps both, and the entry names them both.
+    ASSERT_TRUE(input.ClickItem(*tree, files[1], wxMOD_SHIFT));
+    ASSERT_TRUE(menus.Run(session, rightClick(files[1]), WXK_ESCAPE, "file-view-menu-two-pages.png", read));
+    EXPECT_TRUE(entries["Copy URLs"]);
+    EXPECT_FALSE(entries.contains("Copy URL"));
+    EXPECT_EQ(selectedNames().size(), 2u);
+
+    // Escape ran nothing; Expand All, chosen by its key, opens every folder.
+    IFileTreeControl& control = tree->Control();
+    std::vector<TreeItem> folders;
+    for (TreeItem item = control.FirstRoot(); item; item = control.NextVisible(item))
+        if (control.GetData(item) && control.GetData(item)->m_bFolder)
+            folders.push_back(item);
+    ASSERT_GE(folders.size(), 5u);
+    EXPECT_FALSE(control.IsExpanded(folders.back()));
+    ASSERT_TRUE(menus.Run(session, rightClick(files[1]), 'x', "", read));
+    for (TreeItem item = control.FirstRoot(); item; item = control.NextVisible(item))
+        if (control.GetData(item) && control.GetData(item)->m_bFolder) {
+            EXPECT_TRUE(control.IsExpanded(item)) << control.GetText(item);
+        }
+    settle();
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/file-view-expanded.png"));
 }

@@ -149,9 +149,9 @@ TEST_F(DocumentNodes, AKeyWithAHashAsksForOneRecordWithoutCountingExceptForList3
     ASSERT_GE(lists.size(), 1u);
     // The start page's own record.
     ui.fatal.clear();
-    PageViewRecord record;
+    tagPageViewInfo record;
     ASSERT_TRUE(doc.GetIndividualNodeInfo(*doc.GetStartPageUri(), record));
-    EXPECT_EQ(record.fullText, doc.GetStartPageUriText(1));
+    EXPECT_EQ(record.m_URI.m_URLFullOriginal, doc.GetStartPageUriText(1));
     EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
 }
 

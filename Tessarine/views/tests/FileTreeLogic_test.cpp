@@ -6,6 +6,7 @@
 #include "FileTreeLogic.h"
 #include "FileTreePaths.h"
 #include "MemoryFileTree.h"
+#include "RecordingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,38 +68,6 @@ public:
 };
 
 // Records every file operation and answers as told.
-class RecordingFiles : public IFileOperations {
-public:
-    bool Exists(const std::string& url) override { return existing.contains(url); }
-    bool CreateFolder(const std::string& url, std::string& message) override
-    {
-        calls.push_back("folder " + url);
-        message = "cannot make " + url;
-        if (succeed)
-            existing.insert(url);
-        return succeed;
-    }
-    bool CreateFile(const std::string& url, std::string& message) override
-    {
-        calls.push_back("file " + url);
-        message = "cannot make " + url;
-        if (succeed)
-            existing.insert(url);
-        return succeed;
-    }
-    int RenameFile(const std::string& oldUrl, const std::string& newUrl, const std::string&, std::string& message,
-                   bool& placeholderLeft) override
-    {
-        calls.push_back("rename " + oldUrl + " " + newUrl);
-        message = "cannot rename";
-        placeholderLeft = false;
-        return succeed ? 1 : 0;
-    }
-    std::set<std::string> existing;
-    std::vector<std::string> calls;
-    bool succeed = true;
-};
-
 const std::set<std::string> kSite {"/site/B.htm", "/site/a.htm", "/site/img/logo.gif", "/site/img/icons/x.png",
                                    "/site/docs/guide.html", "/site/docs/api/index.html"};
 

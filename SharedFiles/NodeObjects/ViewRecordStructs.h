@@ -1,13 +1,14 @@
 #pragma once
 
 // The view records as the structs of the bus interfaces: every field in the record's order,
-// "(sss)" for a tagUriInfo. Used by the bus object, and by tests that compare bus answers
-// with the engine's own.
+// "(sss)" for a tagUriInfo. The engine's bus object writes them, the desktop's document reads
+// them back, and tests compare bus answers with the engine's own.
 
 #include "ViewRecords.h"
 
 #include <sdbus-c++/Types.h>
 
+#include <tuple>
 #include <vector>
 
 namespace viewstructs {
@@ -53,6 +54,31 @@ inline FileProperties ToBus(const tagFileProperties& r)
                           r.m_sNumSubFolders, r.m_sNumFilesInFolder, r.m_sAuthor, r.m_sGenerator, r.m_sGroup,
                           r.m_sReleaseDate, r.m_lDirSize, r.m_lLength, r.m_lReturnCode, r.m_lReasonUnableToConnect,
                           r.m_sMetaData, r.m_sRedirectionData, r.m_bHasActiveContent, r.m_nStatus);
+}
+
+inline tagUriInfo FromBus(const UriInfo& s)
+{
+    return tagUriInfo {std::get<0>(s), std::get<1>(s), std::get<2>(s)};
+}
+
+inline tagPageViewInfo FromBus(const PageViewInfo& s)
+{
+    tagPageViewInfo r;
+    r.m_URI = FromBus(std::get<0>(s));
+    std::tie(std::ignore, r.m_Type, r.m_Title, r.m_VHKey, r.m_kind, r.m_status, r.m_Location, r.m_ContentTypes,
+             r.m_isrobotstxtexcluded, r.m_bHasOutBoundLinks, r.m_bHasInBoundLinks, r.m_hasActiveContent) = s;
+    return r;
+}
+
+inline tagFileProperties FromBus(const FileProperties& s)
+{
+    tagFileProperties r;
+    std::tie(r.m_bExists, r.m_bIsDirectory, r.m_lDateCreated, r.m_lDateModified, r.m_nAttributes, r.m_lTotalSize,
+             r.m_bIsExternal, r.m_strHomeDirectory, r.m_lOutboundLinks, r.m_lInboundLinks, r.m_lExternalboundLinks,
+             r.m_nFileType, r.m_bIsValid, r.m_d288Speed, r.m_sNumSubFolders, r.m_sNumFilesInFolder, r.m_sAuthor,
+             r.m_sGenerator, r.m_sGroup, r.m_sReleaseDate, r.m_lDirSize, r.m_lLength, r.m_lReturnCode,
+             r.m_lReasonUnableToConnect, r.m_sMetaData, r.m_sRedirectionData, r.m_bHasActiveContent, r.m_nStatus) = s;
+    return r;
 }
 
 // A list of records as one array of structs.

@@ -1,0 +1,21 @@
+#pragma once
+
+// Site maps for the desktop's view tests: a site crawled by an engine of a private bus and
+// stored as a map file, and the desktop program opened on such a map.
+
+#include <filesystem>
+
+class TStartupParameters;
+
+namespace desktoptest {
+
+class DesktopSession;
+
+// Crawls the site the parameters name through an engine of a bus of its own and stores the
+// map at path; false when the crawl or the store failed or did not end within two minutes.
+bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path& path);
+
+// Starts the program on the map and waits until its File View shows the map's tree.
+bool OpenMap(DesktopSession& session, const std::filesystem::path& map);
+
+}  // namespace desktoptest

@@ -1,0 +1,161 @@
+#include "UserInput.h"
+
+#include "CTSTreeView.h"
+#include "DialogScript.h"
+
+#include <gtest/gtest.h>
+#include <wx/eventfilter.h>
+
+using namespace std::chrono_literals;
+
+namespace desktoptest {
+
+namespace {
+
+// Counts the releases of buttons and keys the program's windows handle.
+class ReleaseCounter : public wxEventFilter {
+public:
+    ReleaseCounter() { wxEvtHandler::AddFilter(this); }
+    ~ReleaseCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_UP)
+            ++leftUps;
+        else if (type == wxEVT_KEY_UP)
+            ++keyUps;
+        return Event_Skip;
+    }
+    int leftUps = 0;
+    int keyUps = 0;
+};
+
+ReleaseCounter& Releases()
+{
+    static ReleaseCounter counter;
+    return counter;
+}
+
+}  // namespace
+
+wxUIActionSimulator& UserInput::Sim()
+{
+    if (!m_sim)
+        m_sim = std::make_unique<wxUIActionSimulator>();
+    return *m_sim;
+}
+
+bool UserInput::WaitForRelease(wxEventType type, int& seen)
+{
+    ReleaseCounter& counter = Releases();
+    int& count = type == wxEVT_LEFT_UP ? counter.leftUps : counter.keyUps;
+    const bool arrived = m_session.Pump([&] { return count > seen; }, 20s);
+    seen = count;
+    // What the release set off (a selected page's views, a filled folder) runs too.
+    m_session.Pump([] { return false; }, 50ms);
+    return arrived;
+}
+
+bool UserInput::ClickItem(CTSTreeView& tree, TreeItem item, int modifiers, int button)
+{
+    tree.EnsureVisible(CTSTreeView::Id(item));
+    tree.Update();
+    m_session.Pump([] { return false; }, 50ms);
+    wxRect rect;
+    if (!tree.GetBoundingRect(CTSTreeView::Id(item), rect, true)) {
+        ADD_FAILURE() << "the item has no place on the screen";
+        return false;
+    }
+    int seen = Releases().leftUps;
+    Sim().MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2)));
+    Hold(modifiers, true);
+    Sim().MouseClick(button);
+    Hold(modifiers, false);
+    if (button != wxMOUSE_BTN_LEFT)
+        return true;
+    return WaitForRelease(wxEVT_LEFT_UP, seen);
+}
+
+bool UserInput::PressKey(int key, int modifiers)
+{
+    int seen = Releases().keyUps;
+    Hold(modifiers, true);
+    Sim().Char(key);
+    // The modifiers' own releases count as well: wait for the key's.
+    seen += Hold(modifiers, false);
+    return WaitForRelease(wxEVT_KEY_UP, seen);
+}
+
+int UserInput::Hold(int modifiers, bool down)
+{
+    int keys = 0;
+    for (const auto& [flag, key] : {std::pair {wxMOD_SHIFT, WXK_SHIFT}, std::pair {wxMOD_CONTROL, WXK_CONTROL}})
+        if (modifiers & flag) {
+            if (down)
+                Sim().KeyDown(key);
+            else
+                Sim().KeyUp(key);
+            ++keys;
+        }
+    return keys;
+}
+
+MenuWatch::MenuWatch(wxWindow& window) : m_window(window)
+{
+    m_window.Bind(wxEVT_MENU_OPEN, &MenuWatch::OnOpen, this);
+    m_window.Bind(wxEVT_MENU_CLOSE, &MenuWatch::OnClose, this);
+}
+
+MenuWatch::~MenuWatch()
+{
+    m_window.Unbind(wxEVT_MENU_OPEN, &MenuWatch::OnOpen, this);
+    m_window.Unbind(wxEVT_MENU_CLOSE, &MenuWatch::OnClose, this);
+}
+
+void MenuWatch::OnOpen(wxMenuEvent& event)
+{
+    if (!m_open)
+        m_open = event.GetMenu();
+    event.Skip();
+}
+
+void MenuWatch::OnClose(wxMenuEvent& event)
+{
+    if (m_open && event.GetMenu() == m_open)
+        m_closed = true;
+    event.Skip();
+}
+
+bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, int key,
+                    const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
+{
+    m_open = nullptr;
+    m_closed = false;
+    wxUIActionSimulator sim;
+    auto drawn = std::make_shared<int>(0);
+    dialogtest::ModalScript script({
+        [this] { return m_open != nullptr; },
+        [=, this] {
+            // A few rounds, so that the menu is drawn before it is pictured.
+            if ((*drawn)++ < 10)
+                return false;
+            if (inspect)
+                inspect(*m_open);
+            if (!pictureName.empty()) {
+                EXPECT_TRUE(SaveScreenShot(ArtifactFolder() + "/" + pictureName));
+            }
+            return true;
+        },
+        [&sim, key] {
+            sim.Char(key);
+            return true;
+        },
+    }, 30s);
+    act();
+    const bool ended = session.Pump([&] { return script.finished() && m_closed; }, 60s);
+    // The chosen entry's command runs once the menu's loop has ended.
+    session.Pump([] { return false; }, 100ms);
+    return ended;
+}
+
+}  // namespace desktoptest
