@@ -7,7 +7,7 @@
 #include "TSLDoc.h"
 
 // Menu ids of the frame are one space: the tool commands follow the list reports.
-static_assert(ID_EDIT_SCAN_PARAMETERS > ID_LIST_REPORT_LAST);
+static_assert(static_cast<int>(ID_EDIT_SCAN_PARAMETERS) > static_cast<int>(ID_LIST_REPORT_LAST));
 
 void RunPreferences(CMainFrame& frame, int firstPage)
 {
