@@ -254,6 +254,7 @@ public:
     const CFetchFailures& fetch_failures() const { return m_fetchFailures; }
     int current_level_of() const { return m_nLevelReached.load(); }
     int count_new_level() { return ++m_nLevelReached; }
+    void set_levels_reached(int levels) { m_nLevelReached = levels; }
     // Stores a fetched page's length, times and last-modified date on the node's element
     // and adds them to the graph totals.
     void record_document_stats(const CParse& parser, CGraphNode* node);
