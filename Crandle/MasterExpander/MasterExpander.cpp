@@ -519,6 +519,7 @@ void CMasterExpander::all_connections_dropped()
 
 void CMasterExpander::MasterExpanderThread()
 {
+    CFetchContext::Binding fetch(siteManager->fetch_context());
     hold_workers();
     {
         std::lock_guard lock(m_handOverLock);
