@@ -319,7 +319,7 @@ void HttpPeer::install()
 ProxyPeer::ProxyPeer(std::string user, std::string password)
     : m_expected("Basic " + base64(user + ":" + password))
 {
-    m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto forward = [this](const httplib::Request& req, httplib::Response& res) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             ++m_requests;
@@ -343,7 +343,10 @@ ProxyPeer::ProxyPeer(std::string user, std::string password)
         const std::string authority = target.substr(hostStart + 3, pathStart - hostStart - 3);
         const std::size_t colon = authority.rfind(':');
         httplib::Client origin(authority.substr(0, colon), colon == std::string::npos ? 80 : std::stoi(authority.substr(colon + 1)));
-        const auto answer = origin.Get(target.substr(pathStart).c_str());
+        // The origin sees the client's user agent and, in Via, that the request came here.
+        const httplib::Headers headers {{"User-Agent", req.get_header_value("User-Agent")}, {"Via", "1.1 test-proxy"}};
+        const std::string path = target.substr(pathStart);
+        const auto answer = req.method == "HEAD" ? origin.Head(path, headers) : origin.Get(path, headers);
         if (!answer) {
             res.status = 502;
             return;
@@ -354,8 +357,11 @@ ProxyPeer::ProxyPeer(std::string user, std::string password)
         }
         res.status = answer->status;
         res.set_header("Via", "1.1 test-proxy");
+        if (answer->has_header("Location"))
+            res.set_header("Location", answer->get_header_value("Location"));
         res.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
-    });
+    };
+    m_server.Get(".*", forward);
     m_port = startServer(m_server, m_thread);
 }
 

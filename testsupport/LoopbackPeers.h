@@ -109,7 +109,8 @@ private:
 };
 
 // An HTTP proxy that answers 407 unless the request carries Basic credentials user:password
-// in Proxy-Authorization, and forwards GET requests to the origin otherwise.
+// in Proxy-Authorization, and forwards GET and HEAD requests to the origin otherwise, with
+// the client's User-Agent and "Via: 1.1 test-proxy".
 class ProxyPeer {
 public:
     ProxyPeer(std::string user, std::string password);

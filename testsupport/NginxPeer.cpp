@@ -188,7 +188,9 @@ void NginxPeer::writeConfig(const Options& options) const
          << "events { worker_connections 1024; }\n"
          << "http {\n"
          << "    log_format peer '$status $request_method $request_uri $connection';\n"
-         << "    access_log " << dir << "/access.log peer;\n";
+         << "    access_log " << dir << "/access.log peer;\n"
+         << "    log_format agents '$request_uri\\t$http_user_agent\\t$http_via';\n"
+         << "    access_log " << dir << "/agents.log agents;\n";
     for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         conf << "    " << temp << "_temp_path " << dir << "/temp/" << temp << ";\n";
     conf << "    keepalive_timeout 60s;\n"
@@ -298,6 +300,23 @@ std::vector<std::string> NginxPeer::accessLog() const
         if (!line.empty())
             lines.push_back(line);
     return lines;
+}
+
+std::vector<NginxPeer::LoggedRequest> NginxPeer::requestLog() const
+{
+    std::vector<LoggedRequest> requests;
+    std::istringstream in(readText(folder() / "agents.log"));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos)
+            continue;
+        // nginx logs a missing header as "-".
+        const auto header = [](std::string text) { return text == "-" ? std::string() : text; };
+        requests.push_back({line.substr(0, first), header(line.substr(first + 1, second - first - 1)),
+                            header(line.substr(second + 1))});
+    }
+    return requests;
 }
 
 std::string NginxPeer::errorLog() const

@@ -74,6 +74,13 @@ public:
     // The access log lines so far ("<status> <method> <uri> <connection>" each); nginx writes
     // a request's line after its response.
     std::vector<std::string> accessLog() const;
+    // The requests so far with their User-Agent and Via headers (empty when not sent).
+    struct LoggedRequest {
+        std::string uri;
+        std::string userAgent;
+        std::string via;
+    };
+    std::vector<LoggedRequest> requestLog() const;
     std::string errorLog() const;
     std::string configText() const;
 

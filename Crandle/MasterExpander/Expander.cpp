@@ -6,6 +6,7 @@
 #include "GraphNode.h"
 #include "Parse.h"
 #include "RuntimeScope.h"
+#include "SiteManager.h"
 #include "Uri.h"
 #include "VFile.h"
 #include "VFileParseSource.h"
@@ -162,6 +163,7 @@ void CExpander::signalDone()
 
 void CExpander::ExpanderThread()
 {
+    CFetchContext::Binding fetch(m_pSiteManager ? m_pSiteManager->fetch_context() : nullptr);
     RuntimeTrace(crThreadControl, "CExpander::ExpanderThread");
     m_nThreadId.store(currentThreadId());
     RuntimeTrace(crThreadControl, "Start Expander %d ThreadId = %lx\n", m_nIndex,

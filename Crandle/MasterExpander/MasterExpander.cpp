@@ -420,11 +420,7 @@ CGraphNode* CMasterExpander::pick_link(bool& newLevel)
 {
     CLinkGraph& graph = siteManager->link_graph();
     while (CGraphNode* node = graph.pop_unknown_link()) {
-        // A file outside a local site's folder is always looked for on the disk; other
-        // external links only when the scan checks them.
-        const CUri* uri = node->element.uri();
-        const bool outsideFile = uri != nullptr && uri->kind == kUriKindFile;
-        if (node->element.m_bExternal == 1 && !siteManager->check_external_links() && !outsideFile)
+        if (!is_fetched(*node))
             continue;
         RuntimeTrace(kMasterTrace, "Processing: %s",
                      node->element.uri() ? node->element.uri()->fullOriginal().c_str() : "");
@@ -446,6 +442,13 @@ CGraphNode* CMasterExpander::pick_link(bool& newLevel)
         return node;
     }
     return nullptr;
+}
+
+bool CMasterExpander::is_fetched(const CGraphNode& node) const
+{
+    const CUri* uri = node.element.uri();
+    const bool outsideFile = uri != nullptr && uri->kind == kUriKindFile;
+    return node.element.m_bExternal != 1 || siteManager->check_external_links() || outsideFile;
 }
 
 void CMasterExpander::hold_workers()
@@ -470,6 +473,14 @@ void CMasterExpander::complete_scan(int& controlTimeout)
     if (!graph.unknown_links_empty())
         RuntimeError("Completing scan with links letf to check!");
     siteManager->drop_unreachable_after_rescan();
+    // The levels counted while links were handed out depend on which worker reached a page
+    // first; the finished map gets every page's shortest distance from the start page, and
+    // the anchor checks below (which skip pages past the level limit) read those.
+    const std::int32_t limit = siteManager->level_limit();
+    const std::int32_t levels =
+        graph.settle_levels([&](const CGraphNode& node) { return node.level <= limit && is_fetched(node); });
+    if (levels > 0)
+        siteManager->set_levels_reached(levels);
     RuntimeTrace(kMasterTrace, "ValidateAnchorLinks");
     siteManager->ValidateAnchorLinks();
     siteManager->set_scan_end_now();
@@ -508,6 +519,7 @@ void CMasterExpander::all_connections_dropped()
 
 void CMasterExpander::MasterExpanderThread()
 {
+    CFetchContext::Binding fetch(siteManager->fetch_context());
     hold_workers();
     {
         std::lock_guard lock(m_handOverLock);

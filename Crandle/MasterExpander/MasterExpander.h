@@ -112,6 +112,9 @@ private:
     // past the level limit are dropped); null when the queue ran dry. newLevel tells whether
     // the link counted a new level.
     CGraphNode* pick_link(bool& newLevel);
+    // False for a node the scan never fetches: an external link the scan does not check (a
+    // file outside a local site's folder is always looked for).
+    bool is_fetched(const CGraphNode& node) const;
     // Workers stop taking links themselves (from their next link on) / may take them again.
     void hold_workers();
     void let_workers_take_links();

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -243,6 +244,13 @@ public:
     // the whole walk: crawl workers go on meanwhile. The caller does not hold
     // "symbol_table_door" (or holds it for the whole walk) and start is in the graph.
     void UpdateNotOrphans(CGraphNode* start, std::uint32_t depth);
+    // After a crawl: every node the home page reaches gets its shortest link distance as
+    // its level (the home page 1), whichever way a worker happened to reach it first.
+    // Outbound, anchored and frame links lead one level deeper, a moved page's target keeps
+    // the moved page's level, contained files get a level but lead nowhere. Answers the
+    // deepest level among the reached nodes that counted accepts, 0 when there is none or
+    // the home page is not filed. Holds "symbol_table_door" for the whole walk.
+    std::int32_t settle_levels(const std::function<bool(const CGraphNode&)>& counted);
     // Queues, forced and with their retry counts reset, the orphan candidates of the
     // current pass that still wait to be parsed (status 0 or 6).
     void queue_unverified_nodes();

@@ -91,6 +91,51 @@ void CLinkGraph::UpdateNotOrphans(CGraphNode* start, std::uint32_t depth)
     walk.run();
 }
 
+std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode&)>& counted)
+{
+    CRuntimeScope scope(crScoping, "CLinkGraph::settle_levels()");
+    if (!m_pSiteManager)
+        return 0;
+    const std::string homePage = m_pSiteManager->home_page_of();
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    CGraphNode* home = nullptr;
+    if (homePage.empty() || !find_node(homePage, home) || !home)
+        return 0;
+    // Breadth first, so a node is first entered from one of its nearest pages.
+    std::unordered_map<const CGraphNode*, std::int32_t> levels;
+    std::deque<CGraphNode*> queue;
+    std::int32_t deepest = 0;
+    const auto reach = [&](CGraphNode* node, std::int32_t level, bool follow) {
+        // A moved page and its target (and its target's, for a chain) are entered together.
+        while (node && levels.emplace(node, level).second) {
+            node->level = level;
+            if (counted(*node))
+                deepest = std::max(deepest, level);
+            if (follow)
+                queue.push_back(node);
+            CGraphNode* target = nullptr;
+            if (node->status != CGraphNode::kAlias || !find_node(node->alias_target, target))
+                break;
+            node = target;
+        }
+    };
+    reach(home, 1, true);
+    while (!queue.empty()) {
+        CGraphNode* node = queue.front();
+        queue.pop_front();
+        const std::int32_t level = node->level;
+        for (CGraphNode* target : node->outbound_links)
+            reach(target, level + 1, true);
+        for (const auto& anchored : node->out_anchors)
+            reach(anchored->m_pTargetPage, level + 1, true);
+        for (CGraphNode* frame : node->frames)
+            reach(frame, level + 1, true);
+        for (CGraphNode* contained : node->contained_links)
+            reach(contained, level + 1, false);
+    }
+    return deepest;
+}
+
 CLinkGraph::OrphanWalk::OrphanWalk(CLinkGraph& graph) : m_graph(graph)
 {
     CDoorLock lock(m_graph.symbol_table_door, __FILE_NAME__, __LINE__);

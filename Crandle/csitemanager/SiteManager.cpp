@@ -89,7 +89,10 @@ CSiteManager::~CSiteManager()
         m_pLinkGraph.reset();
     }
     RuntimeTraceDetail(kManagerTrace, "Calling CVFile::shut_down().");
-    CVFile::shut_down();
+    {
+        CFetchContext::Binding fetch(m_fetchContext);
+        CVFile::shut_down();
+    }
     RuntimeTraceDetail(kManagerTrace, "Calling delete_all_net_data_mappings().");
     delete_all_net_data_mappings();
     RuntimeTraceDetail(kManagerTrace, "Calling delete_all_aliases().");

@@ -29,6 +29,7 @@
 #include "EventSubscriptions.h"
 #include "ScanExtensionTable.h"
 #include "ScanPreparationHooks.h"
+#include "FetchContext.h"
 #include "FetchFailures.h"
 #include "FetchSettings.h"
 #include "FileDownloadThread.h"
@@ -254,6 +255,7 @@ public:
     const CFetchFailures& fetch_failures() const { return m_fetchFailures; }
     int current_level_of() const { return m_nLevelReached.load(); }
     int count_new_level() { return ++m_nLevelReached; }
+    void set_levels_reached(int levels) { m_nLevelReached = levels; }
     // Stores a fetched page's length, times and last-modified date on the node's element
     // and adds them to the graph totals.
     void record_document_stats(const CParse& parser, CGraphNode* node);
@@ -463,6 +465,9 @@ public:
     // ---- Scan values the crawl master and the engine read and write ----
 
     CLinkGraph& link_graph() { return *m_pLinkGraph; }
+    // The scan's own fetch settings and connections: every thread of the scan is bound to
+    // them, so scans of other engine objects in the process keep theirs.
+    const std::shared_ptr<CFetchContext>& fetch_context() const { return m_fetchContext; }
     CMasterExpander& master_expander() { return *m_pMasterExpander; }
     CStartupParms* params() const { return m_pParams; }
     TStartupParameters* params_xml() const { return m_pParamsXml; }
@@ -500,6 +505,7 @@ public:
     CEventSubscriptions m_subscribers;
     std::atomic<int> m_bCancelled {0};
     std::unique_ptr<CLinkGraph> m_pLinkGraph;
+    std::shared_ptr<CFetchContext> m_fetchContext = std::make_shared<CFetchContext>();
     bool m_bGraphLeftToExit = false;
     int m_nSiteKind = kNoSite;
     // The start page, start folder and site root objects. They are set through

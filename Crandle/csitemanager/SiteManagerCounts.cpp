@@ -137,7 +137,10 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
     }
     counts.m_scan_start_time = scan_start().days;
     counts.m_scan_end_time = scan_end().days;
-    const std::string server = CVFile::server_type();
+    const std::string server = [this] {
+        CFetchContext::Binding fetch(m_fetchContext);
+        return CVFile::server_type();
+    }();
     const std::size_t length = std::min(server.size(), sizeof counts.m_server_type - 1);
     std::memcpy(counts.m_server_type, server.data(), length);
     counts.m_server_type[length] = '\0';

@@ -116,6 +116,7 @@ void CSiteManager::configure_scan_services(const ScanValues& values, const Fetch
     setSessionIdRules(values.sessionIds);
     setUriOptions(values.manageCookies);
     SetCookieStore(TCookieManager::sharedInstance());
+    CFetchContext::Binding fetch(m_fetchContext);
     CVFile::shut_down();
     CVFile::reset_server_type();
     CVFile::set_proxy(proxy, error);

@@ -33,6 +33,7 @@ float CSiteManager::actual_download_time_of(std::string_view key)
     CError error;
     contained_nodes_of(contained, key, error, CFilter(CFilter::kValidOnly, CFilter::kInternalOnly));
     const double objects = static_cast<double>(contained.GetCount());
+    CFetchContext::Binding fetch(m_fetchContext);
     const double lastRequest = CVFile::last_request_time();
     return static_cast<float>(lastRequest * 0.001 + 0.5 * get_average_request_time() * (objects + 1) +
                               0.5 * get_average_read_time() * size / 1024.0);
@@ -86,6 +87,7 @@ void CSiteManager::parse_for_links(CGraphNode* node, CError& error)
                 address.pop_back();
             address += relative;
             if (const std::unique_ptr<CUri> uri = createURIObject(address)) {
+                CFetchContext::Binding fetch(m_fetchContext);
                 CVFile reader;
                 CParse parser(this, std::make_unique<CVFileParseSource>(reader));
                 parser.initialize_web_element(uri->fullOriginal(), error, CVFile::kGet);

@@ -216,7 +216,12 @@ void CSiteManager::add_compound_page_rule(CCompoundExpression rule) { m_pLinkGra
 
 void CSiteManager::evaluate_compound_rules() { m_pLinkGraph->evaluate_compound_expressions(); }
 
-void CSiteManager::evaluate_web_service_rules() { m_pLinkGraph->evaluate_web_service_assertions(); }
+void CSiteManager::evaluate_web_service_rules()
+{
+    // The calls go out with the scan's own fetch settings, whichever thread asks.
+    CFetchContext::Binding fetch(m_fetchContext);
+    m_pLinkGraph->evaluate_web_service_assertions();
+}
 
 void CSiteManager::prepare_web_service_rules(std::string_view text)
 {

@@ -188,6 +188,7 @@ void CSiteManager::withdraw_from_totals(const CElement& element)
 
 void CSiteManager::ProcessActiveEntries()
 {
+    CFetchContext::Binding fetch(m_fetchContext);
     CVFile::shut_down();
     CVFile::reset_server_type();
     CError error;

@@ -123,12 +123,14 @@ bool CSiteManager::DoSmartRescan(int window)
         if (m_nSiteKind == kInternetSite) {
             RuntimeTrace(kRescanTrace, "CSiteManager::DoSmartRescan(%d) performing http smart rescan.", window);
             run->main = std::thread([this, run] {
+                CFetchContext::Binding fetch(m_fetchContext);
                 DoHttpSmartRescan(*run);
                 run->running = false;
             });
         } else {
             RuntimeTrace(kRescanTrace, "CSiteManager::DoSmartRescan(%d) performing local smart rescan.", window);
             run->main = std::thread([this, run] {
+                CFetchContext::Binding fetch(m_fetchContext);
                 DoLocalSmartRescan();
                 run->running = false;
             });
@@ -272,7 +274,10 @@ bool CSiteManager::FindModifiedAndDeletedUrls(std::vector<std::string>& modified
             auto worker = std::make_unique<SmartRescanWorker>();
             SmartRescanWorker& control = *worker;
             try {
-                control.thread = std::thread([this, &urls, &control] { SmartRescanFunc(urls, control.stop); });
+                control.thread = std::thread([this, &urls, &control] {
+                    CFetchContext::Binding fetch(m_fetchContext);
+                    SmartRescanFunc(urls, control.stop);
+                });
             } catch (const std::system_error&) {
                 reportNoThread();
                 started = false;

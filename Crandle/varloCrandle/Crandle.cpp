@@ -269,6 +269,7 @@ HRESULT CCrandle::StartScan()
 void CCrandle::runScanThread(std::shared_ptr<CSiteManager> manager, int siteKind, FetchProxySettings proxy)
 {
     CRuntimeScope scope(kEngineTrace, "CCrandle::StartScanThread()");
+    CFetchContext::Binding fetch(manager->fetch_context());
     try {
         CError error;
         const bool continuing = manager->m_bContinueScan.load() != 0;

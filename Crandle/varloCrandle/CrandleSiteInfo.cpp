@@ -184,16 +184,20 @@ HRESULT CCrandle::GetHomePage(std::string& text)
 
 HRESULT CCrandle::ServerTypeString(std::string& text)
 {
-    if (!siteManager())
+    const std::shared_ptr<CSiteManager> manager = siteManager();
+    if (!manager)
         return E_FAIL;
+    CFetchContext::Binding fetch(manager->fetch_context());
     text = GetServerTypeString();
     return S_OK;
 }
 
 HRESULT CCrandle::GetUserAgent(int& agent)
 {
-    if (!siteManager())
+    const std::shared_ptr<CSiteManager> manager = siteManager();
+    if (!manager)
         return E_FAIL;
+    CFetchContext::Binding fetch(manager->fetch_context());
     agent = CVFile::agent_kind();
     return S_OK;
 }

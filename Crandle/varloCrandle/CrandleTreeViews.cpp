@@ -122,6 +122,7 @@ HRESULT CCrandle::GetSourceForFile(const std::string& fileName, std::string& sou
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece + 1]);
         if (!buffer)
             return E_FAIL;
+        CFetchContext::Binding fetch(manager.fetch_context());
         CVFile file;
         CError error;
         std::string text;

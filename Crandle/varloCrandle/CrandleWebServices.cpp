@@ -6,6 +6,7 @@
 
 #include "Error.h"
 #include "RuntimeScope.h"
+#include "SiteManager.h"
 #include "Uri.h"
 #include "UriFactory.h"
 #include "VFile.h"
@@ -32,6 +33,9 @@ HRESULT CCrandle::WebServiceQuery(const std::string& service, std::string& descr
         RuntimeError("WebServiceQuery(): no web address can be made of \"%s\"", address.c_str());
         return E_FAIL;
     }
+    // The engine's scan settings (proxy, user agent) carry the call.
+    const std::shared_ptr<CSiteManager> manager = siteManager();
+    CFetchContext::Binding fetch(manager ? manager->fetch_context() : nullptr);
     CVFile file;
     CError error;
     // Where a redirect led does not matter here: the description is what came back.

@@ -1,6 +1,7 @@
 #include "FileDownloadThread.h"
 
 #include "Element.h"
+#include "FetchContext.h"
 #include "LoggerScope.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -57,7 +58,11 @@ void CFileDownloadThread::start()
         thread.join();  // the previous download has ended (state 5)
     finished.reset();
     state = kRunning;
-    thread = std::thread([this] { DownloadThread(); });
+    // The download fetches with the settings of the scan that started it.
+    thread = std::thread([this, context = CFetchContext::current()] {
+        CFetchContext::Binding fetch(context);
+        DownloadThread();
+    });
 }
 
 void CFileDownloadThread::stop_no_wait()

@@ -1,11 +1,14 @@
 #include "InternetState.h"
 
+#include "FetchContext.h"
+
 #include "RegistryKey.h"
 #include "VarloRunTime.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <utility>
 
 namespace vfile_detail {
 
@@ -59,8 +62,15 @@ std::chrono::milliseconds storedTimeout(const char* name, std::chrono::milliseco
 
 }  // namespace
 
+namespace {
+// The context the thread is bound to (CFetchContext::Binding); null for the process's own.
+thread_local CFetchContext* t_context = nullptr;
+}
+
 InternetState& InternetState::instance()
 {
+    if (t_context)
+        return *t_context->m_state;
     static InternetState state;
     return state;
 }
@@ -183,3 +193,22 @@ void InternetState::resetServerType()
 }
 
 }  // namespace vfile_detail
+
+CFetchContext::CFetchContext() : m_state(new vfile_detail::InternetState) {}
+
+CFetchContext::~CFetchContext() = default;
+
+std::shared_ptr<CFetchContext> CFetchContext::current()
+{
+    return vfile_detail::t_context ? vfile_detail::t_context->shared_from_this() : nullptr;
+}
+
+CFetchContext::Binding::Binding(std::shared_ptr<CFetchContext> context)
+    : m_context(std::move(context)), m_previous(std::exchange(vfile_detail::t_context, m_context.get()))
+{
+}
+
+CFetchContext::Binding::~Binding()
+{
+    vfile_detail::t_context = m_previous;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
-// The process-wide state of the fetch layer's internet side (inside the fetch layer only):
-// the shared session, the proxy, realms, user agent and extra header, the table of server
-// connections by connection key, the hosts the scan trusts, and the scan's server type.
-// Settings are written while no scan runs and read without locks; the session, the table
-// and the server type have locks of their own, never held across a network call.
+// The state of the fetch layer's internet side (inside the fetch layer only): the shared
+// session, the proxy, realms, user agent and extra header, the table of server connections
+// by connection key, the hosts the scan trusts, and the scan's server type. There is one for
+// the process and one for each scan's CFetchContext; instance() is the one the calling
+// thread is bound to. Settings are written while their scan does not run and read without
+// locks; the session, the table and the server type have locks of their own, never held
+// across a network call.
 
 #include "FetchSettings.h"
 #include "RealmArray.h"
@@ -20,10 +22,13 @@
 #include <string>
 #include <vector>
 
+class CFetchContext;
+
 namespace vfile_detail {
 
 class InternetState {
 public:
+    // The state the calling thread is bound to, else the process's own.
     static InternetState& instance();
 
     // The open session, or null.
@@ -65,6 +70,7 @@ public:
     std::atomic<std::uint32_t> maxInternetReadSize{0};
 
 private:
+    friend class ::CFetchContext;
     InternetState() = default;
 
     mutable std::mutex m_sessionLock;

@@ -1,6 +1,7 @@
 #include "InsertionFixture.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,63 @@ TEST_F(OrphanPassLevels, PassRunsWhileWorkersInsertAndRemovePages)
             EXPECT_EQ(sub->level, 13) << leaves[i];
         }
     }
+}
+
+class SettledLevels : public OrphanPassLevels {};
+
+TEST_F(SettledLevels, EveryReachedNodeGetsItsShortestDistanceWhateverTheWorkersRecorded)
+{
+    build({
+        {"index.html", "a.html", Kind::outbound},
+        {"a.html", "b.html", Kind::outbound},
+        {"b.html", "c.html", Kind::outbound},
+        {"c.html", "d.html", Kind::outbound},
+        {"c.html", "framed.html", Kind::frame},
+        {"a.html", "picture.jpg", Kind::contained},
+        {"picture.jpg", "behind-picture.html", Kind::outbound},
+        {"index.html", "moved.html", Kind::outbound},
+        {"new.html", "f.html", Kind::outbound},
+        {"island.html", "d.html", Kind::outbound},
+    });
+    // An anchored link is the only short way to d.html; moved.html answered with a move to
+    // new.html, which no page links directly.
+    hangAnchor(page("index.html"), page("d.html"), "part");
+    page("moved.html")->status = CGraphNode::kAlias;
+    page("moved.html")->alias_target = keyOf(url("new.html"));
+    m_site.homePage = keyOf(url("index.html"));
+    // What workers reaching pages through longer ways first left behind, and a level left
+    // too low by links that are gone.
+    const std::map<std::string, std::int32_t> recorded {
+        {"d.html", 5}, {"new.html", 6}, {"f.html", 7}, {"framed.html", 9}, {"b.html", 1},
+        {"behind-picture.html", 4}, {"island.html", 8},
+    };
+    for (const auto& [name, level] : recorded)
+        page(name)->level = level;
+
+    std::vector<std::string> counted;
+    const std::int32_t deepest = m_graph->settle_levels([&](const CGraphNode& node) {
+        counted.push_back(node.element.m_pURI->fullOriginal());
+        return node.element.m_pURI->fullOriginal() != url("framed.html");
+    });
+
+    const std::map<std::string, std::int32_t> expected {
+        {"index.html", 1},  {"a.html", 2},   {"b.html", 3},      {"c.html", 4},
+        {"d.html", 2},      {"framed.html", 5}, {"picture.jpg", 3}, {"moved.html", 2},
+        {"new.html", 2},    {"f.html", 3},
+        // Not reached from the home page: what the crawl recorded stays.
+        {"behind-picture.html", 4}, {"island.html", 8},
+    };
+    for (const auto& [name, level] : expected)
+        EXPECT_EQ(filed(url(name))->level, level) << name;
+    // The deepest counted level: the frame at 5 is left out by the caller.
+    EXPECT_EQ(deepest, 4);
+    EXPECT_EQ(counted.size(), 10u);
+
+    // Settling again, or from a graph without a filed home page, changes nothing.
+    EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 5);
+    m_site.homePage = keyOf(url("nowhere.html"));
+    EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 0);
+    EXPECT_EQ(filed(url("framed.html"))->level, 5);
 }
 
 }  // namespace

@@ -290,6 +290,8 @@ TEST_F(SiteQueriesTest, DownloadTimeAddsTheLastRequestEachObjectAndEachKilobyte)
     graph.add_contained_link(page, node("http://site.example/timed.gif", 1024, kElementGif), "");
     graph.add_totals(4096, 3, 8000, 6000, 3);  // 2 s per kilobyte, 2 s per request
     manager.compute_average_times();
+    // The manager's own fetch settings hold its scan's times and server type.
+    CFetchContext::Binding fetch(manager.fetch_context());
     const double last = CVFile::last_request_time() * 0.001;
     // Two requests (the page and its image), three kilobytes.
     EXPECT_FLOAT_EQ(manager.actual_download_time_of(key(page)), static_cast<float>(last + 0.5 * 2 * 2 + 0.5 * 2 * 3));

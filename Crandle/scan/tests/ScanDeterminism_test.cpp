@@ -63,16 +63,6 @@ std::string withoutDates(const std::string& text)
     return std::regex_replace(text, dates, "<date>");
 }
 
-// The number of levels in the site statistics is the deepest level a link had when it was
-// handed to a worker; a page reached first through a longer path keeps the deeper level
-// for the pages it links, so the figure still depends on the workers' order. It is left out
-// of the comparison until the levels are settled after the crawl.
-std::string withoutLevelCount(const std::string& text)
-{
-    static const std::regex levels(R"(<th>Levels</th><td>\d+</td>)");
-    return std::regex_replace(text, levels, "<th>Levels</th><td>?</td>");
-}
-
 // Every file of a report folder by its path in the folder.
 std::map<std::string, std::string> reportSetOf(const fs::path& folder)
 {
@@ -80,7 +70,7 @@ std::map<std::string, std::string> reportSetOf(const fs::path& folder)
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), folder).string()] =
-                withoutLevelCount(withoutDates(testsupport::readFile(entry.path())));
+                withoutDates(testsupport::readFile(entry.path()));
     }
     return files;
 }

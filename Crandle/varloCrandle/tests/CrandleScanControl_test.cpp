@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace {
@@ -240,6 +241,52 @@ TEST_F(EngineScanControl, AStoppedScanContinuesWithItsGraphAndAFinishedOneHasNot
     std::string duration;
     EXPECT_EQ(engine.GetScanDuration(duration), S_OK);
     EXPECT_EQ(duration.size(), 8u) << duration;
+}
+
+TEST_F(EngineScanControl, ACancelDuringAContinuedStartKeepsTheStoppedScanAndTheNextContinueFinishesIt)
+{
+    // robots.txt comes slowly, so that every start spends seconds reading it: a cancel sent
+    // right after a continue reaches the start while it prepares.
+    std::string robots = "User-agent: *\nDisallow: /nowhere/\n";
+    while (robots.size() < 16000)
+        robots += "# a line of the robots file, which is read slowly\n";
+    enginetest::SlowSite site(
+        40, "2m", {{"= /robots.txt", {"limit_rate 2k", "default_type text/plain", "alias {folder}/robots.txt"},
+                    {{"robots.txt", robots}}}});
+    CCrandle engine;
+    auto sink = std::make_shared<EventRecorder>();
+    engine.Advise(sink);
+    engine.SetSubscribeList(1, 3, {EVENT_SCAN_STARTED, EVENT_START_CANCELLED, EVENT_SCAN_COMPLETE});
+    ASSERT_EQ(engine.StartScan(site.plans(1)), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_SCAN_STARTED), 120s));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(engine.StopScan(), S_OK);
+    ASSERT_EQ(WaitForStatus(engine, {5}), 5);
+    int stoppedWith = 0;
+    ASSERT_EQ(engine.CanContinueScan(stoppedWith), S_OK);
+    ASSERT_GT(stoppedWith, 0) << "the stop came after the whole site was checked";
+
+    // The cancelled continue ends its start and leaves the stopped scan as it was.
+    ASSERT_EQ(engine.DoContinueScan(), S_OK);
+    ASSERT_EQ(engine.StopScanInitialization(), S_OK);
+    ASSERT_TRUE(sink->waitForMessage(MessageOfEvent(EVENT_START_CANCELLED), 60s));
+    ASSERT_EQ(WaitForStatus(engine, {5}), 5);
+    int unverified = 0;
+    ASSERT_EQ(engine.CanContinueScan(unverified), S_OK);
+    EXPECT_EQ(unverified, stoppedWith);
+
+    // The cancel belonged to that start: the next continue runs the scan to its end.
+    ASSERT_EQ(engine.DoContinueScan(), S_OK);
+    EXPECT_EQ(WaitForStatus(engine, {3}, 120s), 3);
+    ASSERT_EQ(engine.CanContinueScan(unverified), S_OK);
+    EXPECT_EQ(unverified, 0);
+    engine.subscriber_connections()->WaitForDelivery(10s);
+    std::map<std::uint32_t, int> heard;
+    for (const auto& event : sink->events())
+        ++heard[event.message];
+    EXPECT_EQ(heard[MessageOfEvent(EVENT_SCAN_STARTED)], 2);
+    EXPECT_EQ(heard[MessageOfEvent(EVENT_START_CANCELLED)], 1);
+    EXPECT_EQ(heard[MessageOfEvent(EVENT_SCAN_COMPLETE)], 1);
 }
 
 TEST_F(EngineScanControl, SmartRescanOfAFinishedScanCountsItsFilesAndTheWindowMinusOneAborts)

@@ -12,13 +12,16 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace enginetest {
 
 class SlowSite {
 public:
-    // Each page carries about 100 KB of text; rate is nginx's limit per connection.
-    explicit SlowSite(std::size_t pages, const std::string& rate = "2m")
+    // Each page carries about 100 KB of text; rate is nginx's limit per connection. More
+    // locations of the server may come after.
+    explicit SlowSite(std::size_t pages, const std::string& rate = "2m",
+                      std::vector<loopback::NginxPeer::Location> more = {})
     {
         testsupport::FixtureSiteOptions options;
         options.pages = pages;
@@ -27,6 +30,7 @@ public:
         loopback::NginxPeer::Options server;
         server.root = m_root.path();
         server.locations.push_back({"/", {"limit_rate " + rate}, {}});
+        server.locations.insert(server.locations.end(), more.begin(), more.end());
         m_nginx = std::make_unique<loopback::NginxPeer>(server);
     }
 
