@@ -2,6 +2,8 @@
 """Splits the C++ sources of one target into unity groups that compile together.
 
     unity_groups.py SIZE FILE...
+    unity_groups.py --names FILE...        (what each file is seen to define)
+    unity_groups.py --check GROUPS_FILE REGROUP_STAMP OK_STAMP
 
 Prints one line per source, "GROUP<TAB>FILE", in the order the files are to appear in their
 unity source (files without a group compile alone; their GROUP is "-").
@@ -194,7 +196,8 @@ def scan(text):
     """(names defined at namespace scope, using-directives, defines a macro first)."""
     code, macros, define_first = strip(text)
     toks = tokens(code)
-    names = {"#" + m for m in macros}
+    # A macro reaches every later file of the unity source, whatever it names there.
+    names = set(macros)
     directives = set()
     aliases = {}
     # Each entry: the named-namespace path part it adds ("" for anonymous, inline or
@@ -350,9 +353,11 @@ def scan(text):
             names.add(key(name))
         if body:
             i = skip_balanced(toks, i, "{", "}")
-            # "struct {...} x;" or "} x = ...;": the rest up to the ";".
-            while i < n and toks[i] not in (";", "}", "{"):
-                i += 1
+            function = "(" in top and not ("=" in top and top.index("=") < top.index("("))
+            if not function:
+                # "struct {...} x;" or "x = {...};": the rest up to the ";".
+                while i < n and toks[i] not in (";", "}", "{"):
+                    i += 1
         else:
             i += 1 if i < n and toks[i] == ";" else 0
     # Names and aliases: a name meets any other use of it, an alias only another alias of the
@@ -453,7 +458,7 @@ def check(groups_file):
             names, file_directives, define_first = info
             for name, target in names.items():
                 if name in seen and (target is None or seen[name] != target):
-                    problems.append(f"{path} and {seen_from[name]} both define {name.lstrip('#')}")
+                    problems.append(f"{path} and {seen_from[name]} both define {name}")
                 elif name not in seen:
                     seen[name] = target
                     seen_from[name] = path
