@@ -15,7 +15,7 @@ for the names it defines at namespace scope and the groups are filled first-fit 
 order, never putting two files that define the same name together. The reading is a rough
 one and errs towards seeing a name: a name seen in error only splits a group.
 
-A using-directive (other than the literal-operator namespaces of std) reaches every file
+A using-declaration counts as an alias of its name. A using-directive (other than the literal-operator namespaces of std) reaches every file
 after it in the unity source: a file that has one only joins a group of files without one
 or with the same ones, and comes after them. A file that defines a macro before its first
 #include needs that macro in the headers it includes: it comes first in its group, one of
@@ -265,6 +265,16 @@ def scan(text):
                 depth += 1
             elif t in (")", "]"):
                 depth -= 1
+                if (depth == 0 and t == ")" and len(statement) > 1 and statement[1] == "("
+                        and MACRO_NAME.match(statement[0]) and i + 1 < n
+                        and re.match(r"^[A-Za-z_]\w*$", toks[i + 1])
+                        and toks[i + 1] not in ("const", "noexcept", "override", "final")):
+                    # "MACRO(...)" without a ";" before the next declaration.
+                    statement.append(t)
+                    i += 1
+                    break
+            elif t == "namespace" and depth == 0 and statement:
+                break
             elif t == "template" and depth == 0 and (not statement or statement[-1] in (">", ";")):
                 i = skip_template_head(toks, i)
                 statement.append("template")
@@ -308,6 +318,10 @@ def scan(text):
             elif "=" in head and len(head) > 1:
                 # The same alias of the same type twice is allowed.
                 aliases[key(head[1])] = "".join(head[head.index("=") + 1:])
+            elif len(head) > 1 and head[-1] not in KEYWORDS:
+                # "using a::b;" brings b in: the same declaration twice is allowed, b from
+                # elsewhere is a clash.
+                aliases[key(head[-1])] = "using " + "".join(head[1:])
         elif head[0] == "typedef":
             name = last_name(head)
         elif head[0] in ("static_assert", "extern", "friend", "asm"):
