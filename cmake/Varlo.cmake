@@ -108,8 +108,8 @@ endfunction()
 # define the same internal name (helpers in anonymous namespaces, static functions, fixtures,
 # macros) and orders files with a using-directive after the others; new files join groups
 # by themselves. Files with their own compile settings, and generated ones, compile alone.
-# -DVARLO_UNITY_BUILD=OFF compiles every file on its own.
-option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" ON)
+# -DVARLO_UNITY_BUILD=ON turns them on; off, every file compiles on its own.
+option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" OFF)
 set(VARLO_UNITY_TEST_GROUP_SIZE 8 CACHE STRING "Files per unity group of a test program")
 set(VARLO_UNITY_LIBRARY_GROUP_SIZE 8 CACHE STRING "Files per unity group of a static library")
 find_program(VARLO_PYTHON python3)
@@ -187,6 +187,9 @@ function(varlo_unity_target target size)
     list(APPEND kept "${unity_dir}/${group}.cpp")
   endforeach()
   set_target_properties(${target} PROPERTIES SOURCES "${kept}")
+  # GCC warns of a class deriving from an anonymous-namespace class (a test of a fixture) in
+  # any file but the main one: in a unity source every grouped file is an included one.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # An edit can make two files of a group clash after the groups were made: before the
   # target compiles, its groups are checked against its files, and a clash fails the build
   # with the names and makes the next build configure (and group) again.
