@@ -184,7 +184,8 @@ def last_name(statement):
         elif t == ">>":
             depth += 2
         elif t in ("[", "(", "<"):
-            depth -= 1
+            # (a bracket whose contents were dropped opens nothing here)
+            depth = max(0, depth - 1)
         elif depth == 0 and re.match(r"^[A-Za-z_]\w*$", t) and t not in KEYWORDS:
             if k > 0 and statement[k - 1] == "::":
                 return None
