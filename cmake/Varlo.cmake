@@ -100,3 +100,135 @@ function(varlo_test_programs)
     endif()
   endforeach()
 endfunction()
+
+# Unity builds: the test programs' own files, and the files of each static library, compile in
+# groups of a few files per translation unit, so the headers they share (GoogleTest, wx, the
+# bus proxies, the engine's headers) are parsed once a group instead of once a file. The
+# groups are chosen at configure time by cmake/unity_groups.py, which keeps apart files that
+# define the same internal name (helpers in anonymous namespaces, static functions, fixtures,
+# macros) and orders files with a using-directive after the others; new files join groups
+# by themselves. Files with their own compile settings, and generated ones, compile alone.
+# -DVARLO_UNITY_BUILD=ON turns them on; off, every file compiles on its own.
+option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" OFF)
+set(VARLO_UNITY_TEST_GROUP_SIZE 8 CACHE STRING "Files per unity group of a test program")
+set(VARLO_UNITY_LIBRARY_GROUP_SIZE 8 CACHE STRING "Files per unity group of a static library")
+find_program(VARLO_PYTHON python3)
+
+function(varlo_unity_target target size)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(files "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
+    if(NOT path MATCHES "^${CMAKE_SOURCE_DIR}/" OR path MATCHES "^${CMAKE_BINARY_DIR}/")
+      continue()
+    endif()
+    set(own_settings FALSE)
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                     SKIP_UNITY_BUILD_INCLUSION GENERATED)
+      get_property(value SOURCE "${path}" TARGET_DIRECTORY ${target} PROPERTY ${property})
+      if(value)
+        set(own_settings TRUE)
+      endif()
+    endforeach()
+    if(NOT own_settings)
+      list(APPEND files "${path}")
+    endif()
+  endforeach()
+  list(LENGTH files count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(COMMAND "${VARLO_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py" ${size} ${files}
+                  OUTPUT_VARIABLE lines RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "unity_groups.py failed for ${target}")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  # Each group is a source of the build folder that includes its files by relative paths (so
+  # that ccache, which sees paths relative to the checkout, reuses it between checkouts);
+  # the grouped files leave the target's own sources.
+  set(unity_dir "${CMAKE_BINARY_DIR}/unity/${target}")
+  set(grouped "")
+  set(groups "")
+  set(group_names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(u[0-9]+)\t(.+)$")
+      set(group ${CMAKE_MATCH_1})
+      set(path "${CMAKE_MATCH_2}")
+      if(NOT group IN_LIST group_names)
+        list(APPEND group_names ${group})
+        set(content_${group} "// Unity source of ${target} (cmake/Varlo.cmake).\n")
+      endif()
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${unity_dir}" OUTPUT_VARIABLE relative)
+      string(APPEND content_${group} "#include \"${relative}\"\n")
+      list(APPEND grouped "${path}")
+      string(APPEND groups "${line}\n")
+    endif()
+  endforeach()
+  if(NOT grouped)
+    return()
+  endif()
+  set(kept "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST grouped)
+        continue()
+      endif()
+    endif()
+    list(APPEND kept "${source}")
+  endforeach()
+  foreach(group IN LISTS group_names)
+    file(CONFIGURE OUTPUT "${unity_dir}/${group}.cpp" CONTENT "${content_${group}}" @ONLY)
+    list(APPEND kept "${unity_dir}/${group}.cpp")
+  endforeach()
+  set_target_properties(${target} PROPERTIES SOURCES "${kept}")
+  # GCC warns of a class deriving from an anonymous-namespace class (a test of a fixture) in
+  # any file but the main one: in a unity source every grouped file is an included one.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # An edit can make two files of a group clash after the groups were made: before the
+  # target compiles, its groups are checked against its files, and a clash fails the build
+  # with the names and makes the next build configure (and group) again.
+  file(CONFIGURE OUTPUT "${unity_dir}/groups" CONTENT "${groups}" @ONLY)
+  add_custom_command(OUTPUT "${unity_dir}/checked"
+                     COMMAND "${VARLO_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py" --check
+                             "${unity_dir}/groups" "${CMAKE_BINARY_DIR}/unity/regroup.stamp"
+                             "${unity_dir}/checked"
+                     DEPENDS ${grouped} "${unity_dir}/groups" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
+                     VERBATIM)
+  add_custom_target(${target}_unity_check DEPENDS "${unity_dir}/checked")
+  add_dependencies(${target} ${target}_unity_check)
+endfunction()
+
+function(varlo_unity_builds)
+  if(NOT VARLO_UNITY_BUILD OR NOT VARLO_PYTHON)
+    return()
+  endif()
+  if(NOT EXISTS "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity")
+    file(TOUCH "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
+  endif()
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
+  varlo_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(dir MATCHES "^${CMAKE_SOURCE_DIR}/(bench|fuzz)(/|$)")
+      continue()
+    endif()
+    if(type STREQUAL "STATIC_LIBRARY")
+      varlo_unity_target(${target} ${VARLO_UNITY_LIBRARY_GROUP_SIZE})
+    elseif(type STREQUAL "EXECUTABLE")
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "(^|/)tests/[^/]*_test\\.cpp$")
+      if(sources)
+        varlo_unity_target(${target} ${VARLO_UNITY_TEST_GROUP_SIZE})
+      endif()
+    endif()
+  endforeach()
+endfunction()
