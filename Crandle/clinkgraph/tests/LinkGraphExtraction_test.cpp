@@ -49,14 +49,28 @@ TEST_F(Extraction, PageNotDueForParsingIsSkipped)
     EXPECT_TRUE(m_site.events().empty());
 }
 
-TEST_F(Extraction, PageParsedWhileTheScanStopsIsLeftToParseAgain)
+TEST_F(Extraction, PageParsedWhileTheScanStopsIsLeftToParseAgainAndItsSecondParseFilesEachLinkOnce)
 {
     m_site.stopRequested = true;
     CGraphNode* node = page("stopped.htm");
-    parse(node, R"(<a href="a.htm">a</a>)");
+    const std::string html = R"(<a href="a.htm">a</a><a href="a.htm#x">x</a><a href="#top">top</a>)";
+    parse(node, html);
     EXPECT_EQ(node->status, CGraphNode::kParsePage);
     EXPECT_EQ(node->element.m_nLinkState, 2);
     EXPECT_EQ(keys(node->outbound_links), (std::set<std::string> {keyOf(std::string(kSite) + "a.htm")}));
+    ASSERT_EQ(node->out_anchors.size(), 2u);
+
+    // The continued scan parses the page again: its anchored links are those of one parse.
+    m_site.stopRequested = false;
+    parse(node, html);
+    EXPECT_EQ(node->status, CGraphNode::kDone);
+    EXPECT_EQ(node->element.m_nLinkState, 1);
+    EXPECT_EQ(keys(node->outbound_links), (std::set<std::string> {keyOf(std::string(kSite) + "a.htm")}));
+    EXPECT_EQ(node->out_anchors.size(), 2u);
+    EXPECT_EQ(node->in_anchors.size(), 1u);
+    CGraphNode* target = filed(std::string(kSite) + "a.htm");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->in_anchors.size(), 1u);
 }
 
 TEST_F(Extraction, PageOfOverAMillionTokensKeepsEveryLink)
