@@ -255,6 +255,13 @@ TEST_F(SiteMapFilesOnBus, AScannedMapStoredByOneClientLoadsInAnotherProcessWithT
     ASSERT_EQ(reader.wait(), 0);
     std::string expected = facts;
     expected.replace(expected.find("65=3/"), 5, "65=7/");  // a loaded map is in state 7
+    // The server type is the scan's own (its first answer's Server header); a loaded map,
+    // which no scan of the reading engine fetched, says "Unknown" in the same 260 bytes.
+    const std::string nginx = "110 103 105 110 120 0 0 ";        // "nginx" and two NULs
+    const std::string unknown = "85 110 107 110 111 119 110 ";  // "Unknown"
+    const std::size_t server = expected.find(nginx);
+    ASSERT_NE(server, std::string::npos);
+    expected.replace(server, nginx.size(), unknown);
     EXPECT_EQ(testsupport::readFile(work / "read"), expected + "\n" + expected);
 }
 
