@@ -247,7 +247,11 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
         const int phase = doc.GetComparisonPhase();
         if (phases.empty() || phases.back() != phase)
             phases.push_back(phase);
-        if (!changed && phase == CTSLDoc::kComparisonPhaseScanComparison) {
+        // The baseline's stored map means its scan has ended and the second has not begun
+        // (it begins when the store is done); a busy machine may show the second phase first.
+        const bool baselineStored =
+            phase == CTSLDoc::kComparisonPhaseScanBaseline && fs::exists(doc.GetSiteMapPath());
+        if (!changed && (baselineStored || phase == CTSLDoc::kComparisonPhaseScanComparison)) {
             comparisonsite::ChangeSite(site.path());
             changed = true;
         }
