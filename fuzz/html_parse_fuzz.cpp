@@ -122,8 +122,8 @@ PageFacts readAll(CParse& parser, std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input(fuzz::textOf(data, size));
-    // The document ends at its first NUL byte, for the buffer and for the reader alike.
-    const std::string document = input.substr(0, input.find('\0'));
+    // A NUL byte is a byte like any other, for the buffer and for the reader alike.
+    const std::string& document = input;
     const bool optionValues = !input.empty() && (input.back() & 1);
     ResolvingOwner owner(optionValues);
 
