@@ -24,9 +24,15 @@ protected:
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir siteDir;
 
-    // Starts a scan of the generated site and waits until it has ended.
-    void scanToTheEnd(CCrandle& engine, EventRecorder& sink)
+    // Starts a scan of the generated site and waits until it has ended and the sink has
+    // heard the completions it expects: the scan reports status 3 just before it fires the
+    // completion event, so the status alone does not mean the event is on its way.
+    void scanToTheEnd(CCrandle& engine, EventRecorder& sink, std::size_t completionsExpected)
     {
+        std::size_t heardBefore = 0;
+        for (const auto& event : sink.events())
+            if (event.message == MessageOfEvent(EVENT_SCAN_COMPLETE))
+                ++heardBefore;
         ASSERT_EQ(engine.StartScan(enginetest::LocalScanPlans(siteDir.path())), S_OK);
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         int status = 0;
@@ -35,8 +41,9 @@ protected:
             ASSERT_EQ(engine.GetScanStatus(status), S_OK);
         } while (status != 3 && std::chrono::steady_clock::now() < deadline);
         ASSERT_EQ(status, 3) << "the scan did not complete";
+        EXPECT_TRUE(sink.waitForMessage(MessageOfEvent(EVENT_SCAN_COMPLETE), 30s,
+                                        heardBefore + completionsExpected));
         engine.subscriber_connections()->WaitForDelivery(10s);
-        (void)sink;
     }
 };
 
@@ -57,7 +64,7 @@ TEST_F(EngineObject, SubscriptionsTakeEffectWithTheNextScanAndKeepAtMostOneHundr
     EXPECT_EQ(engine.SetSubscribeList(8, 150, hundredAndOne), S_OK);
     EXPECT_EQ(engine.SetSubscribeList(9, 0, {EVENT_SCAN_COMPLETE}), S_OK);
     EXPECT_EQ(engine.SetSubscribeList(10, 5, {EVENT_SCAN_COMPLETE}), S_OK);
-    scanToTheEnd(engine, *sink);
+    scanToTheEnd(engine, *sink, 2);
 
     std::map<std::uint32_t, int> completions;
     for (const auto& event : sink->events())
@@ -70,7 +77,7 @@ TEST_F(EngineObject, SubscriptionsTakeEffectWithTheNextScanAndKeepAtMostOneHundr
 
     // Cancelled for the running manager only: the next scan subscribes the window again.
     EXPECT_EQ(engine.CancelSubscription(7, EVENT_SCAN_COMPLETE), S_OK);
-    scanToTheEnd(engine, *sink);
+    scanToTheEnd(engine, *sink, 2);
     completions.clear();
     for (const auto& event : sink->events())
         if (event.message == MessageOfEvent(EVENT_SCAN_COMPLETE))
@@ -99,7 +106,7 @@ TEST_F(EngineObject, AFailedLocalStartLeavesNoSiteManagerAndMethodsNeedingOneAns
     auto sink = std::make_shared<EventRecorder>();
     engine.Advise(sink);
     engine.SetSubscribeList(1, 1, {EVENT_SCAN_COMPLETE});
-    scanToTheEnd(engine, *sink);
+    scanToTheEnd(engine, *sink, 1);
     EXPECT_EQ(engine.get_connect_failed(failed), S_OK);
     EXPECT_EQ(failed, 0);
 }

@@ -56,15 +56,16 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
-    // Waits until an event with the message arrived; false after the time limit.
-    bool waitForMessage(std::uint32_t message, std::chrono::milliseconds limit)
+    // Waits until count events with the message arrived; false after the time limit.
+    bool waitForMessage(std::uint32_t message, std::chrono::milliseconds limit, std::size_t count = 1)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, limit, [&] {
+            std::size_t heard = 0;
             for (const auto& event : m_events)
                 if (event.message == message)
-                    return true;
-            return false;
+                    ++heard;
+            return heard >= count;
         });
     }
     // Waits until at least count events arrived; false after the time limit.
