@@ -115,11 +115,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         // A page parsed again because a stop came during its first parse files its anchored
         // links anew: those of the first parse go, or each would be listed twice. (Its other
         // links are filed once however often they are met.)
-        for (const auto& link : node->out_anchors) {
-            if (link->m_pTargetPage)
-                link->m_pTargetPage->in_anchors.remove_all(link.get());
-        }
-        node->out_anchors.clear();
+        node->delete_out_anchors();
         cookieState = link_cookie_state(node);
     }
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());

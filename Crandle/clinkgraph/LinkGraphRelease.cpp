@@ -10,12 +10,6 @@
 #include "Uri.h"
 #include "VarloRunTime.h"
 
-namespace {
-
-constexpr std::uint32_t kAnchorCategory = crG22;  // 0x200000
-
-}  // namespace
-
 void CLinkGraph::remove_inbound_link(CGraphNode* target, CGraphNode* source, bool keep)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
@@ -74,12 +68,7 @@ void CLinkGraph::release_node(CGraphNode* node)
     // Anchored links into other pages leave those pages' incoming lists; anchored links of
     // other pages into this one are deleted with their source's list entry.
     const std::string key = node->key_text();
-    for (const auto& link : node->out_anchors) {
-        if (link->m_pTargetPage && link->m_pTargetPage->in_anchors.remove_all(link.get()) != 0)
-            RuntimeTrace(kAnchorCategory, "removing inbound anchor %s for node %s ", key.c_str(),
-                         link->target_address().c_str());
-    }
-    node->out_anchors.clear();
+    node->delete_out_anchors();
     for (CAnchoredLink* link : node->in_anchors.to_vector()) {
         if (CGraphNode* source = link->m_pSourcePage) {
             std::erase_if(source->out_anchors,

@@ -166,9 +166,10 @@ public:
     const CImageData& image_data() const;
     CImageData& image_data_to_edit();
 
-private:
     // Takes every outgoing anchored link out of its target's in_anchors and deletes it.
     void delete_out_anchors();
+
+private:
     void store(CArchive& ar);
     void load(CArchive& ar);
     void load_old_layout(CArchive& ar, int fileVersion);
