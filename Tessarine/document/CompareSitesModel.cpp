@@ -2,6 +2,7 @@
 
 #include "ScanParametersEditor.h"
 
+#include "DataFolderNames.h"
 #include "SiteInfoFolders.h"
 #include "VarloRunTime.h"
 
@@ -23,7 +24,7 @@ CCompareSitesModel::CCompareSitesModel() : reportFolder(DefaultReportFolder()) {
 
 std::string CCompareSitesModel::DefaultReportFolder()
 {
-    return UserDataHome() + "/varlo/comparison";
+    return UserDataHome() + "/" + varlo_data::kProductFolder + "/" + varlo_data::kCompareFolder;
 }
 
 std::string CCompareSitesModel::NormalisedFolder(const std::string& folder)

@@ -18,8 +18,8 @@ public:
 
     CCompareSitesModel();
 
-    // The private folder the reports go to unless the user names another: "comparison" in
-    // the user's data folder.
+    // The private folder the reports go to unless the user names another: the engine's own
+    // default, "varlo/Compare" in the user's data folder (the uninstaller removes it).
     static std::string DefaultReportFolder();
     // A report folder as typed: one final "/" goes (not the root's); "\" is a character of
     // a file name here and stays.

@@ -57,7 +57,7 @@ std::string CTSLDoc::FileUriOfPath(const std::string& path)
 
 std::string CTSLDoc::FallbackComparisonFolder()
 {
-    return UserDataHome() + "/varlo/comparison";
+    return CCompareSitesModel::DefaultReportFolder();
 }
 
 void CTSLDoc::OnScanCompareSites()

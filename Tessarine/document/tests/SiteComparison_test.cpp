@@ -146,7 +146,7 @@ TEST(CompareSitesModel, OkNamesTheFaultyFieldAndMakesTheReportFolder)
     std::string message;
     EXPECT_EQ(model.Check(message), CCompareSitesModel::kNoField) << message;
     // The default folder is the user's own and private.
-    EXPECT_EQ(model.reportFolder, UserDataHome() + "/varlo/comparison");
+    EXPECT_EQ(model.reportFolder, UserDataHome() + "/varlo/Compare");
     struct stat info {};
     ASSERT_EQ(::stat(model.reportFolder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
