@@ -267,8 +267,10 @@ std::string UrlWithoutUserInfo(std::string_view url)
 
 std::string AddressBesideFile(const std::string& address, const std::string& file)
 {
-    if (address.empty() || address.find("://") != std::string::npos || address.front() == '/')
+    if (address.empty() || address.find("://") != std::string::npos || address.starts_with("//"))
         return address;
+    if (address.front() == '/')
+        return "file://" + std::filesystem::path(address).lexically_normal().string();
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(file), ignored).parent_path();
     return "file://" + (folder / address).lexically_normal().string();

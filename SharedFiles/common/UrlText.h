@@ -62,7 +62,8 @@ std::string GetUrlFolder(std::string_view path);
 bool TakeUrlUserInfo(std::string& url, std::string& userName, std::string& password);
 // The address as it may be shown or stored: without user information.
 std::string UrlWithoutUserInfo(std::string_view url);
-// A local address written without a scheme and relative ("site/index.html") in a file (a
-// scan plan) names a file beside that file: its "file://" address. Other addresses (empty,
-// with a scheme, absolute paths) come back as they are.
+// A local address written without a scheme in a file (a scan plan) names a file: relative
+// ("site/index.html"), beside that file; absolute ("/srv/site/index.html"), that path. Either
+// comes back as its "file://" address; others (empty, with a scheme, "//" network paths) come
+// back as they are.
 std::string AddressBesideFile(const std::string& address, const std::string& file);

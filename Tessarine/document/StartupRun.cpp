@@ -114,6 +114,7 @@ bool CStartupRun::StartScan(CTSLDoc& doc, const std::string& planPath, const std
     if (params.home_page_type == TStartupParameters::kLocalSite) {
         const std::string written = params.start_URI;
         params.start_URI = AddressBesideFile(params.start_URI, planPath);
+        params.site_root = AddressBesideFile(params.site_root, planPath);
         if (params.start_URI != written)
             params.DeriveHomePageType();
     }

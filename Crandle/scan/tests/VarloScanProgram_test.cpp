@@ -71,15 +71,27 @@ TEST_F(VarloScanProgram, TheSampleSiteFolderIsReportedWithItsFaults)
     EXPECT_TRUE(run.err().empty()) << run.err();
 }
 
-TEST_F(VarloScanProgram, TheSamplePlanStartsBesideItself)
+TEST_F(VarloScanProgram, APlansLocalStartWrittenAsAPathStartsAtThatFile)
 {
-    // The plan names its start "site/index.html", relative to the plan's own folder.
-    const std::filesystem::path plan = std::filesystem::path(VARLO_SAMPLE_SITE_DIR).parent_path() / "site.spln";
-    ProgramRun run(dir, {plan.string(), "--quiet"});
-    ASSERT_EQ(run.exitCode(), 0) << run.out() << run.err();
+    // The sample plan names its start "site/index.html", relative to the plan's own folder; a
+    // copy elsewhere names it by its absolute path, without "file://".
+    const std::filesystem::path sample = std::filesystem::path(VARLO_SAMPLE_SITE_DIR).parent_path() / "site.spln";
     const std::string site = "file://" + std::filesystem::canonical(VARLO_SAMPLE_SITE_DIR).string();
-    EXPECT_NE(run.out().find("Scan of " + site + "/index.html: completed\n"), std::string::npos) << run.out();
-    EXPECT_EQ(sectionOf(run.out(), "Pages").size(), 9u) << run.out();
+    std::string text = testsupport::readFile(sample);
+    const std::string relative = "<start_URI>site/index.html</start_URI>";
+    ASSERT_NE(text.find(relative), std::string::npos);
+    text.replace(text.find(relative), relative.size(),
+                 "<start_URI>" + std::filesystem::canonical(VARLO_SAMPLE_SITE_DIR).string() + "/index.html</start_URI>");
+    const std::filesystem::path absolute = dir.path() / "absolute.spln";
+    testsupport::writeFile(absolute, text);
+
+    for (const std::filesystem::path& plan : {sample, absolute}) {
+        SCOPED_TRACE(plan.string());
+        ProgramRun run(dir, {plan.string(), "--quiet"});
+        ASSERT_EQ(run.exitCode(), 0) << run.out() << run.err();
+        EXPECT_NE(run.out().find("Scan of " + site + "/index.html: completed\n"), std::string::npos) << run.out();
+        EXPECT_EQ(sectionOf(run.out(), "Pages").size(), 9u) << run.out();
+    }
 }
 
 TEST_F(VarloScanProgram, TheSampleSiteServedByNginxGivesTheStatusOfItsBrokenLink)
