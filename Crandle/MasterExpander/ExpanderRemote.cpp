@@ -121,6 +121,10 @@ void CExpander::DoRemote()
                     }
                     node = next;
                     url = expander::url_of(node);
+                    // The body read belongs to the target this worker now parses: it gets its
+                    // digest as if it had been fetched directly.
+                    if (!m_pReader->body_digest().empty())
+                        node->md5key = m_pReader->body_digest();
                     if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
                         return;
                 } else {

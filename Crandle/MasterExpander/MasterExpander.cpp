@@ -481,6 +481,7 @@ void CMasterExpander::complete_scan(int& controlTimeout)
         graph.settle_levels([&](const CGraphNode& node) { return node.level <= limit && is_fetched(node); });
     if (levels > 0)
         siteManager->set_levels_reached(levels);
+    graph.settle_redirect_targets();
     RuntimeTrace(kMasterTrace, "ValidateAnchorLinks");
     siteManager->ValidateAnchorLinks();
     siteManager->set_scan_end_now();

@@ -251,6 +251,10 @@ public:
     // deepest level among the reached nodes that counted accepts, 0 when there is none or
     // the home page is not filed. Holds "symbol_table_door" for the whole walk.
     std::int32_t settle_levels(const std::function<bool(const CGraphNode&)>& counted);
+    // After a crawl: a page that a moved address (301 or 302) leads to records that redirect's
+    // status, as when a worker reached it through the moved address, also when another worker
+    // fetched it directly first; 301 wins over 302. Holds "symbol_table_door".
+    void settle_redirect_targets();
     // Queues, forced and with their retry counts reset, the orphan candidates of the
     // current pass that still wait to be parsed (status 0 or 6).
     void queue_unverified_nodes();

@@ -13,7 +13,9 @@
 #include "VarloRunTime.h"
 #include "XTag.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -43,25 +45,47 @@ void addNodeRef(CXTag& tree, const char* parent, const CGraphNode* node, int ind
     tree.insertElementAt("GraphNodeRef", "", parent, true, attributes);
 }
 
-void addNodeList(CXTag& tree, const char* listName, const CGraphNode::NodeList& list)
+// A page's own lists come in the order of its document; the lists of what links to it in the
+// order the workers happened to file them, so those are written in key order: one site, one
+// document.
+enum class ListOrder { kAsFiled, kByKey };
+
+void addNodeList(CXTag& tree, const char* listName, const CGraphNode::NodeList& list,
+                 ListOrder order = ListOrder::kAsFiled)
 {
     tree.insertElementAt(listName, "", "LinkGraphElement", true);
-    int index = 0;
+    std::vector<const CGraphNode*> targets;
     for (const CGraphNode* target : list) {
         if (target)
-            addNodeRef(tree, listName, target, ++index);
+            targets.push_back(target);
     }
+    if (order == ListOrder::kByKey) {
+        std::stable_sort(targets.begin(), targets.end(),
+                         [](const CGraphNode* a, const CGraphNode* b) { return a->key_text() < b->key_text(); });
+    }
+    int index = 0;
+    for (const CGraphNode* target : targets)
+        addNodeRef(tree, listName, target, ++index);
 }
 
 template <class Links>
-void addAnchors(CXTag& tree, const char* listName, const Links& links, const NodeIds& ids)
+void addAnchors(CXTag& tree, const char* listName, const Links& links, const NodeIds& ids,
+                ListOrder order = ListOrder::kAsFiled)
 {
     tree.insertElementAt(listName, "", "LinkGraphElement", true);
-    int index = 0;
+    std::vector<const CAnchoredLink*> sorted;
     for (const auto& entry : links) {
-        const CAnchoredLink* link = &*entry;
-        if (!link)
-            continue;
+        if (const CAnchoredLink* link = &*entry)
+            sorted.push_back(link);
+    }
+    if (order == ListOrder::kByKey) {
+        // By the linking page's place in key order; one page's links keep their document order.
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const CAnchoredLink* a, const CAnchoredLink* b) {
+            return idOf(ids, a->m_pSourcePage) < idOf(ids, b->m_pSourcePage);
+        });
+    }
+    int index = 0;
+    for (const CAnchoredLink* link : sorted) {
         tree.insertElementAt("AnchorElement", "", listName, true, {{"index", number(++index)}});
         tree.insertElementAt("Label", link->anchor_of(), "AnchorElement", true);
         tree.insertElementAt("Url", link->target_url(), "AnchorElement", true);
@@ -69,6 +93,14 @@ void addAnchors(CXTag& tree, const char* listName, const Links& links, const Nod
         tree.insertElementAt("TargetPage", number(idOf(ids, link->m_pTargetPage)), "AnchorElement", true);
         tree.insertElementAt("SourcePage", number(idOf(ids, link->m_pSourcePage)), "AnchorElement", true);
     }
+}
+
+// The page's absolute address without a fragment. The text its first link wrote (relative,
+// with that link's fragment, or the absolute address a redirect named) depends on which link
+// reached the page first.
+std::string addressOf(const CElement& element)
+{
+    return element.uri() ? element.uri()->fullOriginal() : std::string();
 }
 
 void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
@@ -83,7 +115,7 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
         {"Status", number(element.m_nLinkState)},
         {"Location", number(element.m_bExternal ? 1 : 0)},
         {"Kind", number(element.m_nKind)},
-        {"Url", element.uri() ? std::string(element.uri()->original()) : std::string()},
+        {"Url", addressOf(element)},
         {"File", element.path_text_of()},
         {"Author", element.rare_texts().author},
         {"Generator", element.rare_texts().generator},
@@ -121,8 +153,8 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
     }
 
     addNodeList(tree, "OutLinks", node.outbound_links);
-    addNodeList(tree, "InLinks", node.inbound_links);
-    addAnchors(tree, "InAnchors", node.in_anchors, ids);
+    addNodeList(tree, "InLinks", node.inbound_links, ListOrder::kByKey);
+    addAnchors(tree, "InAnchors", node.in_anchors, ids, ListOrder::kByKey);
     addAnchors(tree, "OutAnchors", node.out_anchors, ids);
     addNodeList(tree, "Frames", node.frames);
     addNodeList(tree, "ContainedLinks", node.contained_links);

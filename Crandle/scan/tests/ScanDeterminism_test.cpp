@@ -199,3 +199,29 @@ TEST(ScanDeterminism, EveryPageMovedToAnAddressAlsoLinkedIsListedOnceAndItsTarge
 }
 
 }  // namespace
+
+// The site map's XML export of the end-to-end site: every run with eight workers on a loaded
+// machine writes the same document (its parameters name the workers, so one worker's differs).
+TEST(ScanDeterminism, TheSiteMapXmlExportIsTheSameWhateverTheWorkers)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
+    const std::string start = peer.url(testsupport::e2eSite::facts().startPage);
+    const auto exported = [&](int workers) {
+        FinishedScan scan = runScan(planFor(start, workers));
+        EXPECT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+        const fs::path file = dir / "map.xml";
+        EXPECT_TRUE(scan.session->manager().SerializeToXml(file.string(), false));
+        return withoutDates(testsupport::readFile(file));
+    };
+    const std::string expected = exported(8);
+    ASSERT_NE(expected.find("<InAnchors>"), std::string::npos);
+
+    const CpuBurners burners;
+    for (int run = 0; run < 10; ++run) {
+        const std::string got = exported(8);
+        ASSERT_TRUE(got == expected) << "run " << run << ": "
+                                     << firstDifference({{"map.xml", expected}}, {{"map.xml", got}});
+    }
+}
