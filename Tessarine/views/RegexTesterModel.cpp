@@ -55,18 +55,24 @@ void CRegexTesterModel::SaveHistory() const
 
 void CRegexTesterModel::SetExpression(const std::string& expression)
 {
+    if (expression == m_expression)
+        return;
     m_expression = expression;
     m_current = -1;
 }
 
 void CRegexTesterModel::SetMatchCase(bool matchCase)
 {
+    if (matchCase == m_matchCase)
+        return;
     m_matchCase = matchCase;
     m_current = -1;
 }
 
 void CRegexTesterModel::SetSubExpression(int number)
 {
+    if (number == m_subExpression)
+        return;
     m_subExpression = number;
     m_current = -1;
 }

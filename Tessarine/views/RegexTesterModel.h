@@ -34,7 +34,7 @@ public:
     void SaveHistory() const;
     const std::vector<std::string>& History() const { return m_history; }
 
-    // Any change of the expression, the case switch or the sub-expression searches again.
+    // A change of the expression, the case switch or the sub-expression searches again.
     void SetExpression(const std::string& expression);
     void SetMatchCase(bool matchCase);
     void SetSubExpression(int number);
