@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "DesktopIds.h"
 #include "DesktopStrings.h"
+#include "SourceBytes.h"
 #include "TSLDoc.h"
 #include "Uri.h"
 
@@ -152,15 +153,14 @@ CSourceView::CSourceView(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, 
     m_tools->Realize();
 
     m_editor = new wxStyledTextCtrl(this, 1000);
-    // Bytes as the file holds them: one byte a character, shown as Latin-1.
-    m_editor->SetCodePage(0);
-    m_editor->StyleSetCharacterSet(wxSTC_STYLE_DEFAULT, wxSTC_CHARSET_ANSI);
     m_editor->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     m_editor->StyleClearAll();
     m_editor->SetWrapMode(wxSTC_WRAP_WORD);
     m_editor->SetMarginWidth(1, 0);
     // Tags, attributes and values in colour.
     m_editor->SetLexer(wxSTC_LEX_HTML);
+    for (const int style : {wxSTC_H_DEFAULT, wxSTC_H_OTHER, wxSTC_H_ENTITY, wxSTC_H_VALUE})
+        m_editor->StyleSetForeground(style, *wxBLACK);
     m_editor->StyleSetForeground(wxSTC_H_TAG, wxColour(0, 0, 160));
     m_editor->StyleSetForeground(wxSTC_H_TAGUNKNOWN, wxColour(0, 0, 160));
     m_editor->StyleSetForeground(wxSTC_H_ATTRIBUTE, wxColour(160, 0, 0));
@@ -190,7 +190,9 @@ void CSourceView::SetSource(const std::string& file, const std::string& text, bo
 {
     m_editor->SetReadOnly(false);
     m_editor->ClearAll();
-    m_editor->AddTextRaw(text.data(), static_cast<int>(text.size()));
+    m_bLatin1 = !IsUtf8Text(text);
+    const std::string shown = m_bLatin1 ? Latin1ToUtf8(text) : text;
+    m_editor->AddTextRaw(shown.data(), static_cast<int>(shown.size()));
     m_editor->GotoPos(0);
     m_editor->SetReadOnly(readOnly);
     m_editor->EmptyUndoBuffer();
@@ -222,13 +224,34 @@ void CSourceView::SetCaption(const std::string& path)
     m_caption->SetLabel(wxString::FromUTF8(SourceCaption(m_bRemote, path)));
 }
 
-std::string CSourceView::GetTextBytes() const
+namespace {
+
+// The editor's whole text, UTF-8.
+std::string EditorText(wxStyledTextCtrl& editor)
 {
-    const int length = m_editor->GetLength();
+    const int length = editor.GetLength();
     if (length <= 0)
         return {};
-    const wxCharBuffer bytes = m_editor->GetTextRangeRaw(0, length);
-    return std::string(bytes.data(), std::min(bytes.length(), static_cast<std::size_t>(length)));
+    const wxCharBuffer text = editor.GetTextRangeRaw(0, length);
+    return std::string(text.data(), std::min(text.length(), static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
+std::string CSourceView::GetTextBytes() const
+{
+    const std::string text = EditorText(*m_editor);
+    return m_bLatin1 ? Utf8ToLatin1(text) : text;
+}
+
+std::pair<std::size_t, std::size_t> CSourceView::GetSelectionBytes() const
+{
+    const auto start = static_cast<std::size_t>(m_editor->GetSelectionStart());
+    const auto end = static_cast<std::size_t>(m_editor->GetSelectionEnd());
+    if (!m_bLatin1)
+        return {start, end};
+    const std::string text = EditorText(*m_editor);
+    return {Utf8PositionToLatin1(text, start), Utf8PositionToLatin1(text, end)};
 }
 
 void CSourceView::Reload()
@@ -301,6 +324,11 @@ void CSourceView::RescanPage(const std::string& key)
 
 void CSourceView::ShowMatch(std::size_t start, std::size_t end)
 {
+    if (m_bLatin1) {
+        const std::string bytes = GetTextBytes();
+        start = Latin1OffsetToUtf8(bytes, start);
+        end = Latin1OffsetToUtf8(bytes, end);
+    }
     const int from = static_cast<int>(start);
     m_editor->SetSelection(from, static_cast<int>(end));
     m_editor->SetFirstVisibleLine(m_editor->VisibleFromDocLine(m_editor->LineFromPosition(from)));
@@ -310,11 +338,12 @@ void CSourceView::ShowMatch(std::size_t start, std::size_t end)
 
 void CSourceView::ReplaceSelection(const std::string& text)
 {
+    const std::string shown = m_bLatin1 ? Latin1ToUtf8(text) : text;
     const int start = m_editor->GetSelectionStart();
     m_editor->BeginUndoAction();
-    m_editor->ReplaceSelectionRaw(text.c_str());
+    m_editor->ReplaceSelectionRaw(shown.c_str());
     m_editor->EndUndoAction();
-    m_editor->SetSelection(start, start + static_cast<int>(text.size()));
+    m_editor->SetSelection(start, start + static_cast<int>(shown.size()));
     m_editor->Refresh();
     m_editor->Update();
 }
@@ -334,7 +363,7 @@ bool CSourceView::CanUndo() const
 
 wxPrintout* CSourceView::MakePrintout(bool selectionOnly) const
 {
-    std::string bytes = GetTextBytes();
+    std::string bytes = EditorText(*m_editor);
     if (selectionOnly && m_editor->GetSelectionStart() < m_editor->GetSelectionEnd()) {
         const auto from = static_cast<std::size_t>(m_editor->GetSelectionStart());
         bytes = bytes.substr(from, static_cast<std::size_t>(m_editor->GetSelectionEnd()) - from);

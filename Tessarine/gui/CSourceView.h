@@ -41,9 +41,9 @@ public:
     // user declined. A failed write is shown and the text stays modified.
     int SaveSourceViewData(bool rescan, bool ask);
     void SetCaption(const std::string& path);
-    // Selects the byte range and scrolls its line to the top.
+    // Selects the range of byte offsets and scrolls its line to the top.
     void ShowMatch(std::size_t start, std::size_t end);
-    // Replaces the selection by the text as one step of the undo history; the new text is
+    // Replaces the selection by the text (in the page's bytes) as one step of the undo history; the new text is
     // selected.
     void ReplaceSelection(const std::string& text);
     bool Undo();
@@ -54,8 +54,10 @@ public:
     // The printout of the text, for a caller that prints it elsewhere.
     wxPrintout* MakePrintout(bool selectionOnly) const;
 
-    // The editor's bytes.
+    // The page's bytes as the editor holds them now (a Latin-1 page in Latin-1).
     std::string GetTextBytes() const;
+    // The selection as offsets into those bytes.
+    std::pair<std::size_t, std::size_t> GetSelectionBytes() const;
     wxStyledTextCtrl* Editor() const { return m_editor; }
     wxString GetCaption() const { return m_caption->GetLabel(); }
     bool IsStale() const { return m_bStale; }
@@ -82,6 +84,7 @@ private:
     wxStyledTextCtrl* m_editor = nullptr;
     bool m_bStale = false;
     bool m_bRemote = false;
+    bool m_bLatin1 = false;  // the page is no UTF-8: the editor shows its bytes as Latin-1
     SourcePage m_page;
     bool m_bFileUri = false;
 };

@@ -92,7 +92,8 @@ TEST_F(SourceEditing, ALatin1PageEditedAndSavedDiffersOnlyByTheEdit)
 
     // Typing replaces "Line 2" by "Line two" at its byte offset.
     const std::size_t at = original.find("Line 2 ");
-    source->Editor()->SetSelection(static_cast<int>(at) + 5, static_cast<int>(at) + 6);
+    source->ShowMatch(at + 5, at + 6);
+    EXPECT_EQ(source->GetSelectionBytes(), std::make_pair(at + 5, at + 6));
     source->ReplaceSelection("two");
     EXPECT_TRUE(source->Editor()->IsModified());
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-view.png")));
@@ -155,10 +156,10 @@ TEST_F(SourceEditing, TheTesterStepsThroughMatchesInTheEditorAndGoesWithItsWindo
     const std::string text = source->GetTextBytes();
     const std::size_t first = text.find("Line 10 of") + 5;
     EXPECT_EQ(tester->ResultText(), wxString::Format("Found 10 matches. %zu %zu", first, first + 2));
-    EXPECT_EQ(source->Editor()->GetSelectionStart(), static_cast<int>(first));
-    EXPECT_EQ(source->Editor()->GetSelectionEnd(), static_cast<int>(first + 2));
+    EXPECT_EQ(source->GetSelectionBytes(), std::make_pair(first, first + 2));
+    EXPECT_EQ(source->Editor()->GetSelectedText(), "10");
     tester->Find();
-    EXPECT_EQ(source->Editor()->GetSelectionStart(), static_cast<int>(text.find("Line 11 of") + 5));
+    EXPECT_EQ(source->GetSelectionBytes().first, text.find("Line 11 of") + 5);
     tester->Show();
     session.Pump([] { return false; }, 500ms);
     EXPECT_TRUE(desktoptest::SaveScreenShot(shot("regex-tester.png")));
