@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class CUri;
 class ColumnInfoArray;
 class ISourceView;
 class IListReportView;
+class IRegexTester;
 class IReportGrid;
 class IXmlFileView;
 struct IReporter;
@@ -412,7 +414,8 @@ public:
     bool IsCurrentNodeImage() const { return m_bSelectedIsImage; }
     // The absolute text of the selected page, "" without one.
     std::string GetCurrentNodeUrl() const;
-    // The page may be edited: a local site's page whose attributes allow it.
+    // The selected page can be opened for editing: a valid page (link state 1) that is
+    // neither a folder, external nor a folder's default document.
     bool CanEditCurrentNode() const;
     // An address object of the site (case folded unless the site is case-sensitive); null
     // when the text is no address.
@@ -432,6 +435,20 @@ public:
     void OnShowStartPage();
     // Forgets the site's addresses and the selected page (a new scan or site map).
     void ForgetSiteAddresses();
+
+    // Command enabling and the regular-expression tester (TSLDocEnabling.cpp).
+    bool OnUpdateSmartRescan() const;                  // 40172
+    bool OnUpdateShowReport() const;                   // 40126
+    bool OnUpdateShowComparisonReport() const;         // 40127
+    bool OnUpdateItemProperties(int selectedItems) const;  // 40137: the file view's selection
+    bool OnUpdateEditPage() const;                     // 40142
+    bool OnUpdateLoadedMapCommands() const;            // 40135, 40136, 49188
+    // Select All (57642) by the active view's index: the source view when its text is not
+    // empty, the list view always; none leaves the command's state as it is.
+    static std::optional<bool> SelectAllRule(int activeView, std::size_t sourceTextLength);
+    // The tester window while it exists (it clears itself when its window goes).
+    void SetRegexTester(IRegexTester* tester) { m_pRegexTester = tester; }
+    IRegexTester* GetRegexTester() const { return m_pRegexTester; }
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
@@ -531,6 +548,7 @@ private:
     bool m_bSelectedIsText = false;
     bool m_bSelectedIsImage = false;
     std::string m_sContextUrl;
+    IRegexTester* m_pRegexTester = nullptr;  // the regular-expression tester's window
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

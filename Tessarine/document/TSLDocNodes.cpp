@@ -7,6 +7,7 @@
 #include "FileTreePaths.h"
 #include "HResultText.h"
 #include "NodeTypeTables.h"
+#include "RegexTesterPort.h"
 #include "SourceView.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -230,12 +231,6 @@ std::string CTSLDoc::GetCurrentNodeUrl() const
     return m_pSelectedPage ? m_pSelectedPage->fullOriginal() : std::string();
 }
 
-bool CTSLDoc::CanEditCurrentNode() const
-{
-    return m_pSelectedPage && m_pSelectedPage->kind == kUriKindFile && m_bSelectedIsText &&
-           (m_SelectedProperties.m_nAttributes & 2) == 0;
-}
-
 std::string CTSLDoc::ItemUrl(const std::string& itemPath) const
 {
     const std::string scheme = m_pStartPage ? std::string(m_pStartPage->scheme()) : std::string("http");
@@ -294,6 +289,9 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
 
 void CTSLDoc::UpdateSource(ISourceView& view)
 {
+    // The tester's matches are of the old text.
+    if (m_pRegexTester)
+        m_pRegexTester->Reset();
     if (!m_pSelectedPage) {
         RuntimeTrace(kNodeTrace, "CTSLDoc::UpdateSource() - Selected Page is empty ??");
         view.SetSource({}, {}, true);

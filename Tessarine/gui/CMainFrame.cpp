@@ -5,6 +5,8 @@
 #include "CPlaceholderView.h"
 #include "CTSLApp.h"
 #include "CTSLWxDocument.h"
+#include "CWebViews.h"
+#include "ContentViews.h"
 #include "CTSTabViewContainer.h"
 #include "CTSTreeView.h"
 #include "CWorkspaceBar.h"
@@ -15,6 +17,7 @@
 #include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "ToolCommands.h"
+#include "ViewCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -76,6 +79,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     AddScanCommands(*this);
     AddToolCommands(*this);
     AddReportCommands(*this);
+    AddViewCommands(*this);  // the views' Edit menu, properties, tester, tip of the day
     CreateTools();
     CreateStatusPanes();
 
@@ -86,7 +90,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     m_viewContainer = new CTSTabViewContainer(this, wxID_ANY, this);
     m_viewContainer->SetIntegratedBrowser(m_bIntegratedBrowser);
     for (const char* title : kViewTitles) {
-        if (title == kViewTitles[kViewList]) {
+        // The content views (scan parameters, browser, source, site properties).
+        const int index = static_cast<int>(m_viewContainer->GetPageCount());
+        if (wxWindow* content = CreateContentView(m_viewContainer, *this, index)) {
+            m_viewContainer->AddPage(content, title);
+        } else if (title == kViewTitles[kViewList]) {
             m_listView = new CGridView(m_viewContainer, this);
             m_viewContainer->AddPage(m_listView, title);
         } else {
@@ -219,17 +227,19 @@ void CMainFrame::ShowInBrowser(int index)
         m_viewContainer->ActivatePage(index);
 }
 
-void CMainFrame::NavigateBrowser(const std::string&)
+void CMainFrame::NavigateBrowser(const std::string& url)
 {
-    // The Browser View is not part of this version: its tab comes forward.
     if (m_viewContainer)
         m_viewContainer->ActivatePage(kViewBrowser);
+    if (auto* browser = dynamic_cast<CWebView*>(GetView(kViewBrowser)))
+        browser->Navigate(url);
 }
 
 void CMainFrame::OpenSelectedPageInShell()
 {
-    // The document's selected page belongs to a later version of the document; with none
-    // selected there is nothing to open.
+    // With none selected there is nothing to open.
+    if (CTSLDoc* doc = GetActiveSiteDocument(); doc && !doc->GetCurrentNodeUrl().empty())
+        OpenAddressWithDesktop(doc->GetCurrentNodeUrl());
 }
 
 void CMainFrame::SetStatusText(const wxString& text, int number)
@@ -456,6 +466,7 @@ void CMainFrame::OnDocumentUpdate(int hint)
         tree->SetDocument(doc, this);
         tree->OnDocumentUpdate(hint);
     }
+    UpdateContentViews(*this, hint);
 }
 
 void CMainFrame::FillFileTree()

@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 #include "CWorkspaceBar.h"
+#include "ContentViews.h"
 #include "DesktopIds.h"
 
 CTSTabViewContainer::CTSTabViewContainer(wxWindow* parent, wxWindowID id, CMainFrame* frame)
@@ -29,6 +30,10 @@ bool CTSTabViewContainer::ActivatePage(int index)
     wxWindow* const over = focused ? wxGetTopLevelParent(focused) : nullptr;
     const bool keepFocus = over && over != wxGetTopLevelParent(this) && over->IsShown();
     ChangeSelection(index);
+    // The content views learn that they were left or came forward.
+    if (current >= 0)
+        ActivateContentView(GetPage(static_cast<size_t>(current)), false);
+    ActivateContentView(GetPage(static_cast<size_t>(index)), true);
     if (wxWindow* page = GetPage(index)) {
         page->Show();
         if (!keepFocus)

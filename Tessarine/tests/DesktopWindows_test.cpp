@@ -295,8 +295,9 @@ TEST(MainFrame, FindMenuItemSearchesSubmenusDepthFirst)
     ASSERT_TRUE(session.Start({}));
     wxMenuBar* bar = session.Frame()->GetMenuBar();
     wxMenu* owner = nullptr;
-    EXPECT_EQ(FindMenuItem(bar->GetMenu(1), ID_PREV_VIEW, owner), 3);
-    EXPECT_EQ(owner, bar->GetMenu(1));
+    wxMenu* view = bar->GetMenu(static_cast<size_t>(bar->FindMenu("View")));
+    EXPECT_EQ(FindMenuItem(view, ID_PREV_VIEW, owner), 3);
+    EXPECT_EQ(owner, view);
 
     wxMenu outer;
     outer.Append(1, "one");

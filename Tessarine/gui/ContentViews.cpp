@@ -1,0 +1,30 @@
+#include "ContentViews.h"
+
+#include "CMainFrame.h"
+#include "CSourceView.h"
+#include "CWebViews.h"
+#include "DesktopIds.h"
+
+wxWindow* CreateContentView(wxWindow* parent, CMainFrame& frame, int index)
+{
+    switch (index) {
+    case kViewScanParameters: return new CScanPropertiesView(parent, frame);
+    case kViewBrowser: return new CWebView(parent, frame);
+    case kViewSource: return new CSourceView(parent, frame);
+    case kViewSiteProperties: return new CSitepropertiesView(parent, frame);
+    default: return nullptr;
+    }
+}
+
+void UpdateContentViews(CMainFrame& frame, int hint)
+{
+    for (const int index : {kViewScanParameters, kViewBrowser, kViewSource, kViewSiteProperties})
+        if (auto* view = dynamic_cast<IActivatableView*>(frame.GetView(index)))
+            view->OnDocumentUpdate(hint);
+}
+
+void ActivateContentView(wxWindow* page, bool activate)
+{
+    if (auto* view = dynamic_cast<IActivatableView*>(page))
+        view->OnActivateView(activate);
+}

@@ -1,0 +1,63 @@
+#include "TipOfTheDay.h"
+
+#include "PathHelpers.h"
+#include "ProfileSection.h"
+
+#include <algorithm>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// One line without its line end (a CR before the LF, too).
+bool ReadTipLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+}  // namespace
+
+std::string TipFilePath()
+{
+    std::string path = GetAppFolder() + kTipFileName;
+    if (::access(path.c_str(), R_OK) != 0)
+        path = GetAppFolder() + "../share/varlo/" + kTipFileName;
+    return path;
+}
+
+std::string FetchNextTip(const std::string& tipFile)
+{
+    std::ifstream in(tipFile, std::ios::binary);
+    std::string tip;
+    // An empty file has no first line to come back to: it counts as a missing one.
+    if (!in || in.peek() == std::ifstream::traits_type::eof())
+        return kNoTipText;
+    const int position = std::max(0, ProfileSection::ForReading("Tip").GetInt("FilePos", 0));
+    std::string line;
+    int skipped = 0;
+    while (skipped < position && ReadTipLine(in, line))
+        ++skipped;
+    int next = position + 1;
+    if (skipped < position || !ReadTipLine(in, tip)) {
+        in.clear();
+        in.seekg(0);
+        ReadTipLine(in, tip);
+        next = 1;
+    }
+    ProfileSection::ForWriting("Tip").WriteInt("FilePos", next);
+    return tip;
+}
+
+bool ShowTipsAtStartup()
+{
+    return ProfileSection::ForReading("Settings").GetInt("ShowWelcome", 1) != 0;
+}
+
+void SetShowTipsAtStartup(bool show)
+{
+    ProfileSection::ForWriting("Settings").WriteInt("ShowWelcome", show ? 1 : 0);
+}
