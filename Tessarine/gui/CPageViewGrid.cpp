@@ -590,7 +590,7 @@ void CPageViewGrid::OnTimer(wxTimerEvent&)
     m_bTrackingShown = true;
 }
 
-void CPageViewGrid::DrawNodePicture(wxDC& dc, int index, int x, int y)
+void CPageViewGrid::DrawNodePicture(wxDC& dc, int index, int x, int y, int size)
 {
     if (!m_images || index < 0 || index >= m_images->GetImageCount()) {
         // Traced once per picture; the cell is drawn without it.
@@ -598,13 +598,24 @@ void CPageViewGrid::DrawNodePicture(wxDC& dc, int index, int x, int y)
             RuntimeTrace(kPageViewTrace, "PageView: no node picture %d", index);
         return;
     }
-    m_images->Draw(index, dc, x, y, wxIMAGELIST_DRAW_TRANSPARENT);
+    if (size >= kNodePictureSize) {
+        m_images->Draw(index, dc, x, y, wxIMAGELIST_DRAW_TRANSPARENT);
+        return;
+    }
+    if (size <= 0)
+        return;
+    // Rows of the small zooms take the picture scaled down (made once per size).
+    auto [it, made] = m_smallPictures.try_emplace({index, size});
+    if (made)
+        it->second = wxBitmap(m_images->GetBitmap(index).ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_HIGH));
+    dc.DrawBitmap(it->second, x, y, true);
 }
 
 void CPageViewGrid::DrawNodeCell(wxDC& dc, const wxRect& rect, const PageViewNode& node, bool bold)
 {
-    const int y = rect.GetY() + (rect.GetHeight() - kNodePictureSize) / 2;
-    DrawNodePicture(dc, GetNodeImage(node), rect.GetX() + 1, y);
+    const int picture = std::min(kNodePictureSize, rect.GetHeight() - 2);
+    const int y = rect.GetY() + (rect.GetHeight() - picture) / 2;
+    DrawNodePicture(dc, GetNodeImage(node), rect.GetX() + 1, y, picture);
     const int room = rect.GetWidth() - kNodePictureSize - 2;
     if (room <= 0)
         return;
@@ -634,7 +645,7 @@ void CPageViewGrid::DrawCentrePage(wxDC& dc, const wxRect& rect, const PageViewN
     dc.DrawPolygon(5, sheet);
     dc.DrawLine(x + w - fold, y + 1, x + w - fold, y + fold);
     dc.DrawLine(x + w - fold, y + fold, x + w - 2, y + fold);
-    DrawNodePicture(dc, GetNodeImage(node), x + (w - kNodePictureSize) / 2, y + 2);
+    DrawNodePicture(dc, GetNodeImage(node), x + (w - kNodePictureSize) / 2, y + 2, kNodePictureSize);
     // The label: four lines below the picture.
     dc.SetFont(m_fonts[1]);
     const int lineHeight = dc.GetTextExtent("Ag").GetHeight();

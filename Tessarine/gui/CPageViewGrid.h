@@ -13,6 +13,7 @@
 #include <wx/grid.h>
 #include <wx/print.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +64,11 @@ public:
 
     // Draws one cell (used by the renderer and by printing).
     void DrawCell(wxDC& dc, const wxRect& rect, int row, int column);
+    // Draws a node picture of the file image list at the size (at most the list's); a picture
+    // the list does not have is traced once and left out.
+    void DrawNodePicture(wxDC& dc, int index, int x, int y, int size);
+    // The pictures found missing so far.
+    std::size_t MissingPictureCount() const { return m_missingPictures.size(); }
 
 private:
     class Table;
@@ -83,7 +89,6 @@ private:
     void StopTracking();
     void DrawNodeCell(wxDC& dc, const wxRect& rect, const PageViewNode& node, bool bold);
     void DrawCentrePage(wxDC& dc, const wxRect& rect, const PageViewNode& node);
-    void DrawNodePicture(wxDC& dc, int index, int x, int y);
     const wxFont& CurrentFont() const;
 
     CTSLDoc& m_doc;
@@ -94,6 +99,7 @@ private:
     Table* m_table = nullptr;  // owned by the grid
     std::unique_ptr<wxImageList> m_images;
     std::set<int> m_missingPictures;  // picture indexes traced as missing (once each)
+    std::map<std::pair<int, int>, wxBitmap> m_smallPictures;  // by index and size
     wxFont m_fonts[6];
     CPageViewCaptionWnd* m_tracking = nullptr;
     bool m_bTrackingShown = false;

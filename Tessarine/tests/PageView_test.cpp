@@ -237,6 +237,17 @@ TEST_F(PageViewWindow, ZoomStopsAtItsEndsAndFitKeepsAnEmptyViewAsItIs)
         EXPECT_NEAR(model().TotalWidth(), width, 6);
     }
 
+    // A picture the image list does not have is traced once and left out, never asked about.
+    {
+        wxBitmap canvas(40, 40);
+        wxMemoryDC dc(canvas);
+        const std::size_t prompts = session.Prompts().size();
+        for (int i = 0; i < 3; ++i)
+            grid()->DrawNodePicture(dc, 999, 0, 0, 16);
+        EXPECT_EQ(grid()->MissingPictureCount(), 1u);
+        EXPECT_EQ(session.Prompts().size(), prompts);
+    }
+
     // An empty view (no selected page): fit changes nothing.
     session.Doc()->ForgetSiteAddresses();
     grid()->RefreshFromDocument();
