@@ -2,15 +2,64 @@
 
 // Printouts drawn into PDF files as printing to a file does, and read back as text.
 
-#include <string>
+#include "TessarinePch.h"
 
-class wxPrintout;
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <wx/dcgraph.h>
+#include <wx/print.h>
+
+#include <cstdio>
+#include <string>
 
 namespace desktoptest {
 
-// Draws the printout's pages into a PDF file of A4 pages; the number of pages drawn.
-int PrintToPdf(wxPrintout& printout, const std::string& path);
+// Draws a printout's pages into a PDF file of A4 pages, as printing to a file does; the
+// number of pages drawn.
+inline int PrintToPdf(wxPrintout& printout, const std::string& path)
+{
+    constexpr int kWidth = 595, kHeight = 842;  // A4 in points
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    int pages = 0;
+    {
+        wxGraphicsContext* context = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+        wxGCDC dc(context);
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(96, 96);
+        printout.SetPPIPrinter(72, 72);
+        printout.SetPageSizePixels(kWidth, kHeight);
+        printout.SetPageSizeMM(210, 297);
+        printout.SetPaperRectPixels(wxRect(0, 0, kWidth, kHeight));
+        printout.OnPreparePrinting();
+        int minPage = 0, maxPage = 0, from = 0, to = 0;
+        printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+        for (int page = from; page <= to && printout.HasPage(page); ++page) {
+            if (!printout.OnPrintPage(page))
+                break;
+            context->Flush();
+            cairo_show_page(cr);
+            ++pages;
+        }
+        printout.SetDC(nullptr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pages;
+}
+
 // The text of a PDF file (pdftotext), pages separated by form feeds.
-std::string PdfText(const std::string& path);
+inline std::string PdfText(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
 
 }  // namespace desktoptest
