@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+
 #include <fstream>
 
 using namespace std::chrono_literals;
@@ -307,6 +309,14 @@ TEST_F(PageViewWindow, RestingOnANodeShowsTheTrackingWindowAndTheMenuFollowsTheP
     ASSERT_TRUE(nodeMenu);
     EXPECT_NE(nodeMenu->FindItem(CPageViewGrid::MenuId(kCmdRefreshView)), nullptr);
     EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), peer->url("/index.html"));
+    // Copy URL puts the selected page's address on the clipboard.
+    grid()->RunMenuCommand(kCmdCopyUrl);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    const bool read = wxTheClipboard->GetData(copied);
+    wxTheClipboard->Close();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(copied.GetText().utf8_string(), peer->url("/index.html"));
 }
 
 TEST_F(PageViewWindow, UpdatesRebuildLazilyAndPrintingFillsThePagesItCounted)
