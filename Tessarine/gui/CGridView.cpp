@@ -4,6 +4,7 @@
 #include "DesktopIds.h"
 #include "GridRules.h"
 #include "PageViewImages.h"
+#include "PrintScaling.h"
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 #include "Uri.h"
@@ -721,20 +722,7 @@ public:
 private:
     // The page in screen pixels (the printer's dots scaled so that a screen pixel prints
     // at its size), less a margin on every side.
-    wxRect Area()
-    {
-        int screenX = 0, screenY = 0, printerX = 0, printerY = 0, width = 0, height = 0;
-        GetPPIScreen(&screenX, &screenY);
-        GetPPIPrinter(&printerX, &printerY);
-        GetPageSizePixels(&width, &height);
-        const double scaleX = screenX > 0 && printerX > 0 ? double(printerX) / screenX : 1.0;
-        const double scaleY = screenY > 0 && printerY > 0 ? double(printerY) / screenY : 1.0;
-        GetDC()->SetUserScale(scaleX, scaleY);
-        GetDC()->SetLogicalOrigin(0, 0);
-        wxRect page(0, 0, static_cast<int>(width / scaleX), static_cast<int>(height / scaleY));
-        page.Deflate(24);
-        return page;
-    }
+    wxRect Area() { return ScreenSizedPageArea(*this, 24); }
     int TextHeight()
     {
         wxDC* dc = GetDC();

@@ -2,6 +2,7 @@
 
 #include "CAboutDialog.h"
 #include "CGridView.h"
+#include "CPageView.h"
 #include "CPlaceholderView.h"
 #include "CTSLApp.h"
 #include "CTSLWxDocument.h"
@@ -97,6 +98,10 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         } else if (title == kViewTitles[kViewList]) {
             m_listView = new CGridView(m_viewContainer, this);
             m_viewContainer->AddPage(m_listView, title);
+        } else if (title == kViewTitles[kViewPage]) {
+            // The Page View: the selected page with its links in and out.
+            m_pageView = new CPageView(m_viewContainer, this);
+            m_viewContainer->AddPage(m_pageView, title);
         } else {
             m_viewContainer->AddPage(new CPlaceholderView(m_viewContainer, title), title);
         }
@@ -467,6 +472,11 @@ void CMainFrame::OnDocumentUpdate(int hint)
         tree->OnDocumentUpdate(hint);
     }
     UpdateContentViews(*this, hint);
+    // The Page View rebuilds when its tab next shows, or at once for hints 8 and 9.
+    if (m_pageView) {
+        m_pageView->SetDocument(doc);
+        m_pageView->OnDocumentUpdate(hint);
+    }
 }
 
 void CMainFrame::FillFileTree()

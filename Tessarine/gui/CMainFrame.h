@@ -18,6 +18,7 @@ class CTSLDoc;
 class CTSTabViewContainer;
 class CWxDocumentUi;
 class CGridView;
+class CPageView;
 class CTSTreeView;
 class CWorkspaceBar;
 
@@ -72,6 +73,7 @@ public:
     CWorkspaceBar* GetWorkspaceBar() const { return m_workspaceBar; }
     CTSTreeView* GetFileTree() const;
     CGridView* GetListView() const { return m_listView; }
+    CPageView* GetPageView() const { return m_pageView; }
     // The URLs the user selected: the list view's paths while it is in front, else the file
     // tree's selected items.
     std::vector<std::string> GetSelectedUrls() const;
@@ -109,6 +111,7 @@ private:
     CTSTabViewContainer* m_viewContainer = nullptr;
     CWorkspaceBar* m_workspaceBar = nullptr;
     CGridView* m_listView = nullptr;
+    CPageView* m_pageView = nullptr;
     int m_nShowCommand = kShow;
     int m_nGUISubStep = 0;
     bool m_bIntegratedBrowser = true;

@@ -24,10 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <wx/dcgraph.h>
-
 #include <cstdio>
 #include <map>
 #include <set>

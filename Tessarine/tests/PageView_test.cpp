@@ -1,0 +1,403 @@
+// The Page View under Xvfb with the map of a site crawled from a loopback web server: the
+// home page of the end-to-end fixture with its inbound and outbound levels, expansion with
+// the real mouse, re-centring, zoom and fit, the tracking window, the context menu, the lazy
+// rebuild and printing into a PDF file; and a page with 2,000 inbound links.
+
+#include "CMainFrame.h"
+#include "CPageView.h"
+#include "CPageViewCaptionWnd.h"
+#include "CPageViewGrid.h"
+#include "CTSTabViewContainer.h"
+#include "DesktopIds.h"
+#include "DesktopSession.h"
+#include "PdfPrintout.h"
+#include "SiteMapCrawl.h"
+#include "StartupParameters.h"
+#include "TSLDoc.h"
+#include "UserInput.h"
+
+#include "E2eSite.h"
+#include "NginxPeer.h"
+#include "TestEnvironment.h"
+#include "Uri.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+
+#include <fstream>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using desktoptest::DesktopSession;
+
+namespace {
+
+class PageViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DISPLAY();
+        ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
+    }
+
+    // Serves the site, crawls it into a map and opens the map in the program.
+    void openSite(const loopback::NginxPeer::Options& options)
+    {
+        peer = std::make_unique<loopback::NginxPeer>(options);
+        const fs::path map = session.Folder() / "site.vts";
+        TStartupParameters params;
+        params.start_URI = peer->url("/index.html");
+        params.home_page_type = TStartupParameters::kHttpSite;
+        params.num_scanning_threads = 4;
+        ASSERT_TRUE(desktoptest::CrawlIntoMap(params, map));
+        ASSERT_TRUE(desktoptest::OpenMap(session, map)) << "the site map did not open";
+        frame = session.Frame();
+        view = frame->GetPageView();
+        ASSERT_NE(view, nullptr);
+    }
+    // The page becomes the selected page and the Page View tab comes forward with its grid.
+    void showPage(const std::string& path)
+    {
+        select(path);
+        frame->GetViewContainer()->ActivatePage(kViewPage);
+        ASSERT_TRUE(session.Pump([&] { return grid() && grid()->Model().ColumnCount() > 0; }))
+            << "the page view was not built";
+        settle();
+    }
+    void select(const std::string& path)
+    {
+        const std::unique_ptr<CUri> uri = session.Doc()->MakeSiteUri(peer->url(path));
+        ASSERT_TRUE(uri);
+        session.Doc()->SetCurrentNode(*uri, true);
+    }
+    void settle() { session.Pump([] { return false; }, 200ms); }
+    CPageViewGrid* grid() const { return view->GetGrid(); }
+    const CPageViewModel& model() const { return grid()->Model(); }
+
+    // The cell texts of a level's node column, read through the grid's table.
+    std::vector<std::string> texts(int level)
+    {
+        const PageViewLevel& l = model().Levels()[static_cast<std::size_t>(level)];
+        std::vector<std::string> shown;
+        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n)
+            shown.push_back(grid()->GetCellValue(l.firstRow + n, l.column + 1).utf8_string());
+        return shown;
+    }
+    // The row of the node of a level whose cell text ends with the text.
+    int rowOf(int level, const std::string& ending)
+    {
+        const PageViewLevel& l = model().Levels()[static_cast<std::size_t>(level)];
+        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n)
+            if (const std::string& url = l.nodes[static_cast<std::size_t>(n)].url();
+                url.size() >= ending.size() && url.compare(url.size() - ending.size(), ending.size(), ending) == 0 &&
+                l.nodes[static_cast<std::size_t>(n)].fragment().empty())
+                return l.firstRow + n;
+        ADD_FAILURE() << ending << " is not in level " << level;
+        return -1;
+    }
+    // The middle of a cell on the screen (scrolled into view first).
+    wxPoint screenPointOf(int row, int col)
+    {
+        grid()->MakeCellVisible(row, col);
+        settle();
+        const wxRect rect = grid()->CellToRect(row, col);
+        const wxPoint at = grid()->CalcScrolledPosition(rect.GetTopLeft()) +
+                           wxPoint(rect.GetWidth() / 2, std::min(rect.GetHeight() / 2, 8));
+        return grid()->GetGridWindow()->ClientToScreen(at);
+    }
+    // A real click (or double click) on a cell; waits until changed answers true.
+    bool click(int row, int col, const std::function<bool()>& changed, bool twice = false)
+    {
+        wxUIActionSimulator& s = sim();
+        s.MouseMove(screenPointOf(row, col));
+        settle();
+        if (twice)
+            s.MouseDblClick();
+        else
+            s.MouseClick();
+        return session.Pump(changed, 20s);
+    }
+    wxUIActionSimulator& sim()
+    {
+        if (!m_sim)
+            m_sim = std::make_unique<wxUIActionSimulator>();
+        return *m_sim;
+    }
+    void tool(int id)
+    {
+        wxCommandEvent event(wxEVT_TOOL, id);
+        event.SetEventObject(view->GetToolBar());
+        view->GetToolBar()->ProcessWindowEvent(event);
+        settle();
+    }
+    std::string shot(const std::string& name)
+    {
+        const std::string path = desktoptest::ArtifactFolder() + "/" + name;
+        EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, path));
+        return path;
+    }
+
+    DesktopSession session;
+    std::unique_ptr<loopback::NginxPeer> peer;
+    CMainFrame* frame = nullptr;
+    CPageView* view = nullptr;
+    std::unique_ptr<wxUIActionSimulator> m_sim;
+};
+
+bool EndsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Each ending ends one of the texts (a page the map knows by an anchored address may show
+// it with "#" and the anchor: the map keeps the address it first met).
+void ExpectEndings(const std::vector<std::string>& texts, const std::vector<std::string>& endings)
+{
+    const auto shows = [](const std::string& text, const std::string& ending) {
+        return EndsWith(text, ending) || text.find(ending + "#") != std::string::npos;
+    };
+    for (const std::string& ending : endings)
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return shows(t, ending); }))
+            << ending << " is not shown among " << testing::PrintToString(texts);
+}
+
+TEST_F(PageViewWindow, TheHomePageShowsItsLevelsAndTheMouseWalksTheLinks)
+{
+    ASSERT_NO_FATAL_FAILURE(openSite(testsupport::e2eSite::peerOptions()));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    ASSERT_EQ(model().Levels().size(), 3u);
+    ASSERT_EQ(model().CentreLevel(), 1);
+    // Pages that link to the home page on the left, what it links to on the right.
+    ExpectEndings(texts(0), {"/about.html", "/frames.html", "/contact.html"});
+    ExpectEndings(texts(2), {"/about.html", "team", "/products/index.html", "/frames.html", "/img/logo.gif",
+                             "/missing.html"});
+    EXPECT_EQ(grid()->GetCellValue(model().CenterRow() - model().CentreHalfRows(), model().CenterColumn()),
+              wxString::FromUTF8(peer->url("/index.html")));
+    EXPECT_EQ(grid()->GetNumberCols(), 9);
+    EXPECT_EQ(grid()->GetNumberRows(), model().RowCount());
+    shot("pageview-home.png");
+
+    // An expander adds the node's links as a level further out.
+    const int expander = model().Levels()[2].column;
+    ASSERT_TRUE(click(rowOf(2, "/products/index.html"), expander, [&] { return model().Levels().size() == 4; }));
+    ExpectEndings(texts(3), {"/products/widget.html", "/products/gadget.html", "/products/discontinued.html"});
+    ASSERT_TRUE(click(rowOf(3, "/products/gadget.html"), model().Levels()[3].column,
+                      [&] { return model().Levels().size() == 5; }));
+    shot("pageview-expanded.png");
+    // A second node of the same level collapses the first and takes the levels beyond it.
+    ASSERT_TRUE(click(rowOf(2, "/about.html"), expander,
+                      [&] { return model().Levels().size() == 4 && model().Levels()[3].nodes.size() != 3; }));
+    ExpectEndings(texts(3), {"/img/photo.gif", "/index.html", "/contact.html"});
+    EXPECT_TRUE(model().Levels()[2].nodes[static_cast<std::size_t>(rowOf(2, "/products/index.html") -
+                                                                   model().Levels()[2].firstRow)]
+                    .collapsed);
+    EXPECT_EQ(model().CheckLayout(), "");
+
+    // A left click selects the page (bold) and makes it the document's selected page.
+    ASSERT_TRUE(click(rowOf(2, "/frames.html"), expander + 1,
+                      [&] { return session.Doc()->GetCurrentNodeUrl() == peer->url("/frames.html"); }));
+    EXPECT_TRUE(model().SelectedCell());
+
+    // A double click re-centres on the page (its first press selected it, as a click does).
+    ASSERT_TRUE(click(rowOf(2, "/products/index.html"), expander + 1,
+                      [&] {
+                          return model().CentreLevel() >= 0 &&
+                                 EndsWith(model().Levels()[static_cast<std::size_t>(model().CentreLevel())]
+                                              .nodes.front()
+                                              .url(),
+                                          "/products/index.html");
+                      },
+                      true));
+    EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), peer->url("/products/index.html"));
+    ExpectEndings(texts(model().CentreLevel() + 1), {"/products/widget.html", "/products/gadget.html"});
+    shot("pageview-recentred.png");
+}
+
+TEST_F(PageViewWindow, ZoomStopsAtItsEndsAndFitKeepsAnEmptyViewAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(openSite(testsupport::e2eSite::peerOptions()));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    const int nodeColumn = model().Levels()[0].column + 1;
+    for (int i = 0; i < 4; ++i)
+        tool(ID_PAGEVIEW_ZOOM_IN);
+    EXPECT_DOUBLE_EQ(model().Zoom(), 2.0);
+    EXPECT_EQ(grid()->GetColSize(nodeColumn), 320);
+    EXPECT_EQ(grid()->GetDefaultRowSize(), 40);
+    shot("pageview-zoom2.png");
+    for (int i = 0; i < 6; ++i)
+        tool(ID_PAGEVIEW_ZOOM_OUT);
+    EXPECT_DOUBLE_EQ(model().Zoom(), 0.5);
+    EXPECT_EQ(grid()->GetColSize(nodeColumn), 80);
+    EXPECT_EQ(grid()->GetDefaultRowSize(), 10);
+    EXPECT_EQ(model().CheckLayout(), "");
+    shot("pageview-zoom05.png");
+    // Fit: the columns fill the window.
+    tool(ID_PAGEVIEW_FIT_WIDTH);
+    const int width = grid()->GetClientSize().GetWidth();
+    if (model().Zoom() > CPageViewModel::kMinZoom && model().Zoom() < CPageViewModel::kMaxZoom) {
+        EXPECT_NEAR(model().TotalWidth(), width, 6);
+    }
+
+    // A picture the image list does not have is traced once and left out, never asked about.
+    {
+        wxBitmap canvas(40, 40);
+        wxMemoryDC dc(canvas);
+        const std::size_t prompts = session.Prompts().size();
+        for (int i = 0; i < 3; ++i)
+            grid()->DrawNodePicture(dc, 999, 0, 0, 16);
+        EXPECT_EQ(grid()->MissingPictureCount(), 1u);
+        EXPECT_EQ(session.Prompts().size(), prompts);
+    }
+
+    // An empty view (no selected page): fit changes nothing.
+    session.Doc()->ForgetSiteAddresses();
+    grid()->RefreshFromDocument();
+    settle();
+    ASSERT_EQ(grid()->GetNumberCols(), 0);
+    const double zoom = model().Zoom();
+    tool(ID_PAGEVIEW_FIT_WIDTH);
+    EXPECT_DOUBLE_EQ(model().Zoom(), zoom);
+    EXPECT_EQ(grid()->GetNumberCols(), 0);
+}
+
+TEST_F(PageViewWindow, RestingOnANodeShowsTheTrackingWindowAndTheMenuFollowsThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(openSite(testsupport::e2eSite::peerOptions()));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    const int nodeColumn = model().Levels()[2].column + 1;
+    const int row = rowOf(2, "/products/index.html");
+    sim().MouseMove(screenPointOf(row, nodeColumn));
+    ASSERT_TRUE(session.Pump([&] { return grid()->IsTrackingShown(); }, 20s)) << "no tracking window";
+    EXPECT_EQ(grid()->TrackedCell(), wxGridCellCoords(row, nodeColumn));
+    EXPECT_TRUE(grid()->GetTrackingWindow()->IsShown());
+    EXPECT_TRUE(grid()->GetTrackingWindow()->GetText().utf8_string().find(peer->url("/products/index.html")) !=
+                std::string::npos);
+    shot("pageview-tracking.png");
+    // Moving within the cell keeps it; moving to the arrow column hides it.
+    const unsigned paints = grid()->PaintCount();
+    sim().MouseMove(screenPointOf(row, nodeColumn) + wxPoint(3, 0));
+    settle();
+    EXPECT_TRUE(grid()->IsTrackingShown());
+    EXPECT_EQ(grid()->PaintCount(), paints) << "a move within the cell redraws nothing";
+    sim().MouseMove(screenPointOf(model().CenterRow(), model().Levels()[2].column - 2));
+    ASSERT_TRUE(session.Pump([&] { return !grid()->IsTrackingShown(); }, 20s));
+    EXPECT_FALSE(grid()->GetTrackingWindow()->IsShown());
+
+    // The centre page's menu: no refresh of the view, no deployment entries on a web site.
+    std::vector<int> commands;
+    desktoptest::MenuWatch watch(*grid());
+    const int centreRow = model().CenterRow();
+    ASSERT_TRUE(watch.Run(
+        session,
+        [&] {
+            sim().MouseMove(screenPointOf(centreRow, model().CenterColumn()));
+            sim().MouseClick(wxMOUSE_BTN_RIGHT);
+        },
+        WXK_ESCAPE, "pageview-menu.png",
+        [&](wxMenu& menu) {
+            for (wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator())
+                    commands.push_back(CPageViewGrid::CommandOfMenuId(item->GetId()));
+        }));
+    EXPECT_FALSE(commands.empty());
+    for (int absent : {kCmdRefreshView, kCmdMarkForDeployment, kCmdUnmarkForDeployment, kCmdDeploy})
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), absent), 0) << absent;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdCopyUrl), 1);
+    // A node's menu has the refresh; the right click made the node the selected page.
+    const std::unique_ptr<wxMenu> nodeMenu = grid()->MakeContextMenu(row, nodeColumn);
+    ASSERT_TRUE(nodeMenu);
+    EXPECT_NE(nodeMenu->FindItem(CPageViewGrid::MenuId(kCmdRefreshView)), nullptr);
+    EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), peer->url("/index.html"));
+    // Copy URL puts the selected page's address on the clipboard.
+    grid()->RunMenuCommand(kCmdCopyUrl);
+    wxTextDataObject copied;
+    ASSERT_TRUE(wxTheClipboard->Open());
+    const bool read = wxTheClipboard->GetData(copied);
+    wxTheClipboard->Close();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(copied.GetText().utf8_string(), peer->url("/index.html"));
+}
+
+TEST_F(PageViewWindow, UpdatesRebuildLazilyAndPrintingFillsThePagesItCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(openSite(testsupport::e2eSite::peerOptions()));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    const int builds = view->GetBuildCount();
+    // Hint 4 (the view's own selection) never rebuilds; hint 9 refreshes from the selection.
+    select("/about.html");
+    frame->UpdateAllViews(4);
+    settle();
+    EXPECT_TRUE(EndsWith(model().Levels()[static_cast<std::size_t>(model().CentreLevel())].nodes.front().url(),
+                         "/index.html"));
+    frame->UpdateAllViews(9);
+    ASSERT_TRUE(session.Pump([&] {
+        return EndsWith(model().Levels()[static_cast<std::size_t>(model().CentreLevel())].nodes.front().url(),
+                        "/about.html");
+    }));
+    EXPECT_EQ(view->GetBuildCount(), builds);
+    // While the tab is hidden an update only notes the rebuild; the next showing builds anew.
+    frame->GetViewContainer()->ActivatePage(kViewList);
+    settle();
+    select("/products/index.html");
+    frame->UpdateAllViews(2);
+    EXPECT_TRUE(view->IsRebuildNeeded());
+    EXPECT_EQ(view->GetBuildCount(), builds);
+    frame->GetViewContainer()->ActivatePage(kViewPage);
+    ASSERT_TRUE(session.Pump([&] { return view->GetBuildCount() == builds + 1 && grid()->Model().ColumnCount() > 0; }));
+    EXPECT_FALSE(view->IsRebuildNeeded());
+    EXPECT_TRUE(EndsWith(model().Levels()[static_cast<std::size_t>(model().CentreLevel())].nodes.front().url(),
+                         "/products/index.html"));
+
+    // Printing: the PDF has the pages the set-up counted, with the pages' addresses on them.
+    const std::unique_ptr<wxPrintout> printout = view->MakePrintout();
+    ASSERT_TRUE(printout);
+    const std::string pdf = desktoptest::ArtifactFolder() + "/pageview-print.pdf";
+    const int printed = desktoptest::PrintToPdf(*printout, pdf);
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout->GetPageInfo(&minPage, &maxPage, &from, &to);
+    EXPECT_GE(printed, 1);
+    EXPECT_EQ(printed, maxPage);
+    const std::string text = desktoptest::PdfText(pdf);
+    EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\f')), printed);
+    EXPECT_NE(text.find("Products"), std::string::npos) << "the centre page's title\n" << text;
+    EXPECT_NE(text.find("top"), std::string::npos) << "the anchored link's fragment\n" << text;
+}
+
+TEST_F(PageViewWindow, APageWithTwoThousandInboundLinksShowsAndScrolls)
+{
+    testsupport::TempDir site;
+    constexpr int kPages = 2000;
+    {
+        std::ofstream index(site.path() / "index.html");
+        index << "<html><head><title>Index</title></head><body><a href=\"hub.html\">hub</a>\n";
+        for (int i = 0; i < kPages; ++i) {
+            index << "<a href=\"p" << i << ".html\">" << i << "</a>\n";
+            std::ofstream(site.path() / ("p" + std::to_string(i) + ".html"))
+                << "<html><head><title>P" << i << "</title></head><body><a href=\"hub.html\">hub</a></body></html>";
+        }
+        index << "</body></html>";
+        std::ofstream(site.path() / "hub.html") << "<html><head><title>Hub</title></head><body>hub</body></html>";
+    }
+    loopback::NginxPeer::Options options;
+    options.root = site.path();
+    ASSERT_NO_FATAL_FAILURE(openSite(options));
+    ASSERT_NO_FATAL_FAILURE(showPage("/hub.html"));
+    ASSERT_EQ(model().CentreLevel(), 1);
+    const PageViewLevel& inbound = model().Levels()[0];
+    EXPECT_EQ(inbound.nodes.size(), static_cast<std::size_t>(kPages + 1));
+    EXPECT_GE(grid()->GetNumberRows(), kPages + 3);
+    EXPECT_EQ(model().CheckLayout(), "");
+    // Scrolled to its last node and back, the grid still answers and shows the nodes.
+    const int last = inbound.firstRow + static_cast<int>(inbound.nodes.size()) - 1;
+    grid()->MakeCellVisible(last, inbound.column + 1);
+    settle();
+    EXPECT_TRUE(grid()->IsVisible(last, inbound.column + 1, false));
+    EXPECT_FALSE(grid()->GetCellValue(last, inbound.column + 1).empty());
+    shot("pageview-2000.png");
+    grid()->MakeCellVisible(0, 0);
+    settle();
+    EXPECT_TRUE(grid()->IsVisible(0, 0, false));
+}
+
+}  // namespace
