@@ -15,6 +15,7 @@
 #include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "ToolCommands.h"
+#include "FtpCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -75,6 +76,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     CreateMenus();
     AddScanCommands(*this);
     AddToolCommands(*this);
+    // Smart rescan, opening files and deployment.
+    AddFtpCommands(*this);
     AddReportCommands(*this);
     CreateTools();
     CreateStatusPanes();
