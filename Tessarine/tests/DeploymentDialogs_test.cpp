@@ -12,6 +12,9 @@
 #include "TSLDoc.h"
 
 #include "LoopbackPeers.h"
+#include "NginxPeer.h"
+#include "SiteStatistics.h"
+#include "Uri.h"
 #include "TestEnvironment.h"
 #include "com/ClassRegistry.h"
 
@@ -20,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <wx/timer.h>
 
 namespace {
 
@@ -132,6 +137,80 @@ TEST(DesktopDeployment, MarkedFilesGoToTheServerAndARefusedOneIsNamedAndRetried)
     ASSERT_FALSE(session.Prompts().empty());
     EXPECT_NE(session.Prompts().back().find("The marked files were deployed."), std::string::npos)
         << session.Prompts().back();
+}
+
+// Smart Rescan from the Scan menu after the loopback site changed (a page edited, one added,
+// one removed): the document passes 10 with the status window up, then 3 with it closed, and
+// the map counts as a full scan of the changed site does.
+TEST(DesktopSmartRescan, AChangedSiteIsRescannedWithTheStatusWindowAndMatchesAFullScan)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    testsupport::TempDir www;
+    auto stamp = fs::file_time_type::clock::now();
+    const auto write = [&](const std::string& name, const std::string& text) {
+        WriteDeployPage(www / name, text);
+        stamp += 5s;
+        fs::last_write_time(www / name, stamp);
+    };
+    write("index.html", "<html><body><a href=\"a.html\">a</a> <a href=\"gone.html\">g</a></body></html>");
+    write("a.html", "<html><body>a</body></html>");
+    write("gone.html", "<html><body>gone</body></html>");
+    loopback::NginxPeer::Options options;
+    options.root = www.path();
+    loopback::NginxPeer nginx(options);
+
+    CMainFrame& frame = *session.Frame();
+    CTSLDoc* doc = session.Doc();
+    const auto scanned = [&] {
+        return doc->GetScanStatus() == CTSLDoc::kScanComplete && frame.GetGUIState() == 0 && !doc->IsScanStatusShown();
+    };
+    TStartupParameters& parameters = doc->GetScanParameters();
+    parameters.start_URI = nginx.url("/index.html");
+    parameters.DeriveHomePageType();
+    parameters.num_scanning_threads = 2;
+    doc->SetPostScanActions(0);
+    session.App().CallAfter([doc] { doc->OnScanStart(); });
+    ASSERT_TRUE(session.Pump(scanned, 120s));
+
+    write("index.html", "<html><body><a href=\"a.html\">a</a> <a href=\"added.html\">n</a> "
+                        "<a href=\"missing.html\">m</a></body></html>");
+    write("added.html", "<html><body>added <a href=\"a.html\">a</a></body></html>");
+    fs::remove(www / "gone.html");
+
+    // The states and the window as the user sees them, read inside the modal loops too.
+    std::vector<int> states;
+    bool windowWhileRescanning = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (states.empty() || states.back() != doc->GetScanStatus())
+            states.push_back(doc->GetScanStatus());
+        if (doc->GetScanStatus() == CTSLDoc::kSmartRescanRunning && doc->IsScanStatusShown())
+            windowWhileRescanning = true;
+    });
+    watch.Start(5);
+    session.App().CallAfter([&frame] {
+        wxCommandEvent command(wxEVT_MENU, ID_SMART_RESCAN);
+        frame.ProcessWindowEvent(command);
+    });
+    ASSERT_TRUE(session.Pump([&] { return !states.empty() && states.back() == CTSLDoc::kScanComplete &&
+                                          states.size() > 1 && scanned(); }, 120s));
+    watch.Stop();
+    EXPECT_EQ(states.front(), CTSLDoc::kSmartRescanRunning) << ::testing::PrintToString(states);
+    EXPECT_TRUE(windowWhileRescanning);
+    EXPECT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+
+    TSiteCounts rescanned {}, full {};
+    ASSERT_TRUE(doc->GetSiteCounts(rescanned));
+    session.App().CallAfter([doc] { doc->OnScanStart(); });
+    ASSERT_TRUE(session.Pump(scanned, 120s));
+    ASSERT_TRUE(doc->GetSiteCounts(full));
+    EXPECT_EQ(rescanned.m_all_files, full.m_all_files);
+    EXPECT_EQ(rescanned.m_internal, full.m_internal);
+    EXPECT_EQ(rescanned.m_broken_links, full.m_broken_links);
+    EXPECT_EQ(rescanned.m_broken_internal, full.m_broken_internal);
+    EXPECT_GE(full.m_broken_links, 1u);
 }
 
 }  // namespace
