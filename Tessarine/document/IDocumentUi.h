@@ -13,6 +13,10 @@
 
 class CCompareSitesModel;
 class IListReportView;
+class CTSLDoc;
+namespace ftpdoc {
+struct FtpProblem;
+}
 
 #include <cstdint>
 #include <functional>
@@ -150,4 +154,30 @@ public:
     virtual void NavigateBrowser(const std::string& address) { (void)address; }
     // Opens an address with the desktop's program for its type.
     virtual void OpenWithShell(const std::string& address) { (void)address; }
+
+    // FTP transfers, deployment and opening files (TSLDocFtp.cpp, TSLDocOpenFile.cpp). Nobody
+    // can be asked without a display: the dialogs answer Cancel, no program is chosen.
+    // The FTP problem dialog; true for OK (check the settings and try again).
+    virtual bool RunFtpProblemDialog(const ftpdoc::FtpProblem& problem)
+    {
+        (void)problem;
+        return false;
+    }
+    // The deployment dialog for the document's settings and the number of files; true for OK.
+    virtual bool RunDeployDialog(CTSLDoc& doc, int fileCount)
+    {
+        (void)doc;
+        (void)fileCount;
+        return false;
+    }
+    // The program to open a file with (a file dialog); false when none was chosen.
+    virtual bool AskProgramPath(std::string& program)
+    {
+        (void)program;
+        return false;
+    }
+    // The Preferences sheet at the page (2: external programs), modal.
+    virtual void ShowPreferencesPage(int page) { (void)page; }
+    // The main frame's state of the asynchronous operation it waits for.
+    virtual int CurrentGUIState() const { return 0; }
 };

@@ -47,6 +47,7 @@ class ColumnInfoArray;
 class ISourceView;
 class IListReportView;
 class IRegexTester;
+class IFtpSourceEditor;
 class IReportGrid;
 class IXmlFileView;
 struct IReporter;
@@ -449,6 +450,47 @@ public:
     // The tester window while it exists (it clears itself when its window goes).
     void SetRegexTester(IRegexTester* tester) { m_pRegexTester = tester; }
     IRegexTester* GetRegexTester() const { return m_pRegexTester; }
+
+    // FTP transfers and deployment (TSLDocFtp.cpp). The selected file on disk: a local site's
+    // own file, else a private copy fetched by FTP; "" when there is none (the user was told).
+    std::string GetCurrentSelectedFilePath();
+    // The selected file's bytes from the server, with the settings and retries; false when
+    // nothing was fetched.
+    bool FetchRemoteFile(std::vector<std::uint8_t>& bytes);
+    // The FTP component's settings dialog over the four FTP settings: 1 OK (taken), else 2.
+    int EditFtpSettings();
+    // True once a server is set (after offering the settings when none was).
+    bool EnsureFtpServer();
+    // The selected page's text from the server into the source view's editor.
+    void LoadSourceViaFtp(IFtpSourceEditor& editor);
+    // Uploads the local file into the selected page's folder on the server; true when the
+    // server has it (else the user was told and the editor stays modified).
+    bool UploadFileThroughFTP(const std::string& path);
+    // Command 49184: the marked files to the server.
+    void OnDeploy();
+    bool OnUpdateDeploy() const { return !m_DeploymentMarks.empty(); }
+    // The local folder of the site's files ("" for a site not on disk).
+    std::string LocalSiteRoot() const;
+
+    // Opening the selected file in programs (TSLDocOpenFile.cpp). Commands 40158 (40142),
+    // 40159, 40160 and 40161.
+    void OnEditFile();
+    void OnOpenWithNotepad();
+    void OnOpenWithWordPad();
+    void OnOpenWith();
+    void OpenInHtmlEditor(const std::string& path);
+    void OpenInImageEditor(const std::string& path);
+    // The file's edit program, else the desktop's program for it; false (told) when none.
+    bool ShellEditFile(const std::string& path);
+    // The configured HTML or image editor, or the shell when the default is asked for.
+    void OpenInConfiguredEditor(const std::string& path, bool image);
+
+    // Smart rescan, refresh and link status (TSLDocRescan.cpp). Command 40172.
+    void OnSmartRescan();
+    // The engine reads the files again (their URLs).
+    void RefreshState(const std::vector<std::string>& files);
+    // The engine's record of a link's target from the selected page; null when none.
+    std::unique_ptr<CUri> GetLinkStatus(const std::string& linkText, tagPageViewInfo& record);
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.

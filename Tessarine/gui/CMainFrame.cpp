@@ -19,6 +19,7 @@
 #include "ScanCommands.h"
 #include "ToolCommands.h"
 #include "ViewCommands.h"
+#include "FtpCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -79,6 +80,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     CreateMenus();
     AddScanCommands(*this);
     AddToolCommands(*this);
+    // Smart rescan, opening files and deployment.
+    AddFtpCommands(*this);
     AddReportCommands(*this);
     AddViewCommands(*this);  // the views' Edit menu, properties, tester, tip of the day
     CreateTools();

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kSourceCaptionHeight = 20;
-constexpr const char* kSourceFtpNotAvailable = "Uploading through FTP is not available in this version.";
 
 // A text of the editor's bytes for drawing: UTF-8 when it is, else Latin-1.
 wxString SourceBytesAsText(const std::string& bytes)
@@ -308,18 +307,46 @@ void CSourceView::ShowSaveFailure(const std::string& message)
                                         platform::framework::MB_OK | platform::framework::MB_ICONERROR);
 }
 
-// The one place the FTP upload of the document is called from (it is not part of this
-// version yet).
-bool CSourceView::UploadThroughFtp(const std::string&, std::string& why)
+// A page loaded through FTP goes back to its folder on the server; the document tells the
+// user why when it does not.
+bool CSourceView::UploadThroughFtp(const std::string& localFile, std::string& why)
 {
-    why = kSourceFtpNotAvailable;
+    CTSLDoc* doc = Doc();
+    if (doc && doc->UploadFileThroughFTP(localFile))
+        return true;
+    why = "the FTP server did not take the page";
     return false;
 }
 
-// The one place the rescan of a saved page is asked from (not part of this version yet).
+// A saved page is read again by the engine, so the site map follows the edit.
 void CSourceView::RescanPage(const std::string& key)
 {
-    RuntimeTraceGeneral("CSourceView: the rescan of %s is not available\n", key.c_str());
+    CTSLDoc* doc = Doc();
+    if (!doc || key.empty())
+        return;
+    const CUri* page = doc->GetCurrentNode();
+    doc->RefreshState({page && page->normalized() == key ? page->fullOriginal() : key});
+}
+
+void CSourceView::ShowNotice(const std::string& text)
+{
+    m_editor->SetReadOnly(false);
+    m_editor->SetText(wxString::FromUTF8(text));
+    m_editor->SetReadOnly(true);
+    m_editor->SetSavePoint();
+    m_editor->Update();
+}
+
+void CSourceView::ShowRemotePage(const std::string& url, const std::string& text)
+{
+    m_bRemote = true;
+    SetSource(url, text, false);
+}
+
+void CSourceView::FillFromDocument()
+{
+    m_bRemote = false;
+    Reload();
 }
 
 void CSourceView::ShowMatch(std::size_t start, std::size_t end)
@@ -389,7 +416,8 @@ void CSourceView::OnCommand(wxCommandEvent& event)
         SaveSourceViewData(true, false);
         break;
     case ID_SOURCE_EDIT_VIA_FTP:
-        // The document's FTP load is not part of this version: the command stays disabled.
+        if (CTSLDoc* doc = Doc())
+            doc->LoadSourceViaFtp(*this);
         break;
     case ID_SOURCE_CUT:
     case ID_SOURCE_COPY: {
@@ -422,7 +450,8 @@ void CSourceView::OnUpdateCommand(wxUpdateUIEvent& event)
         event.Enable(SourceSaveEnabled(m_page, m_editor->IsModified(), m_bFileUri));
         break;
     case ID_SOURCE_EDIT_VIA_FTP:
-        event.Enable(false);
+        // A page of a web site, editable, not yet loaded through FTP.
+        event.Enable(Doc() != nullptr && Doc()->OnUpdateEditPage() && m_page.homePageType != 2 && !m_bRemote);
         break;
     case ID_SOURCE_CUT:
         event.Enable(selection && editable);

@@ -7,6 +7,7 @@
 // local page into its file; a page loaded through FTP goes to the upload.
 
 #include "ContentViews.h"
+#include "FtpSourceEditor.h"
 #include "SourceSave.h"
 #include "SourceView.h"
 #include "TessarinePch.h"
@@ -28,7 +29,11 @@ enum SourceViewCommand : int {
     ID_SOURCE_PRINT = 32876,
 };
 
-class CSourceView : public wxPanel, public ISourceView, public IActivatableView, private ISourceSaveSide {
+class CSourceView : public wxPanel,
+                    public ISourceView,
+                    public IActivatableView,
+                    private ISourceSaveSide,
+                    private IFtpSourceEditor {
 public:
     CSourceView(wxWindow* parent, CMainFrame& frame);
 
@@ -71,6 +76,10 @@ private:
     void ShowSaveFailure(const std::string& message) override;
     bool UploadThroughFtp(const std::string& localFile, std::string& why) override;
     void RescanPage(const std::string& key) override;
+    // IFtpSourceEditor: the page as the FTP server holds it (Edit via FTP).
+    void ShowNotice(const std::string& text) override;
+    void ShowRemotePage(const std::string& url, const std::string& text) override;
+    void FillFromDocument() override;
 
     // The source of the selected page from the document.
     void Reload();

@@ -428,7 +428,7 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
         menu.AppendSeparator();
         menu.AppendCheckItem(ID_TREE_MARK, "&Mark for Deployment");
         menu.AppendCheckItem(ID_TREE_UNMARK, "&Unmark for Deployment");
-        add(ID_TREE_DEPLOY, "&Deploy", false);
+        add(ID_TREE_DEPLOY, "&Deploy", !state.deployGreyed);
         menu.Enable(ID_TREE_MARK, !state.markGreyedChecked);
         menu.Check(ID_TREE_MARK, state.markGreyedChecked);
         menu.Enable(ID_TREE_UNMARK, !state.unmarkGreyedChecked);
@@ -462,6 +462,10 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     switch (event.GetId()) {
     case ID_TREE_MARK: m_logic->MarkSelection(true); break;
     case ID_TREE_UNMARK: m_logic->MarkSelection(false); break;
+    case ID_TREE_DEPLOY:
+        if (m_doc)
+            m_doc->OnDeploy();
+        break;
     case ID_TREE_NEW_FOLDER: StartLabelEdit(m_logic->BeginNewFolder()); break;
     case ID_TREE_NEW_FILE: StartLabelEdit(m_logic->BeginNewFile()); break;
     case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;

@@ -1,5 +1,9 @@
 #include "CWxDocumentUi.h"
 
+#include "CDlgDeploy.h"
+#include "CDlgFtpProblem.h"
+#include "ToolCommands.h"
+
 #include "CGridView.h"
 
 #include "CDlgCompareSites.h"
@@ -283,4 +287,44 @@ void CWxDocumentUi::OpenWithShell(const std::string& address)
         if (wxTheApp)
             wxTheApp->CallAfter([text] { platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK); });
     });
+}
+
+// FTP transfers, deployment and opening files.
+bool CWxDocumentUi::RunFtpProblemDialog(const ftpdoc::FtpProblem& problem)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgFtpProblem dialog(&m_frame, problem);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CWxDocumentUi::RunDeployDialog(CTSLDoc& doc, int fileCount)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgDeploy dialog(&m_frame, &doc, fileCount);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CWxDocumentUi::AskProgramPath(std::string& program)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    wxFileDialog dialog(&m_frame, "Open With", wxEmptyString, wxEmptyString, "Programs|*|All files|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    program = dialog.GetPath().utf8_string();
+    return true;
+}
+
+void CWxDocumentUi::ShowPreferencesPage(int page)
+{
+    if (wxGetApp().MayShowPrompts())
+        RunPreferences(m_frame, page);
+}
+
+int CWxDocumentUi::CurrentGUIState() const
+{
+    return m_frame.GetGUIState();
 }

@@ -54,6 +54,13 @@ public:
     void NavigateBrowser(const std::string& address) override;
     void OpenWithShell(const std::string& address) override;
 
+    // FTP transfers, deployment and opening files.
+    bool RunFtpProblemDialog(const ftpdoc::FtpProblem& problem) override;
+    bool RunDeployDialog(CTSLDoc& doc, int fileCount) override;
+    bool AskProgramPath(std::string& program) override;
+    void ShowPreferencesPage(int page) override;
+    int CurrentGUIState() const override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 
