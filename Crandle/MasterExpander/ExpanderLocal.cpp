@@ -46,7 +46,7 @@ void CExpander::DoLocal()
 
     switch (node->status) {
     case CGraphNode::kCheckOnly: {
-        node->status = CGraphNode::kDone;
+        graph.set_node_status(node, CGraphNode::kDone);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pReader->reset();
@@ -80,7 +80,7 @@ void CExpander::DoLocal()
     case CGraphNode::kImageMap:
     case CGraphNode::kWordDocument: {
         const bool map = node->status == CGraphNode::kImageMap;
-        node->status = CGraphNode::kDone;
+        graph.set_node_status(node, CGraphNode::kDone);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pParser->Init();
@@ -130,7 +130,7 @@ void CExpander::DoLocal()
             }
             m_error.clear();
         } else {
-            node->status = CGraphNode::kDone;
+            graph.set_node_status(node, CGraphNode::kDone);
             check_web_error(node, this, m_error);
             m_error.clear();
         }
