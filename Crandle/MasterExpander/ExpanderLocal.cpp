@@ -46,7 +46,7 @@ void CExpander::DoLocal()
 
     switch (node->status) {
     case CGraphNode::kCheckOnly: {
-        node->status = CGraphNode::kDone;
+        graph.set_node_status(node, CGraphNode::kDone);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pReader->reset();
@@ -65,11 +65,11 @@ void CExpander::DoLocal()
                 if (reading.is_ok())
                     graph.parse_style_sheet_links(node, m_pReader->copy_of_buffer());
             }
-            node->element.set_link_state(kLinkValid);
+            graph.set_link_state(node, kLinkValid);
             site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
         } else {
             site.fetch_failures().record(expander::url_of(node), FailureReasonOf(m_error));
-            node->element.set_link_state(kLinkBroken);
+            graph.set_link_state(node, kLinkBroken);
             site.fire_event(EVENT_SITE_TOTAL_CHANGED, 6, 0);
         }
         CError closing;
@@ -80,7 +80,7 @@ void CExpander::DoLocal()
     case CGraphNode::kImageMap:
     case CGraphNode::kWordDocument: {
         const bool map = node->status == CGraphNode::kImageMap;
-        node->status = CGraphNode::kDone;
+        graph.set_node_status(node, CGraphNode::kDone);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pParser->Init();
@@ -130,7 +130,7 @@ void CExpander::DoLocal()
             }
             m_error.clear();
         } else {
-            node->status = CGraphNode::kDone;
+            graph.set_node_status(node, CGraphNode::kDone);
             check_web_error(node, this, m_error);
             m_error.clear();
         }

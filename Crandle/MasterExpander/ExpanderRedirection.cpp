@@ -87,7 +87,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         site.replace_site_uri(site.m_pRootUri, createURIObject(newRoot, {}, !caseSensitive));
         site.replace_site_uri(site.m_pSiteUri, createURIObject(siteString, {}, !caseSensitive));
         node->element.set_kind(kElementHtml);
-        node->status = CGraphNode::kParsePage;
+        graph.set_node_status(node, CGraphNode::kParsePage);
         site.fire_event(EVENT_SITE_TOTAL_CHANGED, 16, 0);
         CGraphNode* moved = nullptr;
         {
@@ -108,7 +108,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         graph.parse_outbound_links(node, *m_pParser, err);
     } else if (known) {
         node->element.set_kind(kElementHtml);
-        node->status = CGraphNode::kParsePage;
+        graph.set_node_status(node, CGraphNode::kParsePage);
         bool owned = false;
         node = graph.alter_node_Url(node, uri->fullOriginal(), &owned);
         if (!owned) {
@@ -121,7 +121,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
             // the target, not the alias, back on the queue.
             set_current_link(node);
             if (node->status != CGraphNode::kDone && node->element.m_bExternal == 0)
-                node->status = CGraphNode::kParsePage;
+                graph.set_node_status(node, CGraphNode::kParsePage);
             graph.parse_outbound_links(node, *m_pParser, err);
         }
     } else {
@@ -138,7 +138,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         node->element.set_external(1);
         if (!requeue)
             node->request_data = m_pParser->document_request_httprequestdata();
-        node->status = CGraphNode::kCheckOnly;
+        graph.set_node_status(node, CGraphNode::kCheckOnly);
         graph.push_unknown_link(node, false);
     }
     // A redirect to the node's own address (another spelling of it) leaves nothing to follow.

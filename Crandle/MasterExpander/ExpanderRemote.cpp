@@ -104,7 +104,7 @@ void CExpander::DoRemote()
             if (m_pParser->document_content_type().starts_with("text/html")) {
                 if (node->element.m_nKind == kElementUnknown) {
                     node->element.set_kind(kElementHtml);
-                    node->status = CGraphNode::kParsePage;
+                    graph.set_node_status(node, CGraphNode::kParsePage);
                 }
                 if (answered != url)
                     node->alias_target = answered;
@@ -217,7 +217,7 @@ bool CExpander::redirect_finds_same_document(CGraphNode* node, int requestKind)
     fresh.close(closing);
     if (checking.is_error() || fresh.body_digest().empty() || fresh.body_digest() != node->md5key)
         return false;
-    node->status = CGraphNode::kDone;
+    m_pSiteManager->link_graph().set_node_status(node, CGraphNode::kDone);
     node->element.set_link_state(kLinkBroken);
     return true;
 }

@@ -97,16 +97,21 @@ void CExpander::check_web_error(CGraphNode* node, CExpander* worker, CError& err
         [[fallthrough]];
     case CError::GENERAL_INTERNET_ERROR:
     case CError::INTERNET_RESET_CONNECTION:
-    case CError::REQUEST_TIMED_OUT:
+    case CError::REQUEST_TIMED_OUT: {
         ++node->retry_count;
         if (siteManager)
             siteManager->fetch_failures().count_retry();
         node->element.set_link_state(kLinkNotVerified);
-        node->status = retry_status_of(node->element,
-                                       siteManager && siteManager->m_nSiteKind == CSiteManager::kInternetSite);
-        if (graph)
+        const std::int32_t retry =
+            retry_status_of(node->element, siteManager && siteManager->m_nSiteKind == CSiteManager::kInternetSite);
+        if (graph) {
+            graph->set_node_status(node, retry);
             graph->push_unknown_link(node, false);
+        } else {
+            node->status = retry;
+        }
         break;
+    }
     case CError::SERVER_UNAUTHORIZED_ERROR:
         // Credentials the server refused make a broken link; a page that asks for a password
         // the scan does not have exists, and the report says why it was not read.

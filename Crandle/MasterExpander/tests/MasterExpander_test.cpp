@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -360,12 +362,25 @@ TEST_P(MasterExpanderTest, AStopWhileLinksAreTakenLosesNoLinkAndHandsNoneOutAfte
 TEST_P(MasterExpanderTest, LinksFoundAfterTheQueueRanDryReachIdleWorkersAndTheScanCompletesOnce)
 {
     // The first page is slow: the other workers run out of links meanwhile and sit idle
-    // until it finds twenty more.
-    log->action = [this](int, CGraphNode& node, CError&) {
+    // until it finds twenty more. A found link is held until a second worker holds one too
+    // (or a generous limit passes), so a busy machine cannot let one worker take them all
+    // before the idle ones wake.
+    struct Takers {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::set<int> workers;
+    };
+    auto takers = std::make_shared<Takers>();
+    log->action = [this, takers](int worker, CGraphNode& node, CError&) {
         if (node.key_text().find("slow") != std::string::npos) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             for (int i = 0; i < 20; ++i)
                 queue("http://site.example/found" + std::to_string(i) + ".html", 2);
+        } else if (node.key_text().find("found") != std::string::npos) {
+            std::unique_lock<std::mutex> held(takers->lock);
+            takers->workers.insert(worker);
+            takers->changed.notify_all();
+            takers->changed.wait_for(held, std::chrono::seconds(20), [&] { return takers->workers.size() >= 2; });
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

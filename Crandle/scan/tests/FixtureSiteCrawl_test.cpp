@@ -1,5 +1,7 @@
 // The hand-made end-to-end site crawled through the command-line scan's session: served by
-// nginx with keep-alive and crawled with 1, 4 and 9 workers, and walked as a local folder.
+// nginx with keep-alive and crawled with 1, 4 and 9 workers, and walked as a local folder;
+// and a 10,000-page generated site with moved pages crawled by 8 workers over HTTP and as a
+// folder.
 
 #include "ScanTestSupport.h"
 
@@ -217,6 +219,84 @@ TEST_F(FixtureSiteCrawl, ARecoverySaveEveryTwoFilesEndsWithTheSameFindings)
         EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_COMPLETE), 1);
         EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_STOPPED), 0);
     }
+}
+
+// A generated site of 10,000 pages with a broken link in every twentieth page; over HTTP
+// every other missing page is moved permanently to a page that other pages link to
+// directly, so workers meet a moved page and its target at once.
+struct LargeSite {
+    static testsupport::FixtureSiteOptions optionsFor(std::size_t pages)
+    {
+        testsupport::FixtureSiteOptions options;
+        options.pages = pages;
+        options.brokenLinks = pages / 20;
+        options.fillerBytes = 200;
+        return options;
+    }
+
+    LargeSite() : site(optionsFor(10000))
+    {
+        site.write(folder.path());
+        std::vector<std::string> missingPages;
+        for (const std::string& target : site.facts().brokenTargets()) {
+            if (target.ends_with(".html"))
+                missingPages.push_back(target);
+        }
+        const auto& pages = site.facts().pages;
+        for (std::size_t k = 0; k < missingPages.size(); k += 2)
+            moved.push_back({missingPages[k], pages[(k * 37 + 1) % pages.size()]});
+        std::sort(moved.begin(), moved.end());
+    }
+
+    // What a crawl finds where nothing is moved.
+    Graph expected() const
+    {
+        Graph graph;
+        graph.pages = site.facts().pages;
+        graph.files = imagePaths(site.facts());
+        graph.broken = site.facts().brokenLinks;
+        graph.brokenAnchors = site.facts().brokenAnchors;
+        return graph;
+    }
+
+    testsupport::FixtureSite site;
+    testsupport::TempDir folder;
+    std::vector<testsupport::FixtureLink> moved;  // (missing page, where the server sends it)
+};
+
+// A crawl of the large site may take minutes in an instrumented build.
+constexpr std::chrono::seconds kLargeSitePatience {240};
+
+TEST_F(FixtureSiteCrawl, EightWorkersFindTheKnownGraphOfALargeSiteWithMovedPages)
+{
+    const LargeSite large;
+    loopback::NginxPeer::Options options;
+    options.root = large.folder.path();
+    for (const auto& link : large.moved)
+        options.locations.push_back(loopback::NginxPeer::redirect(link.from, link.to, 301));
+    loopback::NginxPeer peer(options);
+
+    FinishedScan scan = runScan(planFor(peer.url(large.site.facts().startPage), 8), kLargeSitePatience);
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    Graph expected = large.expected();
+    std::erase_if(expected.broken, [&](const testsupport::FixtureLink& link) {
+        return std::any_of(large.moved.begin(), large.moved.end(),
+                           [&](const testsupport::FixtureLink& move) { return move.from == link.to; });
+    });
+    expected.redirects = large.moved;
+    ASSERT_FALSE(expected.redirects.empty());
+    EXPECT_EQ(graphOf(scan.findings, peer.baseUrl()), expected);
+}
+
+TEST_F(FixtureSiteCrawl, EightWorkersFindTheKnownGraphOfALargeSiteAsAFolder)
+{
+    const LargeSite large;
+    const std::string folder = large.folder.path().string();
+    FinishedScan scan = runScan(planFor(folder, 8), kLargeSitePatience);
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    Graph expected = large.expected();
+    expected.orphans = large.site.facts().orphans;
+    EXPECT_EQ(graphOf(scan.findings, "file://" + folder), expected);
 }
 
 }  // namespace

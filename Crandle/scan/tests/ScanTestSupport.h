@@ -53,7 +53,7 @@ struct FinishedScan {
     std::vector<int> events;
 };
 
-inline FinishedScan runScan(const ScanPlan& plan)
+inline FinishedScan runScan(const ScanPlan& plan, std::chrono::seconds patience = kScanPatience)
 {
     const TStartupParameters& params = plan.params;
     FinishedScan scan;
@@ -64,10 +64,10 @@ inline FinishedScan runScan(const ScanPlan& plan)
         return scan;
     }
     CScanSession::WaitOptions options;
-    options.limit = kScanPatience;
+    options.limit = patience;
     scan.outcome = scan.session->wait(options);
     if (scan.outcome == CScanSession::Outcome::TimedOut) {
-        ADD_FAILURE() << "the scan of " << params.start_URI << " did not end within " << kScanPatience.count()
+        ADD_FAILURE() << "the scan of " << params.start_URI << " did not end within " << patience.count()
                       << " s (files done " << scan.session->manager().files_done_of() << ", links left "
                       << scan.session->manager().links_left_of() << ")";
         scan.session->stop();

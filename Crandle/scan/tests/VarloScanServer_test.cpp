@@ -1,6 +1,7 @@
 // varlo-scan --engine=server: the engine server on a private bus scans a site served by a
 // loopback nginx, the program reports what the server's answers give and lets the server
-// store the map; without a server the program says so and ends.
+// store the map; a server that leaves the bus during the store ends the program with the
+// reason; without a server the program says so and ends.
 
 #include "ProgramRun.h"
 
@@ -8,11 +9,14 @@
 #include "PrivateBus.h"
 
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <regex>
+#include <sys/inotify.h>
 
 namespace {
 
@@ -112,6 +116,89 @@ TEST_F(VarloScanServer, AStartPageNotReachedAndAMapThatCannotBeStoredAreReported
         << unstored.err();
     EXPECT_EQ(LineOf(unstored.out(), "  broken links:"), "  broken links:    1") << unstored.out();
     EXPECT_FALSE(std::filesystem::exists(impossible));
+}
+
+// The process that owns a bus name, 0 while none does.
+std::uint32_t OwnerOf(sdbus::IProxy& bus, const std::string& name)
+{
+    std::uint32_t pid = 0;
+    try {
+        bus.callMethod("GetConnectionUnixProcessID").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(pid);
+    } catch (const sdbus::Error&) {
+        return 0;
+    }
+    return pid;
+}
+
+// The name of the next file made in the folder watched by inotify whose name starts with
+// prefix; "" when none came within the limit.
+std::string NextFileMade(int inotify, const std::string& prefix, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready {inotify, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        const ssize_t length = ::read(inotify, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = event->len ? event->name : "";
+            if (name.starts_with(prefix))
+                return name;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+TEST_F(VarloScanServer, AServerThatLeavesTheBusDuringAStoreEndsTheProgramWithTheReason)
+{
+    scantest::ServedSite served(10000);
+    ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
+    auto connection = sdbus::createSessionBusConnection();
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    testsupport::TempDir maps;
+    const std::string map = (maps / "m.vts").string();
+
+    // The server is frozen as soon as its temporary file of the map appears and killed
+    // once the file shows the store unfinished; a run whose store ended first proves
+    // nothing and is made again.
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, maps.path().c_str(), IN_CREATE), 0);
+        ProgramRun scan(dir, {served.peer.url("/index.html"), "--workers", "8", "--quiet", "--engine=server",
+                              "--save-map", map});
+        std::uint32_t server = 0;
+        const auto deadline = std::chrono::steady_clock::now() + scantest::kProgramPatience;
+        while (!(server = OwnerOf(*bus, "org.varlo.Crandle")) && scan.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(server, 0u) << scan.err();
+        const std::string temporary = NextFileMade(watch, ".m.vts.", scantest::kProgramPatience);
+        ::close(watch);
+        ASSERT_NE(temporary, "") << scan.err();
+        ::kill(static_cast<pid_t>(server), SIGSTOP);
+        const bool storing = std::filesystem::exists(maps / temporary) && !std::filesystem::exists(map);
+        ::kill(static_cast<pid_t>(server), SIGKILL);
+        if (!storing) {
+            scan.exitCode();
+            std::filesystem::remove(map);
+            continue;
+        }
+        // The program notices the server's name gone instead of waiting for the store's event.
+        EXPECT_EQ(scan.exitCode(), 1) << scan.err();
+        EXPECT_NE(scan.err().find("varlo-scan: the site map could not be stored in " + map +
+                                  ": the engine server went away while it stored the file"),
+                  std::string::npos)
+            << scan.err();
+        EXPECT_NE(LineOf(scan.out(), "  broken links:"), "") << scan.out();
+        EXPECT_FALSE(std::filesystem::exists(map));
+        return;
+    }
+    FAIL() << "no store lasted long enough to stop the server inside it";
 }
 
 TEST_F(VarloScanServer, WithoutARegisteredServerTheProgramSaysSoAndEnds)
