@@ -3,8 +3,10 @@
 #include "CGridView.h"
 
 #include "CDlgCompareSites.h"
+#include "CDlgMoveRenameDelete.h"
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
+#include "CDlgUndoConfirm.h"
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
@@ -283,4 +285,21 @@ void CWxDocumentUi::OpenWithShell(const std::string& address)
         if (wxTheApp)
             wxTheApp->CallAfter([text] { platform::framework::ShowMessageBox(text, kProductName, platform::framework::MB_OK); });
     });
+}
+
+// Site maintenance.
+int CWxDocumentUi::RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return 0;
+    CDlgMoveRenameDelete dialog(&m_frame, model);
+    return dialog.ShowModal() == wxID_OK ? model.Result() : 0;
+}
+
+bool CWxDocumentUi::ConfirmUndo(const std::string& text)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgUndoConfirm dialog(&m_frame, text);
+    return dialog.ShowModal() == wxID_OK;
 }

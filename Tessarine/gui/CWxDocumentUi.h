@@ -54,6 +54,10 @@ public:
     void NavigateBrowser(const std::string& address) override;
     void OpenWithShell(const std::string& address) override;
 
+    // Site maintenance: the confirmation of a prepared change, the question before an undo.
+    int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model) override;
+    bool ConfirmUndo(const std::string& text) override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 
