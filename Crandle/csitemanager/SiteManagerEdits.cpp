@@ -91,13 +91,22 @@ bool CSiteManager::add_local_file(const std::string& path)
     if (!uri)
         return false;
     int found = 0;
-    if (m_pLinkGraph->node_of(uri->normalized(), found) != nullptr || found != 0)
+    CGraphNode* kept = m_pLinkGraph->node_of(uri->normalized(), found);
+    // A deleted file that pages still link to stays as a broken node without a folder item:
+    // when the file is back, the node gets its item again (a refresh reads the file).
+    const bool back = kept != nullptr && kept->element.m_nLinkState == kLinkBroken;
+    if ((kept != nullptr || found != 0) && !back)
         return false;
 
     CError error;
     CDirectory entry(resolved.string(), error);
     if (error.is_error() || entry.is_directory())
         return false;
+    if (back) {
+        m_pLinkGraph->set_link_state(kept, kLinkValid);
+        insertVHElement(nullptr, kept->element.uri());
+        return true;
+    }
     CElement element(*uri, this);
     element.set_document_attributes2(entry.attributes_of(), static_cast<std::int32_t>(entry.time_created()),
                                      static_cast<std::int32_t>(entry.time_written()),

@@ -17,6 +17,7 @@ class CTSLDoc;
 namespace ftpdoc {
 struct FtpProblem;
 }
+struct CMoveRenameDeleteModel;
 
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,20 @@ public:
     virtual bool RunCompareSitesDialog(CCompareSitesModel& dialog)
     {
         (void)dialog;
+        return false;
+    }
+
+    // Site maintenance (rename, move, delete, undo). The confirmation of a prepared change:
+    // the model's Result() after OK, 0 for Cancel; nobody to ask cancels.
+    virtual int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model)
+    {
+        (void)model;
+        return 0;
+    }
+    // The undo confirmation showing the text; true for OK, false when nobody can be asked.
+    virtual bool ConfirmUndo(const std::string& text)
+    {
+        (void)text;
         return false;
     }
 

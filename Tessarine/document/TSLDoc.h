@@ -21,9 +21,12 @@
 //                      XML) and their display
 //   TSLDocNodes.cpp    the site's three addresses, node and property queries, the selected
 //                      page, the file tree's fill, the source view's text, deployment marks
+//   TSLDocFileOperations.cpp  renames, moves, copies and deletions of a local site's files
+//                      through the engine, new folders and pages, and their undo
 // All of it runs on the UI thread; engine events arrive on a bus thread and are posted to
 // the UI thread through the port.
 
+#include "FileManager.h"
 #include "FileTreeControl.h"
 #include "IDocumentUi.h"
 #include "ScanStatusModel.h"
@@ -492,6 +495,26 @@ public:
     // The engine's record of a link's target from the selected page; null when none.
     std::unique_ptr<CUri> GetLinkStatus(const std::string& linkText, tagPageViewInfo& record);
 
+    // Site maintenance of a local site (TSLDocFileOperations.cpp). Paths are absolute paths
+    // or file addresses below the site's root (symbolic links resolved); the engine prepares
+    // each change, the user confirms it, the engine's commit changes the files (journalled:
+    // all or nothing) and the document records the change for undo. Results: 0 failed (the
+    // message names what failed), 1 done, 2 cancelled or nothing to do; placeholderLeft when
+    // a placeholder page now stands at an old path. newPaths comes back in the form of the
+    // sources.
+    int RenameFile(const std::string& oldPath, const std::string& newPath, const std::string& parentFolder,
+                   std::string& message, bool& placeholderLeft);
+    int DeleteFiles(std::vector<std::string> files, std::string& message, bool& placeholderLeft);
+    int MoveFiles(std::vector<std::string> sources, const std::string& folder, std::vector<std::string>& newPaths,
+                  std::string& message, bool copy, bool& placeholderLeft);
+    bool CreateFolder(const std::string& path, std::string& message);
+    bool CreateNewHtmlFile(const std::string& path, std::string& message);
+    // Undoes the last recorded change after the user confirmed it (true when there is none or
+    // the user declined); false with the reason when it failed.
+    bool OnEditUndo(std::string& message);
+    bool CanUndo() const { return m_FileManager.CanUndo(); }
+    const CFileManager& GetFileManager() const { return m_FileManager; }
+
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
     std::weak_ptr<CTSLDoc*> WeakSelf() const { return m_self; }
@@ -591,6 +614,23 @@ private:
     bool m_bSelectedIsImage = false;
     std::string m_sContextUrl;
     IRegexTester* m_pRegexTester = nullptr;  // the regular-expression tester's window
+
+    // Site maintenance (TSLDocFileOperations.cpp).
+    class SiteEdit;
+    bool SendEdit(const std::vector<std::string>& from, const std::vector<std::string>& to, int& links,
+                  std::vector<std::string>& pages, std::string& details);
+    bool CommitEdit(int operation, bool leavePlaceholder, bool deleteSource);
+    void AbortEdit();
+    bool EngineDelete(const std::vector<std::string>& paths, std::string& why);
+    bool EngineAddFile(const std::string& path);
+    // The engine reads the files again (its refresh, a short crawl).
+    bool ReReadInEngine(const std::vector<std::string>& paths);
+    // Pages the document wrote itself (new pages, placeholders): deleted, the engine told.
+    bool RemoveOwnPages(const std::vector<std::string>& paths, std::string& why);
+    // A new folder's or page's path resolved below the root, its name a plain one.
+    bool ResolveNewItem(const std::string& path, std::string& engine, std::string& disk, std::string& message);
+    std::string TemplateText(const char* name, std::string& why) const;
+    CFileManager m_FileManager;
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

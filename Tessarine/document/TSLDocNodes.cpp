@@ -74,6 +74,8 @@ void CTSLDoc::ForgetSiteAddresses()
     m_pSelectedPage.reset();
     m_SelectedProperties = PageProperties();
     m_bSelectedIsText = m_bSelectedIsImage = false;
+    // Undo records name the files of this site: they go with it.
+    m_FileManager.Clear();
 }
 
 void CTSLDoc::GetURIs()

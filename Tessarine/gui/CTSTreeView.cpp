@@ -1,11 +1,15 @@
 #include "CTSTreeView.h"
 
 #include "CMainFrame.h"
+#include "FileTreePaths.h"
 #include "PageViewImages.h"
 #include "TSLDoc.h"
 #include "Uri.h"
 
 #include <wx/clipbrd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -226,13 +230,42 @@ private:
     std::set<std::string> m_noMarks;
 };
 
+// Site maintenance: the logic's file operations are the document's.
+class CTSTreeView::FileSide : public IFileOperations {
+public:
+    explicit FileSide(CTSTreeView& view) : v(view) {}
+
+    bool Exists(const std::string& url) override
+    {
+        std::error_code ec;
+        return std::filesystem::exists(UrlToItemPath(url), ec);
+    }
+    bool CreateFolder(const std::string& url, std::string& message) override
+    {
+        return v.m_doc && v.m_doc->CreateFolder(url, message);
+    }
+    bool CreateFile(const std::string& url, std::string& message) override
+    {
+        return v.m_doc && v.m_doc->CreateNewHtmlFile(url, message);
+    }
+    int RenameFile(const std::string& oldUrl, const std::string& newUrl, const std::string& parentUrl,
+                   std::string& message, bool& placeholderLeft) override
+    {
+        return v.m_doc ? v.m_doc->RenameFile(oldUrl, newUrl, parentUrl, message, placeholderLeft) : 0;
+    }
+
+private:
+    CTSTreeView& v;
+};
+
 CTSTreeView::CTSTreeView(wxWindow* parent, wxWindowID id)
     : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_HIDE_ROOT | wxTR_MULTIPLE),
       m_imageList(MakePageViewImages()),
       m_control(std::make_unique<ControlSide>(*this)),
       m_side(std::make_unique<DocumentSide>(*this)),
-      m_logic(std::make_unique<CFileTreeLogic>(*m_control, *m_side))
+      m_logic(std::make_unique<CFileTreeLogic>(*m_control, *m_side)),
+      m_files(std::make_unique<FileSide>(*this))
 {
     SetImageList(m_imageList.get());
     AddRoot("");
@@ -259,8 +292,11 @@ IFileTreeControl& CTSTreeView::Control()
 
 void CTSTreeView::SetDocument(CTSLDoc* doc, CMainFrame* frame)
 {
-    if (doc != m_doc)
+    if (doc != m_doc) {
         Clear();
+        // A new document's file operations are its own (set once: a port set later stays).
+        m_logic->SetFileOperations(doc ? m_files.get() : nullptr);
+    }
     m_doc = doc;
     m_frame = frame;
 }
@@ -441,11 +477,11 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
             add(ID_TREE_NEW_FILE, "New Fil&e", !state.newGreyed && m_logic->CanCreateItems());
         }
         add(ID_TREE_RENAME, "&Rename", !state.renameGreyed);
-        add(ID_TREE_DELETE, "&Delete", false);
+        add(ID_TREE_DELETE, "&Delete", m_logic->GetSelectedCount() > 0 && !state.renameGreyed);
         add(ID_TREE_CUT, "Cu&t", false);
         add(ID_TREE_COPY, "&Copy", false);
         add(ID_TREE_PASTE, "&Paste", false);
-        add(ID_TREE_UNDO, "U&ndo", false);
+        add(ID_TREE_UNDO, "U&ndo", m_doc && m_doc->CanUndo());
     }
     menu.AppendSeparator();
     add(ID_TREE_COPY_URLS, state.copyUrlPlural ? "Copy UR&Ls" : "Copy UR&L", true);
@@ -470,8 +506,32 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     case ID_TREE_NEW_FILE: StartLabelEdit(m_logic->BeginNewFile()); break;
     case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;
     case ID_TREE_COPY_URLS: CopyUrls(); break;
+    case ID_TREE_DELETE: OnDeleteFiles(); break;
+    case ID_TREE_UNDO: OnUndo(); break;
     case ID_TREE_EXPAND_ALL: OnExpandAll(); break;
     case ID_TREE_COLLAPSE_ALL: OnCollapseAll(); break;
     default: break;
     }
+}
+
+void CTSTreeView::OnDeleteFiles()
+{
+    std::vector<std::string> urls = m_logic->GetURLsOfSelectedItems();
+    if (!m_doc || urls.empty())
+        return;
+    std::sort(urls.begin(), urls.end());
+    std::string message;
+    bool placeholders = false;
+    const int result = m_doc->DeleteFiles(urls, message, placeholders);
+    if (result == 0)
+        m_doc->Ui().MessageBox(message.empty() ? "The files were not deleted." : message);
+    else if (result == 1 && !placeholders)
+        m_logic->RefreshTree(6);
+}
+
+void CTSTreeView::OnUndo()
+{
+    std::string message;
+    if (m_doc && !m_doc->OnEditUndo(message))
+        m_doc->Ui().MessageBox(message.empty() ? "The last change could not be undone." : message);
 }

@@ -48,6 +48,10 @@ private:
     class ItemData;
     class ControlSide;
     class DocumentSide;
+    // Site maintenance: the file operations through the document, Delete and Undo.
+    class FileSide;
+    void OnDeleteFiles();
+    void OnUndo();
 
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<ControlSide> m_control;
     std::unique_ptr<DocumentSide> m_side;
     std::unique_ptr<CFileTreeLogic> m_logic;
+    std::unique_ptr<FileSide> m_files;
     CTSLDoc* m_doc = nullptr;
     CMainFrame* m_frame = nullptr;
     bool m_editing = false;

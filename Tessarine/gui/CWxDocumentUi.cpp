@@ -7,8 +7,10 @@
 #include "CGridView.h"
 
 #include "CDlgCompareSites.h"
+#include "CDlgMoveRenameDelete.h"
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
+#include "CDlgUndoConfirm.h"
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
@@ -327,4 +329,21 @@ void CWxDocumentUi::ShowPreferencesPage(int page)
 int CWxDocumentUi::CurrentGUIState() const
 {
     return m_frame.GetGUIState();
+}
+
+// Site maintenance.
+int CWxDocumentUi::RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return 0;
+    CDlgMoveRenameDelete dialog(&m_frame, model);
+    return dialog.ShowModal() == wxID_OK ? model.Result() : 0;
+}
+
+bool CWxDocumentUi::ConfirmUndo(const std::string& text)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgUndoConfirm dialog(&m_frame, text);
+    return dialog.ShowModal() == wxID_OK;
 }

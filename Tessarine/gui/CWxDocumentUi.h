@@ -61,6 +61,10 @@ public:
     void ShowPreferencesPage(int page) override;
     int CurrentGUIState() const override;
 
+    // Site maintenance: the confirmation of a prepared change, the question before an undo.
+    int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model) override;
+    bool ConfirmUndo(const std::string& text) override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 

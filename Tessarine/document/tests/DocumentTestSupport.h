@@ -167,6 +167,19 @@ public:
     std::atomic<bool> complete {false};
 };
 
+// The scan parameters of a local folder, from its index.html.
+inline std::string LocalFolderScanPlans(const std::filesystem::path& folder)
+{
+    TStartupParameters params;
+    params.start_URI = "file://" + (folder / "index.html").string();
+    params.site_root = "file://" + folder.string();
+    params.home_page_type = TStartupParameters::kLocalSite;
+    params.num_scanning_threads = 2;
+    std::string plans;
+    params.WriteXml(plans);
+    return plans;
+}
+
 // Scans a local folder from its index.html through the engine server and stores the map at
 // path; the bytes of the site's totals as the scanning engine answers them.
 inline std::vector<std::uint8_t> ScanFolderIntoMap(const std::filesystem::path& folder,
@@ -184,13 +197,7 @@ inline std::vector<std::uint8_t> ScanFolderIntoMap(const std::filesystem::path& 
     const std::vector<std::int32_t> codes {EVENT_SCAN_COMPLETE};
     EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.SetSubscribeList(1, 1, codes); }), S_OK);
 
-    TStartupParameters params;
-    params.start_URI = "file://" + (folder / "index.html").string();
-    params.site_root = "file://" + folder.string();
-    params.home_page_type = TStartupParameters::kLocalSite;
-    params.num_scanning_threads = 2;
-    std::string plans;
-    params.WriteXml(plans);
+    const std::string plans = LocalFolderScanPlans(folder);
     EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (!sink->complete && std::chrono::steady_clock::now() < deadline)

@@ -1,0 +1,217 @@
+#include "FileManager.h"
+
+#include "SiteInfoFolders.h"
+#include "VarloRunTime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemText(const std::string& what, const std::string& path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool writeAllTo(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes a new file with O_EXCL and mode; the file is taken away again when the bytes do
+// not all reach the disk.
+bool writeNewFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        why = errno == EEXIST ? "a file stands already at " + path : systemText("cannot create", path);
+        return false;
+    }
+    const bool ok = writeAllTo(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = saved;
+        why = systemText("cannot write", path);
+        ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+mode_t modeOf(const std::string& path, mode_t fallback)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
+}
+
+}  // namespace
+
+void CUOManager::AddOperation(std::unique_ptr<CUndoOperation> operation)
+{
+    RuntimeTrace(crGeneral1, "CUOManager::AddOperation() adding %d type undo operation", operation->kind);
+    m_operations.push_back(std::move(operation));
+}
+
+std::unique_ptr<CUndoOperation> CUOManager::TakeLastOperation()
+{
+    if (m_operations.empty())
+        return nullptr;
+    std::unique_ptr<CUndoOperation> last = std::move(m_operations.back());
+    m_operations.pop_back();
+    return last;
+}
+
+std::string CFileManager::BackupFolder()
+{
+    return UserDataHome() + "/varlo/undo";
+}
+
+bool CFileManager::ReadFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ::close(fd);
+            return got == 0;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool CFileManager::BackupFile(const std::string& path, CUndoOperation::Backup& backup, std::string& why)
+{
+    std::string bytes;
+    if (!ReadFile(path, bytes)) {
+        why = "Unable to back up " + path + " for the undo, therefore not changing it: " +
+              (errno ? std::strerror(errno) : "not a readable file");
+        return false;
+    }
+    const std::string folder = BackupFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // The folder is private whoever made it.
+    if (ec || ::chmod(folder.c_str(), 0700) != 0) {
+        why = "Unable to back up " + path + ": the folder " + folder + " cannot be made private";
+        return false;
+    }
+    const std::string name = fs::path(path).filename().string();
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const std::string candidate =
+            folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + "-" + name;
+        std::string reason;
+        if (writeNewFile(candidate, bytes, 0600, reason)) {
+            backup = {path, candidate, static_cast<unsigned>(modeOf(path, 0644))};
+            return true;
+        }
+        if (reason.rfind("a file stands", 0) != 0) {
+            why = "Unable to back up " + path + ": " + reason;
+            return false;
+        }
+    }
+    why = "Unable to back up " + path + ": no free name in " + folder;
+    return false;
+}
+
+bool CFileManager::CreateExclusive(const std::string& path, const std::string& bytes, std::string& why)
+{
+    return writeNewFile(path, bytes, 0644, why);
+}
+
+bool CFileManager::RestoreFile(const CUndoOperation::Backup& backup, std::string& why)
+{
+    std::string bytes;
+    if (!ReadFile(backup.backup, bytes)) {
+        why = "The backup " + backup.backup + " of " + backup.file + " cannot be read";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(backup.file).parent_path(), ec);
+    return writeNewFile(backup.file, bytes, static_cast<mode_t>(backup.mode), why);
+}
+
+bool CFileManager::RestoreOver(const CUndoOperation::Backup& backup, std::string& why)
+{
+    const std::string& path = backup.file;
+    std::string bytes;
+    if (!ReadFile(backup.backup, bytes)) {
+        why = "The backup " + backup.backup + " of " + path + " cannot be read";
+        return false;
+    }
+    // A new file beside the page, renamed over it: a failure leaves the page as it is.
+    const std::string temporary = fs::path(path).parent_path().string() + "/.varlo-undo-" +
+                                  std::to_string(::getpid()) + "-" + fs::path(path).filename().string();
+    ::unlink(temporary.c_str());
+    if (!writeNewFile(temporary, bytes, static_cast<mode_t>(backup.mode), why))
+        return false;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        why = systemText("cannot write", path);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string CFileManager::PlaceholderText(const std::string& templateText, const std::string& link)
+{
+    // Percent-encoding first (bytes that may not stand in a URL), then HTML-escaping, so the
+    // link can neither leave its attribute nor add markup.
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : link) {
+        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' || c == '`') {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        } else {
+            encoded += static_cast<char>(c);
+        }
+    }
+    std::string escaped;
+    for (char c : encoded) {
+        if (c == '&')
+            escaped += "&amp;";
+        else
+            escaped += c;
+    }
+    std::string text = templateText;
+    static const std::string kKey = "%new_URL%";
+    for (std::size_t at = text.find(kKey); at != std::string::npos; at = text.find(kKey, at + escaped.size()))
+        text.replace(at, kKey.size(), escaped);
+    // Trailing blank lines go; the last line keeps its line break.
+    while (text.size() >= 2 && text.back() == '\n' &&
+           (text[text.size() - 2] == '\n' || (text[text.size() - 2] == '\r' && text.size() >= 3 &&
+                                              text[text.size() - 3] == '\n'))) {
+        text.pop_back();
+        if (text.back() == '\r')
+            text.pop_back();
+    }
+    return text;
+}

@@ -1,0 +1,720 @@
+// Renames, moves, copies and deletions of a local site's files, new folders and pages, and
+// their undo. The engine owns the site's files: it prepares a change (the links and pages it
+// touches), and after the user confirmed it, its commit moves, deletes and rewrites the files
+// journalled, so that a failure part-way leaves every file as it was. The document takes the
+// backups an undo needs before the commit, writes the pages it makes itself (new pages and
+// placeholders, never over an existing file) and keeps one undo record per operation.
+
+#include "TSLDoc.h"
+
+#include "CrandleClient.h"
+#include "MoveRenameDeleteModel.h"
+#include "SiteEditFiles.h"
+#include "StringListXml.h"
+#include "VarloRunTime.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kFileOpsTrace = crGeneral1;
+constexpr const char* kEngineRefusedUpdate = "The scanner was unable to update itself.";
+
+bool entryExists(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A name the user may give to a file or folder: one path component.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The path of a file address or path text, percent escapes of an address decoded.
+std::string localPathOf(const std::string& text)
+{
+    if (text.rfind("file://", 0) != 0)
+        return fs::path(text).lexically_normal().string();
+    std::string path;
+    for (std::size_t i = 7; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            path += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += text[i];
+        }
+    }
+    return fs::path(path).lexically_normal().string();
+}
+
+// A path in the form of the text it stands for: an address when the text was one.
+std::string inFormOf(const std::string& text, const std::string& path)
+{
+    return text.rfind("file://", 0) == 0 ? "file://" + path : path;
+}
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string joined(const std::vector<std::string>& texts, const char* separator)
+{
+    std::string out;
+    for (const std::string& text : texts)
+        out += text + separator;
+    return out;
+}
+
+}  // namespace
+
+// The files of one change: each named file resolved below the site's root.
+class CTSLDoc::SiteEdit {
+public:
+    explicit SiteEdit(const std::string& siteRoot) : m_files(siteRoot) {}
+
+    // The site's root must be usable (an existing folder other than "/" or home).
+    bool usable(std::string& why) const { return m_files.usable(why); }
+    // The engine's path (as named, decoded) and the disk's (symbolic links resolved, below
+    // the root); false with the reason otherwise.
+    bool resolve(const std::string& text, std::string& enginePath, fs::path& diskPath, std::string& why) const
+    {
+        enginePath = withoutTrailingSlash(localPathOf(text));
+        if (!m_files.resolve(enginePath, diskPath, why)) {
+            why = "Refused: " + why;
+            return false;
+        }
+        return true;
+    }
+    // A folder of the site, its root included.
+    bool resolveFolder(const std::string& text, std::string& enginePath, fs::path& diskPath, std::string& why) const
+    {
+        enginePath = withoutTrailingSlash(localPathOf(text));
+        std::error_code ec;
+        if (!enginePath.empty() && fs::weakly_canonical(enginePath, ec) == m_files.root()) {
+            diskPath = m_files.root();
+            return true;
+        }
+        if (!resolve(text, enginePath, diskPath, why))
+            return false;
+        const fs::path real = fs::canonical(diskPath, ec);
+        const fs::path below = real.lexically_relative(m_files.root());
+        if (ec || !fs::is_directory(real, ec) || below.empty() || *below.begin() == "..") {
+            why = "Refused: " + diskPath.string() + " is not a folder inside the site's root.";
+            return false;
+        }
+        diskPath = real;
+        return true;
+    }
+    const fs::path& root() const { return m_files.root(); }
+
+private:
+    CSiteEditFiles m_files;
+};
+
+bool CTSLDoc::SendEdit(const std::vector<std::string>& from, const std::vector<std::string>& to, int& links,
+                       std::vector<std::string>& pages, std::string& details)
+{
+    std::string fromXml, toXml, pagesXml;
+    BuildStringListXml(from, fromXml);
+    BuildStringListXml(to, toXml);
+    std::int32_t count = 0;
+    const HRESULT status = m_pSiteModified->call(
+        [&](CCrandleProxy& e) { return e.setMoveRenameDelete(fromXml, toXml); }, count, pagesXml, details);
+    NoteCallStatus(status);
+    if (FAILED(status)) {
+        RuntimeTrace(kFileOpsTrace, "CTSLDoc::SendEdit() the engine refused the change of %s", joined(from, " ").c_str());
+        // Pairs before a refused one stay pending in the engine: none may survive.
+        AbortEdit();
+        return false;
+    }
+    links = count;
+    pages = ReadStringListXml(pagesXml);
+    return true;
+}
+
+bool CTSLDoc::CommitEdit(int operation, bool leavePlaceholder, bool deleteSource)
+{
+    const HRESULT status = m_pSiteModified->call([&](CCrandleProxy& e) {
+        return e.commitAbortMoveRenameDelete(operation, leavePlaceholder ? 1 : 0, deleteSource ? 1 : 0);
+    });
+    NoteCallStatus(status);
+    return SUCCEEDED(status);
+}
+
+void CTSLDoc::AbortEdit()
+{
+    if (m_pSiteModified)
+        CommitEdit(2, false, false);
+}
+
+bool CTSLDoc::EngineDelete(const std::vector<std::string>& paths, std::string& why)
+{
+    if (paths.empty())
+        return true;
+    int links = 0;
+    std::vector<std::string> pages;
+    std::string details;
+    if (!m_pSiteModified || !SendEdit(paths, std::vector<std::string>(paths.size()), links, pages, details) ||
+        !CommitEdit(0, false, true)) {
+        why = "The scanner could not delete " + joined(paths, " ");
+        return false;
+    }
+    return true;
+}
+
+bool CTSLDoc::RemoveOwnPages(const std::vector<std::string>& paths, std::string& why)
+{
+    SiteEdit site(GetSiteRootUriText(1));
+    for (const std::string& path : paths) {
+        std::string engine;
+        fs::path disk;
+        if (!site.resolve(path, engine, disk, why))
+            return false;
+        if (::unlink(disk.c_str()) != 0 && errno != ENOENT) {
+            why = "Unable to delete " + engine + ": " + std::strerror(errno);
+            return false;
+        }
+        const HRESULT status = m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.DeleteFile1(engine); })
+                                               : E_POINTER;
+        NoteCallStatus(status);
+        if (FAILED(status)) {
+            why = "The scanner was unable to update itself. Please Rescan.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CTSLDoc::ReReadInEngine(const std::vector<std::string>& paths)
+{
+    std::string xml;
+    BuildStringListXml(paths, xml);
+    const HRESULT status =
+        m_pCrandle ? m_pCrandle->call([&](CCrandleProxy& e) { return e.refresh2(sdbus::Variant(xml)); }) : E_POINTER;
+    NoteCallStatus(status);
+    // The engine reads them as a scan does; its events end that state.
+    if (SUCCEEDED(status))
+        m_nScanStatus = kScanning;
+    return SUCCEEDED(status);
+}
+
+bool CTSLDoc::EngineAddFile(const std::string& path)
+{
+    const HRESULT status = m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.AddFile1(path); })
+                                           : E_POINTER;
+    NoteCallStatus(status);
+    return SUCCEEDED(status);
+}
+
+std::string CTSLDoc::TemplateText(const char* name, std::string& why) const
+{
+    const std::string path = (fs::path(m_sTemplateFolder) / name).string();
+    std::string text;
+    if (!CFileManager::ReadFile(path, text))
+        why = "Unable to find the template file: " + path;
+    return text;
+}
+
+int CTSLDoc::RenameFile(const std::string& oldPath, const std::string& newPath, const std::string& parentFolder,
+                        std::string& message, bool& placeholderLeft)
+{
+    placeholderLeft = false;
+    message.clear();
+    SiteEdit site(GetSiteRootUriText(1));
+    std::string oldEngine, newEngine;
+    fs::path oldDisk, newDisk;
+    if (!site.usable(message) || !site.resolve(oldPath, oldEngine, oldDisk, message))
+        return 0;
+    if (!entryExists(oldDisk)) {
+        message = oldEngine + " does not exist.";
+        return 0;
+    }
+    const std::string parent = withoutTrailingSlash(localPathOf(parentFolder));
+    const std::string newFull = withoutTrailingSlash(localPathOf(newPath));
+    const std::string newName = newFull.size() > parent.size() + 1 ? newFull.substr(parent.size() + 1) : std::string();
+    if (!isPlainName(newName) || newFull.rfind(parent + "/", 0) != 0) {
+        message = "\"" + newName + "\" is no name for a file or folder.";
+        return 0;
+    }
+    if (!site.resolve(newPath, newEngine, newDisk, message))
+        return 0;
+    if (entryExists(newDisk)) {
+        message = newEngine + " exists already.";
+        return 0;
+    }
+    if (!m_pSiteModified)
+        return 0;
+
+    CMoveRenameDeleteModel model;
+    model.mode = CMoveRenameDeleteModel::kRenameOrMove;
+    model.files = {oldEngine};
+    if (!SendEdit({oldEngine}, {newEngine}, model.links, model.pages, model.details))
+        return 0;
+    const int choice = m_ui.RunMoveRenameDeleteDialog(model);
+    if (choice == 0) {
+        AbortEdit();
+        return 2;
+    }
+    const bool fix = (choice & CMoveRenameDeleteModel::kFixLinks) != 0;
+    const bool placeholder = (choice & CMoveRenameDeleteModel::kLeavePlaceholder) != 0;
+
+    auto record = std::make_unique<CUndoOperation>();
+    record->kind = CUndoOperation::kRename;
+    record->paths = {{oldEngine, newEngine}};
+    // Whatever the commit rewrites is backed up first: the page itself and, with fixed links,
+    // every page that links to it.
+    std::vector<std::string> backedUp;
+    if (isRegularFile(oldDisk))
+        backedUp.push_back(oldDisk.string());
+    if (fix)
+        backedUp.insert(backedUp.end(), model.pages.begin(), model.pages.end());
+    for (const std::string& file : backedUp) {
+        if (file != oldDisk.string() && !isRegularFile(file))
+            continue;
+        CUndoOperation::Backup backup;
+        if (!CFileManager::BackupFile(file, backup, message)) {
+            AbortEdit();
+            return 0;
+        }
+        record->backups.push_back(backup);
+    }
+    // The placeholder is the document's own page from the template, written after the commit.
+    if (!CommitEdit(fix ? 1 : 0, false, true)) {
+        message = "Unable to rename " + oldEngine + " to " + newEngine + "; nothing was changed.";
+        return 0;
+    }
+    if (placeholder) {
+        if (!entryExists(oldDisk)) {
+            std::string why;
+            const std::string text = TemplateText("varlomoved.htm", why);
+            if (why.empty() && CFileManager::CreateExclusive(oldDisk.string(), CFileManager::PlaceholderText(text, newName), why))
+                EngineAddFile(oldEngine);
+            else
+                RuntimeWarning(kFileOpsTrace, "CTSLDoc::RenameFile() no placeholder page: %s", why.c_str());
+        }
+        placeholderLeft = entryExists(oldDisk);
+        if (placeholderLeft)
+            record->placeholders.push_back(oldEngine);
+    }
+    // Pages whose links the engine did not rewrite are named to the user.
+    if (fix) {
+        std::vector<std::string> unchanged;
+        for (const CUndoOperation::Backup& backup : record->backups) {
+            std::string before, after;
+            if (backup.file != oldDisk.string() && CFileManager::ReadFile(backup.backup, before) &&
+                CFileManager::ReadFile(backup.file, after) && before == after)
+                unchanged.push_back(backup.file);
+        }
+        if (!unchanged.empty())
+            m_ui.MessageBox("The links of these pages were not rewritten:\n" + joined(unchanged, "\n"));
+    }
+    m_FileManager.AddOperation(std::move(record));
+    return 1;
+}
+
+int CTSLDoc::DeleteFiles(std::vector<std::string> files, std::string& message, bool& placeholderLeft)
+{
+    placeholderLeft = false;
+    message.clear();
+    if (files.empty())
+        return 0;
+    SiteEdit site(GetSiteRootUriText(1));
+    if (!site.usable(message))
+        return 0;
+    std::vector<std::string> enginePaths;
+    std::vector<fs::path> diskPaths;
+    for (const std::string& file : files) {
+        std::string engine;
+        fs::path disk;
+        if (!site.resolve(file, engine, disk, message))
+            return 0;
+        if (!entryExists(disk)) {
+            message = engine + " does not exist.";
+            return 0;
+        }
+        enginePaths.push_back(engine);
+        diskPaths.push_back(disk);
+    }
+    if (!m_pSiteModified)
+        return 0;
+
+    CMoveRenameDeleteModel model;
+    model.mode = CMoveRenameDeleteModel::kDelete;
+    model.files = enginePaths;
+    if (!SendEdit(enginePaths, std::vector<std::string>(enginePaths.size()), model.links, model.pages, model.details))
+        return 0;
+    const int choice = m_ui.RunMoveRenameDeleteDialog(model);
+    if (choice == 0) {
+        AbortEdit();
+        return 2;
+    }
+    auto record = std::make_unique<CUndoOperation>();
+    record->kind = CUndoOperation::kDeleteFiles;
+    for (std::size_t i = 0; i < diskPaths.size(); ++i) {
+        record->paths.emplace_back(enginePaths[i], std::string());
+        std::vector<fs::path> below {diskPaths[i]};
+        std::error_code ec;
+        if (fs::is_directory(diskPaths[i], ec) && !fs::is_symlink(diskPaths[i], ec)) {
+            below.clear();
+            for (auto it = fs::recursive_directory_iterator(diskPaths[i], ec); !ec && it != fs::end(it); it.increment(ec))
+                if (it->is_regular_file())
+                    below.push_back(it->path());
+        }
+        for (const fs::path& file : below) {
+            CUndoOperation::Backup backup;
+            // A file that cannot be backed up is not deleted: nothing is.
+            if (!CFileManager::BackupFile(file.string(), backup, message)) {
+                AbortEdit();
+                return 0;
+            }
+            record->backups.push_back(backup);
+        }
+    }
+    record->referrers = model.pages;
+    if (!CommitEdit(0, false, true)) {
+        message = "Unable to delete " + joined(enginePaths, " ") + "; nothing was deleted.";
+        return 0;
+    }
+    if ((choice & CMoveRenameDeleteModel::kLeavePlaceholder) != 0) {
+        // The placeholders belong to the deletion's record: its undo takes them away again.
+        std::string why;
+        const std::string text = TemplateText("varlodel.htm", why);
+        for (std::size_t i = 0; why.empty() && i < diskPaths.size(); ++i) {
+            if (!CFileManager::CreateExclusive(diskPaths[i].string(), CFileManager::PlaceholderText(text, {}), why))
+                break;
+            placeholderLeft = true;
+            record->placeholders.push_back(enginePaths[i]);
+            EngineAddFile(enginePaths[i]);
+        }
+        // A deleted page that others link to stays in the engine as a broken node: the
+        // placeholder standing there now is read like any page.
+        if (!record->placeholders.empty())
+            ReReadInEngine(record->placeholders);
+        if (!why.empty())
+            m_ui.MessageBox("Not every placeholder page was written: " + why);
+    }
+    m_FileManager.AddOperation(std::move(record));
+    return 1;
+}
+
+int CTSLDoc::MoveFiles(std::vector<std::string> sources, const std::string& folder, std::vector<std::string>& newPaths,
+                       std::string& message, bool copy, bool& placeholderLeft)
+{
+    placeholderLeft = false;
+    message.clear();
+    newPaths.clear();
+    if (sources.empty())
+        return 2;
+    SiteEdit site(GetSiteRootUriText(1));
+    std::string folderEngine;
+    fs::path folderDisk;
+    if (!site.usable(message) || !site.resolveFolder(folder, folderEngine, folderDisk, message))
+        return 0;
+    std::vector<std::string> from, to;
+    std::vector<fs::path> fromDisk, toDisk;
+    for (const std::string& source : sources) {
+        std::string engine;
+        fs::path disk;
+        if (!site.resolve(source, engine, disk, message))
+            return 0;
+        if (!entryExists(disk)) {
+            message = engine + " does not exist.";
+            return 0;
+        }
+        const std::string name = disk.filename().string();
+        const std::string target = folderEngine + "/" + name;
+        newPaths.push_back(inFormOf(source, target));
+        // A file already in the folder stays out of the change.
+        if (disk.parent_path() == folderDisk)
+            continue;
+        const fs::path inside = folderDisk.lexically_relative(disk);
+        if (!inside.empty() && *inside.begin() != "..") {
+            message = "A folder cannot be moved or copied into itself: " + engine;
+            return 0;
+        }
+        // An existing destination is refused before anything moves.
+        if (entryExists(folderDisk / name)) {
+            message = target + " exists already.";
+            return 0;
+        }
+        from.push_back(engine);
+        to.push_back(target);
+        fromDisk.push_back(disk);
+        toDisk.push_back(folderDisk / name);
+    }
+    if (from.empty())
+        return 2;
+    if (!m_pSiteModified)
+        return 0;
+
+    CMoveRenameDeleteModel model;
+    model.mode = copy ? CMoveRenameDeleteModel::kCopy : CMoveRenameDeleteModel::kRenameOrMove;
+    model.files = from;
+    if (!SendEdit(from, to, model.links, model.pages, model.details))
+        return 0;
+    const int choice = m_ui.RunMoveRenameDeleteDialog(model);
+    if (choice == 0) {
+        AbortEdit();
+        return 2;
+    }
+    const bool fix = !copy && (choice & CMoveRenameDeleteModel::kFixLinks) != 0;
+    const bool placeholder = !copy && (choice & CMoveRenameDeleteModel::kLeavePlaceholder) != 0;
+    // The folders written must take the change; the first that will not is named.
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        for (const fs::path& writable : {copy ? fs::path() : fromDisk[i].parent_path(), folderDisk}) {
+            if (!writable.empty() && ::faccessat(AT_FDCWD, writable.c_str(), W_OK, AT_EACCESS) != 0) {
+                AbortEdit();
+                message = "Unable to " + std::string(copy ? "copy " : "move ") + from[i] + ": the folder " +
+                          writable.string() + " cannot be written. Nothing was changed.";
+                return 0;
+            }
+        }
+    }
+    auto record = std::make_unique<CUndoOperation>();
+    record->kind = CUndoOperation::kMove;
+    record->copy = copy;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        record->paths.emplace_back(from[i], to[i]);
+    if (!copy) {
+        // The moved pages (their own links are rewritten) and, with fixed links, the pages
+        // that link to them.
+        std::vector<std::string> files;
+        for (const fs::path& disk : fromDisk)
+            if (isRegularFile(disk))
+                files.push_back(disk.string());
+        if (fix)
+            for (const std::string& page : model.pages)
+                if (std::find(files.begin(), files.end(), page) == files.end() && isRegularFile(page))
+                    files.push_back(page);
+        for (const std::string& file : files) {
+            CUndoOperation::Backup backup;
+            if (!CFileManager::BackupFile(file, backup, message)) {
+                AbortEdit();
+                return 0;
+            }
+            record->backups.push_back(backup);
+        }
+    }
+    const bool committed = copy ? CommitEdit(0, false, false) : CommitEdit(fix ? 1 : 0, false, true);
+    if (!committed) {
+        message = "Unable to " + std::string(copy ? "copy " : "move ") + joined(from, " ") + "to " + folderEngine +
+                  "; nothing was changed.";
+        return 0;
+    }
+    if (placeholder) {
+        std::string why;
+        const std::string text = TemplateText("varlomoved.htm", why);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            if (why.empty() && !entryExists(fromDisk[i])) {
+                const std::string link = toDisk[i].lexically_relative(fromDisk[i].parent_path()).string();
+                if (CFileManager::CreateExclusive(fromDisk[i].string(), CFileManager::PlaceholderText(text, link), why))
+                    EngineAddFile(from[i]);
+            }
+            if (entryExists(fromDisk[i])) {
+                placeholderLeft = true;
+                record->placeholders.push_back(from[i]);
+            }
+        }
+        if (!why.empty())
+            m_ui.MessageBox("Not every placeholder page was written: " + why);
+    }
+    m_FileManager.AddOperation(std::move(record));
+    return 1;
+}
+
+bool CTSLDoc::ResolveNewItem(const std::string& path, std::string& engine, std::string& disk, std::string& message)
+{
+    message.clear();
+    SiteEdit site(GetSiteRootUriText(1));
+    fs::path resolved;
+    if (!site.usable(message) || !site.resolve(path, engine, resolved, message))
+        return false;
+    disk = resolved.string();
+    if (!isPlainName(resolved.filename().string())) {
+        message = "\"" + resolved.filename().string() + "\" is no name for a file or folder.";
+        return false;
+    }
+    return true;
+}
+
+bool CTSLDoc::CreateFolder(const std::string& path, std::string& message)
+{
+    std::string engine, disk;
+    if (!ResolveNewItem(path, engine, disk, message))
+        return false;
+    if (::mkdir(disk.c_str(), 0755) != 0) {
+        message = "Unable to create the folder " + engine + ": " + std::strerror(errno);
+        return false;
+    }
+    const HRESULT status = m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.NewFolder1(engine); })
+                                           : S_OK;
+    NoteCallStatus(status);
+    if (FAILED(status)) {
+        ::rmdir(disk.c_str());
+        message = kEngineRefusedUpdate;
+        return false;
+    }
+    message = "Folder created succesfully.";
+    auto record = std::make_unique<CUndoOperation>();
+    record->kind = CUndoOperation::kNewFolder;
+    record->paths = {{engine, std::string()}};
+    m_FileManager.AddOperation(std::move(record));
+    return true;
+}
+
+bool CTSLDoc::CreateNewHtmlFile(const std::string& path, std::string& message)
+{
+    std::string engine, disk;
+    if (!ResolveNewItem(path, engine, disk, message))
+        return false;
+    const std::string text = TemplateText("varlonew.htm", message);
+    if (!message.empty() || !CFileManager::CreateExclusive(disk, text, message))
+        return false;
+    if (m_pSiteModified && !EngineAddFile(engine)) {
+        ::unlink(disk.c_str());
+        message = kEngineRefusedUpdate;
+        return false;
+    }
+    auto record = std::make_unique<CUndoOperation>();
+    record->kind = CUndoOperation::kNewFile;
+    record->paths = {{engine, std::string()}};
+    m_FileManager.AddOperation(std::move(record));
+    return true;
+}
+
+namespace {
+
+std::string undoDescription(const CUndoOperation& operation)
+{
+    std::string text;
+    switch (operation.kind) {
+    case CUndoOperation::kNewFolder:
+        return "Create Folder:\r\n" + operation.paths.front().first;
+    case CUndoOperation::kNewFile:
+        return "Create new HTML File:\r\n" + operation.paths.front().first;
+    case CUndoOperation::kRename:
+        return "Rename from " + operation.paths.front().first + " to " + operation.paths.front().second;
+    case CUndoOperation::kDeleteFiles:
+        text = "Undelete files:\r\n";
+        for (const auto& [file, unused] : operation.paths)
+            text += file + "\r\n";
+        return text;
+    case CUndoOperation::kMove:
+        text = operation.copy ? "Copy Files:\r\n" : "Move Files:\r\n";
+        for (const auto& [from, to] : operation.paths)
+            text += "From: " + from + " To: " + to + "\r\n";
+        return text;
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+bool CTSLDoc::OnEditUndo(std::string& message)
+{
+    message.clear();
+    const CUndoOperation* last = m_FileManager.LastOperation();
+    if (!last)
+        return true;
+    if (!m_ui.ConfirmUndo("Are you sure you want to undo the operation:\r\n\r\n" + undoDescription(*last)))
+        return true;
+    const std::unique_ptr<CUndoOperation> operation = m_FileManager.TakeLastOperation();
+    RuntimeTrace(kFileOpsTrace, "CTSLDoc::OnEditUndo() undoing a type %d operation", operation->kind);
+    std::vector<std::string> olds, news;
+    for (const auto& [from, to] : operation->paths) {
+        olds.push_back(from);
+        news.push_back(to);
+    }
+    bool done = true;
+    std::string why;
+    switch (operation->kind) {
+    case CUndoOperation::kNewFolder:
+        done = EngineDelete(olds, why);
+        break;
+    case CUndoOperation::kNewFile:
+        done = RemoveOwnPages(olds, why);
+        break;
+    case CUndoOperation::kRename:
+    case CUndoOperation::kMove:
+        if (operation->copy) {
+            done = EngineDelete(news, why);
+            break;
+        }
+        {
+            // Placeholders at the old paths go first, then the files move back and every
+            // file the operation rewrote gets its bytes back.
+            int links = 0;
+            std::vector<std::string> pages;
+            std::string details;
+            done = RemoveOwnPages(operation->placeholders, why);
+            // Moved back as a rename in place, so that the engine's links follow the files.
+            if (done && !(SendEdit(news, olds, links, pages, details) && CommitEdit(1, false, true))) {
+                why = "The scanner could not move " + joined(news, " ") + "back";
+                done = false;
+            }
+            for (std::size_t i = 0; done && i < operation->backups.size(); ++i)
+                done = CFileManager::RestoreOver(operation->backups[i], why);
+        }
+        break;
+    case CUndoOperation::kDeleteFiles: {
+        // The placeholders go; anything else standing where a file was is not replaced.
+        done = RemoveOwnPages(operation->placeholders, why);
+        for (std::size_t i = 0; done && i < operation->backups.size(); ++i) {
+            if (entryExists(operation->backups[i].file)) {
+                why = operation->backups[i].file + " stands where a deleted file was; nothing was restored.";
+                done = false;
+            }
+        }
+        for (std::size_t i = 0; done && i < operation->backups.size(); ++i)
+            done = CFileManager::RestoreFile(operation->backups[i], why);
+        if (done) {
+            // A file the engine forgot comes back as a new file; one that other pages still
+            // link to stayed in the engine as a broken node. Both are read again, and so are
+            // the pages that linked to them.
+            std::vector<std::string> reread;
+            for (const CUndoOperation::Backup& backup : operation->backups) {
+                EngineAddFile(backup.file);
+                reread.push_back(backup.file);
+            }
+            reread.insert(reread.end(), operation->referrers.begin(), operation->referrers.end());
+            if (!ReReadInEngine(reread)) {
+                why = "The scanner was unable to update itself. Please Rescan.";
+                done = false;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!done) {
+        message = "Unable to undo the operation: " + (why.empty() ? std::string("the scanner refused it") : why);
+        RuntimeError("CTSLDoc::OnEditUndo() %s", message.c_str());
+    }
+    // The file tree shows the site as the engine now has it.
+    m_ui.UpdateAllViews(6);
+    return done;
+}
