@@ -12,6 +12,7 @@
 #include "ScanStatusModel.h"
 
 class CCompareSitesModel;
+class COrphansModel;
 class IListReportView;
 
 #include <cstdint>
@@ -150,4 +151,24 @@ public:
     virtual void NavigateBrowser(const std::string& address) { (void)address; }
     // Opens an address with the desktop's program for its type.
     virtual void OpenWithShell(const std::string& address) { (void)address; }
+
+    // Mail, orphans, list export. The clipboard's text; false when it cannot be set.
+    virtual bool SetClipboardText(const std::string& text)
+    {
+        (void)text;
+        return false;
+    }
+    // The save dialog of the list export: path receives the chosen file; false when the user
+    // cancelled (or nobody can be asked).
+    virtual bool AskExportPath(std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+    // The manage-orphans dialog over its model; true after OK.
+    virtual bool RunOrphansDialog(COrphansModel& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
 };

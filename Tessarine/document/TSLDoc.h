@@ -44,6 +44,7 @@ class CCrandleClient;
 class CUri;
 class ColumnInfoArray;
 class ISourceView;
+struct MailTemplate;
 class IListReportView;
 class IReportGrid;
 class IXmlFileView;
@@ -432,6 +433,32 @@ public:
     void OnShowStartPage();
     // Forgets the site's addresses and the selected page (a new scan or site map).
     void ForgetSiteAddresses();
+
+    // Mail, orphans, web services and list export (TSLDocMail.cpp, TSLDocOrphans.cpp,
+    // TSLDocWebServices.cpp, TSLDocExport.cpp).
+    // Hands the mail on by the user's settings: an SMTP server, the compose window, or the
+    // text on the clipboard and the mail program. False, with a message to the user, when it
+    // was not handed on.
+    bool SendEmail(const std::string& subject, const std::string& text);
+    // A template's mail with the selected addresses (else the selected page's) in its
+    // placeholder.
+    bool SendTemplateMail(const MailTemplate& mail, const std::vector<std::string>& selectedUrls);
+    // The engine's description of a web service (UTF-8) into description: 0; 1 after a fatal
+    // message, description untouched.
+    int GetWSDLForService(const std::string& service, std::string& description);
+    // The engine's web-service names, each followed by ";", also kept as the document's
+    // list; empty after a fatal message (the kept list stays).
+    std::string EnumWebServices();
+    const std::string& GetWebServices() const { return m_sWebServices; }
+    // Orphan management (command 40146): the orphans the engine lists (list 315 shown, 300
+    // all), the dialog, then the adopted list as the parameters' and the engine's ignore
+    // list; the orphans report again. A refused update is told to the user.
+    void OnToolsManageOrphans();
+    // A completed, stopped, interrupted or loaded scan of a local site.
+    bool OnUpdateManageOrphans() const;
+    // The raw texts of the orphans of a list type (315 or 300); ok false when the engine
+    // could not list them.
+    std::vector<std::string> OrphanTexts(int listType, bool& ok);
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
