@@ -11,6 +11,7 @@
 
 #include "ScanStatusModel.h"
 
+class CAssertionEditorModel;
 class CCompareSitesModel;
 class COrphansModel;
 class IListReportView;
@@ -167,6 +168,12 @@ public:
     }
     // The manage-orphans dialog over its model; true after OK.
     virtual bool RunOrphansDialog(COrphansModel& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    // The page-rule editor over its model; true after OK.
+    virtual bool RunAssertionEditor(CAssertionEditorModel& dialog)
     {
         (void)dialog;
         return false;

@@ -459,6 +459,12 @@ public:
     // The raw texts of the orphans of a list type (315 or 300); ok false when the engine
     // could not list them.
     std::vector<std::string> OrphanTexts(int listType, bool& ok);
+    // The page-rule editor (command 49187) on the parameters' rules; after OK the compound
+    // rules are the parameters', the document is modified, its parameter dump written again
+    // and its views reloaded (TSLDocPageRules.cpp).
+    void OnEditVettics();
+    // A start address is set and the document is not busy.
+    bool OnUpdateVetticCommands() const;
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
