@@ -465,6 +465,14 @@ public:
     void OnEditVettics();
     // A start address is set and the document is not busy.
     bool OnUpdateVetticCommands() const;
+    // List export (command 40140): the list view's report into the file the user names, as
+    // XML, or as HTML or comma-separated text through the template folder's style sheets;
+    // the result in a message box. The file is replaced only by a complete export.
+    void OnListExport();
+    bool OnUpdateListExport() const;
+    // The transformer's output of the XML with the style sheet, written to the output file
+    // (through a temporary file beside it); true when written.
+    bool TransformXMLBuffer(const std::string& xml, const std::string& styleSheet, const std::string& output);
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
