@@ -473,6 +473,31 @@ public:
     // The transformer's output of the XML with the style sheet, written to the output file
     // (through a temporary file beside it); true when written.
     bool TransformXMLBuffer(const std::string& xml, const std::string& styleSheet, const std::string& output);
+    // Active-content review (TSLDocQuintor.cpp). A navigation the browser caught in the
+    // selected page: "get" with its URL, or "post" with the URL, "?" and the posted form
+    // data (kept urlencoded; NUL and control bytes encoded, at most kMaxQuintorData bytes).
+    // Records it for the page (the document is modified, its parameter dump written) or warns
+    // that the page knows it; true when recorded.
+    static constexpr std::size_t kMaxQuintorData = 8192;
+    bool AddActiveEntry(const std::string& url, const std::string& method);
+    bool AddActiveNavigation(const std::string& url, const std::string& method, const std::string& postedData);
+    // The entry list's heading and rows (URL, method) for the selected page.
+    std::string QuintorListHeading() const;
+    std::vector<std::pair<std::string, std::string>> QuintorListRows();
+    // The address the browser shows: the selected page, or the no-active-content page.
+    std::string QuintorPageAddress() const;
+    // Bit 2 previous, bit 4 next, bit 8 process.
+    int GetQuintorNavState() const;
+    // Select the next or previous page of the map (the first or last when the selected page
+    // has no entries); false when there is none.
+    bool NextPageWithActiveContent();
+    bool PreviousPageWithActiveContent();
+    // Removes the selected page's first entry of each URL; the page leaves the map with its
+    // last entry.
+    void RemoveSelectedQuintorEntries(const std::vector<std::string>& urls);
+    // Command 40167: the engine processes the entries with the status window open; a local
+    // site without an internet root, or an engine that refuses, gets a message and no window.
+    void OnProcessQuintorEntries();
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
