@@ -15,6 +15,7 @@
 #include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "ToolCommands.h"
+#include "MaintenanceCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -75,6 +76,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     CreateMenus();
     AddScanCommands(*this);
     AddToolCommands(*this);
+    // Site maintenance: orphans, compound page rules, mail, list export.
+    AddMaintenanceCommands(*this);
     AddReportCommands(*this);
     CreateTools();
     CreateStatusPanes();
