@@ -11,7 +11,9 @@
 
 #include "ScanStatusModel.h"
 
+class CAssertionEditorModel;
 class CCompareSitesModel;
+class COrphansModel;
 class IListReportView;
 class CTSLDoc;
 namespace ftpdoc {
@@ -195,4 +197,29 @@ public:
     virtual void ShowPreferencesPage(int page) { (void)page; }
     // The main frame's state of the asynchronous operation it waits for.
     virtual int CurrentGUIState() const { return 0; }
+    // Mail, orphans, list export. The clipboard's text; false when it cannot be set.
+    virtual bool SetClipboardText(const std::string& text)
+    {
+        (void)text;
+        return false;
+    }
+    // The save dialog of the list export: path receives the chosen file; false when the user
+    // cancelled (or nobody can be asked).
+    virtual bool AskExportPath(std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+    // The manage-orphans dialog over its model; true after OK.
+    virtual bool RunOrphansDialog(COrphansModel& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
+    // The page-rule editor over its model; true after OK.
+    virtual bool RunAssertionEditor(CAssertionEditorModel& dialog)
+    {
+        (void)dialog;
+        return false;
+    }
 };

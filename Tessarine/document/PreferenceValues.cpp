@@ -75,6 +75,9 @@ void ProgramPreferences::Read()
     imageEditor = section.GetString("ImageEditor");
     mailReader = section.GetString("MailReader");
     useMapi = ReadSwitch(section, "UseMapi", true);
+    smtpServer = section.GetString("SmtpServer");
+    mailSender = section.GetString("MailSender");
+    mailRecipient = section.GetString("MailRecipient");
 }
 
 ProgramPreferences::Field ProgramPreferences::Check(std::string& message) const
@@ -108,6 +111,9 @@ void ProgramPreferences::Write() const
     section.WriteString("ImageEditor", imageEditor);
     section.WriteString("MailReader", mailReader);
     WriteSwitch(section, "UseMapi", useMapi);
+    section.WriteString("SmtpServer", smtpServer);
+    section.WriteString("MailSender", mailSender);
+    section.WriteString("MailRecipient", mailRecipient);
 }
 
 void MessagePreferences::Read()

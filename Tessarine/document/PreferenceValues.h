@@ -30,6 +30,10 @@ struct ProgramPreferences {
     std::string imageEditor;
     bool useMapi = true;  // the desktop's own mail forms rather than a mail program
     std::string mailReader;
+    // Mail sent straight to an SMTP server ("host[:port]") when all three are set.
+    std::string smtpServer;
+    std::string mailSender;
+    std::string mailRecipient;
 
     void Read();
     // The first program path in use (HTML editor, image editor, mail program) that names no

@@ -48,6 +48,7 @@ class CCrandleClient;
 class CUri;
 class ColumnInfoArray;
 class ISourceView;
+struct MailTemplate;
 class IListReportView;
 class IRegexTester;
 class IFtpSourceEditor;
@@ -514,6 +515,71 @@ public:
     bool OnEditUndo(std::string& message);
     bool CanUndo() const { return m_FileManager.CanUndo(); }
     const CFileManager& GetFileManager() const { return m_FileManager; }
+
+    // Mail, orphans, web services and list export (TSLDocMail.cpp, TSLDocOrphans.cpp,
+    // TSLDocWebServices.cpp, TSLDocExport.cpp).
+    // Hands the mail on by the user's settings: an SMTP server, the compose window, or the
+    // text on the clipboard and the mail program. False, with a message to the user, when it
+    // was not handed on.
+    bool SendEmail(const std::string& subject, const std::string& text);
+    // A template's mail with the selected addresses (else the selected page's) in its
+    // placeholder.
+    bool SendTemplateMail(const MailTemplate& mail, const std::vector<std::string>& selectedUrls);
+    // The engine's description of a web service (UTF-8) into description: 0; 1 after a fatal
+    // message, description untouched.
+    int GetWSDLForService(const std::string& service, std::string& description);
+    // The engine's web-service names, each followed by ";", also kept as the document's
+    // list; empty after a fatal message (the kept list stays).
+    std::string EnumWebServices();
+    const std::string& GetWebServices() const { return m_sWebServices; }
+    // Orphan management (command 40146): the orphans the engine lists (list 315 shown, 300
+    // all), the dialog, then the adopted list as the parameters' and the engine's ignore
+    // list; the orphans report again. A refused update is told to the user.
+    void OnToolsManageOrphans();
+    // A completed, stopped, interrupted or loaded scan of a local site.
+    bool OnUpdateManageOrphans() const;
+    // The raw texts of the orphans of a list type (315 or 300); ok false when the engine
+    // could not list them.
+    std::vector<std::string> OrphanTexts(int listType, bool& ok);
+    // The page-rule editor (command 49187) on the parameters' rules; after OK the compound
+    // rules are the parameters', the document is modified, its parameter dump written again
+    // and its views reloaded (TSLDocPageRules.cpp).
+    void OnEditVettics();
+    // A start address is set and the document is not busy.
+    bool OnUpdateVetticCommands() const;
+    // List export (command 40140): the list view's report into the file the user names, as
+    // XML, or as HTML or comma-separated text through the template folder's style sheets;
+    // the result in a message box. The file is replaced only by a complete export.
+    void OnListExport();
+    bool OnUpdateListExport() const;
+    // The transformer's output of the XML with the style sheet, written to the output file
+    // (through a temporary file beside it); true when written.
+    bool TransformXMLBuffer(const std::string& xml, const std::string& styleSheet, const std::string& output);
+    // Active-content review (TSLDocQuintor.cpp). A navigation the browser caught in the
+    // selected page: "get" with its URL, or "post" with the URL, "?" and the posted form
+    // data (kept urlencoded; NUL and control bytes encoded, at most kMaxQuintorData bytes).
+    // Records it for the page (the document is modified, its parameter dump written) or warns
+    // that the page knows it; true when recorded.
+    static constexpr std::size_t kMaxQuintorData = 8192;
+    bool AddActiveEntry(const std::string& url, const std::string& method);
+    bool AddActiveNavigation(const std::string& url, const std::string& method, const std::string& postedData);
+    // The entry list's heading and rows (URL, method) for the selected page.
+    std::string QuintorListHeading() const;
+    std::vector<std::pair<std::string, std::string>> QuintorListRows();
+    // The address the browser shows: the selected page, or the no-active-content page.
+    std::string QuintorPageAddress() const;
+    // Bit 2 previous, bit 4 next, bit 8 process.
+    int GetQuintorNavState() const;
+    // Select the next or previous page of the map (the first or last when the selected page
+    // has no entries); false when there is none.
+    bool NextPageWithActiveContent();
+    bool PreviousPageWithActiveContent();
+    // Removes the selected page's first entry of each URL; the page leaves the map with its
+    // last entry.
+    void RemoveSelectedQuintorEntries(const std::vector<std::string>& urls);
+    // Command 40167: the engine processes the entries with the status window open; a local
+    // site without an internet root, or an engine that refuses, gets a message and no window.
+    void OnProcessQuintorEntries();
 
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.

@@ -20,6 +20,7 @@
 #include "ToolCommands.h"
 #include "ViewCommands.h"
 #include "FtpCommands.h"
+#include "MaintenanceCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
 #include "ProfileSection.h"
@@ -82,6 +83,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     AddToolCommands(*this);
     // Smart rescan, opening files and deployment.
     AddFtpCommands(*this);
+    // Site maintenance: orphans, compound page rules, mail, list export.
+    AddMaintenanceCommands(*this);
     AddReportCommands(*this);
     AddViewCommands(*this);  // the views' Edit menu, properties, tester, tip of the day
     CreateTools();

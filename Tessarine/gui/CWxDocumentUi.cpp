@@ -23,6 +23,12 @@
 #include "framework/MessageBoxRouter.h"
 
 #include <wx/timer.h>
+// Mail, orphans, page rules, list export.
+#include "CDlgAssertionEditor.h"
+#include "CDlgOrphans.h"
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 
 CWxDocumentUi::CWxDocumentUi(CMainFrame& frame) : m_frame(frame) {}
 
@@ -345,5 +351,47 @@ bool CWxDocumentUi::ConfirmUndo(const std::string& text)
     if (!wxGetApp().MayShowPrompts())
         return false;
     CDlgUndoConfirm dialog(&m_frame, text);
+
+// ---- mail, orphans, page rules, list export ----
+
+bool CWxDocumentUi::SetClipboardText(const std::string& text)
+{
+    if (!wxTheClipboard->Open())
+        return false;
+    const bool set = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->Close();
+    return set;
+}
+
+bool CWxDocumentUi::AskExportPath(std::string& path)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    wxFileDialog dialog(nullptr, "Export As", "", wxString::FromUTF8(path),
+                        "HTML File (*.htm;*.html)|*.htm;*.html|Comma Separated Text File (*.csv)|*.csv|"
+                        "XML File (*.xml)|*.xml",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    wxFileName chosen(dialog.GetPath());
+    if (chosen.GetExt().empty())
+        chosen.SetExt("txt");
+    path = chosen.GetFullPath().utf8_string();
+    return true;
+}
+
+bool CWxDocumentUi::RunOrphansDialog(COrphansModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgOrphans dialog(&m_frame, model);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CWxDocumentUi::RunAssertionEditor(CAssertionEditorModel& model)
+{
+    if (!wxGetApp().MayShowPrompts())
+        return false;
+    CDlgAssertionEditor dialog(&m_frame, model);
     return dialog.ShowModal() == wxID_OK;
 }

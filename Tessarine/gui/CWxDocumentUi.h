@@ -65,6 +65,12 @@ public:
     int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model) override;
     bool ConfirmUndo(const std::string& text) override;
 
+    // Mail, orphans, page rules, list export.
+    bool SetClipboardText(const std::string& text) override;
+    bool AskExportPath(std::string& path) override;
+    bool RunOrphansDialog(COrphansModel& dialog) override;
+    bool RunAssertionEditor(CAssertionEditorModel& dialog) override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 

@@ -1,6 +1,7 @@
 // The engine object's web-service queries without the bus, against a loopback nginx: the
 // description comes back as the server sent it, whatever its type and the case of its
-// name; a missing, failing or unreachable service and an address that is no web address
+// name, a description in another declared encoding as UTF-8; a missing, failing, unreadable
+// or oversized description, an unreachable service and an address that is no web address
 // fail with an empty text; the engine's list of web-service names, filled by the scan of a
 // local folder.
 
@@ -30,6 +31,16 @@ TEST(EngineWebServices, TheDescriptionComesFromTheInternetRootAndFailuresFail)
     std::filesystem::create_directories(root.path() / "svc");
     testsupport::writeFile(root.path() / "svc" / "Calc.xml", kDescription);
     testsupport::writeFile(root.path() / "svc" / "page.html", "<html><body>a page</body></html>");
+    // Descriptions in other encodings come back as UTF-8, their declaration naming it.
+    testsupport::writeFile(root.path() / "svc" / "latin1.wsdl",
+                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<definitions name=\"Caf\xE9\"/>\n");
+    testsupport::writeFile(root.path() / "svc" / "utf8.wsdl",
+                           "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><definitions name=\"Caf\xC3\xA9\"/>");
+    testsupport::writeFile(root.path() / "svc" / "cp1252.wsdl",
+                           "<?xml version=\"1.0\" encoding=\"windows-1252\"?><d n=\"\x80\"/>");
+    testsupport::writeFile(root.path() / "svc" / "bad-utf8.wsdl", "<?xml version=\"1.0\"?><d n=\"\xE9\"/>");
+    testsupport::writeFile(root.path() / "svc" / "unknown.wsdl", "<?xml version=\"1.0\" encoding=\"x-none\"?><d/>");
+    testsupport::writeFile(root.path() / "svc" / "huge.wsdl", "<d>" + std::string((8u << 20) + 1, 'x') + "</d>");
     loopback::NginxPeer::Options options;
     options.root = root.path();
     options.locations.push_back(loopback::NginxPeer::status("/svc/broken.xml", 500));
@@ -46,6 +57,12 @@ TEST(EngineWebServices, TheDescriptionComesFromTheInternetRootAndFailuresFail)
         {"svc/page.html", S_OK, "<html><body>a page</body></html>"},
         {"svc/missing.xml", E_FAIL, ""},
         {"svc/broken.xml", E_FAIL, ""},
+        {"svc/latin1.wsdl", S_OK, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<definitions name=\"Caf\xC3\xA9\"/>\n"},
+        {"svc/utf8.wsdl", S_OK, "<?xml version='1.0' encoding='utf-8'?><definitions name=\"Caf\xC3\xA9\"/>"},
+        {"svc/cp1252.wsdl", S_OK, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><d n=\"\xE2\x82\xAC\"/>"},
+        {"svc/bad-utf8.wsdl", E_FAIL, ""},  // no declared encoding: UTF-8, which this is not
+        {"svc/unknown.wsdl", E_FAIL, ""},
+        {"svc/huge.wsdl", E_FAIL, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.service);

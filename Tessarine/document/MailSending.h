@@ -1,0 +1,43 @@
+#pragma once
+
+// The three ways a mail of the desktop leaves: straight to an SMTP server when a server, a
+// sender and a recipient are set; else the desktop's compose window (xdg-email, filled in);
+// else the text on the clipboard and the user's mail program started. Programs get argument
+// vectors, never a shell; the subject is always one line.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct MailRouteSettings {
+    bool useComposeWindow = true;  // "UseMapi"
+    std::string mailProgram;       // "MailReader"
+    std::string smtpServer;        // "host[:port]"
+    std::string sender;
+    std::string recipient;
+};
+
+enum class MailRoute { kSmtp, kComposeWindow, kMailProgram, kNone };
+
+MailRoute ChooseMailRoute(const MailRouteSettings& settings);
+
+struct MailOutcome {
+    bool sent = false;
+    std::string message;  // why not, for the user
+};
+
+// The message an SMTP server gets: From, To, Date, the subject (one line; RFC 2047 encoded
+// when not ASCII), the UTF-8 text as quoted-printable with CR LF line ends. Empty when an
+// address could change the header.
+std::string BuildMailMessage(const std::string& sender, const std::string& recipient, const std::string& subject,
+                             const std::string& text, std::int64_t time);
+
+MailOutcome SendMailBySmtp(const MailRouteSettings& settings, const std::string& subject, const std::string& text,
+                           std::chrono::milliseconds replyTimeout = std::chrono::seconds(30));
+
+// xdg-email --utf8 --subject S --body B; sent when it ends with status 0 within the limit.
+MailOutcome OpenComposeWindow(const std::string& subject, const std::string& text,
+                              std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Starts the mail program with no arguments (the text waits on the clipboard).
+MailOutcome StartMailProgram(const std::string& program);
