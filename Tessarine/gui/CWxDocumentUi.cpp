@@ -351,6 +351,8 @@ bool CWxDocumentUi::ConfirmUndo(const std::string& text)
     if (!wxGetApp().MayShowPrompts())
         return false;
     CDlgUndoConfirm dialog(&m_frame, text);
+    return dialog.ShowModal() == wxID_OK;
+}
 
 // ---- mail, orphans, page rules, list export ----
 
