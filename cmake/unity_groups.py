@@ -2,6 +2,7 @@
 """Splits the C++ sources of one target into unity groups that compile together.
 
     unity_groups.py SIZE FILE...
+    unity_groups.py --targets REQUESTS       (the groups of every target at once)
     unity_groups.py --names FILE...        (what each file is seen to define)
     unity_groups.py --check GROUPS_FILE REGROUP_STAMP OK_STAMP
 
@@ -390,16 +391,8 @@ def clash(a, b):
     return any(name in b and (target is None or b[name] != target) for name, target in a.items())
 
 
-def groups(files, size):
-    infos = []
-    for path in files:
-        try:
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-        except OSError:
-            infos.append(None)
-            continue
-        infos.append(scan(text))
+def groups(files, size, read=None):
+    infos = [(read or read_info)(path) for path in files]
 
     bins = []  # [names, directives or None, has_define_first, [file indexes]]
     assignment = {}
@@ -507,6 +500,26 @@ def main():
         with open(ok, "a", encoding="utf-8"):
             pass
         os.utime(ok)
+        return
+    if sys.argv[1] == "--targets":
+        # --targets REQUESTS: each line "TARGET<TAB>SIZE<TAB>FILE", a target's files in order;
+        # prints "TARGET<TAB>GROUP<TAB>FILE" for each. A file of several targets is read once.
+        targets = {}
+        with open(sys.argv[2], encoding="utf-8") as f:
+            for line in f:
+                target, size, path = line.rstrip("\n").split("\t", 2)
+                targets.setdefault(target, (int(size), []))[1].append(path)
+        cache = {}
+
+        def cached(path):
+            if path not in cache:
+                cache[path] = read_info(path)
+            return cache[path]
+
+        out = []
+        for target, (size, files) in targets.items():
+            out.extend(f"{target}\t{line}" for line in groups(files, size, cached))
+        print("\n".join(out))
         return
     if sys.argv[1] == "--names":
         for path in sys.argv[2:]:
