@@ -394,14 +394,14 @@ def clash(a, b):
 def groups(files, size, read=None):
     infos = [(read or read_info)(path) for path in files]
 
-    bins = []  # [names, directives or None, has_define_first, [file indexes]]
+    bins = []  # [names, directives or None, has_define_first, [file indexes], uses_regex]
     assignment = {}
     for index, info in enumerate(infos):
         if info is None:
             continue
-        names, directives, define_first = info
+        names, directives, define_first, regex = info
         for number, b in enumerate(bins):
-            if len(b[3]) >= size or clash(b[0], names):
+            if len(b[3]) >= size or clash(b[0], names) or b[4] != regex:
                 continue
             if directives and b[1] is not None and b[1] != directives:
                 continue
@@ -417,7 +417,7 @@ def groups(files, size, read=None):
             assignment[index] = number
             break
         else:
-            bins.append([dict(names), directives or None, define_first, [index]])
+            bins.append([dict(names), directives or None, define_first, [index], regex])
             assignment[index] = len(bins) - 1
 
     lines = []
@@ -436,18 +436,28 @@ def groups(files, size, read=None):
     return lines
 
 
+# The regular-expression library is linked as a static archive that is not position
+# independent: the components (shared libraries) link none of the files that call it. A group
+# object is linked whole, so files that name it group only with each other, or a component
+# that needs one of their neighbours would pull them in and fail to link.
+STATIC_REGEX = re.compile(r"boost/regex|boost::\w*(regex|match)")
+
+
 def read_info(path):
+    """(names, using-directives, defines a macro first, uses the regular-expression library)."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
-            return scan(f.read())
+            text = f.read()
     except OSError:
         return None
+    return scan(text) + (bool(STATIC_REGEX.search(text)),)
 
 
 def check(groups_file):
     """The problems of the groups written in GROUPS_FILE ("GROUP<TAB>FILE" lines) with the
     files as they are now: names defined twice in a group, a using-directive before a file
-    without one or with others, a macro defined before the includes in any but the first."""
+    without one or with others, a macro defined before the includes in any but the first,
+    files that use the regular-expression library among files that do not."""
     members = {}
     with open(groups_file, encoding="utf-8") as f:
         for line in f:
@@ -459,11 +469,14 @@ def check(groups_file):
         seen = {}
         seen_from = {}
         directives = None
+        regex_users = set()
         for position, path in enumerate(paths):
             info = read_info(path)
             if info is None:
                 continue
-            names, file_directives, define_first = info
+            names, file_directives, define_first, regex = info
+            if regex:
+                regex_users.add(path)
             for name, target in names.items():
                 if name in seen and (target is None or seen[name] != target):
                     problems.append(f"{path} and {seen_from[name]} both define {name}")
@@ -476,6 +489,9 @@ def check(groups_file):
                 directives = file_directives
             if define_first and position > 0:
                 problems.append(f"{path} defines a macro before its includes")
+        if regex_users and len(regex_users) < len(paths):
+            problems.extend(f"{path} uses the regular-expression library beside files that do not"
+                            for path in sorted(regex_users))
     return problems
 
 
