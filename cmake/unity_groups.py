@@ -391,17 +391,20 @@ def clash(a, b):
     return any(name in b and (target is None or b[name] != target) for name, target in a.items())
 
 
-def groups(files, size, read=None):
+def groups(files, size, read=None, component=False):
+    """The lines of a target's files; component: the target is linked into a shared library."""
     infos = [(read or read_info)(path) for path in files]
+    if component and any(info and info[3] for info in infos):
+        return [f"-\t{path}" for path in files]
 
-    bins = []  # [names, directives or None, has_define_first, [file indexes], uses_regex]
+    bins = []  # [names, directives or None, has_define_first, [file indexes]]
     assignment = {}
     for index, info in enumerate(infos):
         if info is None:
             continue
-        names, directives, define_first, regex = info
+        names, directives, define_first, _ = info
         for number, b in enumerate(bins):
-            if len(b[3]) >= size or clash(b[0], names) or b[4] != regex:
+            if len(b[3]) >= size or clash(b[0], names):
                 continue
             if directives and b[1] is not None and b[1] != directives:
                 continue
@@ -417,7 +420,7 @@ def groups(files, size, read=None):
             assignment[index] = number
             break
         else:
-            bins.append([dict(names), directives or None, define_first, [index], regex])
+            bins.append([dict(names), directives or None, define_first, [index]])
             assignment[index] = len(bins) - 1
 
     lines = []
@@ -437,9 +440,10 @@ def groups(files, size, read=None):
 
 
 # The regular-expression library is linked as a static archive that is not position
-# independent: the components (shared libraries) link none of the files that call it. A group
-# object is linked whole, so files that name it group only with each other, or a component
-# that needs one of their neighbours would pull them in and fail to link.
+# independent, so no shared library may link a file that calls it. Linked file by file, a
+# shared library takes only the files it needs; a group object is linked whole, and a chain
+# of calls between groups can reach a caller of the library. A static library that a shared
+# library links is therefore not grouped when any of its files names the library.
 STATIC_REGEX = re.compile(r"boost/regex|boost::\w*(regex|match)")
 
 
@@ -453,11 +457,12 @@ def read_info(path):
     return scan(text) + (bool(STATIC_REGEX.search(text)),)
 
 
-def check(groups_file):
+def check(groups_file, component=False):
     """The problems of the groups written in GROUPS_FILE ("GROUP<TAB>FILE" lines) with the
     files as they are now: names defined twice in a group, a using-directive before a file
     without one or with others, a macro defined before the includes in any but the first,
-    files that use the regular-expression library among files that do not."""
+    a file that names the regular-expression library in a grouped target that a shared
+    library links (component)."""
     members = {}
     with open(groups_file, encoding="utf-8") as f:
         for line in f:
@@ -469,14 +474,14 @@ def check(groups_file):
         seen = {}
         seen_from = {}
         directives = None
-        regex_users = set()
         for position, path in enumerate(paths):
             info = read_info(path)
             if info is None:
                 continue
             names, file_directives, define_first, regex = info
-            if regex:
-                regex_users.add(path)
+            if regex and component:
+                problems.append(f"{path} names the regular-expression library, which a shared "
+                                "library cannot link from a group")
             for name, target in names.items():
                 if name in seen and (target is None or seen[name] != target):
                     problems.append(f"{path} and {seen_from[name]} both define {name}")
@@ -489,9 +494,6 @@ def check(groups_file):
                 directives = file_directives
             if define_first and position > 0:
                 problems.append(f"{path} defines a macro before its includes")
-        if regex_users and len(regex_users) < len(paths):
-            problems.extend(f"{path} uses the regular-expression library beside files that do not"
-                            for path in sorted(regex_users))
     return problems
 
 
@@ -499,11 +501,11 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     if sys.argv[1] == "--check":
-        # --check GROUPS_FILE REGROUP_STAMP OK_STAMP: with a problem, touches REGROUP_STAMP
-        # (which the build system depends on, so the next build makes the groups again) and
-        # fails; else touches OK_STAMP.
+        # --check GROUPS_FILE REGROUP_STAMP OK_STAMP [--component]: with a problem, touches
+        # REGROUP_STAMP (which the build system depends on, so the next build makes the
+        # groups again) and fails; else touches OK_STAMP.
         groups_file, regroup, ok = sys.argv[2:5]
-        problems = check(groups_file)
+        problems = check(groups_file, "--component" in sys.argv[5:])
         if problems:
             for problem in problems:
                 print(f"unity groups of {groups_file}: {problem}", file=sys.stderr)
@@ -518,13 +520,14 @@ def main():
         os.utime(ok)
         return
     if sys.argv[1] == "--targets":
-        # --targets REQUESTS: each line "TARGET<TAB>SIZE<TAB>FILE", a target's files in order;
-        # prints "TARGET<TAB>GROUP<TAB>FILE" for each. A file of several targets is read once.
+        # --targets REQUESTS: each line "TARGET<TAB>SIZE<TAB>COMPONENT<TAB>FILE" (COMPONENT 1
+        # when a shared library links the target), a target's files in order; prints
+        # "TARGET<TAB>GROUP<TAB>FILE" for each. A file of several targets is read once.
         targets = {}
         with open(sys.argv[2], encoding="utf-8") as f:
             for line in f:
-                target, size, path = line.rstrip("\n").split("\t", 2)
-                targets.setdefault(target, (int(size), []))[1].append(path)
+                target, size, component, path = line.rstrip("\n").split("\t", 3)
+                targets.setdefault(target, (int(size), component == "1", []))[2].append(path)
         cache = {}
 
         def cached(path):
@@ -533,8 +536,8 @@ def main():
             return cache[path]
 
         out = []
-        for target, (size, files) in targets.items():
-            out.extend(f"{target}\t{line}" for line in groups(files, size, cached))
+        for target, (size, component, files) in targets.items():
+            out.extend(f"{target}\t{line}" for line in groups(files, size, cached, component))
         print("\n".join(out))
         return
     if sys.argv[1] == "--names":
