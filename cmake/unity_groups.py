@@ -275,7 +275,7 @@ def scan(text):
                     statement.append(t)
                     i += 1
                     break
-            elif t == "namespace" and depth == 0 and statement:
+            elif t == "namespace" and depth == 0 and statement and statement != ["using"]:
                 break
             elif t == "template" and depth == 0 and (not statement or statement[-1] in (">", ";")):
                 i = skip_template_head(toks, i)
@@ -391,22 +391,34 @@ def clash(a, b):
     return any(name in b and (target is None or b[name] != target) for name, target in a.items())
 
 
+def global_alias(names):
+    """A using-declaration or alias at the top of the file (or in an anonymous namespace)."""
+    return next((name for name, target in names.items() if target is not None and "::" not in name),
+                None)
+
+
 def groups(files, size, read=None, component=False):
     """The lines of a target's files; component: the target is linked into a shared library."""
     infos = [(read or read_info)(path) for path in files]
     if component and any(info and info[3] for info in infos):
         return [f"-\t{path}" for path in files]
 
-    bins = []  # [names, directives or None, has_define_first, [file indexes]]
+    bins = []  # [names, directives or None, has_define_first, [file indexes], global alias]
     assignment = {}
     for index, info in enumerate(infos):
         if info is None:
             continue
         names, directives, define_first, _ = info
+        alias = global_alias(names)
         for number, b in enumerate(bins):
             if len(b[3]) >= size or clash(b[0], names):
                 continue
             if directives and b[1] is not None and b[1] != directives:
+                continue
+            # A name brought to the top by a using-declaration or alias meets the names of a
+            # using-directive in the files after it: "Status" and "using namespace x" where
+            # x::Status exists are ambiguous.
+            if (directives and b[4]) or (alias and b[1] is not None):
                 continue
             if define_first and b[2]:
                 continue
@@ -416,11 +428,12 @@ def groups(files, size, read=None, component=False):
             if directives:
                 b[1] = directives
             b[2] = b[2] or define_first
+            b[4] = b[4] or alias
             b[3].append(index)
             assignment[index] = number
             break
         else:
-            bins.append([dict(names), directives or None, define_first, [index]])
+            bins.append([dict(names), directives or None, define_first, [index], alias])
             assignment[index] = len(bins) - 1
 
     lines = []
@@ -474,6 +487,7 @@ def check(groups_file, component=False):
         seen = {}
         seen_from = {}
         directives = None
+        alias_from = None
         for position, path in enumerate(paths):
             info = read_info(path)
             if info is None:
@@ -490,6 +504,14 @@ def check(groups_file, component=False):
                     seen_from[name] = path
             if directives is not None and file_directives != directives:
                 problems.append(f"{path} follows a file with using namespace {sorted(directives)[0]}")
+            if file_directives and alias_from:
+                problems.append(f"{path} has a using-directive after {alias_from[0]} declares "
+                                f"{alias_from[1]}")
+            alias = global_alias(names)
+            if alias and directives is not None:
+                problems.append(f"{path} declares {alias} in a group with using-directives")
+            if alias and not alias_from:
+                alias_from = (path, alias)
             if file_directives:
                 directives = file_directives
             if define_first and position > 0:
