@@ -243,8 +243,9 @@ function(varlo_unity_builds)
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity")
     file(TOUCH "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
   endif()
+  # A changed grouping script groups again too.
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
+               "${CMAKE_BINARY_DIR}/unity/regroup.stamp" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
   # One call of the grouping script for every target: each line of its input is
   # "TARGET<TAB>SIZE<TAB>COMPONENT<TAB>FILE", each of its answer "TARGET<TAB>GROUP<TAB>FILE".
   varlo_targets_below("${CMAKE_SOURCE_DIR}" targets)
