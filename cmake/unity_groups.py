@@ -409,6 +409,10 @@ def groups(files, size, read=None, component=False):
         if info is None:
             continue
         names, directives, define_first, _ = info
+        if "main" in names:
+            # A library's main() links only into programs without their own: grouped, it
+            # would come with its neighbours into every program that needs one of them.
+            continue
         alias = global_alias(names)
         for number, b in enumerate(bins):
             if len(b[3]) >= size or clash(b[0], names):
