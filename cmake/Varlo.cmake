@@ -107,14 +107,20 @@ endfunction()
 # groups are chosen at configure time by cmake/unity_groups.py, which keeps apart files that
 # define the same internal name (helpers in anonymous namespaces, static functions, fixtures,
 # macros) and orders files with a using-directive after the others; new files join groups
-# by themselves. Files with their own compile settings, and generated ones, compile alone.
-# -DVARLO_UNITY_BUILD=ON turns them on; off, every file compiles on its own.
-option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" OFF)
+# by themselves. Files with their own compile settings, and generated ones, compile alone, and
+# so do all files of a static library that a shared library links when one of them calls the
+# regular-expression library (its archive is not position independent). On by default;
+# -DVARLO_UNITY_BUILD=OFF compiles every file on its own.
+option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" ON)
 set(VARLO_UNITY_TEST_GROUP_SIZE 8 CACHE STRING "Files per unity group of a test program")
 set(VARLO_UNITY_LIBRARY_GROUP_SIZE 8 CACHE STRING "Files per unity group of a static library")
-find_program(VARLO_PYTHON python3)
+# The system's interpreter first: a version manager's shim found earlier on the path costs
+# about a second a call, and the build calls it once per grouped target.
+find_program(VARLO_PYTHON python3 HINTS /usr/bin)
 
-function(varlo_unity_target target size)
+# The C++ files of a target that may join its unity groups (absolute paths): its own files,
+# without generated ones or those with their own compile settings.
+function(varlo_unity_sources target out)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(files "")
@@ -138,16 +144,43 @@ function(varlo_unity_target target size)
       list(APPEND files "${path}")
     endif()
   endforeach()
-  list(LENGTH files count)
-  if(count LESS 2)
-    return()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The static libraries of the project that a target links, directly or through others.
+function(varlo_linked_static_libraries target out)
+  set(found "")
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  if(NOT queue)
+    set(queue "")
   endif()
-  execute_process(COMMAND "${VARLO_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py" ${size} ${files}
-                  OUTPUT_VARIABLE lines RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "unity_groups.py failed for ${target}")
-  endif()
-  string(REPLACE "\n" ";" lines "${lines}")
+  while(queue)
+    list(POP_FRONT queue library)
+    if(library MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(library "${CMAKE_MATCH_1}")
+    endif()
+    if(NOT TARGET "${library}" OR library IN_LIST found)
+      continue()
+    endif()
+    get_target_property(imported ${library} IMPORTED)
+    get_target_property(type ${library} TYPE)
+    if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    list(APPEND found ${library})
+    get_target_property(more ${library} LINK_LIBRARIES)
+    if(more)
+      list(APPEND queue ${more})
+    endif()
+  endwhile()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Replaces the grouped files of a target by its unity sources; lines are "GROUP<TAB>FILE" as
+# cmake/unity_groups.py chose them; component is TRUE when a shared library links the target.
+function(varlo_unity_target target lines component)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
   # Each group is a source of the build folder that includes its files by relative paths (so
   # that ccache, which sees paths relative to the checkout, reuses it between checkouts);
   # the grouped files leave the target's own sources.
@@ -197,7 +230,7 @@ function(varlo_unity_target target size)
   add_custom_command(OUTPUT "${unity_dir}/checked"
                      COMMAND "${VARLO_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py" --check
                              "${unity_dir}/groups" "${CMAKE_BINARY_DIR}/unity/regroup.stamp"
-                             "${unity_dir}/checked"
+                             "${unity_dir}/checked" $<$<BOOL:${component}>:--component>
                      DEPENDS ${grouped} "${unity_dir}/groups" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
                      VERBATIM)
   add_custom_target(${target}_unity_check DEPENDS "${unity_dir}/checked")
@@ -212,23 +245,76 @@ function(varlo_unity_builds)
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/unity")
     file(TOUCH "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
   endif()
+  # A changed grouping script groups again too.
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               "${CMAKE_BINARY_DIR}/unity/regroup.stamp")
+               "${CMAKE_BINARY_DIR}/unity/regroup.stamp" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py")
+  # One call of the grouping script for every target: each line of its input is
+  # "TARGET<TAB>SIZE<TAB>COMPONENT<TAB>FILE", each of its answer "TARGET<TAB>GROUP<TAB>FILE".
   varlo_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  set(component_libraries "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      varlo_linked_static_libraries(${target} linked)
+      list(APPEND component_libraries ${linked})
+    endif()
+  endforeach()
+  set(requests "")
+  set(grouping "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(dir ${target} SOURCE_DIR)
     if(dir MATCHES "^${CMAKE_SOURCE_DIR}/(bench|fuzz)(/|$)")
       continue()
     endif()
+    set(size "")
     if(type STREQUAL "STATIC_LIBRARY")
-      varlo_unity_target(${target} ${VARLO_UNITY_LIBRARY_GROUP_SIZE})
+      set(size ${VARLO_UNITY_LIBRARY_GROUP_SIZE})
     elseif(type STREQUAL "EXECUTABLE")
       get_target_property(sources ${target} SOURCES)
       list(FILTER sources INCLUDE REGEX "(^|/)tests/[^/]*_test\\.cpp$")
       if(sources)
-        varlo_unity_target(${target} ${VARLO_UNITY_TEST_GROUP_SIZE})
+        set(size ${VARLO_UNITY_TEST_GROUP_SIZE})
       endif()
     endif()
+    if(NOT size)
+      continue()
+    endif()
+    varlo_unity_sources(${target} files)
+    list(LENGTH files count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(component 0)
+    if(target IN_LIST component_libraries)
+      set(component 1)
+    endif()
+    foreach(path IN LISTS files)
+      string(APPEND requests "${target}\t${size}\t${component}\t${path}\n")
+    endforeach()
+    list(APPEND grouping ${target})
+  endforeach()
+  if(NOT grouping)
+    return()
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/unity/requests" "${requests}")
+  execute_process(COMMAND "${VARLO_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/unity_groups.py"
+                          --targets "${CMAKE_BINARY_DIR}/unity/requests"
+                  OUTPUT_VARIABLE answer RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_groups.py could not group the targets' files")
+  endif()
+  string(REPLACE "\n" ";" answer "${answer}")
+  foreach(line IN LISTS answer)
+    if(line MATCHES "^([^\t]+)\t(u[0-9]+\t.+)$")
+      list(APPEND lines_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  foreach(target IN LISTS grouping)
+    set(component FALSE)
+    if(target IN_LIST component_libraries)
+      set(component TRUE)
+    endif()
+    varlo_unity_target(${target} "${lines_${target}}" ${component})
   endforeach()
 endfunction()

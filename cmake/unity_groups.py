@@ -2,6 +2,7 @@
 """Splits the C++ sources of one target into unity groups that compile together.
 
     unity_groups.py SIZE FILE...
+    unity_groups.py --targets REQUESTS       (the groups of every target at once)
     unity_groups.py --names FILE...        (what each file is seen to define)
     unity_groups.py --check GROUPS_FILE REGROUP_STAMP OK_STAMP
 
@@ -274,7 +275,7 @@ def scan(text):
                     statement.append(t)
                     i += 1
                     break
-            elif t == "namespace" and depth == 0 and statement:
+            elif t == "namespace" and depth == 0 and statement and statement != ["using"]:
                 break
             elif t == "template" and depth == 0 and (not statement or statement[-1] in (">", ";")):
                 i = skip_template_head(toks, i)
@@ -390,27 +391,38 @@ def clash(a, b):
     return any(name in b and (target is None or b[name] != target) for name, target in a.items())
 
 
-def groups(files, size):
-    infos = []
-    for path in files:
-        try:
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-        except OSError:
-            infos.append(None)
-            continue
-        infos.append(scan(text))
+def global_alias(names):
+    """A using-declaration or alias at the top of the file (or in an anonymous namespace)."""
+    return next((name for name, target in names.items() if target is not None and "::" not in name),
+                None)
 
-    bins = []  # [names, directives or None, has_define_first, [file indexes]]
+
+def groups(files, size, read=None, component=False):
+    """The lines of a target's files; component: the target is linked into a shared library."""
+    infos = [(read or read_info)(path) for path in files]
+    if component and any(info and info[3] for info in infos):
+        return [f"-\t{path}" for path in files]
+
+    bins = []  # [names, directives or None, has_define_first, [file indexes], global alias]
     assignment = {}
     for index, info in enumerate(infos):
         if info is None:
             continue
-        names, directives, define_first = info
+        names, directives, define_first, _ = info
+        if "main" in names:
+            # A library's main() links only into programs without their own: grouped, it
+            # would come with its neighbours into every program that needs one of them.
+            continue
+        alias = global_alias(names)
         for number, b in enumerate(bins):
             if len(b[3]) >= size or clash(b[0], names):
                 continue
             if directives and b[1] is not None and b[1] != directives:
+                continue
+            # A name brought to the top by a using-declaration or alias meets the names of a
+            # using-directive in the files after it: "Status" and "using namespace x" where
+            # x::Status exists are ambiguous.
+            if (directives and b[4]) or (alias and b[1] is not None):
                 continue
             if define_first and b[2]:
                 continue
@@ -420,11 +432,12 @@ def groups(files, size):
             if directives:
                 b[1] = directives
             b[2] = b[2] or define_first
+            b[4] = b[4] or alias
             b[3].append(index)
             assignment[index] = number
             break
         else:
-            bins.append([dict(names), directives or None, define_first, [index]])
+            bins.append([dict(names), directives or None, define_first, [index], alias])
             assignment[index] = len(bins) - 1
 
     lines = []
@@ -443,18 +456,30 @@ def groups(files, size):
     return lines
 
 
+# The regular-expression library is linked as a static archive that is not position
+# independent, so no shared library may link a file that calls it. Linked file by file, a
+# shared library takes only the files it needs; a group object is linked whole, and a chain
+# of calls between groups can reach a caller of the library. A static library that a shared
+# library links is therefore not grouped when any of its files names the library.
+STATIC_REGEX = re.compile(r"boost/regex|boost::\w*(regex|match)")
+
+
 def read_info(path):
+    """(names, using-directives, defines a macro first, uses the regular-expression library)."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
-            return scan(f.read())
+            text = f.read()
     except OSError:
         return None
+    return scan(text) + (bool(STATIC_REGEX.search(text)),)
 
 
-def check(groups_file):
+def check(groups_file, component=False):
     """The problems of the groups written in GROUPS_FILE ("GROUP<TAB>FILE" lines) with the
     files as they are now: names defined twice in a group, a using-directive before a file
-    without one or with others, a macro defined before the includes in any but the first."""
+    without one or with others, a macro defined before the includes in any but the first,
+    a file that names the regular-expression library in a grouped target that a shared
+    library links (component)."""
     members = {}
     with open(groups_file, encoding="utf-8") as f:
         for line in f:
@@ -466,11 +491,15 @@ def check(groups_file):
         seen = {}
         seen_from = {}
         directives = None
+        alias_from = None
         for position, path in enumerate(paths):
             info = read_info(path)
             if info is None:
                 continue
-            names, file_directives, define_first = info
+            names, file_directives, define_first, regex = info
+            if regex and component:
+                problems.append(f"{path} names the regular-expression library, which a shared "
+                                "library cannot link from a group")
             for name, target in names.items():
                 if name in seen and (target is None or seen[name] != target):
                     problems.append(f"{path} and {seen_from[name]} both define {name}")
@@ -479,6 +508,14 @@ def check(groups_file):
                     seen_from[name] = path
             if directives is not None and file_directives != directives:
                 problems.append(f"{path} follows a file with using namespace {sorted(directives)[0]}")
+            if file_directives and alias_from:
+                problems.append(f"{path} has a using-directive after {alias_from[0]} declares "
+                                f"{alias_from[1]}")
+            alias = global_alias(names)
+            if alias and directives is not None:
+                problems.append(f"{path} declares {alias} in a group with using-directives")
+            if alias and not alias_from:
+                alias_from = (path, alias)
             if file_directives:
                 directives = file_directives
             if define_first and position > 0:
@@ -490,11 +527,11 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     if sys.argv[1] == "--check":
-        # --check GROUPS_FILE REGROUP_STAMP OK_STAMP: with a problem, touches REGROUP_STAMP
-        # (which the build system depends on, so the next build makes the groups again) and
-        # fails; else touches OK_STAMP.
+        # --check GROUPS_FILE REGROUP_STAMP OK_STAMP [--component]: with a problem, touches
+        # REGROUP_STAMP (which the build system depends on, so the next build makes the
+        # groups again) and fails; else touches OK_STAMP.
         groups_file, regroup, ok = sys.argv[2:5]
-        problems = check(groups_file)
+        problems = check(groups_file, "--component" in sys.argv[5:])
         if problems:
             for problem in problems:
                 print(f"unity groups of {groups_file}: {problem}", file=sys.stderr)
@@ -507,6 +544,27 @@ def main():
         with open(ok, "a", encoding="utf-8"):
             pass
         os.utime(ok)
+        return
+    if sys.argv[1] == "--targets":
+        # --targets REQUESTS: each line "TARGET<TAB>SIZE<TAB>COMPONENT<TAB>FILE" (COMPONENT 1
+        # when a shared library links the target), a target's files in order; prints
+        # "TARGET<TAB>GROUP<TAB>FILE" for each. A file of several targets is read once.
+        targets = {}
+        with open(sys.argv[2], encoding="utf-8") as f:
+            for line in f:
+                target, size, component, path = line.rstrip("\n").split("\t", 3)
+                targets.setdefault(target, (int(size), component == "1", []))[2].append(path)
+        cache = {}
+
+        def cached(path):
+            if path not in cache:
+                cache[path] = read_info(path)
+            return cache[path]
+
+        out = []
+        for target, (size, component, files) in targets.items():
+            out.extend(f"{target}\t{line}" for line in groups(files, size, cached, component))
+        print("\n".join(out))
         return
     if sys.argv[1] == "--names":
         for path in sys.argv[2:]:
