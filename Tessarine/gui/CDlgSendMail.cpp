@@ -1,5 +1,6 @@
 #include "CDlgSendMail.h"
 
+#include "CMainFrame.h"
 #include "TSLDoc.h"
 
 CDlgSendMail::CDlgSendMail(wxWindow* parent, const std::string& templateFolder, CTSLDoc* doc)
@@ -37,8 +38,12 @@ void CDlgSendMail::OnOK(wxCommandEvent&)
 {
     const int row = m_list->GetSelection();
     if (m_doc && row != wxNOT_FOUND) {
+        // The first %word% of the template gets the rows or files selected in the main window.
+        std::vector<std::string> selected;
+        if (const auto* frame = dynamic_cast<const CMainFrame*>(GetParent()))
+            selected = frame->GetSelectedUrls();
         if (const MailTemplate* record = FindMailTemplate(m_templates, m_list->GetString(row).utf8_string()))
-            m_doc->SendTemplateMail(*record, {});
+            m_doc->SendTemplateMail(*record, selected);
     }
     EndModal(wxID_OK);
 }
