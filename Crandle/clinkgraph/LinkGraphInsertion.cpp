@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint32_t kInsertionCategory = crG21;     // 0x100000
 constexpr std::uint32_t kLinkCategory = crGeneral2;      // 0x4
-constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
 constexpr std::uint32_t kAliasCategory = crG14;          // 0x2000
 constexpr std::uint32_t kQueueCategory = crG30;          // 0x20000000
 constexpr std::uint32_t kFlashCategory = crHeavyLoop;    // 0x40

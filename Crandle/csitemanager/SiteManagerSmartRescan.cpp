@@ -44,7 +44,6 @@ constexpr std::uint32_t kRescanTrace = crGeneral2;
 constexpr int kFewUrls = 4;
 constexpr int kMaxWorkers = 4;
 constexpr std::uint32_t kNoThreadMessage = 8113;
-constexpr int kEndOfFolder = 30;
 // Kinds that stand inside another page (frames and the like) and are never rechecked.
 constexpr std::int32_t kFrameLikeKinds[] = {9, 17, 20, 21, 22};
 
