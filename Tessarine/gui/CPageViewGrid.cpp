@@ -46,20 +46,6 @@ const char* PageViewMenuText(int command, bool verify)
     }
 }
 
-// Commands whose document side belongs to a later version stay disabled.
-bool PageViewCommandAvailable(int command)
-{
-    switch (command) {
-    case kCmdEditFile:
-    case kCmdOpenWithNotepad:
-    case kCmdOpenWithWordPad:
-    case kCmdOpenWith:
-    case kCmdRefreshState:
-    case kCmdDeploy: return false;
-    default: return true;
-    }
-}
-
 // The property pictures of the centre page: a letter on a colour of its own.
 void DrawPropertyPicture(wxDC& dc, int index, int x, int y)
 {
@@ -445,7 +431,7 @@ std::unique_ptr<wxMenu> CPageViewGrid::MakeContextMenu(int row, int column)
         wxMenuItem* item = checkable ? menu->AppendCheckItem(MenuId(command), PageViewMenuText(command, false))
                                      : menu->Append(MenuId(command),
                                                     PageViewMenuText(command, rules.refreshStateIsVerify));
-        item->Enable(entry->enabled && PageViewCommandAvailable(command));
+        item->Enable(entry->enabled);
         if (checkable)
             item->Check(entry->checked);
     }
@@ -510,6 +496,15 @@ void CPageViewGrid::RunMenuCommand(int command)
             m_frame->SetDeploymentMark(url, command == kCmdMarkForDeployment);
         m_doc.Ui().UpdateAllViews(kHintReloadFromDocument);
         break;
+    case kCmdEditFile: m_doc.OnEditFile(); break;
+    case kCmdOpenWithNotepad: m_doc.OnOpenWithNotepad(); break;
+    case kCmdOpenWithWordPad: m_doc.OnOpenWithWordPad(); break;
+    case kCmdOpenWith: m_doc.OnOpenWith(); break;
+    case kCmdRefreshState:
+        if (!url.empty())
+            m_doc.RefreshState({url});
+        break;
+    case kCmdDeploy: m_doc.OnDeploy(); break;
     case kCmdEnterDefects: {
         std::vector<std::string> texts;
         m_doc.EnterDefects(texts, 86);
