@@ -214,6 +214,11 @@ TEST_F(LogToolTasks, AStoppedToolLeavesNoProcess)
     m_set->DeleteTask(m_set->FindTask(event->m_dwEventId));
     EXPECT_EQ(event->m_nResult, kResultStopped);
     EXPECT_FALSE(processAlive(tool));
+    // The tool's child gets the group's SIGKILL too; it dies a moment after the signal is
+    // sent, so a loaded machine may show it still running when the stop returns.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (processAlive(child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(processAlive(child));
     EXPECT_FALSE(fs::exists(fs::path(GetEventsFolder()) / "~tfetched.log")) << "the fetched files are deleted";
     EXPECT_FALSE(fs::exists(event->FileListPath()));
