@@ -806,7 +806,8 @@ namespace {
 TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
 {
     testsupport::IsolatedEnvironment environment;
-    enginetest::SlowSite site(30);
+    // 0.5 s a page: the scan stays running for the checks below even on a loaded machine.
+    enginetest::SlowSite site(30, "200k");
     CCrandle engine;
     auto sink = std::make_shared<enginetest::EventRecorder>();
     ASSERT_NE(engine.Advise(sink), 0u);
@@ -837,7 +838,8 @@ TEST(ReportFieldsWhileScanning, TotalsAreRefusedWhileReportsReadTheGraphAsItIs)
     EXPECT_GE(count, 1);
     ASSERT_EQ(engine.StopScan(), S_OK);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (engine.GetScanStatus(status) == S_OK && status != 5 && std::chrono::steady_clock::now() < deadline)
+    while (engine.GetScanStatus(status) == S_OK && status != 5 && status != 3 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(status, 5);
     EXPECT_EQ(engine.GetSiteCounts(bytes), S_OK);

@@ -202,7 +202,7 @@ TEST_F(EngineScanControl, ParametersSetPieceByPieceReachTheScanAndTheListsRefuse
 
 TEST_F(EngineScanControl, AStoppedScanContinuesWithItsGraphAndAFinishedOneHasNothingLeft)
 {
-    enginetest::SlowSite site(40);
+    enginetest::SlowSite site(40, "400k");  // a quarter second a page
     CCrandle engine;
     auto sink = std::make_shared<EventRecorder>();
     engine.Advise(sink);
@@ -401,7 +401,7 @@ TEST(ScanDuration, EveryHourIsShown)
 
 TEST_F(EngineScanControl, WhileAScanRunsCallsLeaveItsExtensionTableAndStateAlone)
 {
-    enginetest::SlowSite site(40);
+    enginetest::SlowSite site(40, "400k");  // a quarter second a page
     CCrandle engine;
     auto sink = std::make_shared<EventRecorder>();
     engine.Advise(sink);
