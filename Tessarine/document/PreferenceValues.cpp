@@ -53,7 +53,7 @@ std::string ProgramProblem(const std::string& path)
 void GeneralPreferences::Read()
 {
     const ProfileSection section = ProfileSection::ForReading(kSettings);
-    showWelcome = ReadSwitch(section, "ShowWelcome", false);
+    showWelcome = ReadSwitch(section, "ShowWelcome", true);
     useIntegratedBrowser = ReadSwitch(section, "UseIntegratedBrowser", true);
     useIntegratedBrowserForReports = ReadSwitch(section, "UseIntegratedBrowserForReports", true);
 }

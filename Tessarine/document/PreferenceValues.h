@@ -11,7 +11,7 @@
 
 // General page ("Settings").
 struct GeneralPreferences {
-    bool showWelcome = false;
+    bool showWelcome = true;
     bool useIntegratedBrowser = true;
     bool useIntegratedBrowserForReports = true;
 

@@ -9,6 +9,8 @@
 #include "DesktopStrings.h"
 #include "StartupRun.h"
 #include "TSLDoc.h"
+#include "TipOfTheDay.h"
+#include "ViewCommands.h"
 
 #include "PathHelpers.h"
 #include "ProfileSection.h"
@@ -163,6 +165,9 @@ bool CTSLApp::RunCommandLine()
     case CStartupRun::Outcome::kNothingToRun:
         break;
     }
+    // The tip of the day, once the window is up and before the editor opens.
+    if (TipShowsAtStartup(m_cmdInfo, MayShowPrompts()))
+        ShowTipOfTheDay(*m_frame);
     if (m_cmdInfo.m_bCompare)
         return CompareFromCommandLine();
     CTSLDoc* doc = m_frame ? m_frame->GetActiveSiteDocument() : nullptr;

@@ -573,7 +573,7 @@ TEST_F(Preferences, ThePagesShowTheStoredValuesOrTheirDefaults)
                                  "UseDefaultHtmlEditor", "UseDefaultImageEditor", "UseMapi", "StopWarning",
                                  "StopQuintorWarning", "ShowQuintorTip", "StopActiveLinkExistsWarning",
                                  "StopGenerateReportAfterStopWarning"};
-    const bool defaults[] = {false, true, true, true, true, true, true, true, true, true, true};
+    const bool defaults[] = {true, true, true, true, true, true, true, true, true, true, true};
     const auto shown = [&](std::vector<bool>& values) {
         return [&values, &switches] {
             if (!ShownSheet())
@@ -587,7 +587,9 @@ TEST_F(Preferences, ThePagesShowTheStoredValuesOrTheirDefaults)
         };
     };
 
-    // Nothing stored: the defaults; the sheet opens on the page asked for.
+    // Nothing stored (the session's switch of the start-up tip removed): the defaults; the
+    // sheet opens on the page asked for.
+    ProfileSection::ForWriting("Settings").key()->deleteValue("ShowWelcome");
     std::vector<bool> values;
     int firstShown = -1;
     RunSheet(session, CPreferencesSheet::kPrograms,

@@ -96,6 +96,8 @@ bool DesktopSession::Start(const SessionOptions& options)
     m_bus = std::make_unique<testsupport::PrivateBus>();
     // The editor's own "Show at startup" box, as the user left it.
     ProfileSection::ForWriting("Scan Parameters Dialog Options").WriteInt("Show at startup", options.startupEditor ? 1 : 0);
+    if (options.startupTip)
+        ProfileSection::ForWriting("Settings").WriteInt("ShowWelcome", *options.startupTip ? 1 : 0);
     CTSLApp& app = App();
     app.m_bQuitWhenDone = options.unattended;
     app.m_nShowCommand = options.hidden ? kShowHide : kShow;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct SessionOptions {
     std::string file;            // the document to open ("" for a new one)
     std::vector<std::string> arguments;  // the switches of the command line (the debug key allowed)
     bool startupEditor = false;  // the scan-parameter editor opens at start-up (its stored choice)
+    // The tip of the day's stored start-up switch (off, so that no test meets a tip it did
+    // not ask for); none keeps what is stored.
+    std::optional<bool> startupTip = false;
 };
 
 class DesktopSession {

@@ -2,6 +2,7 @@
 
 #include "PathHelpers.h"
 #include "ProfileSection.h"
+#include "TSLCommandLineInfo.h"
 
 #include <algorithm>
 #include <fstream>
@@ -60,4 +61,11 @@ bool ShowTipsAtStartup()
 void SetShowTipsAtStartup(bool show)
 {
     ProfileSection::ForWriting("Settings").WriteInt("ShowWelcome", show ? 1 : 0);
+}
+
+bool TipShowsAtStartup(const CTSLCommandLineInfo& commandLine, bool mayShowPrompts)
+{
+    const bool runsWork = commandLine.m_bScan || commandLine.m_bScript || commandLine.m_bCompare ||
+                          commandLine.m_bConvert || commandLine.m_bNoGui;
+    return mayShowPrompts && !runsWork && ShowTipsAtStartup();
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CTSLCommandLineInfo;
+
 inline constexpr const char* kTipFileName = "varlotips.txt";
 // What shows when there is no tip to show.
 inline constexpr const char* kNoTipText = "No tips are available: the tip file is missing or empty.";
@@ -18,3 +20,7 @@ std::string FetchNextTip(const std::string& tipFile);
 // "Settings" / "ShowWelcome" (default 1).
 bool ShowTipsAtStartup();
 void SetShowTipsAtStartup(bool show);
+// Whether the tip shows once the main window is up: the switch is set, the run may show
+// prompts (attended, not hidden) and the command line starts no work of its own (a scan, a
+// script, a comparison or a conversion), which must not wait for a click.
+bool TipShowsAtStartup(const CTSLCommandLineInfo& commandLine, bool mayShowPrompts);

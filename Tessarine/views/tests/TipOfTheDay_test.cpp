@@ -4,6 +4,7 @@
 #include "TipOfTheDay.h"
 
 #include "ProfileSection.h"
+#include "TSLCommandLineInfo.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,36 @@ TEST_F(TipOfTheDay, StartupSwitchDefaultsToShown)
     EXPECT_TRUE(ShowTipsAtStartup());
     SetShowTipsAtStartup(false);
     EXPECT_FALSE(ShowTipsAtStartup());
+}
+
+// The tip waits for a click, so it shows only in an attended start that runs no work of its
+// own; a file to open, the problem list or the editor's switch still get it.
+TEST_F(TipOfTheDay, StartupTipOnlyInAnAttendedStartWithoutWork)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        bool mayShowPrompts;
+        bool shown;
+    } rows[] = {
+        {{}, true, true},
+        {{"/maps/site.vts"}, true, true},
+        {{"-showproblems", "/maps/site.vts"}, true, true},
+        {{}, false, false},
+        {{"-scan:/a.spln"}, true, false},
+        {{"-nogui", "-scan:/a.spln"}, true, false},
+        {{"-script:/a.txt"}, true, false},
+        {{"-baseline:/a.vts", "-compare:/b.vts"}, true, false},
+        {{"-vtstox:/maps"}, true, false},
+    };
+    for (const bool stored : {true, false}) {
+        SetShowTipsAtStartup(stored);
+        for (const auto& row : rows) {
+            CTSLCommandLineInfo commandLine(true);
+            commandLine.Parse(row.arguments);
+            EXPECT_EQ(TipShowsAtStartup(commandLine, row.mayShowPrompts), stored && row.shown)
+                << ::testing::PrintToString(row.arguments) << " prompts " << row.mayShowPrompts << " switch " << stored;
+        }
+    }
 }
 
 }  // namespace
