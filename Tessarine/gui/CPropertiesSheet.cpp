@@ -1,8 +1,11 @@
 #include "CPropertiesSheet.h"
 
 #include "CMainFrame.h"
+#include "PageViewImages.h"
 #include "TSLDoc.h"
 #include "Uri.h"
+
+#include <memory>
 
 CPropertiesSheet::CPropertiesSheet(wxWindow* parent, const FilePropertiesTexts& texts)
     : wxPropertySheetDialog(parent, wxID_ANY, wxString::FromUTF8(PropertiesText(1)))
@@ -38,7 +41,9 @@ CPropertiesSheet::CPropertiesSheet(wxWindow* parent, const FilePropertiesTexts& 
         m_attributes[bit]->Enable(false);
         attributes->Add(m_attributes[bit], 0, wxRIGHT, 10);
     }
+    m_picture = new wxStaticBitmap(general, wxID_ANY, PropertiesPicture(texts.image));
     auto* generalSizer = new wxBoxSizer(wxVERTICAL);
+    generalSizer->Add(m_picture, 0, wxLEFT | wxTOP, 10);
     generalSizer->Add(grid, 0, wxEXPAND | wxALL, 10);
     generalSizer->Add(attributes, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     general->SetSizer(generalSizer);
@@ -83,6 +88,15 @@ bool CPropertiesSheet::FieldShown(const std::string& label) const
 {
     const auto field = m_fields.find(label);
     return field != m_fields.end() && field->second.second->IsShown();
+}
+
+wxBitmap PropertiesPicture(int image)
+{
+    const std::unique_ptr<wxImageList> images(MakePageViewImages());
+    const int index = image >= 0 && image < images->GetImageCount() ? image : 0;
+    wxImage picture = images->GetBitmap(index).ConvertToImage();
+    const int side = 2 * picture.GetWidth();
+    return wxBitmap(picture.Rescale(side, side, wxIMAGE_QUALITY_NEAREST));
 }
 
 void ShowItemProperties(CMainFrame& frame, const std::string& url)

@@ -22,13 +22,19 @@ public:
     bool FieldShown(const std::string& label) const;
     bool HasHtmlPage() const { return GetBookCtrl()->GetPageCount() > 1; }
     wxCheckBox* AttributeBox(int index) const { return m_attributes[index]; }
+    // The item's picture at the General page's top left corner.
+    wxStaticBitmap* ItemPicture() const { return m_picture; }
 
 private:
     void AddField(wxWindow* page, wxFlexGridSizer* grid, const std::string& label, const std::string& value);
 
     std::map<std::string, std::pair<wxStaticText*, wxStaticText*>> m_fields;
     wxCheckBox* m_attributes[4] {};
+    wxStaticBitmap* m_picture = nullptr;
 };
+
+// The picture of the item list's image at the sheet's size (twice the tree's).
+wxBitmap PropertiesPicture(int image);
 
 // The properties of the item with the URL (for a folder its folder address), modal.
 void ShowItemProperties(CMainFrame& frame, const std::string& url);

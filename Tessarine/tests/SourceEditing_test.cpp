@@ -12,6 +12,7 @@
 #include "CTSTabViewContainer.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
+#include "DialogScript.h"
 #include "PdfPrintout.h"
 #include "ProfileSection.h"
 #include "SiteMapCrawl.h"
@@ -180,7 +181,8 @@ TEST_F(SourceEditing, ThePropertiesSheetShowsTheItemsRecord)
     const std::string folder = "file://" + (site / "products").string() + "/";
     const PageProperties record = doc->GetPropertiesForPath(folder);
     ASSERT_TRUE(record.read);
-    CPropertiesSheet sheet(frame, MakeFilePropertiesTexts(record, "file://" + (site / "products").string(), 2));
+    const FilePropertiesTexts folderTexts = MakeFilePropertiesTexts(record, "file://" + (site / "products").string(), 2);
+    CPropertiesSheet sheet(frame, folderTexts);
     EXPECT_EQ(sheet.FieldText("Name:"), "products");
     EXPECT_FALSE(sheet.FieldShown("Result:"));
     EXPECT_FALSE(sheet.FieldShown("Download time:"));
@@ -190,8 +192,23 @@ TEST_F(SourceEditing, ThePropertiesSheetShowsTheItemsRecord)
     sheet.Hide();
 
     const std::string page = "file://" + (site / "latin.html").string();
-    CPropertiesSheet pageSheet(frame, MakeFilePropertiesTexts(doc->GetPropertiesForPath(page), (site / "latin.html").string(), 2));
+    const FilePropertiesTexts pageTexts = MakeFilePropertiesTexts(doc->GetPropertiesForPath(page), (site / "latin.html").string(), 2);
+    CPropertiesSheet pageSheet(frame, pageTexts);
     EXPECT_EQ(pageSheet.FieldText("Name:"), "latin.html");
+
+    // Each sheet shows its item's picture, 32 pixels square: a folder's differs from a page's.
+    const auto pixels = [](const wxBitmap& bitmap) {
+        const wxImage image = bitmap.ConvertToImage();
+        return std::string(reinterpret_cast<const char*>(image.GetData()),
+                           static_cast<std::size_t>(image.GetWidth() * image.GetHeight() * 3));
+    };
+    EXPECT_NE(folderTexts.image, pageTexts.image);
+    for (const auto& [shown, texts] : {std::pair {&sheet, &folderTexts}, std::pair {&pageSheet, &pageTexts}}) {
+        const wxBitmap picture = shown->ItemPicture()->GetBitmap();
+        EXPECT_EQ(picture.GetSize(), wxSize(32, 32));
+        EXPECT_EQ(pixels(picture), pixels(PropertiesPicture(texts->image))) << texts->image;
+    }
+    EXPECT_NE(pixels(sheet.ItemPicture()->GetBitmap()), pixels(pageSheet.ItemPicture()->GetBitmap()));
     EXPECT_TRUE(pageSheet.FieldShown("Result:"));
     EXPECT_TRUE(pageSheet.HasHtmlPage());
     pageSheet.Show();
@@ -217,6 +234,59 @@ TEST_F(SourceEditing, TheTipOfTheDayCyclesThroughTheTipFile)
         }
     }
     EXPECT_EQ(shown, (std::vector<std::string> {"First tip", "Second tip", "Third tip", "First tip"}));
+}
+
+CDlgTips* ShownStartupTip()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* tips = dynamic_cast<CDlgTips*>(window); tips && tips->IsShown())
+            return tips;
+    return nullptr;
+}
+
+// The tip shows once the main window is up; unticking its box keeps it away at the next start.
+TEST(StartupTip, ShowsOverTheMainWindowAndUntickingKeepsItOffNextTime)
+{
+    SKIP_WITHOUT_DISPLAY();
+    desktoptest::DesktopSession session;
+    desktoptest::SessionOptions options;
+    options.startupTip = true;
+    bool frameShown = false;
+    {
+        dialogtest::ModalScript script({[&] {
+                                            if (!ShownStartupTip())
+                                                return false;
+                                            frameShown = session.Frame() && session.Frame()->IsShown();
+                                            return true;
+                                        },
+                                        dialogtest::KeepPicture(ShownStartupTip, "startup-tip.png"),
+                                        [] {
+                                            ShownStartupTip()->StartupBox()->SetValue(false);
+                                            dialogtest::Click(ShownStartupTip(), wxID_OK);
+                                            return true;
+                                        }});
+        ASSERT_TRUE(session.Start(options));
+        EXPECT_TRUE(script.finished()) << "no tip at start-up";
+    }
+    EXPECT_TRUE(frameShown);
+    EXPECT_FALSE(ShowTipsAtStartup());
+    session.Close();
+
+    // The next start keeps the stored switch: no tip.
+    options.startupTip = std::nullopt;
+    bool tipShown = false;
+    {
+        dialogtest::ModalScript watch({[&] {
+            if (CDlgTips* tips = ShownStartupTip()) {
+                tipShown = true;
+                tips->EndModal(wxID_CANCEL);
+                return true;
+            }
+            return false;
+        }});
+        ASSERT_TRUE(session.Start(options));
+    }
+    EXPECT_FALSE(tipShown);
 }
 
 }  // namespace
