@@ -98,6 +98,8 @@ public:
     // browser view goes to the start address, the workspace bar shows its File View with an
     // empty tree.
     virtual void PrepareViewsForScan(const std::string& startUri) { (void)startUri; }
+    // A scan continues: the Site Properties view loads again when it is next shown.
+    virtual void MarkSitePropertiesStale() {}
     // The workspace bar's file tree is emptied (it refills from the engine on demand).
     virtual void EmptyFileTree() {}
     // A Yes/No question; true for Yes. A run that cannot ask goes on as the user's command

@@ -125,6 +125,7 @@ bool CTSLDoc::ContinueScan()
 {
     m_ui.BeginWaitCursor();
     m_ui.PrepareViewsForScan(m_ScanParameters.start_URI);
+    m_ui.MarkSitePropertiesStale();
     HRESULT status = E_POINTER;
     if (m_pCrandle)
         status = m_pCrandle->call([](CCrandleProxy& e) { return e.DoContinueScan(); });

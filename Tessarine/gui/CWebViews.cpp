@@ -1,5 +1,7 @@
 #include "CWebViews.h"
 
+#include "AddressBoxLayout.h"
+
 #include "CMainFrame.h"
 #include "DesktopIds.h"
 #include "ProfileSection.h"
@@ -149,14 +151,21 @@ CWebView::CWebView(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, wxID_A
     m_tools->AddTool(ID_WEB_HOME, "Home", wxArtProvider::GetBitmap(wxART_GO_HOME, wxART_TOOLBAR, size),
                      "The site's start page");
     m_tools->AddTool(ID_WEB_SEARCH, "Search", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, size), "Search");
-    m_address = new wxTextCtrl(m_tools, 101, {}, wxDefaultPosition, wxSize(400, -1), wxTE_PROCESS_ENTER);
-    m_tools->AddControl(m_address, "Address");
     m_tools->Realize();
+    // The address box sits beside the buttons, placed by PlaceAddressBox at each size.
+    m_address = new wxTextCtrl(this, 101, {}, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_browser = MakeBrowser(this);
+    auto* toolRow = new wxBoxSizer(wxHORIZONTAL);
+    toolRow->Add(m_tools, 0, wxALIGN_CENTER_VERTICAL);
+    toolRow->Add(0, m_address->GetBestSize().y);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_tools, 0, wxEXPAND);
+    sizer->Add(toolRow, 0, wxEXPAND);
     sizer->Add(m_browser, 1, wxEXPAND);
     SetSizer(sizer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+        Layout();
+        PlaceAddressBox();
+    });
     for (int id = ID_WEB_BACK; id <= ID_WEB_REFRESH; ++id) {
         Bind(wxEVT_TOOL, &CWebView::OnTool, this, id);
         Bind(wxEVT_UPDATE_UI, &CWebView::OnUpdateTool, this, id);
@@ -213,9 +222,25 @@ void CWebView::OnActivateView(bool activate)
                 m_bStale = false;
             }
         }
-        m_tools->EnableTool(ID_WEB_SEARCH, false);
-        m_tools->SetToolShortHelp(ID_WEB_SEARCH, {});
+        if (m_tools->FindById(ID_WEB_SEARCH)) {
+            m_tools->DeleteTool(ID_WEB_SEARCH);
+            Layout();
+            PlaceAddressBox();
+        }
     }
+}
+
+void CWebView::PlaceAddressBox()
+{
+    const int tools = static_cast<int>(m_tools->GetToolsCount());
+    if (tools == 0)
+        return;
+    // The buttons are alike: the bar's own width shared among them.
+    const wxRect bar = m_tools->GetRect();
+    const int buttonWidth = bar.width / tools;
+    const AddressBoxSpan span = ::PlaceAddressBox(bar.x + 5 * buttonWidth, buttonWidth, GetClientSize().x);
+    const int height = m_address->GetBestSize().y;
+    m_address->SetSize(span.left, bar.y + (bar.height - height) / 2, span.right - span.left, height);
 }
 
 void CWebView::OnHome()

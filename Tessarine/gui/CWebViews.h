@@ -50,6 +50,8 @@ protected:
     // The update hint the view ignores.
     virtual int IgnoredHint() const = 0;
     CTSLDoc* Doc() const;
+    // The view loads again on its next activation.
+    void MarkStale() { m_bStale = true; }
 
 private:
     CMainFrame& m_frame;
@@ -74,13 +76,12 @@ class CSitepropertiesView : public CXMLView {
 public:
     CSitepropertiesView(wxWindow* parent, CMainFrame& frame);
     // A continued scan has the view load on its next activation.
-    void SetStale() { m_bStaleByScan = true; }
+    void SetStale() { MarkStale(); }
 
 private:
     void Show(CTSLDoc& doc) override;
     std::string StyleSheet(CTSLDoc& doc) const override;
     int IgnoredHint() const override { return 5; }
-    bool m_bStaleByScan = false;
 };
 
 class CWebView : public wxPanel, public IActivatableView {
@@ -98,6 +99,9 @@ public:
     const std::string& LastAddress() const { return m_lastAddress; }
     // Home (26264): the start page becomes the selected page and is shown.
     void OnHome();
+    // The address box after the fifth button, to the view's right edge, at least four
+    // button widths wide.
+    void PlaceAddressBox();
 
 private:
     CTSLDoc* Doc() const;

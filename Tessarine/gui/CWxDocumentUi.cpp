@@ -14,6 +14,7 @@
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
+#include "CWebViews.h"
 #include "CWorkspaceBar.h"
 #include "DesktopStrings.h"
 #include "DocumentStrings.h"
@@ -168,6 +169,12 @@ void CWxDocumentUi::PrepareViewsForScan(const std::string& startUri)
     m_frame.NavigateBrowser(startUri);
     ShowFileView();
     EmptyFileTree();
+}
+
+void CWxDocumentUi::MarkSitePropertiesStale()
+{
+    if (auto* view = dynamic_cast<CSitepropertiesView*>(m_frame.GetView(kViewSiteProperties)))
+        view->SetStale();
 }
 
 IListReportView* CWxDocumentUi::ListReportView()

@@ -36,6 +36,7 @@ public:
     void EndScanStatusWindow() override;
 
     void PrepareViewsForScan(const std::string& startUri) override;
+    void MarkSitePropertiesStale() override;
     void EmptyFileTree() override;
     IListReportView* ListReportView() override;
     bool AskYesNo(const std::string& text) override;

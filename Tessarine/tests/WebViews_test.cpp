@@ -8,6 +8,7 @@
 #include "CMainFrame.h"
 #include "CTSTabViewContainer.h"
 #include "CWebViews.h"
+#include "CWxDocumentUi.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
 #include "ProfileSection.h"
@@ -78,10 +79,17 @@ TEST_F(WebViews, ThePickedPageLoadsWhenTheBrowserViewComesForwardAndHomeShowsThe
     pick("/about.html");
     EXPECT_TRUE(browser->IsStale());
     EXPECT_EQ(browser->LastAddress(), "");
+    EXPECT_NE(browser->Tools()->FindById(ID_WEB_SEARCH), nullptr);
 
     show(kViewBrowser);
     EXPECT_EQ(browser->LastAddress(), peer->url("/about.html"));
     EXPECT_FALSE(browser->IsStale());
+    // The Search button is gone (not greyed); the address box follows the buttons to the
+    // view's right edge.
+    EXPECT_EQ(browser->Tools()->FindById(ID_WEB_SEARCH), nullptr);
+    const wxRect bar = browser->Tools()->GetRect();
+    EXPECT_GT(browser->Address()->GetRect().x, bar.GetRight());
+    EXPECT_EQ(browser->Address()->GetRect().GetRight() + 1, browser->GetClientSize().x);
     EXPECT_TRUE(titleBecomes("About")) << browser->Browser()->GetCurrentTitle();
     EXPECT_EQ(browser->Address()->GetValue().utf8_string(), peer->url("/about.html"));
     session.Pump([] { return false; }, 1500ms);
@@ -137,6 +145,14 @@ TEST_F(WebViews, SitePropertiesShowTheSitesCountsOnceForUpdatesWhileHidden)
     EXPECT_NE(html.find(">" + std::to_string(counts.m_all_files) + "<"), std::string::npos) << html.substr(0, 4000);
     session.Pump([] { return false; }, 1500ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("site-properties-view.png")));
+
+    // A continued scan has the view load again when it next shows.
+    show(kViewList);
+    frame->GetDocumentUi().MarkSitePropertiesStale();
+    EXPECT_TRUE(properties->IsStale());
+    show(kViewSiteProperties);
+    EXPECT_EQ(properties->LoadCount(), loads + 2);
+    EXPECT_FALSE(properties->IsStale());
 
     auto* parameters = dynamic_cast<CScanPropertiesView*>(frame->GetView(kViewScanParameters));
     ASSERT_NE(parameters, nullptr);

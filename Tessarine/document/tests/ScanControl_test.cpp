@@ -137,9 +137,11 @@ TEST_F(ScanControl, PauseStopsTheScanAndResumeContinuesItToTheEnd)
     EXPECT_EQ(ui.statusTexts.back(), "Scan stopped");
     ASSERT_TRUE(doc.OnUpdateScanContinue()) << "the scan ended before it was stopped";
 
-    // Resume
+    // Resume: the Site Properties view is told to load again when it is next shown.
+    EXPECT_EQ(ui.sitePropertiesMarked, 0);
     doc.OnScanContinue();
     EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanning);
+    EXPECT_EQ(ui.sitePropertiesMarked, 1);
     ASSERT_TRUE(ui.runUntil([&] { return ui.countOf(EVENT_SCAN_COMPLETE) > 0 && idle(); }, 180s));
     EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanComplete);
     EXPECT_EQ(ui.states, (std::vector<int> {1, 2, 4, 5, 2, 3}));

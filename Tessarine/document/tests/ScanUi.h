@@ -55,6 +55,7 @@ public:
         m_tasks.push_back(std::move(task));
     }
     void EndProgram(int code) override { exitCodes.push_back(code); }
+    void MarkSitePropertiesStale() override { ++sitePropertiesMarked; }
     // The status window: its script runs while it is shown (the desktop's runs modally); without
     // one it closes at once.
     void RunScanStatusWindow(CScanStatusModel& model, std::function<void(CScanStatusModel::Action)>) override
@@ -145,6 +146,7 @@ public:
     std::vector<std::uint32_t> engineMessages;
     std::function<void(CScanStatusModel&)> windowScript;
     int windowEnds = 0;
+    int sitePropertiesMarked = 0;  // continued scans told the Site Properties view
 
 private:
     std::mutex m_lock;
