@@ -488,8 +488,8 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
     add(ID_TREE_ENTER_DEFECTS, "Enter De&fects...", false);
     add(ID_TREE_PROPERTIES, "P&roperties", false);
     menu.AppendSeparator();
-    add(ID_TREE_EXPAND_ALL, "E&xpand All", true);
-    add(ID_TREE_COLLAPSE_ALL, "Co&llapse All", true);
+    add(ID_TREE_EXPAND_ALL, "E&xpand All", m_doc && m_doc->OnUpdateLoadedMapCommands());
+    add(ID_TREE_COLLAPSE_ALL, "Co&llapse All", m_doc && m_doc->OnUpdateLoadedMapCommands());
     PopupMenu(&menu, point);
 }
 

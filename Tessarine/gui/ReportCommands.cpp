@@ -57,7 +57,7 @@ void AddReportCommands(CMainFrame& frame)
     BindDocumentCommand(frame, ID_GENERATE_REPORTS, [](CTSLDoc& doc) { doc.OnGenerateReports(); },
                         [](CTSLDoc& doc) { return doc.HasSiteMap() && !doc.IsBusy(); });
     BindDocumentCommand(frame, ID_VIEW_REPORT, [](CTSLDoc& doc) { doc.OnViewReport(); },
-                        [](CTSLDoc& doc) { return !doc.GetReportRoot().empty(); });
+                        [](CTSLDoc& doc) { return doc.OnUpdateShowReport(); });
     BindDocumentCommand(frame, ID_CUSTOMIZE_REPORT, [](CTSLDoc& doc) { doc.OnCustomizeReport(); },
                         [](CTSLDoc& doc) { return doc.HasSiteMap() && !doc.IsBusy(); });
     BindDocumentCommand(frame, ID_MANAGE_CUSTOM_REPORTS, [](CTSLDoc& doc) { doc.OnManageCustomReports(); },

@@ -40,5 +40,8 @@ void AddToolCommands(CMainFrame& frame)
     BindDocumentCommand(frame, ID_SCAN_COMPARE_SITES, [](CTSLDoc& doc) { doc.OnScanCompareSites(); },
                         [&frame](CTSLDoc& doc) { return doc.OnUpdateScanCompareSites() && frame.GetGUIState() == 0; });
     BindDocumentCommand(frame, ID_VIEW_COMPARISON_REPORT, [](CTSLDoc& doc) { doc.OnViewComparisonReport(); },
-                        [](CTSLDoc& doc) { return doc.OnUpdateViewComparisonReport(); });
+                        [](CTSLDoc& doc) {
+                            // A comparison map is loaded and its report was made.
+                            return doc.OnUpdateShowComparisonReport() && doc.OnUpdateViewComparisonReport();
+                        });
 }
