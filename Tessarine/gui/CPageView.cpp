@@ -4,6 +4,7 @@
 #include "CPageViewGrid.h"
 #include "DesktopIds.h"
 #include "TSLDoc.h"
+#include "ViewPrinting.h"
 
 #include "VarloRunTime.h"
 
@@ -55,12 +56,18 @@ CPageView::CPageView(wxWindow* parent, CMainFrame* frame)
     m_tools->AddSeparator();
     m_tools->AddTool(ID_PAGEVIEW_PRINT, "Print", wxArtProvider::GetBitmap(wxART_PRINT, wxART_TOOLBAR, wxSize(16, 16)),
                      "Print the page view");
+    m_tools->AddTool(ID_PAGEVIEW_PRINT_DIRECT, "Print directly", PageViewToolPicture("P", *wxBLACK),
+                     "Print the page view on the printer chosen last, without the print dialog");
+    wxBitmap previewPicture = wxArtProvider::GetBitmap("document-print-preview", wxART_TOOLBAR, wxSize(16, 16));
+    if (!previewPicture.IsOk())
+        previewPicture = PageViewToolPicture("V", *wxBLACK);
+    m_tools->AddTool(ID_PAGEVIEW_PRINT_PREVIEW, "Print preview", previewPicture, "Show the printed pages of the page view");
     if (!m_tools->Realize()) {
         RuntimeError("File: %s, Line: %d\n", "PageView", 204);
         RuntimeError("CPageView::OnCreate could not create toolbar\n");
     }
     UpdateToolStates();
-    Bind(wxEVT_TOOL, &CPageView::OnTool, this, ID_PAGEVIEW_HIDE_TYPE0, ID_PAGEVIEW_PRINT);
+    Bind(wxEVT_TOOL, &CPageView::OnTool, this, ID_PAGEVIEW_HIDE_TYPE0, ID_PAGEVIEW_PRINT_PREVIEW);
     Bind(wxEVT_SIZE, &CPageView::OnSize, this);
     Bind(wxEVT_SHOW, &CPageView::OnShow, this);
     Bind(wxEVT_PAINT, &CPageView::OnPaint, this);
@@ -173,6 +180,8 @@ void CPageView::OnTool(wxCommandEvent& event)
         case ID_PAGEVIEW_ZOOM_OUT: m_grid->ZoomStep(false); break;
         case ID_PAGEVIEW_FIT_WIDTH: m_grid->FitToWidth(); break;
         case ID_PAGEVIEW_PRINT: Print(true); break;
+        case ID_PAGEVIEW_PRINT_DIRECT: Print(false); break;
+        case ID_PAGEVIEW_PRINT_PREVIEW: Preview(); break;
         default: break;
         }
     }
@@ -187,10 +196,13 @@ std::unique_ptr<wxPrintout> CPageView::MakePrintout()
 bool CPageView::Print(bool prompt)
 {
     const std::unique_ptr<wxPrintout> printout = MakePrintout();
-    if (!printout)
-        return false;
-    wxPrintDialogData data;
-    data.EnableSelection(false);
-    wxPrinter printer(&data);
-    return printer.Print(this, printout.get(), prompt);
+    return printout && PrintWithProgramSetup(this, *printout, prompt);
+}
+
+wxPreviewFrame* CPageView::Preview()
+{
+    std::unique_ptr<wxPrintout> shown = MakePrintout();
+    if (!shown)
+        return nullptr;
+    return ShowPrintPreview(this, std::move(shown), MakePrintout(), "Page View - Print Preview");
 }

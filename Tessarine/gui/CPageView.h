@@ -25,6 +25,8 @@ enum PageViewTool : int {
     ID_PAGEVIEW_EACH_PAGE_ONCE,                    // 49168
     ID_PAGEVIEW_FIT_WIDTH,                         // 40134
     ID_PAGEVIEW_PRINT,                             // 57607
+    ID_PAGEVIEW_PRINT_DIRECT,                      // 57608
+    ID_PAGEVIEW_PRINT_PREVIEW,                     // 57609
 };
 
 class CPageView : public wxPanel {
@@ -47,8 +49,13 @@ public:
     int GetBuildCount() const { return m_nBuilds; }
     // The tool bar's check marks follow the grid's filters.
     void UpdateToolStates();
-    // Prints the grid (with the print dialog when prompt is set); false when nothing printed.
+    // Whether there is a grid to print.
+    bool CanPrint() const { return m_grid != nullptr; }
+    // Prints the grid: with the print dialog when prompt is set, else directly on the
+    // printer chosen last. False when nothing printed.
     bool Print(bool prompt);
+    // Opens the print preview of the grid; null when there is nothing to preview.
+    wxPreviewFrame* Preview();
     std::unique_ptr<wxPrintout> MakePrintout();
 
 private:

@@ -12,6 +12,7 @@
 #include "VarloRunTime.h"
 
 #include <wx/clipbrd.h>
+#include <wx/weakref.h>
 
 #include <array>
 
@@ -34,11 +35,11 @@ const char* PageViewMenuText(int command, bool verify)
     case kCmdEditFile: return "&Edit File";
     case kCmdOpenWithNotepad: return "Open with &Text Editor";
     case kCmdOpenWithWordPad: return "Open with &Word Processor";
-    case kCmdOpenWith: return "Open &With...";
+    case kCmdOpenWith: return "Open W&ith...";
     case kCmdRefreshView: return "Re&fresh View";
-    case kCmdRefreshState: return verify ? "&Verify Link" : "Refresh S&tate";
+    case kCmdRefreshState: return verify ? "&Verify Link" : "&Refresh State";
     case kCmdCopyUrl: return "&Copy URL";
-    case kCmdEnterDefects: return "Enter De&fects...";
+    case kCmdEnterDefects: return "E&nter Defects...";
     case kCmdMarkForDeployment: return "&Mark for Deployment";
     case kCmdUnmarkForDeployment: return "&Unmark for Deployment";
     case kCmdDeploy: return "&Deploy";
@@ -576,12 +577,19 @@ void CPageViewGrid::OnTimer(wxTimerEvent&)
         return;
     if (cell.kind == kCenterPageColumn)
         row = m_model.CenterRow() - m_model.CentreHalfRows();
-    m_tracking->SetText(wxString::FromUTF8(TrackingText(*node)));
+    const wxString tip = wxString::FromUTF8(TrackingText(*node));
+    const bool sameText = m_tracking->GetText() == tip;
+    m_tracking->SetText(tip);
     const wxRect rect = CellToRect(row, col);
     const wxPoint origin = CalcScrolledPosition(rect.GetTopLeft());
     const int wrap = std::max(rect.GetWidth(), 160);
     const wxSize text = m_tracking->MeasureText(wrap);
-    m_tracking->ShowAt(wxPoint(origin.x, origin.y + text.GetHeight() + 3), wrap);
+    const wxPoint place(origin.x, origin.y + text.GetHeight() + 3);
+    // Shown already with this text in this place: showing it again at every tick would
+    // repaint the grid under it each second.
+    if (m_bTrackingShown && m_tracking->IsShown() && sameText && m_tracking->GetPosition() == place)
+        return;
+    m_tracking->ShowAt(place, wrap);
     m_bTrackingShown = true;
 }
 
@@ -728,17 +736,21 @@ void CPageViewGrid::DrawCell(wxDC& dc, const wxRect& rect, int row, int column)
 }
 
 // Printed pages: the columns in bands that fit the page's width, the rows in pages that fit
-// its height, at the screen's size.
+// its height, at the screen's size. A preview keeps its printout open while the view goes on:
+// a grid that is gone prints nothing, and a layout that changed since the set-up prints what
+// of the counted pages it still has.
 class CPageViewGrid::Printout : public wxPrintout {
 public:
-    explicit Printout(CPageViewGrid& grid) : wxPrintout("Page View"), m_grid(grid) {}
+    explicit Printout(CPageViewGrid& grid) : wxPrintout("Page View"), m_grid(&grid) {}
 
     void OnPreparePrinting() override
     {
-        const CPageViewModel& model = m_grid.m_model;
+        m_bands.clear();
+        if (!m_grid)
+            return;
+        const CPageViewModel& model = m_grid->m_model;
         const wxRect area = ScreenSizedPageArea(*this, 24);
         m_area = area;
-        m_bands.clear();
         int start = 0, width = 0;
         for (int c = 0; c < model.ColumnCount(); ++c) {
             const int w = model.Columns()[static_cast<std::size_t>(c)].width;
@@ -757,22 +769,21 @@ public:
     void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
     {
         *minPage = *from = 1;
-        *maxPage = *to = std::max(1, static_cast<int>(m_bands.size()) * m_rowPages);
+        *maxPage = *to = PageCount();
     }
-    bool HasPage(int page) override
-    {
-        return page >= 1 && page <= std::max(1, static_cast<int>(m_bands.size()) * m_rowPages);
-    }
+    bool HasPage(int page) override { return page >= 1 && page <= PageCount(); }
     bool OnPrintPage(int page) override
     {
         wxDC* dc = GetDC();
         if (!dc)
             return false;
         m_area = ScreenSizedPageArea(*this, 24);
-        if (m_bands.empty())
+        const std::size_t band = static_cast<std::size_t>((page - 1) / m_rowPages);
+        if (!m_grid || band >= m_bands.size())
             return true;
-        const CPageViewModel& model = m_grid.m_model;
-        const auto [first, end] = m_bands[static_cast<std::size_t>((page - 1) / m_rowPages)];
+        const CPageViewModel& model = m_grid->m_model;
+        const int first = m_bands[band].first;
+        const int end = std::min(m_bands[band].second, model.ColumnCount());
         const int firstRow = ((page - 1) % m_rowPages) * m_rowsPerPage;
         const int endRow = std::min(model.RowCount(), firstRow + m_rowsPerPage);
         const int rowHeight = model.RowHeight();
@@ -789,10 +800,10 @@ public:
                 if (cell.centreFirst || cell.centreInside) {
                     // The joined cells as one, from the first row (perhaps on the page before).
                     const int top = model.CenterRow() - h;
-                    m_grid.DrawCell(*dc, wxRect(x, y - (row - top) * rowHeight, w, (2 * h + 1) * rowHeight), top, c);
+                    m_grid->DrawCell(*dc, wxRect(x, y - (row - top) * rowHeight, w, (2 * h + 1) * rowHeight), top, c);
                     continue;
                 }
-                m_grid.DrawCell(*dc, wxRect(x, y, w, rowHeight), row, c);
+                m_grid->DrawCell(*dc, wxRect(x, y, w, rowHeight), row, c);
             }
             x += w;
         }
@@ -801,7 +812,9 @@ public:
     }
 
 private:
-    CPageViewGrid& m_grid;
+    int PageCount() const { return std::max(1, static_cast<int>(m_bands.size()) * m_rowPages); }
+
+    wxWeakRef<CPageViewGrid> m_grid;
     std::vector<std::pair<int, int>> m_bands;
     wxRect m_area;
     int m_rowsPerPage = 1;

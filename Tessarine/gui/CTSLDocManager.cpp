@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 #include "TextMatch.h"
+#include "ViewPrinting.h"
 
 const char* const CTSLDocManager::kOpenFilter =
     "VARLO Tessarine files (*.spln;*.vts)|*.spln;*.vts|Parameters (*.spln)|*.spln|Site maps (*.vts)|*.vts";
@@ -10,16 +11,19 @@ CTSLDocManager::CTSLDocManager()
 {
     SetMaxDocsOpen(1);
     Bind(wxEVT_MENU, &CTSLDocManager::OnOpen, this, wxID_OPEN);
-    // Printing is the List View's. The manager sees the frame's commands first, and its own
-    // printing would print the document view's drawing: a blank page.
-    Bind(wxEVT_MENU, [](wxCommandEvent&) {
-        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
-            frame->PrintList();
-    }, wxID_PRINT);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
-        const auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
-        event.Enable(frame && frame->CanPrintList());
-    }, wxID_PRINT);
+    // Printing and its preview are the view's in front (the Page View's, else the List
+    // View's). The manager sees the frame's commands first, and its own printing would print
+    // the document view's drawing: a blank page.
+    for (const int command : {wxID_PRINT, wxID_PREVIEW}) {
+        Bind(wxEVT_MENU, [](wxCommandEvent& event) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+                PrintFrontView(*frame, event.GetId());
+        }, command);
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            const auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+            event.Enable(frame && CanPrintFrontView(*frame, event.GetId()));
+        }, command);
+    }
 }
 
 void CTSLDocManager::OnOpen(wxCommandEvent&)

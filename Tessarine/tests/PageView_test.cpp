@@ -1,7 +1,8 @@
 // The Page View under Xvfb with the map of a site crawled from a loopback web server: the
 // home page of the end-to-end fixture with its inbound and outbound levels, expansion with
 // the real mouse, re-centring, zoom and fit, the tracking window, the context menu, the lazy
-// rebuild and printing into a PDF file; and a page with 2,000 inbound links.
+// rebuild, printing into a PDF file through the print dialog, directly and in the preview,
+// and a command of the page's menu; and a page with 2,000 inbound links.
 
 #include "CMainFrame.h"
 #include "CPageView.h"
@@ -10,7 +11,9 @@
 #include "CTSTabViewContainer.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
+#include "DialogScript.h"
 #include "PdfPrintout.h"
+#include "PrintDialog.h"
 #include "SiteMapCrawl.h"
 #include "StartupParameters.h"
 #include "TSLDoc.h"
@@ -24,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/print.h>
 
 #include <fstream>
+#include <map>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -130,6 +135,39 @@ protected:
         event.SetEventObject(view->GetToolBar());
         view->GetToolBar()->ProcessWindowEvent(event);
         settle();
+    }
+    // A command of the main window's menus, as a click on it sends it.
+    void menu(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+    // The pages of a PDF file the printing writes (once it has written them all).
+    int printedPages(const std::string& pdf)
+    {
+        std::string text;
+        std::size_t pages = 0;
+        session.Pump([&] {
+            text = fs::exists(pdf) ? desktoptest::PdfText(pdf) : std::string();
+            const std::size_t now = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\f'));
+            const bool steady = now > 0 && now == pages;
+            pages = now;
+            return steady;
+        });
+        return static_cast<int>(pages);
+    }
+    // A real right click on the centre page, its menu watched (see MenuWatch::Run).
+    bool centreMenu(int key, const std::string& picture, const std::function<void(wxMenu&)>& inspect)
+    {
+        desktoptest::MenuWatch watch(*grid());
+        const int row = model().CenterRow();
+        return watch.Run(
+            session,
+            [&] {
+                sim().MouseMove(screenPointOf(row, model().CenterColumn()));
+                sim().MouseClick(wxMOUSE_BTN_RIGHT);
+            },
+            key, picture, inspect);
     }
     std::string shot(const std::string& name)
     {
@@ -286,20 +324,11 @@ TEST_F(PageViewWindow, RestingOnANodeShowsTheTrackingWindowAndTheMenuFollowsTheP
 
     // The centre page's menu: no refresh of the view, no deployment entries on a web site.
     std::vector<int> commands;
-    desktoptest::MenuWatch watch(*grid());
-    const int centreRow = model().CenterRow();
-    ASSERT_TRUE(watch.Run(
-        session,
-        [&] {
-            sim().MouseMove(screenPointOf(centreRow, model().CenterColumn()));
-            sim().MouseClick(wxMOUSE_BTN_RIGHT);
-        },
-        WXK_ESCAPE, "pageview-menu.png",
-        [&](wxMenu& menu) {
-            for (wxMenuItem* item : menu.GetMenuItems())
-                if (!item->IsSeparator())
-                    commands.push_back(CPageViewGrid::CommandOfMenuId(item->GetId()));
-        }));
+    ASSERT_TRUE(centreMenu(WXK_ESCAPE, "pageview-menu.png", [&](wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator())
+                commands.push_back(CPageViewGrid::CommandOfMenuId(item->GetId()));
+    }));
     EXPECT_FALSE(commands.empty());
     for (int absent : {kCmdRefreshView, kCmdMarkForDeployment, kCmdUnmarkForDeployment, kCmdDeploy})
         EXPECT_EQ(std::count(commands.begin(), commands.end(), absent), 0) << absent;
@@ -362,6 +391,137 @@ TEST_F(PageViewWindow, UpdatesRebuildLazilyAndPrintingFillsThePagesItCounted)
     EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\f')), printed);
     EXPECT_NE(text.find("Products"), std::string::npos) << "the centre page's title\n" << text;
     EXPECT_NE(text.find("top"), std::string::npos) << "the anchored link's fragment\n" << text;
+}
+
+// The dark pixels in the middle of a window's picture (where a preview shows its page, away
+// from the page's edges).
+int InkInTheMiddle(const std::string& png)
+{
+    const wxImage image(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    int ink = 0;
+    for (int y = image.GetHeight() / 10; y < image.GetHeight() * 9 / 10; ++y)
+        for (int x = image.GetWidth() * 3 / 10; x < image.GetWidth() * 7 / 10; ++x)
+            ink += image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100;
+    return ink;
+}
+
+wxPreviewFrame* ShownPreviewFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
+            return preview;
+    return nullptr;
+}
+
+// With the Page View in front, File > Print prints it through the print dialog, and File >
+// Print Preview shows as many pages. Direct printing asks through the dialog while no printer
+// was chosen, and while the one chosen is the file printer (here, always). A preview left open
+// while the view builds a new grid shows blank pages rather than the old grid's.
+TEST_F(PageViewWindow, FilePrintPreviewAndDirectPrintTakeThePageViewInFront)
+{
+    if (const std::string why = desktoptest::PrintDialogDriver::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(openSite(testsupport::e2eSite::peerOptions()));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    // Wide columns: the levels print in more than one band of pages.
+    tool(ID_PAGEVIEW_ZOOM_IN);
+    tool(ID_PAGEVIEW_ZOOM_IN);
+
+    // Every printing here writes the one file (the dialog remembers where it wrote last, and
+    // would ask before it writes over a file).
+    const std::string pdf = desktoptest::ArtifactFolder() + "/pageview-file-print.pdf";
+    // The print dialog, driven to the file printer, while the action runs.
+    const auto throughDialog = [&](const std::function<void()>& action, const std::string& picture) {
+        fs::remove(pdf);
+        desktoptest::PrintDialogDriver driver(pdf);
+        dialogtest::ModalScript script({[&] { return driver.Step(picture); }});
+        action();
+        EXPECT_TRUE(script.finished()) << "the print dialog was not driven";
+        return printedPages(pdf);
+    };
+    // Direct printing before any printer was chosen asks for one.
+    const int pages = throughDialog([&] { tool(ID_PAGEVIEW_PRINT_DIRECT); }, "");
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(throughDialog([&] { menu(wxID_PRINT); }, "pageview-print-dialog.png"), pages);
+    const std::string text = desktoptest::PdfText(pdf);
+    EXPECT_NE(text.find("Home"), std::string::npos) << "the centre page's title\n" << text;
+    EXPECT_NE(text.find("top"), std::string::npos) << "the anchored link's fragment\n" << text;
+
+    // The file printer prints through its dialog alone: direct printing to it asks again.
+    EXPECT_EQ(throughDialog([&] { tool(ID_PAGEVIEW_PRINT_DIRECT); }, ""), pages);
+    EXPECT_NE(desktoptest::PdfText(pdf).find("Home"), std::string::npos);
+
+    // The preview shows the pages the printer got.
+    menu(wxID_PREVIEW);
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(session.Pump([&] { return (preview = ShownPreviewFrame()) != nullptr; })) << "no preview frame";
+    settle();
+    wxPrintPreviewBase* shownPages = preview->GetControlBar() ? preview->GetControlBar()->GetPrintPreview() : nullptr;
+    ASSERT_NE(shownPages, nullptr);
+    EXPECT_EQ(shownPages->GetMaxPage(), pages);
+    // Each page shows its part of the view at the preview's scale.
+    for (int page : {1, 2}) {
+        EXPECT_TRUE(shownPages->SetCurrentPage(page));
+        settle();
+        const std::string picture = desktoptest::ArtifactFolder() + "/pageview-preview-" + std::to_string(page) + ".png";
+        ASSERT_TRUE(desktoptest::SaveWindowShot(*preview, picture));
+        EXPECT_GT(InkInTheMiddle(picture), 200) << "page " << page << " shows nothing: " << picture;
+    }
+
+    // A new grid while the preview is open: the old printout draws nothing.
+    const int builds = view->GetBuildCount();
+    frame->GetViewContainer()->ActivatePage(kViewList);
+    settle();
+    frame->UpdateAllViews(2);
+    frame->GetViewContainer()->ActivatePage(kViewPage);
+    ASSERT_TRUE(session.Pump([&] { return view->GetBuildCount() == builds + 1; }));
+    EXPECT_TRUE(shownPages->SetCurrentPage(1));
+    settle();
+    preview->Close(true);
+    EXPECT_TRUE(session.Pump([] { return ShownPreviewFrame() == nullptr; }));
+}
+
+// The page's menu runs the document's commands: Refresh State has the engine read the page
+// again, and the view shows the link the page has gained since the scan.
+TEST_F(PageViewWindow, RefreshStateFromThePagesMenuShowsItsNewLinks)
+{
+    testsupport::TempDir site;
+    const auto page = [&](const std::string& name, const std::string& links) {
+        std::ofstream(site.path() / name) << "<html><head><title>" << name << "</title></head><body>" << links
+                                          << "</body></html>";
+    };
+    page("index.html", "<a href=\"a.html\">a</a>");
+    page("a.html", "<a href=\"index.html\">home</a>");
+    loopback::NginxPeer::Options options;
+    options.root = site.path();
+    ASSERT_NO_FATAL_FAILURE(openSite(options));
+    ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
+    const auto outbound = [&] {
+        const int level = model().CentreLevel() + 1;
+        return level > 0 && level < static_cast<int>(model().Levels().size()) ? texts(level) : std::vector<std::string>{};
+    };
+    ExpectEndings(outbound(), {"/a.html"});
+    page("b.html", "<a href=\"index.html\">home</a>");
+    page("index.html", "<a href=\"a.html\">a</a> <a href=\"b.html\">b</a>");
+
+    // Each entry has a key of its own, so that its key chooses it.
+    std::map<wxChar, int> keys;
+    ASSERT_TRUE(centreMenu('r', {}, [&](wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (const int at = item->GetItemLabel().Find('&'); at != wxNOT_FOUND)
+                ++keys[wxTolower(item->GetItemLabel()[static_cast<std::size_t>(at) + 1])];
+    }));
+    for (const auto& [key, entries] : keys)
+        EXPECT_EQ(entries, 1) << "entries with the key " << wxString(key);
+    ASSERT_TRUE(session.Pump(
+        [&] {
+            const std::vector<std::string> shown = outbound();
+            return std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return EndsWith(t, "/b.html"); });
+        },
+        90s))
+        << "the new link is not shown: " << testing::PrintToString(outbound());
+    ExpectEndings(outbound(), {"/a.html", "/b.html"});
+    EXPECT_TRUE(session.Prompts().empty()) << testing::PrintToString(session.Prompts());
 }
 
 TEST_F(PageViewWindow, APageWithTwoThousandInboundLinksShowsAndScrolls)
