@@ -157,8 +157,8 @@ void CMainFrame::CreateMenus()
     file->Append(wxID_NEW, "&New\tCtrl+N", "Start a new site document");
     file->Append(wxID_OPEN, "&Open...\tCtrl+O", "Open a scan plan or a site map");
     file->AppendSeparator();
-    file->Append(wxID_PRINT, "&Print...\tCtrl+P", "Print the List View (its selected rows) or the Page View");
-    file->Append(wxID_PREVIEW, "Print Pre&view", "Show the printed pages of the Page View");  // page view printing
+    file->Append(wxID_PRINT, "&Print...\tCtrl+P", "Print the view in front: the List View (its selected rows), the Source View or the Page View");
+    file->Append(wxID_PREVIEW, "Print Pre&view", "Show the printed pages of the view in front");
     file->Append(wxID_PRINT_SETUP, "Print Set&up...", "Choose the printer and its options");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit", "End the program");

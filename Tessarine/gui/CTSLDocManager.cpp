@@ -11,9 +11,9 @@ CTSLDocManager::CTSLDocManager()
 {
     SetMaxDocsOpen(1);
     Bind(wxEVT_MENU, &CTSLDocManager::OnOpen, this, wxID_OPEN);
-    // Printing and its preview are the view's in front (the Page View's, else the List
-    // View's). The manager sees the frame's commands first, and its own printing would print
-    // the document view's drawing: a blank page.
+    // Printing and its preview are the view's in front (the Page View's, the Source View's
+    // or the List View's). The manager sees the frame's commands first, and its own printing
+    // would print the document view's drawing: a blank page.
     for (const int command : {wxID_PRINT, wxID_PREVIEW}) {
         Bind(wxEVT_MENU, [](wxCommandEvent& event) {
             if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))

@@ -1,7 +1,9 @@
 #include "ViewPrinting.h"
 
 #include "CMainFrame.h"
+#include "CGridView.h"
 #include "CPageView.h"
+#include "CSourceView.h"
 #include "DesktopIds.h"
 #include "DesktopStrings.h"
 
@@ -87,13 +89,20 @@ CPageView* PrintingPageView(const CMainFrame& frame)
     return view && frame.GetCurrentViewIndex() == kViewPage && view->CanPrint() ? view : nullptr;
 }
 
+// The Source View when it is in front.
+CSourceView* PrintingSourceView(const CMainFrame& frame)
+{
+    return frame.GetCurrentViewIndex() == kViewSource ? dynamic_cast<CSourceView*>(frame.GetView(kViewSource))
+                                                      : nullptr;
+}
+
 }  // namespace
 
 bool CanPrintFrontView(const CMainFrame& frame, int command)
 {
-    if (PrintingPageView(frame))
+    if (PrintingPageView(frame) || PrintingSourceView(frame))
         return true;
-    return command == wxID_PRINT && frame.CanPrintList();
+    return (command == wxID_PRINT || command == wxID_PREVIEW) && frame.CanPrintList();
 }
 
 void PrintFrontView(CMainFrame& frame, int command)
@@ -105,6 +114,23 @@ void PrintFrontView(CMainFrame& frame, int command)
             view->Print(true);
         return;
     }
-    if (command == wxID_PRINT)
+    if (CSourceView* view = PrintingSourceView(frame)) {
+        if (command == wxID_PREVIEW)
+            ShowPrintPreview(view, std::unique_ptr<wxPrintout>(view->MakePrintout(false)),
+                             std::unique_ptr<wxPrintout>(view->MakePrintout(false)), "Print Preview - Source View");
+        else
+            view->Print(false);
+        return;
+    }
+    if (!frame.CanPrintList())
+        return;
+    if (command == wxID_PRINT) {
         frame.PrintList();
+        return;
+    }
+    // The preview shows what File > Print prints: the selected rows when there are any.
+    CGridView* list = frame.GetListView();
+    const bool selection = list->GetSelectedRowCount() > 0;
+    const auto selected = [selection] { return selection; };
+    ShowPrintPreview(list, list->MakePrintout(selected), list->MakePrintout(selected), "Print Preview - List View");
 }

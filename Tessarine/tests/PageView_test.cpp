@@ -405,14 +405,6 @@ int InkInTheMiddle(const std::string& png)
     return ink;
 }
 
-wxPreviewFrame* ShownPreviewFrame()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
-            return preview;
-    return nullptr;
-}
-
 // With the Page View in front, File > Print prints it through the print dialog, and File >
 // Print Preview shows as many pages. Direct printing asks through the dialog while no printer
 // was chosen, and while the one chosen is the file printer (here, always). A preview left open
@@ -454,7 +446,8 @@ TEST_F(PageViewWindow, FilePrintPreviewAndDirectPrintTakeThePageViewInFront)
     // The preview shows the pages the printer got.
     menu(wxID_PREVIEW);
     wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(session.Pump([&] { return (preview = ShownPreviewFrame()) != nullptr; })) << "no preview frame";
+    ASSERT_TRUE(session.Pump([&] { return (preview = desktoptest::ShownPreviewFrame()) != nullptr; }))
+        << "no preview frame";
     settle();
     wxPrintPreviewBase* shownPages = preview->GetControlBar() ? preview->GetControlBar()->GetPrintPreview() : nullptr;
     ASSERT_NE(shownPages, nullptr);
@@ -478,7 +471,7 @@ TEST_F(PageViewWindow, FilePrintPreviewAndDirectPrintTakeThePageViewInFront)
     EXPECT_TRUE(shownPages->SetCurrentPage(1));
     settle();
     preview->Close(true);
-    EXPECT_TRUE(session.Pump([] { return ShownPreviewFrame() == nullptr; }));
+    EXPECT_TRUE(session.Pump([] { return desktoptest::ShownPreviewFrame() == nullptr; }));
 }
 
 // The page's menu runs the document's commands: Refresh State has the engine read the page

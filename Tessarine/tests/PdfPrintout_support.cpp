@@ -56,4 +56,12 @@ std::string PdfText(const std::string& path)
     return text;
 }
 
+wxPreviewFrame* ShownPreviewFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
+            return preview;
+    return nullptr;
+}
+
 }  // namespace desktoptest

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/print.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -287,6 +290,18 @@ TEST_F(SiteMapViews, ThreeSelectedRowsOfAWideReportPrintAloneInColumnBands)
     const std::unique_ptr<wxPrintout> printout = list->MakePrintout([] { return true; });
     const int pages = PrintToPdf(*printout, pdf);
     expectRowsOneThreeFivePrinted(PdfText(pdf), pages, shown);
+
+    // File > Print Preview shows the pages File > Print prints: the selected rows' bands.
+    wxCommandEvent previewCommand(wxEVT_MENU, wxID_PREVIEW);
+    frame->ProcessWindowEvent(previewCommand);
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(session.Pump([&] { return (preview = desktoptest::ShownPreviewFrame()) != nullptr; }))
+        << "no preview frame";
+    ASSERT_NE(preview->GetControlBar(), nullptr);
+    // Its paper is the program's print set-up's, which may be shorter than the PDF's A4.
+    EXPECT_GE(preview->GetControlBar()->GetPrintPreview()->GetMaxPage(), std::min(pages, 2));
+    preview->Close(true);
+    EXPECT_TRUE(session.Pump([] { return desktoptest::ShownPreviewFrame() == nullptr; }));
 }
 
 // File > Print with three rows selected: the toolkit's print dialog, set to print to a file,

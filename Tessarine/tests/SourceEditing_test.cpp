@@ -27,6 +27,8 @@
 
 #include <wx/print.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -138,6 +140,18 @@ TEST_F(SourceEditing, ALongPagePrintsAsNumberedPages)
     EXPECT_NE(text.find("Line 1 of"), std::string::npos);
     EXPECT_NE(text.find("Line 150 of"), std::string::npos);
     EXPECT_NE(text.find("Source View - "), std::string::npos);
+
+    // With the Source View in front, File > Print Preview shows the text's pages.
+    wxCommandEvent previewCommand(wxEVT_MENU, wxID_PREVIEW);
+    frame->ProcessWindowEvent(previewCommand);
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(session.Pump([&] { return (preview = desktoptest::ShownPreviewFrame()) != nullptr; }))
+        << "no preview frame";
+    ASSERT_NE(preview->GetControlBar(), nullptr);
+    // Its paper is the program's print set-up's, which may be shorter than the PDF's A4.
+    EXPECT_GE(preview->GetControlBar()->GetPrintPreview()->GetMaxPage(), std::min(pages, 2));
+    preview->Close(true);
+    EXPECT_TRUE(session.Pump([] { return desktoptest::ShownPreviewFrame() == nullptr; }));
 }
 
 TEST_F(SourceEditing, TheTesterStepsThroughMatchesInTheEditorAndGoesWithItsWindow)
