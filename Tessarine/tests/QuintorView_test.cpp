@@ -1,9 +1,9 @@
 // The Quintor View tab under Xvfb, over a map of a loopback site crawled by the engine: the
-// selected page loads in the tab's browser; the user's clicks on a script link and on a form
-// sent by POST become the page's entries ("get" and "post ...?a=1") and the page stays;
-// the page's frame and a link inside it load as usual; a link to a new window opens none;
-// processing has the engine bring the entries' targets into the map, and removing an entry
-// in the list takes it out of the page's entries.
+// selected page loads in the tab's browser; the user's clicks on a script link and on forms
+// sent by POST and GET become the page's entries ("get", "post ...?a=1", "get ...?q=...") and
+// the page stays; a link the page has is not recorded again; the page's frame and a link
+// inside it load as usual; a link to a new window opens none; processing has the engine bring
+// the entries' targets into the map, and removing an entry in the list takes it out.
 
 #include "CMainFrame.h"
 #include "CQuintorView.h"
@@ -43,12 +43,14 @@ protected:
             "<p><a id=\"script\" href=\"#\" onclick=\"location='hid' + 'den.html'\">A script link</a></p>"
             "<form method=\"post\" action=\"form.html\"><input name=\"a\" value=\"1\">"
             "<input id=\"send\" type=\"submit\" value=\"Send\"></form>"
+            "<form action=\"search.html\"><input name=\"q\" value=\"a b&c\">"
+            "<input id=\"find\" type=\"submit\" value=\"Find\"></form>"
             "<p><a id=\"window\" href=\"new.html\" target=\"_blank\">A new window</a></p>"
             "<iframe id=\"frame\" src=\"frame.html\" width=\"300\" height=\"60\"></iframe>"
-            "<p><a href=\"index.html\">home</a></p></body></html>");
+            "<p><a id=\"home\" href=\"index.html\">home</a></p></body></html>");
         testsupport::writeFile(root / "frame.html",
                                "<html><body><a id=\"inner\" href=\"framed.html\">inside the frame</a></body></html>");
-        for (const char* name : {"hidden.html", "form.html", "new.html", "framed.html"})
+        for (const char* name : {"hidden.html", "form.html", "search.html", "new.html", "framed.html"})
             testsupport::writeFile(root / name, std::string("<html><body>") + name + "</body></html>");
         loopback::NginxPeer::Options options;
         options.root = root;
@@ -141,6 +143,19 @@ TEST_F(QuintorView, TheUsersClicksInThePageBecomeItsEntriesAndProcessingBringsTh
     ASSERT_TRUE(rowsBecome({{peer->url("/hidden.html"), "get"}})) << doc->QuintorListRows().size();
     ASSERT_TRUE(clickElement("send"));
     ASSERT_TRUE(rowsBecome({{peer->url("/hidden.html"), "get"}, {peer->url("/form.html") + "?a=1", "post"}}));
+    // A form sent by GET is its address with the data; a link the page has is not recorded
+    // again: the user is told.
+    ASSERT_TRUE(clickElement("find"));
+    const Rows three = {{peer->url("/hidden.html"), "get"},
+                        {peer->url("/form.html") + "?a=1", "post"},
+                        {peer->url("/search.html") + "?q=a+b%26c", "get"}};
+    ASSERT_TRUE(rowsBecome(three));
+    const std::size_t prompts = session.Prompts().size();
+    ASSERT_TRUE(clickElement("home"));
+    ASSERT_TRUE(session.Pump([&] { return session.Prompts().size() > prompts; }, 60s));
+    EXPECT_NE(session.Prompts().back().find("is a link of this page already"), std::string::npos)
+        << session.Prompts().back();
+    EXPECT_EQ(doc->QuintorListRows(), three);
     EXPECT_EQ(html->Browser()->GetCurrentTitle(), "Active page");
     EXPECT_TRUE(doc->IsModified());
 
@@ -150,11 +165,11 @@ TEST_F(QuintorView, TheUsersClicksInThePageBecomeItsEntriesAndProcessingBringsTh
     EXPECT_TRUE(session.Pump([&] { return !html->RefusedWindows().empty(); }, 60s));
     EXPECT_EQ(html->RefusedWindows(), std::vector<std::string>{peer->url("/new.html")});
     EXPECT_EQ(wxTopLevelWindows.GetCount(), windows);
-    EXPECT_EQ(doc->QuintorListRows().size(), 2u);
+    EXPECT_EQ(doc->QuintorListRows(), three);
 
     // The list shows the page's entries.
     CQuintorListView& list = *tab->List();
-    ASSERT_EQ(list.GetItemCount(), 2);
+    ASSERT_EQ(list.GetItemCount(), 3);
     wxListItem heading;
     heading.SetMask(wxLIST_MASK_TEXT);
     ASSERT_TRUE(list.GetColumn(0, heading));
@@ -172,12 +187,12 @@ TEST_F(QuintorView, TheUsersClicksInThePageBecomeItsEntriesAndProcessingBringsTh
     // The entries stay with the page; removing the selected row takes its entry out.
     doc->SetCurrentSelectedPage(peer->url("/page.html"));
     frame->UpdateAllViews(8);
-    ASSERT_EQ(list.GetItemCount(), 2);
+    ASSERT_EQ(list.GetItemCount(), 3);
     list.SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     EXPECT_EQ(list.SelectedUrls(), std::vector<std::string>{peer->url("/hidden.html")});
     list.RemoveSelected();
-    EXPECT_EQ(doc->QuintorListRows(), (Rows{{peer->url("/form.html") + "?a=1", "post"}}));
-    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(doc->QuintorListRows(), (Rows{three[1], three[2]}));
+    EXPECT_EQ(list.GetItemCount(), 2);
 }
 
 }  // namespace
