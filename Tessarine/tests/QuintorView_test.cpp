@@ -101,6 +101,15 @@ protected:
                    [&](CCrandleProxy& e) { return e.GetIndividualNodeInfo(uri->normalized()); }, record)) &&
                !viewstructs::FromBus(record).m_URI.m_URLOriginal.empty();
     }
+    // Whether Previous, Next and Process are enabled.
+    std::vector<bool> toolsOn()
+    {
+        html->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        std::vector<bool> on;
+        for (int id : {ID_QUINTOR_PREVIOUS, ID_QUINTOR_NEXT, ID_QUINTOR_PROCESS})
+            on.push_back(html->Tools()->GetToolEnabled(id));
+        return on;
+    }
     void tool(int id)
     {
         wxCommandEvent event(wxEVT_TOOL, id);
@@ -130,6 +139,8 @@ TEST_F(QuintorView, TheUsersClicksInThePageBecomeItsEntriesAndProcessingBringsTh
     ASSERT_TRUE(session.Pump([&] { return html->Browser()->GetCurrentTitle() == "Active page"; }, 60s));
     EXPECT_TRUE(html->IsArmed());
     EXPECT_EQ(tab->List()->GetColumnCount(), 1);
+    // With no entries anywhere the stepping and processing tools are off.
+    EXPECT_EQ(toolsOn(), (std::vector<bool>{false, false, false}));
 
     // The page's frame loaded, and a link inside the frame is followed there: neither is an
     // entry of the page.
@@ -158,6 +169,8 @@ TEST_F(QuintorView, TheUsersClicksInThePageBecomeItsEntriesAndProcessingBringsTh
     EXPECT_EQ(doc->QuintorListRows(), three);
     EXPECT_EQ(html->Browser()->GetCurrentTitle(), "Active page");
     EXPECT_TRUE(doc->IsModified());
+    // The only page with entries: processing is on, there is no other page to step to.
+    EXPECT_EQ(toolsOn(), (std::vector<bool>{false, false, true}));
 
     // A link to a new window opens none and records nothing.
     const std::size_t windows = wxTopLevelWindows.GetCount();
