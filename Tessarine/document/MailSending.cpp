@@ -10,12 +10,6 @@
 
 namespace {
 
-bool IsPlainAddress(const std::string& address)
-{
-    return address.find('@') != std::string::npos && platform::mail::isSafeHeaderText(address) &&
-           address.find_first_of("<>,;: \t\"()") == std::string::npos;
-}
-
 bool IsAscii(std::string_view text)
 {
     for (const char c : text) {
@@ -75,9 +69,15 @@ std::string WithCrLf(const std::string& text)
 
 }  // namespace
 
+bool IsPlainMailAddress(const std::string& address)
+{
+    return address.find('@') != std::string::npos && platform::mail::isSafeHeaderText(address) &&
+           address.find_first_of("<>,;: \t\"()") == std::string::npos;
+}
+
 MailRoute ChooseMailRoute(const MailRouteSettings& settings)
 {
-    if (!settings.smtpServer.empty() && !settings.sender.empty() && !settings.recipient.empty())
+    if (settings.useSmtp && !settings.smtpServer.empty() && !settings.sender.empty() && !settings.recipient.empty())
         return MailRoute::kSmtp;
     if (settings.useComposeWindow)
         return MailRoute::kComposeWindow;
@@ -89,7 +89,7 @@ MailRoute ChooseMailRoute(const MailRouteSettings& settings)
 std::string BuildMailMessage(const std::string& sender, const std::string& recipient, const std::string& subject,
                              const std::string& text, std::int64_t time)
 {
-    if (!IsPlainAddress(sender) || !IsPlainAddress(recipient))
+    if (!IsPlainMailAddress(sender) || !IsPlainMailAddress(recipient))
         return {};
     std::string message = "From: <" + sender + ">\r\nTo: <" + recipient + ">\r\n";
     message += "Date: " + platform::mail::rfc5322Date(time) + "\r\n";
@@ -113,6 +113,8 @@ MailOutcome SendMailBySmtp(const MailRouteSettings& settings, const std::string&
     smtp.server = settings.smtpServer;
     smtp.heloName = "localhost";
     smtp.replyTimeout = replyTimeout;
+    smtp.user = settings.smtpUser;
+    smtp.password = settings.smtpPassword;
     RuntimeTrace(crG23, "Sending mail to %s through %s\n", settings.recipient.c_str(), settings.smtpServer.c_str());
     const platform::mail::SendOutcome outcome =
         platform::mail::sendSmtp(smtp, settings.sender, {settings.recipient}, message);
@@ -144,6 +146,10 @@ MailOutcome StartMailProgram(const std::string& program)
     platform::process::ChildProgram child;
     platform::process::ChildOptions options;
     options.searchPath = false;
+    // The program starts in its own folder, where it may look for its files.
+    const std::size_t slash = program.rfind('/');
+    if (slash != std::string::npos)
+        options.workingFolder = slash == 0 ? std::string("/") : program.substr(0, slash);
     if (const int error = child.start({program}, options); error != 0)
         return {false, "The mail program " + program + " cannot be started (" + std::strerror(error) + ")."};
     child.detach();

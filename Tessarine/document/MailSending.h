@@ -15,11 +15,19 @@ struct MailRouteSettings {
     std::string smtpServer;        // "host[:port]"
     std::string sender;
     std::string recipient;
+    // The SMTP choice of the External programs page; with it off the server is not used.
+    bool useSmtp = false;
+    std::string smtpUser;  // a login (over STARTTLS only) when not empty
+    std::string smtpPassword;
 };
 
 enum class MailRoute { kSmtp, kComposeWindow, kMailProgram, kNone };
 
 MailRoute ChooseMailRoute(const MailRouteSettings& settings);
+
+// A mail address that can stand in the header and the envelope as it is: an "@", no blanks,
+// line breaks, NUL or the characters that delimit addresses.
+bool IsPlainMailAddress(const std::string& address);
 
 struct MailOutcome {
     bool sent = false;
@@ -39,5 +47,6 @@ MailOutcome SendMailBySmtp(const MailRouteSettings& settings, const std::string&
 MailOutcome OpenComposeWindow(const std::string& subject, const std::string& text,
                               std::chrono::milliseconds limit = std::chrono::seconds(60));
 
-// Starts the mail program with no arguments (the text waits on the clipboard).
+// Starts the mail program with no arguments in its own folder (the text waits on the
+// clipboard).
 MailOutcome StartMailProgram(const std::string& program);

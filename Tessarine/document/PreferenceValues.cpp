@@ -1,7 +1,10 @@
 #include "PreferenceValues.h"
 
+#include "MailSending.h"
+#include "PasswordScrambling.h"
 #include "PathHelpers.h"
 #include "ProfileSection.h"
+#include "mail/SmtpMail.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +81,9 @@ void ProgramPreferences::Read()
     smtpServer = section.GetString("SmtpServer");
     mailSender = section.GetString("MailSender");
     mailRecipient = section.GetString("MailRecipient");
+    useSmtp = ReadSwitch(section, "UseSmtp", !smtpServer.empty() && !mailSender.empty() && !mailRecipient.empty());
+    smtpUser = section.GetString("SmtpUser");
+    smtpPassword = section.GetPassword("SmtpPassword", PasswordScrambleKey());
 }
 
 ProgramPreferences::Field ProgramPreferences::Check(std::string& message) const
@@ -99,6 +105,28 @@ ProgramPreferences::Field ProgramPreferences::Check(std::string& message) const
             return program.field;
         }
     }
+    if (!useSmtp)
+        return kNoField;
+    if (smtpServer.empty() || !platform::mail::isSafeHeaderText(smtpServer) ||
+        smtpServer.find_first_of(" \t/@") != std::string::npos) {
+        message = "Give the SMTP server as its name or address, with \":port\" when it is not port 25.";
+        return kSmtpServer;
+    }
+    const struct {
+        Field field;
+        const std::string& address;
+        const char* name;
+    } addresses[] = {{kMailSender, mailSender, "sender"}, {kMailRecipient, mailRecipient, "recipient"}};
+    for (const auto& address : addresses) {
+        if (!IsPlainMailAddress(address.address)) {
+            message = std::string("The ") + address.name + " '" + address.address + "' is not a plain mail address.";
+            return address.field;
+        }
+    }
+    if (!platform::mail::isSafeHeaderText(smtpUser)) {
+        message = "The SMTP user name may not hold a line break.";
+        return kSmtpUser;
+    }
     return kNoField;
 }
 
@@ -114,6 +142,9 @@ void ProgramPreferences::Write() const
     section.WriteString("SmtpServer", smtpServer);
     section.WriteString("MailSender", mailSender);
     section.WriteString("MailRecipient", mailRecipient);
+    WriteSwitch(section, "UseSmtp", useSmtp);
+    section.WriteString("SmtpUser", smtpUser);
+    section.WritePassword("SmtpPassword", smtpPassword, PasswordScrambleKey());
 }
 
 void MessagePreferences::Read()

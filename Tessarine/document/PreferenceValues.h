@@ -22,7 +22,8 @@ struct GeneralPreferences {
 // External programs page ("Settings").
 struct ProgramPreferences {
     // The fields a check can find at fault.
-    enum Field : int { kNoField = 0, kHtmlEditor, kImageEditor, kMailReader };
+    enum Field : int { kNoField = 0, kHtmlEditor, kImageEditor, kMailReader, kSmtpServer, kMailSender, kMailRecipient,
+                       kSmtpUser };
 
     bool useDefaultHtmlEditor = true;
     std::string htmlEditor;
@@ -30,16 +31,23 @@ struct ProgramPreferences {
     std::string imageEditor;
     bool useMapi = true;  // the desktop's own mail forms rather than a mail program
     std::string mailReader;
-    // Mail sent straight to an SMTP server ("host[:port]") when all three are set.
+    // Mail sent straight to an SMTP server ("host[:port]") when it is chosen ("UseSmtp"; when
+    // not stored, chosen when server, sender and recipient are all set); with a user name the
+    // server is asked for a login over STARTTLS. The password is stored scrambled with the
+    // programs' password key, never in clear.
+    bool useSmtp = false;
     std::string smtpServer;
     std::string mailSender;
     std::string mailRecipient;
+    std::string smtpUser;
+    std::string smtpPassword;
 
     void Read();
     // The first program path in use (HTML editor, image editor, mail program) that names no
     // executable regular file, and the message for the user; kNoField when all are good.
     // Paths not in use (empty, the associated program chosen, or the mail forms) are not
-    // tested.
+    // tested. With the SMTP server chosen, the server, the sender and the recipient must be
+    // given and may hold nothing that changes a command or a header line.
     Field Check(std::string& message) const;
     void Write() const;
 };

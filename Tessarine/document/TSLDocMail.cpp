@@ -8,6 +8,12 @@
 #include "PreferenceValues.h"
 #include "VarloRunTime.h"
 
+namespace {
+
+constexpr int kExternalProgramsPage = 2;
+
+}  // namespace
+
 bool CTSLDoc::SendEmail(const std::string& subject, const std::string& text)
 {
     ProgramPreferences preferences;
@@ -18,6 +24,9 @@ bool CTSLDoc::SendEmail(const std::string& subject, const std::string& text)
     settings.smtpServer = preferences.smtpServer;
     settings.sender = preferences.mailSender;
     settings.recipient = preferences.mailRecipient;
+    settings.useSmtp = preferences.useSmtp;
+    settings.smtpUser = preferences.smtpUser;
+    settings.smtpPassword = preferences.smtpPassword;
     MailOutcome outcome;
     switch (ChooseMailRoute(settings)) {
     case MailRoute::kSmtp:
@@ -35,9 +44,12 @@ bool CTSLDoc::SendEmail(const std::string& subject, const std::string& text)
         outcome = StartMailProgram(settings.mailProgram);
         break;
     case MailRoute::kNone:
-        outcome.message = "No mail program is set. Choose one, or a mail server, on the External programs page "
-                          "of the preferences.";
-        break;
+        // The user may choose a program or a server at once; this mail is not sent.
+        RuntimeError("CTSLDoc::SendEmail() - no mail program is set.\n");
+        if (m_ui.AskYesNo("No mail program is set. Do you want to choose one, or a mail server, in the "
+                          "Preferences now?"))
+            m_ui.ShowPreferencesPage(kExternalProgramsPage);
+        return false;
     }
     if (!outcome.sent) {
         RuntimeError("CTSLDoc::SendEmail() - %s\n", outcome.message.c_str());

@@ -116,9 +116,24 @@ void CPreferencesSheet::BuildPages()
     sizer->Add(forms, 0, wxALL, 5);
     sizer->Add(program, 0, wxALL, 5);
     AddField(programs, sizer, IDC_MAIL_PROGRAM, "", IDC_BROWSE_MAIL_PROGRAM);
+    // Mail straight to an SMTP server.
+    auto* smtp = new wxRadioButton(programs, IDC_USE_SMTP, "Send mail straight to this SMTP server:");
+    sizer->Add(smtp, 0, wxALL, 5);
+    auto* server = new wxFlexGridSizer(2, wxSize(6, 4));
+    server->AddGrowableCol(1);
+    const auto serverField = [&](int id, const char* label, long style) {
+        server->Add(new wxStaticText(programs, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        server->Add(new wxTextCtrl(programs, id, "", wxDefaultPosition, wxSize(260, -1), style), 1, wxEXPAND);
+    };
+    serverField(IDC_SMTP_SERVER, "Server (name[:port]):", 0);
+    serverField(IDC_MAIL_SENDER, "Sender address:", 0);
+    serverField(IDC_MAIL_RECIPIENT, "Recipient address:", 0);
+    serverField(IDC_SMTP_USER, "User name (optional):", 0);
+    serverField(IDC_SMTP_PASSWORD, "Password:", wxTE_PASSWORD);
+    sizer->Add(server, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     for (int id : {IDC_DEFAULT_HTML_EDITOR, IDC_DEFAULT_IMAGE_EDITOR})
         Control<wxCheckBox>(programs, id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { EnableProgramFields(); });
-    for (wxRadioButton* radio : {forms, program})
+    for (wxRadioButton* radio : {forms, program, smtp})
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { EnableProgramFields(); });
 
     wxPanel* messages = AddPage(IDD_MESSAGES, "Messages");
@@ -157,8 +172,16 @@ void CPreferencesSheet::ShowValues()
     text(IDC_HTML_EDITOR, m_programs.htmlEditor);
     check(IDC_DEFAULT_IMAGE_EDITOR, m_programs.useDefaultImageEditor);
     text(IDC_IMAGE_EDITOR, m_programs.imageEditor);
-    Control<wxRadioButton>(this, m_programs.useMapi ? IDC_USE_MAIL_FORMS : IDC_USE_MAIL_PROGRAM)->SetValue(true);
+    Control<wxRadioButton>(this, m_programs.useSmtp   ? IDC_USE_SMTP
+                                 : m_programs.useMapi ? IDC_USE_MAIL_FORMS
+                                                      : IDC_USE_MAIL_PROGRAM)
+        ->SetValue(true);
     text(IDC_MAIL_PROGRAM, m_programs.mailReader);
+    text(IDC_SMTP_SERVER, m_programs.smtpServer);
+    text(IDC_MAIL_SENDER, m_programs.mailSender);
+    text(IDC_MAIL_RECIPIENT, m_programs.mailRecipient);
+    text(IDC_SMTP_USER, m_programs.smtpUser);
+    text(IDC_SMTP_PASSWORD, m_programs.smtpPassword);
     check(IDC_STOP_WARNING, m_messages.stopWarning);
     check(IDC_STOP_QUINTOR_WARNING, m_messages.stopQuintorWarning);
     check(IDC_QUINTOR_TIP, m_messages.showQuintorTip);
@@ -187,6 +210,12 @@ void CPreferencesSheet::ReadValues()
     m_programs.imageEditor = text(IDC_IMAGE_EDITOR);
     m_programs.useMapi = Control<wxRadioButton>(this, IDC_USE_MAIL_FORMS)->GetValue();
     m_programs.mailReader = text(IDC_MAIL_PROGRAM);
+    m_programs.useSmtp = Control<wxRadioButton>(this, IDC_USE_SMTP)->GetValue();
+    m_programs.smtpServer = text(IDC_SMTP_SERVER);
+    m_programs.mailSender = text(IDC_MAIL_SENDER);
+    m_programs.mailRecipient = text(IDC_MAIL_RECIPIENT);
+    m_programs.smtpUser = text(IDC_SMTP_USER);
+    m_programs.smtpPassword = text(IDC_SMTP_PASSWORD);
     m_messages.stopWarning = check(IDC_STOP_WARNING);
     m_messages.stopQuintorWarning = check(IDC_STOP_QUINTOR_WARNING);
     m_messages.showQuintorTip = check(IDC_QUINTOR_TIP);
@@ -207,6 +236,9 @@ void CPreferencesSheet::EnableProgramFields()
     FindWindow(IDC_BROWSE_IMAGE_EDITOR)->Enable(image);
     FindWindow(IDC_MAIL_PROGRAM)->Enable(mail);
     FindWindow(IDC_BROWSE_MAIL_PROGRAM)->Enable(mail);
+    const bool smtp = Control<wxRadioButton>(this, IDC_USE_SMTP)->GetValue();
+    for (int id : {IDC_SMTP_SERVER, IDC_MAIL_SENDER, IDC_MAIL_RECIPIENT, IDC_SMTP_USER, IDC_SMTP_PASSWORD})
+        FindWindow(id)->Enable(smtp);
 }
 
 void CPreferencesSheet::BrowseProgram(int fieldId)
@@ -225,9 +257,13 @@ bool CPreferencesSheet::SaveVisitedPages()
         if (field != ProgramPreferences::kNoField) {
             GetBookCtrl()->SetSelection(kPrograms);
             wxMessageBox(wxString::FromUTF8(message), kProductName, wxOK | wxICON_ERROR, this);
-            const int id = field == ProgramPreferences::kHtmlEditor    ? IDC_HTML_EDITOR
-                           : field == ProgramPreferences::kImageEditor ? IDC_IMAGE_EDITOR
-                                                                       : IDC_MAIL_PROGRAM;
+            const int id = field == ProgramPreferences::kHtmlEditor      ? IDC_HTML_EDITOR
+                           : field == ProgramPreferences::kImageEditor   ? IDC_IMAGE_EDITOR
+                           : field == ProgramPreferences::kSmtpServer    ? IDC_SMTP_SERVER
+                           : field == ProgramPreferences::kMailSender    ? IDC_MAIL_SENDER
+                           : field == ProgramPreferences::kMailRecipient ? IDC_MAIL_RECIPIENT
+                           : field == ProgramPreferences::kSmtpUser      ? IDC_SMTP_USER
+                                                                         : IDC_MAIL_PROGRAM;
             auto* edit = Control<wxTextCtrl>(this, id);
             edit->SetFocus();
             edit->SelectAll();

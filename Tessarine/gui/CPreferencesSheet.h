@@ -3,8 +3,8 @@
 // The "Preferences" sheet: the General, Report Options, External programs, Messages and
 // Lotus pages over the values of PreferenceValues.h. It opens on the page of the index
 // given; at OK only the pages the user visited are saved, in their order, and a program
-// path the External programs page refuses keeps the sheet open on that page with the
-// field focused.
+// path or mail server field the External programs page refuses keeps the sheet open on that
+// page with the field focused.
 
 #include "PreferenceValues.h"
 #include "TessarinePch.h"
@@ -47,6 +47,13 @@ public:
         IDC_STOP_QUINTOR_WARNING = 1392,
         IDC_ACTIVE_LINK_WARNING = 1393,
         IDC_QUINTOR_TIP = 1394,
+        // Mail straight to an SMTP server: the third mail choice of the External programs page.
+        IDC_USE_SMTP = 1450,
+        IDC_SMTP_SERVER = 1451,
+        IDC_MAIL_SENDER = 1452,
+        IDC_MAIL_RECIPIENT = 1453,
+        IDC_SMTP_USER = 1454,
+        IDC_SMTP_PASSWORD = 1455,
     };
     // The Lotus page's boxes, bit 0 to bit 8.
     static const int kLotusBoxIds[LotusPreferences::kBoxes];

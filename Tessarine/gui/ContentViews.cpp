@@ -1,6 +1,7 @@
 #include "ContentViews.h"
 
 #include "CMainFrame.h"
+#include "CQuintorView.h"
 #include "CSourceView.h"
 #include "CWebViews.h"
 #include "DesktopIds.h"
@@ -12,13 +13,14 @@ wxWindow* CreateContentView(wxWindow* parent, CMainFrame& frame, int index)
     case kViewBrowser: return new CWebView(parent, frame);
     case kViewSource: return new CSourceView(parent, frame);
     case kViewSiteProperties: return new CSitepropertiesView(parent, frame);
+    case kViewQuintor: return new CQuintorSplitter(parent, frame);  // active-content review
     default: return nullptr;
     }
 }
 
 void UpdateContentViews(CMainFrame& frame, int hint)
 {
-    for (const int index : {kViewScanParameters, kViewBrowser, kViewSource, kViewSiteProperties})
+    for (const int index : {kViewScanParameters, kViewBrowser, kViewSource, kViewSiteProperties, kViewQuintor})
         if (auto* view = dynamic_cast<IActivatableView*>(frame.GetView(index)))
             view->OnDocumentUpdate(hint);
 }

@@ -4,10 +4,13 @@
 #include "CMainFrame.h"
 #include "DocumentCommand.h"
 #include "TSLDoc.h"
+#include "ToolCommands.h"
 
 #include <filesystem>
 
 namespace {
+
+constexpr int kReportOptionsPage = 1;
 
 bool HasScanResult(const CTSLDoc& doc)
 {
@@ -20,8 +23,10 @@ void SendMail(CMainFrame& frame, CTSLDoc& doc)
 {
     std::error_code error;
     if (!std::filesystem::is_directory(doc.GetTemplateFolder(), error)) {
-        doc.Ui().MessageBox("The template folder " + doc.GetTemplateFolder() +
-                            " does not exist. Set it on the Report Options page of the preferences.");
+        // The user may set the folder at once; the mail dialog opens with the next command.
+        if (doc.Ui().AskYesNo("The template folder " + doc.GetTemplateFolder() +
+                              " does not exist. Do you want to set it in the Preferences now?"))
+            RunPreferences(frame, kReportOptionsPage);
         return;
     }
     CDlgSendMail dialog(&frame, doc.GetTemplateFolder(), &doc);

@@ -12,6 +12,7 @@
 #include "CDlgCompareSites.h"
 #include "CMainFrame.h"
 #include "CPreferencesSheet.h"
+#include "MaintenanceCommands.h"
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 #include "ToolCommands.h"
@@ -695,6 +696,105 @@ TEST_F(Preferences, AProgramPathInUseMustNameAProgramAndTheFieldGetsTheFocus)
     EXPECT_EQ(settings.GetInt("UseDefaultHtmlEditor", -1), 0);
     EXPECT_EQ(settings.GetString("ImageEditor"), (programs / "missing").string());
     EXPECT_EQ(settings.GetInt("UseMapi", -1), 1);
+}
+
+// Mail straight to an SMTP server: the External programs page's third mail choice.
+TEST_F(Preferences, TheSmtpServerChoiceChecksItsAddressesAndKeepsThePasswordScrambled)
+{
+    using S = CPreferencesSheet;
+    dialogtest::WxMessageBoxes boxes;
+    boxes.Register();
+    bool enabledWithChoice = false;
+    bool focused = false;
+    const auto choose = [&](const std::string& recipient) {
+        return [&, recipient] {
+            if (!ShownSheet())
+                return false;
+            auto* smtp = dynamic_cast<wxRadioButton*>(ShownSheet()->FindWindow(S::IDC_USE_SMTP));
+            smtp->SetValue(true);
+            wxCommandEvent chosen(wxEVT_RADIOBUTTON, S::IDC_USE_SMTP);
+            chosen.SetEventObject(smtp);
+            smtp->GetEventHandler()->ProcessEvent(chosen);
+            enabledWithChoice = ShownSheet()->FindWindow(S::IDC_SMTP_PASSWORD)->IsEnabled() &&
+                                !ShownSheet()->FindWindow(S::IDC_MAIL_PROGRAM)->IsEnabled();
+            SetText(S::IDC_SMTP_SERVER, "127.0.0.1:2525");
+            SetText(S::IDC_MAIL_SENDER, "desktop@example.org");
+            SetText(S::IDC_MAIL_RECIPIENT, recipient);
+            SetText(S::IDC_SMTP_USER, "desk");
+            SetText(S::IDC_SMTP_PASSWORD, "s3cret");
+            return true;
+        };
+    };
+    // A recipient that would add a header keeps the sheet open on its field.
+    RunSheet(session, S::kPrograms,
+             {choose("a@b>\r\nBcc: <c@d"), Press(wxID_OK),
+              [&] {
+                  if (boxes.boxes.empty())
+                      return false;
+                  focused = wxWindow::FindFocus() == ShownSheet()->FindWindow(S::IDC_MAIL_RECIPIENT);
+                  return true;
+              },
+              Press(wxID_CANCEL)});
+    EXPECT_TRUE(enabledWithChoice);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("is not a plain mail address"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(ProfileSection::ForReading("Settings").GetString("SmtpServer", "<none>"), "<none>");
+
+    RunSheet(session, S::kPrograms,
+             {choose("author@example.org"), KeepPicture([] { return ShownSheet(); }, "preferences-programs-smtp.png"),
+              Press(wxID_OK)});
+    const ProfileSection settings = ProfileSection::ForReading("Settings");
+    EXPECT_EQ(settings.GetInt("UseSmtp", -1), 1);
+    EXPECT_EQ(settings.GetString("SmtpServer"), "127.0.0.1:2525");
+    EXPECT_EQ(settings.GetString("MailRecipient"), "author@example.org");
+    EXPECT_EQ(settings.GetString("SmtpUser"), "desk");
+    std::vector<std::uint8_t> stored;
+    ASSERT_EQ(settings.key()->readBinary("SmtpPassword", stored), platform::registry::Status::Ok);
+    EXPECT_EQ(stored.size(), 6u);
+    EXPECT_NE(std::string(stored.begin(), stored.end()), "s3cret");
+
+    // Shown again as stored; the mail forms chosen again leave the server unused.
+    std::string password;
+    bool smtpShown = false;
+    RunSheet(session, S::kPrograms,
+             {[&] {
+                  if (!ShownSheet())
+                      return false;
+                  smtpShown = dynamic_cast<wxRadioButton*>(ShownSheet()->FindWindow(S::IDC_USE_SMTP))->GetValue();
+                  password = dialogtest::TextOf(ShownSheet(), S::IDC_SMTP_PASSWORD);
+                  dynamic_cast<wxRadioButton*>(ShownSheet()->FindWindow(S::IDC_USE_MAIL_FORMS))->SetValue(true);
+                  return true;
+              },
+              Press(wxID_OK)});
+    boxes.Unregister();
+    EXPECT_TRUE(smtpShown);
+    EXPECT_EQ(password, "s3cret");
+    EXPECT_EQ(ProfileSection::ForReading("Settings").GetInt("UseSmtp", -1), 0);
+    EXPECT_EQ(ProfileSection::ForReading("Settings").GetString("SmtpServer"), "127.0.0.1:2525");
+}
+
+// Mail without a template folder: the user may set it at once on the Report Options page.
+TEST_F(Preferences, SendingMailWithoutATemplateFolderOffersTheReportOptionsPage)
+{
+    CTSLDoc& doc = *session.Doc();
+    const std::string missing = (session.Folder() / "no-templates").string();
+    doc.SetReportOptions(missing, missing, missing + "/report.htm", doc.GetSettingsStyleSheet(),
+                         doc.GetPropertiesStyleSheet());
+    int page = -1;
+    ModalScript script({[&] {
+                            if (!ShownSheet())
+                                return false;
+                            page = ShownSheet()->GetBookCtrl()->GetSelection();
+                            return true;
+                        },
+                        Press(wxID_CANCEL)});
+    wxCommandEvent send(wxEVT_MENU, ID_TOOLS_SEND);
+    session.App().CallAfter([&] { session.Frame()->ProcessWindowEvent(send); });
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !ShownSheet(); }, 60s));
+    ASSERT_EQ(session.Prompts().size(), 1u);
+    EXPECT_NE(session.Prompts()[0].find(missing + " does not exist"), std::string::npos) << session.Prompts()[0];
+    EXPECT_EQ(page, CPreferencesSheet::kReportOptions);
 }
 
 TEST_F(Preferences, OnlyVisitedPagesSaveLotusFlagsMarkTheDocumentAndReportOptionsReachIt)

@@ -4,6 +4,7 @@
 // stored as a map file, and the desktop program opened on such a map.
 
 #include <filesystem>
+#include <string>
 
 class TStartupParameters;
 
@@ -17,5 +18,9 @@ bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path&
 
 // Starts the program on the map and waits until its File View shows the map's tree.
 bool OpenMap(DesktopSession& session, const std::filesystem::path& map);
+
+// The web site of the start address crawled into the map at path (two workers), then the
+// program started on it; false when either failed.
+bool CrawlAndOpenSite(DesktopSession& session, const std::string& startUri, const std::filesystem::path& map);
 
 }  // namespace desktoptest

@@ -53,4 +53,13 @@ bool OpenMap(DesktopSession& session, const std::filesystem::path& map)
     });
 }
 
+bool CrawlAndOpenSite(DesktopSession& session, const std::string& startUri, const std::filesystem::path& map)
+{
+    TStartupParameters params;
+    params.start_URI = startUri;
+    params.home_page_type = TStartupParameters::kHttpSite;
+    params.num_scanning_threads = 2;
+    return CrawlIntoMap(params, map) && OpenMap(session, map);
+}
+
 }  // namespace desktoptest

@@ -84,6 +84,8 @@ int ChildProgram::start(const std::vector<std::string>& argv, const ChildOptions
     // dup2 clears close-on-exec on the copy, so only the numbers asked for reach the child.
     for (const auto& [parentFd, childFd] : options.inheritedFds)
         posix_spawn_file_actions_adddup2(&actions.actions, parentFd, childFd);
+    if (!options.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions.actions, options.workingFolder.c_str());
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     sigset_t none, defaults;
     sigemptyset(&none);

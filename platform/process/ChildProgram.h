@@ -21,6 +21,7 @@ struct ChildOptions {
     bool stdinPipe = false;                         // writeInput/closeInput feed its standard input
     std::vector<std::pair<int, int>> inheritedFds;  // (parent's descriptor, number in the child)
     bool searchPath = true;                         // a name without '/' is looked up on PATH
+    std::string workingFolder;                      // the child's current folder when not empty
 };
 
 class ChildProgram {

@@ -5,6 +5,7 @@
 
 #include "MailSending.h"
 #include "MailTemplates.h"
+#include "PreferenceValues.h"
 #include "ScanUi.h"
 
 #include "SmtpSink.h"
@@ -88,17 +89,20 @@ TEST(MailTemplateFiles, ThePlaceholderTakesTheSelectedAddresses)
     EXPECT_EQ(OneLineSubject("Hi\r\nBcc: x@example.org\t\x7f!"), "HiBcc: x@example.org!");
 }
 
-TEST(MailRoutes, ServerSenderAndRecipientChooseSmtpElseTheUsersSetting)
+TEST(MailRoutes, TheChosenServerWithSenderAndRecipientGoesFirstElseTheUsersSetting)
 {
     const struct {
         MailRouteSettings settings;
         MailRoute route;
     } cases[] = {
-        {{true, "", "127.0.0.1:25", "a@b", "c@d"}, MailRoute::kSmtp},
-        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d"}, MailRoute::kSmtp},
-        {{true, "/bin/mail", "127.0.0.1:25", "", "c@d"}, MailRoute::kComposeWindow},
-        {{false, "/bin/mail", "", "a@b", "c@d"}, MailRoute::kMailProgram},
-        {{false, "", "", "", ""}, MailRoute::kNone},
+        {{true, "", "127.0.0.1:25", "a@b", "c@d", true}, MailRoute::kSmtp},
+        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", true}, MailRoute::kSmtp},
+        {{true, "/bin/mail", "127.0.0.1:25", "", "c@d", true}, MailRoute::kComposeWindow},
+        {{false, "/bin/mail", "", "a@b", "c@d", true}, MailRoute::kMailProgram},
+        // The server not chosen on the External programs page.
+        {{true, "", "127.0.0.1:25", "a@b", "c@d", false}, MailRoute::kComposeWindow},
+        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", false}, MailRoute::kMailProgram},
+        {{false, "", "", "", "", false}, MailRoute::kNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseMailRoute(c.settings), c.route);
@@ -198,8 +202,10 @@ public:
         clipboard.push_back(text);
         return clipboardWorks;
     }
+    void ShowPreferencesPage(int page) override { preferencePages.push_back(page); }
     std::vector<std::string> clipboard;
     bool clipboardWorks = true;
+    std::vector<int> preferencePages;
 };
 
 class DesktopMail : public DocumentOnPrivateBus<MailUi> {
@@ -282,6 +288,89 @@ TEST_F(DesktopMail, ARefusedOrUnreachableServerIsToldToTheUser)
     EXPECT_EQ(ui.messages.size(), 3u);
 }
 
+TEST_F(DesktopMail, TheServersLoginIsStoredScrambledAndNeverSentWithoutEncryption)
+{
+    testsupport::SmtpSink sink;
+    ProgramPreferences chosen;
+    chosen.useSmtp = true;
+    chosen.smtpServer = sink.server();
+    chosen.mailSender = "desktop@example.org";
+    chosen.mailRecipient = "author@example.org";
+    chosen.smtpUser = "desk";
+    chosen.smtpPassword = "s3cret p\xC3\xA4ss";
+    chosen.Write();
+    std::vector<std::uint8_t> stored;
+    const ProfileSection settings = ProfileSection::ForReading("Settings");
+    ASSERT_EQ(settings.key()->readBinary("SmtpPassword", stored), platform::registry::Status::Ok);
+    const std::string storedText(stored.begin(), stored.end());
+    EXPECT_EQ(stored.size(), chosen.smtpPassword.size());
+    EXPECT_EQ(storedText.find("s3cret"), std::string::npos);
+    ProgramPreferences read;
+    read.Read();
+    EXPECT_TRUE(read.useSmtp);
+    EXPECT_EQ(read.smtpUser, "desk");
+    EXPECT_EQ(read.smtpPassword, chosen.smtpPassword);
+
+    // The sink offers no STARTTLS: the login is not tried, nothing is sent, the user is told.
+    EXPECT_FALSE(doc.SendEmail("s", "t"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("was not sent"), std::string::npos) << ui.messages[0];
+    EXPECT_TRUE(sink.messages().empty());
+
+    // Without a login the chosen server takes the mail; not chosen, it is not used.
+    chosen.smtpUser.clear();
+    chosen.Write();
+    EXPECT_TRUE(doc.SendEmail("s", "t"));
+    EXPECT_EQ(sink.waitForMessages(1).size(), 1u);
+    chosen.useSmtp = false;
+    chosen.useMapi = false;
+    chosen.mailReader.clear();
+    chosen.Write();
+    EXPECT_FALSE(doc.SendEmail("s", "t"));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("No mail program is set"), std::string::npos) << ui.questions[0];
+    EXPECT_EQ(sink.messages().size(), 1u);
+}
+
+TEST(MailPreferences, TheChosenServerNeedsServerSenderAndRecipientThatChangeNoCommand)
+{
+    using P = ProgramPreferences;
+    const struct {
+        const char* name;
+        bool chosen;
+        std::string server;
+        std::string sender;
+        std::string recipient;
+        std::string user;
+        P::Field fault;
+    } rows[] = {
+        {"all given", true, "127.0.0.1:2525", "a@example.org", "b@example.org", "", P::kNoField},
+        {"a login", true, "mail.example.org", "a@example.org", "b@example.org", "desk", P::kNoField},
+        {"not chosen, nothing checked", false, "", "a", "b\r\nBcc: c", "x\ny", P::kNoField},
+        {"no server", true, "", "a@example.org", "b@example.org", "", P::kSmtpServer},
+        {"a server with a blank", true, "mail example.org", "a@example.org", "b@example.org", "", P::kSmtpServer},
+        {"a server with a line break", true, "mail\r\nRCPT", "a@example.org", "b@example.org", "", P::kSmtpServer},
+        {"no sender", true, "127.0.0.1", "", "b@example.org", "", P::kMailSender},
+        {"a sender with a name", true, "127.0.0.1", "Me <a@example.org>", "b@example.org", "", P::kMailSender},
+        {"a recipient adding a header", true, "127.0.0.1", "a@example.org", "b@x>\r\nBcc: <c@x", "",
+         P::kMailRecipient},
+        {"a user with a line break", true, "127.0.0.1", "a@example.org", "b@example.org", "desk\r\nQUIT",
+         P::kSmtpUser},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        P values;
+        values.useSmtp = row.chosen;
+        values.smtpServer = row.server;
+        values.mailSender = row.sender;
+        values.mailRecipient = row.recipient;
+        values.smtpUser = row.user;
+        std::string message;
+        EXPECT_EQ(values.Check(message), row.fault);
+        EXPECT_EQ(message.empty(), row.fault == P::kNoField) << message;
+    }
+}
+
 // The query of a mailto: address decoded into its fields.
 std::map<std::string, std::string> MailtoFields(const std::string& address)
 {
@@ -346,27 +435,39 @@ TEST_F(DesktopMail, TheComposeWindowGetsTheSameSubjectAndText)
     EXPECT_NE(ui.messages[0].find("xdg-email"), std::string::npos) << ui.messages[0];
 }
 
-TEST_F(DesktopMail, TheMailProgramStartsWithTheTextOnTheClipboard)
+TEST_F(DesktopMail, TheMailProgramStartsInItsFolderWithTheTextOnTheClipboard)
 {
+    // The program notes the folder it started in once it is done.
     const std::filesystem::path started = environment.root() / "started";
     SetSwitch("UseMapi", 0);
-    SetProgramSetting("MailReader", Script("mail-program", "touch '" + started.string() + "'\n").string());
+    SetProgramSetting("MailReader",
+                      Script("mail-program", "pwd -P > '" + started.string() + ".part' && mv '" + started.string() +
+                                                 ".part' '" + started.string() + "'\n")
+                          .string());
     ASSERT_TRUE(doc.SendTemplateMail(mail, selected));
     EXPECT_EQ(ui.clipboard, std::vector<std::string>{expectedText});
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(std::filesystem::exists(started));
+    ASSERT_TRUE(std::filesystem::exists(started));
+    std::string folder = testsupport::readFile(started);
+    if (folder.ends_with('\n'))
+        folder.pop_back();
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::canonical(environment.root()));
 
-    // A program that cannot start, a clipboard that cannot be set, no program at all: each
-    // is a message and a failure.
+    // A program that cannot start and a clipboard that cannot be set are each a message and a
+    // failure; with no program at all the user may choose one on the External programs page.
     SetProgramSetting("MailReader", (environment.root() / "missing-program").string());
     EXPECT_FALSE(doc.SendEmail("s", "t"));
     ui.clipboardWorks = false;
     EXPECT_FALSE(doc.SendEmail("s", "t"));
+    EXPECT_EQ(ui.messages.size(), 2u);
     SetProgramSetting("MailReader", "");
     EXPECT_FALSE(doc.SendEmail("s", "t"));
-    EXPECT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("No mail program is set"), std::string::npos) << ui.questions[0];
+    EXPECT_EQ(ui.preferencePages, std::vector<int>{2});
 }
 
 }  // namespace
