@@ -328,8 +328,9 @@ HRESULT CCrandle::GetScanPlans(std::string& scanPlans)
 {
     if (parametersBusy("CCrandle::GetScanPlans"))
         return E_FAIL;
-    // Written from a copy: the running scan reads the engine's XML record.
-    TStartupParameters plans;
+    // Written from a copy (the running scan reads the engine's XML record), with the
+    // record's own lists and the settings made piece by piece.
+    TStartupParameters plans = m_paramsXml;
     m_params.ExportToStartupParameters(plans);
     scanPlans.clear();
     return plans.WriteXml(scanPlans) ? S_OK : E_FAIL;
