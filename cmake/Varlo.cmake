@@ -27,8 +27,13 @@ function(varlo_library name)
       # relative when ccache rewrites paths).
       target_compile_definitions(${exe} PRIVATE VARLO_TEST_SOURCE_DIR="${dir}/tests")
       target_link_libraries(${exe} PRIVATE ${name} varlo_testsupport varlo_allocator)
+      # ThreadSanitizer slows every program several times (testsupport/Patience.h).
+      set(timeout 300)
+      if(VARLO_SANITIZE STREQUAL "thread")
+        set(timeout 1500)
+      endif()
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                           PROPERTIES TIMEOUT 300)
+                           PROPERTIES TIMEOUT ${timeout})
     endif()
   endforeach()
 endfunction()

@@ -528,7 +528,8 @@ void CMasterExpander::MasterExpanderThread()
     }
     m_bOrphanPassRun = false;
     int controlTimeout = kWaitInfinite;
-    siteManager->set_state(CSiteManager::kReady);
+    // The state stays as the start set it (scanning, announced before this thread runs): a
+    // client asking now must not see a running scan as ready, nor lose a stop it sent.
     siteManager->set_scan_status(CSiteManager::kReady);
     // Workers removed by a lost connection or a shut-down are made again.
     if (expanderCount.load() <= 0)

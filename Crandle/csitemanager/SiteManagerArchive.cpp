@@ -99,7 +99,6 @@ void CSiteManager::store(CArchive& ar)
     ar << cookieText;
 
     send_archive_progress(kUpdatingText, 1, 1);
-    m_pLinkGraph->m_pSiteManager = this;
     m_pLinkGraph->Serialize(ar);
 
     ar << static_cast<std::int32_t>(m_nSiteKind) << m_sSiteRoot << m_sSiteString << m_sHomePage << m_sSpareText;

@@ -123,14 +123,15 @@ void WriteSiteMapBody(CArchive& ar, CSiteManager& manager)
     // Everything is written in the current layout.
     SiteMapVersionScope version(kCurrentSiteMapVersion);
     WriteSchemaKeyBlock(ar, kSiteMapSignature, kSiteMapSignatureWidth);
+    // A copy is written: writing derives the site root and home page type into the record,
+    // and the crash-recovery save runs while workers read the scan's own record.
+    TStartupParameters written;
+    if (const TStartupParameters* record = manager.params_xml())
+        written = *record;
+    else
+        manager.parameter_record().ExportToStartupParameters(written);
     std::string xml;
-    if (TStartupParameters* record = manager.params_xml()) {
-        record->WriteXml(xml);
-    } else {
-        TStartupParameters converted;
-        manager.parameter_record().ExportToStartupParameters(converted);
-        converted.WriteXml(xml);
-    }
+    written.WriteXml(xml);
     ar << xml;
     manager.Serialize(ar);
 }

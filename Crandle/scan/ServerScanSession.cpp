@@ -271,7 +271,10 @@ bool CServerScanSession::storeMap(const std::string& path, std::string& message)
     }
     const HRESULT hr = m_bus->call([&](CCrandleProxy& e) { return e.StoreSiteMap(path); });
     if (FAILED(hr)) {
-        message = "the engine server refused to store it (status " + StatusText(hr) + ")";
+        // The server may start writing before its answer leaves: dying then ends the call.
+        message = hr == RPC_E_DISCONNECTED || lost()
+                      ? "the engine server went away while it stored the file"
+                      : "the engine server refused to store it (status " + StatusText(hr) + ")";
         return false;
     }
     const auto code = waitWhileServerLives({EVENT_ASYNC_OPERATION_DONE, EVENT_ASYNC_OPERATION_FAILED}, kStoreLimit);

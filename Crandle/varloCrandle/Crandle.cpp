@@ -328,9 +328,12 @@ HRESULT CCrandle::GetScanPlans(std::string& scanPlans)
 {
     if (parametersBusy("CCrandle::GetScanPlans"))
         return E_FAIL;
-    m_params.ExportToStartupParameters(m_paramsXml);
+    // Written from a copy (the running scan reads the engine's XML record), with the
+    // record's own lists and the settings made piece by piece.
+    TStartupParameters plans = m_paramsXml;
+    m_params.ExportToStartupParameters(plans);
     scanPlans.clear();
-    return m_paramsXml.WriteXml(scanPlans) ? S_OK : E_FAIL;
+    return plans.WriteXml(scanPlans) ? S_OK : E_FAIL;
 }
 
 // ---- ISiteEngine ----

@@ -101,6 +101,8 @@ HRESULT CCrandle::SetXScanSettings(const std::string& scanSettings)
         return E_FAIL;
     if (parametersBusy("CCrandle::SetXScanSettings"))
         return E_FAIL;
+    // The XML goes over the current record, with what was set piece by piece.
+    m_params.ExportToStartupParameters(m_paramsXml);
     m_paramsXml.ParseXml(scanSettings);
     m_params.ImportFromStartupParameters(m_paramsXml);
     return S_OK;

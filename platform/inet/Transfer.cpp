@@ -160,6 +160,9 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
 
     if (!connection.session())
         return fail(Status::InvalidState, "the connection has no session");
+    // The easy handle leaves the previous session's share first: taking the new session may
+    // free the old one, whose lock functions the share would call while detaching.
+    curl_easy_setopt(m_easy, CURLOPT_SHARE, nullptr);
     m_session = connection.session();
     const SessionSettings& settings = m_session->settings();
     m_idleLimit = upload ? settings.sendTimeout : settings.receiveTimeout;

@@ -5,6 +5,7 @@
 
 #include "FixtureSite.h"
 #include "NginxPeer.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ extern char** environ;
 
 namespace scantest {
 
-constexpr std::chrono::seconds kProgramPatience {60};
+constexpr std::chrono::seconds kProgramPatience {60 * testsupport::kPatienceFactor};
 
 // One run of the program (varlo-scan unless another is named) with its output in files.
 class ProgramRun {

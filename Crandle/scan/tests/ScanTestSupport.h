@@ -4,6 +4,7 @@
 // its end with a generous limit (a hang fails the test with a message instead of blocking
 // the run), and site paths of the found URLs for comparing with a fixture's facts.
 
+#include "Patience.h"
 #include "ScanFindings.h"
 #include "ScanSession.h"
 #include "ScanTarget.h"
@@ -23,7 +24,7 @@
 namespace scantest {
 
 // Long enough never to end a working scan; only a hung one waits this long.
-inline constexpr std::chrono::seconds kScanPatience {60};
+inline constexpr std::chrono::seconds kScanPatience {60 * testsupport::kPatienceFactor};
 
 // The parameters of a scan and the site kind to start it with.
 struct ScanPlan {

@@ -177,7 +177,8 @@ TEST_F(VarloScanServer, AServerThatLeavesTheBusDuringAStoreEndsTheProgramWithThe
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_NE(server, 0u) << scan.err();
-        const std::string temporary = NextFileMade(watch, ".m.vts.", scantest::kProgramPatience);
+        // The 10,000-page scan comes before the store: on a loaded machine it takes minutes.
+        const std::string temporary = NextFileMade(watch, ".m.vts.", 4 * scantest::kProgramPatience);
         ::close(watch);
         ASSERT_NE(temporary, "") << scan.err();
         ::kill(static_cast<pid_t>(server), SIGSTOP);

@@ -447,6 +447,31 @@ TEST_F(HttpRequestTest, InterimBlockIsSkippedAndFoldedLinesAreJoined)
               "Set-Cookie: [redacted]\r\nX-Empty:\r\n");
 }
 
+// A worker's request object outlives the scan whose session it served: opened for the next
+// scan's session it leaves the old share handle before the old session goes (the share's
+// lock functions live in the session; sanitizer builds saw them called after it was freed).
+TEST_F(HttpRequestTest, ARequestKeptAcrossSessionsLeavesTheOldOneBeforeItGoes)
+{
+    HttpRequest worker;
+    for (int scan = 0; scan < 3; ++scan) {
+        auto own = openSession();
+        {
+            const Connection target(own, Scheme::Http, "127.0.0.1", peer.port());
+            ASSERT_EQ(worker.open(target, "GET", "/text", HttpVersion::Http11), Status::Ok);
+            ASSERT_EQ(worker.send(), Status::Ok);
+            std::string body;
+            ASSERT_EQ(readBody(worker, body), Status::Ok);
+            EXPECT_EQ(body, "hello world");
+        }
+        own.reset();  // the request holds the last reference now
+    }
+    std::string body;
+    ASSERT_EQ(worker.open(connection, "GET", "/text", HttpVersion::Http11), Status::Ok);
+    ASSERT_EQ(worker.send(), Status::Ok);
+    ASSERT_EQ(readBody(worker, body), Status::Ok);
+    EXPECT_EQ(body, "hello world");
+}
+
 TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
 {
     std::vector<std::thread> workers;
