@@ -7,6 +7,7 @@
 
 class wxPrintout;
 class wxPreviewFrame;
+class wxWindow;
 
 namespace desktoptest {
 
@@ -16,5 +17,9 @@ int PrintToPdf(wxPrintout& printout, const std::string& path);
 std::string PdfText(const std::string& path);
 // The print preview frame on screen; null when none shows.
 wxPreviewFrame* ShownPreviewFrame();
+class DesktopSession;
+// Sends File > Print Preview to the frame: the number of pages the preview frame shows, which
+// is then closed again; 0 when no preview opened or it did not close.
+int PagesOfFilePrintPreview(DesktopSession& session, wxWindow& frame);
 
 }  // namespace desktoptest

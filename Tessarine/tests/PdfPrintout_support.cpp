@@ -1,5 +1,7 @@
 #include "PdfPrintout.h"
 
+#include "DesktopSession.h"
+
 #include "TessarinePch.h"
 
 #include <cairo-pdf.h>
@@ -62,6 +64,18 @@ wxPreviewFrame* ShownPreviewFrame()
         if (auto* preview = dynamic_cast<wxPreviewFrame*>(window); preview && preview->IsShown())
             return preview;
     return nullptr;
+}
+
+int PagesOfFilePrintPreview(DesktopSession& session, wxWindow& frame)
+{
+    wxCommandEvent command(wxEVT_MENU, wxID_PREVIEW);
+    frame.ProcessWindowEvent(command);
+    wxPreviewFrame* preview = nullptr;
+    if (!session.Pump([&] { return (preview = ShownPreviewFrame()) != nullptr; }) || !preview->GetControlBar())
+        return 0;
+    const int pages = preview->GetControlBar()->GetPrintPreview()->GetMaxPage();
+    preview->Close(true);
+    return session.Pump([] { return ShownPreviewFrame() == nullptr; }) ? pages : 0;
 }
 
 }  // namespace desktoptest

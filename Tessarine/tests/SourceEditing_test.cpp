@@ -142,16 +142,8 @@ TEST_F(SourceEditing, ALongPagePrintsAsNumberedPages)
     EXPECT_NE(text.find("Source View - "), std::string::npos);
 
     // With the Source View in front, File > Print Preview shows the text's pages.
-    wxCommandEvent previewCommand(wxEVT_MENU, wxID_PREVIEW);
-    frame->ProcessWindowEvent(previewCommand);
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(session.Pump([&] { return (preview = desktoptest::ShownPreviewFrame()) != nullptr; }))
-        << "no preview frame";
-    ASSERT_NE(preview->GetControlBar(), nullptr);
     // Its paper is the program's print set-up's, which may be shorter than the PDF's A4.
-    EXPECT_GE(preview->GetControlBar()->GetPrintPreview()->GetMaxPage(), std::min(pages, 2));
-    preview->Close(true);
-    EXPECT_TRUE(session.Pump([] { return desktoptest::ShownPreviewFrame() == nullptr; }));
+    EXPECT_GE(desktoptest::PagesOfFilePrintPreview(session, *frame), std::min(pages, 2));
 }
 
 TEST_F(SourceEditing, TheTesterStepsThroughMatchesInTheEditorAndGoesWithItsWindow)
