@@ -13,7 +13,7 @@ CDlgResultText::CDlgResultText(wxWindow* parent, const std::string& text, const 
     wxString shown = wxString::FromUTF8(text);
     shown.Replace("\r\n", "\n");
     sizer->Add(new wxTextCtrl(this, ID_TEXT, shown, wxDefaultPosition, wxSize(520, 200),
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP),
+                              wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP),
                1, wxEXPAND | wxALL, 10);
     sizer->Add(CreateButtonSizer(yesNo ? wxYES_NO : wxOK), 0, wxEXPAND | wxALL, 10);
     if (yesNo) {
