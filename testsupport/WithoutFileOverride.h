@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -28,6 +32,26 @@ inline void runWithoutOverride(const std::function<void()>& body)
         body();
     });
     worker.join();
+}
+
+// Bus servers registered in the user's data folder ($XDG_DATA_HOME/dbus-1/services) start
+// without those powers from now on, so that a read-only folder refuses their writes too.
+inline void serversWithoutOverride()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path services = std::filesystem::path(data) / "dbus-1" / "services";
+    for (const auto& entry : std::filesystem::directory_iterator(services)) {
+        std::string text;
+        {
+            std::ifstream in(entry.path());
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::size_t exec = text.find("Exec=");
+        ASSERT_NE(exec, std::string::npos) << entry.path();
+        text.insert(exec + 5, "/usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search,-fowner ");
+        std::ofstream(entry.path(), std::ios::trunc) << text;
+    }
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include "SiteInfoFolders.h"
 #include "VarloRunTime.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -214,4 +215,21 @@ std::string CFileManager::PlaceholderText(const std::string& templateText, const
             text.pop_back();
     }
     return text;
+}
+
+std::string CFileManager::LocalPathOf(const std::string& text)
+{
+    if (text.rfind("file://", 0) != 0)
+        return fs::path(text).lexically_normal().string();
+    std::string path;
+    for (std::size_t i = 7; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            path += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += text[i];
+        }
+    }
+    return fs::path(path).lexically_normal().string();
 }

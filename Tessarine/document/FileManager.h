@@ -67,6 +67,9 @@ public:
     // Puts the backup's bytes over an existing file of the site.
     static bool RestoreOver(const CUndoOperation::Backup& backup, std::string& why);
     static bool ReadFile(const std::string& path, std::string& bytes);
+    // The path of a file address or path text (an address's percent escapes decoded),
+    // lexically normal.
+    static std::string LocalPathOf(const std::string& text);
 
     // A placeholder's text: the template with every "%new_URL%" replaced once by the link,
     // percent-encoded where it is no URL character and HTML-escaped; the template's trailing

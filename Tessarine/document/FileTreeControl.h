@@ -75,6 +75,12 @@ public:
     virtual void SetImages(TreeItem item, int image, int selectedImage) = 0;
     virtual int GetImage(TreeItem item) const = 0;
     virtual void SetBold(TreeItem item) = 0;
+    // A cut item is drawn ghosted until it is pasted or the clipboard changes.
+    virtual void SetCut(TreeItem item, bool cut)
+    {
+        (void)item;
+        (void)cut;
+    }
     // Navigation: the first item of the top level, parents, children, siblings, and the
     // visible order (the items of expanded folders, top to bottom).
     virtual TreeItem FirstRoot() const = 0;

@@ -163,6 +163,13 @@ public:
         return false;
     }
 
+    // Link fixing. The result-text dialog (OK only) with the caption; without a display the
+    // text is a message.
+    virtual void ShowResultText(const std::string& text, const std::string& caption)
+    {
+        (void)caption;
+        MessageBox(text);
+    }
     // The list view of the List View tab (none without a display).
     virtual IListReportView* ListReportView() { return nullptr; }
 

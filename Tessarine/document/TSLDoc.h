@@ -23,6 +23,8 @@
 //                      page, the file tree's fill, the source view's text, deployment marks
 //   TSLDocFileOperations.cpp  renames, moves, copies and deletions of a local site's files
 //                      through the engine, new folders and pages, and their undo
+//   TSLDocLinkFixing.cpp  links assembled from page texts, fixed across the site and in
+//                      the site map, counted; placeholder pages
 // All of it runs on the UI thread; engine events arrive on a bus thread and are posted to
 // the UI thread through the port.
 
@@ -516,6 +518,29 @@ public:
     bool CanUndo() const { return m_FileManager.CanUndo(); }
     const CFileManager& GetFileManager() const { return m_FileManager; }
 
+    // Link fixing (TSLDocLinkFixing.cpp).
+    // The absolute address of a link as a page holds it, read on the parent page (a URL
+    // text); a link that begins with "/" starts at the site's root. Null when it cannot be
+    // resolved or names no scheme an address can be made of.
+    std::unique_ptr<CUri> AssembleUriFromRawLink(const std::string& rawLink, const std::string& parent) const;
+    // Every link to the broken target across the site is rewritten by the engine to the
+    // replacement (both read on the selected page; a disk path of the site's files stands for
+    // its address). Files it could not change are shown; the changed ones are read again and,
+    // unless the Source View is active, the replacement becomes the selected page. False
+    // when something failed (the user was told).
+    bool FixLink(const std::string& brokenLink, const std::string& replacement);
+    // One link of a page changed in the engine's site map only (the page's file was already
+    // rewritten); false when the engine refused (the user was told).
+    bool ChangeLink(const std::string& page, const std::string& oldLink, const std::string& newLink);
+    // The files that link to fileUrl and their links, as a move onto pageUrl would touch
+    // them; nothing stays prepared in the engine. False with both counts 0 when the engine
+    // could not count or not abort the prepared change.
+    bool CountLinksToFile(const std::string& fileUrl, const std::string& pageUrl, int& files, int& links);
+    // A placeholder page at placeholderPath from the template, every "%new_URL%" the new
+    // URL (encoded, inserted once); never over an existing file. True when written.
+    bool CreateBookmarkPage(const std::string& templatePath, const std::string& placeholderPath,
+                            const std::string& newUrl);
+
     // Mail, orphans, web services and list export (TSLDocMail.cpp, TSLDocOrphans.cpp,
     // TSLDocWebServices.cpp, TSLDocExport.cpp).
     // Hands the mail on by the user's settings: an SMTP server, the compose window, or the
@@ -696,7 +721,14 @@ private:
     // A new folder's or page's path resolved below the root, its name a plain one.
     bool ResolveNewItem(const std::string& path, std::string& engine, std::string& disk, std::string& message);
     std::string TemplateText(const char* name, std::string& why) const;
+    std::string TemplatePath(const char* name) const;
     CFileManager m_FileManager;
+
+    // Link fixing (TSLDocLinkFixing.cpp). A disk path of the local site's files stands for
+    // its file address; any other text is a link as written.
+    std::string LinkTextOfInput(const std::string& text) const;
+    bool CreateBookmarkPage(const std::string& templatePath, const std::string& placeholderPath,
+                            const std::string& newUrl, std::string& why);
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

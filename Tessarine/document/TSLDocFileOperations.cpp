@@ -14,7 +14,6 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -46,24 +45,6 @@ bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-// The path of a file address or path text, percent escapes of an address decoded.
-std::string localPathOf(const std::string& text)
-{
-    if (text.rfind("file://", 0) != 0)
-        return fs::path(text).lexically_normal().string();
-    std::string path;
-    for (std::size_t i = 7; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            path += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += text[i];
-        }
-    }
-    return fs::path(path).lexically_normal().string();
 }
 
 // A path in the form of the text it stands for: an address when the text was one.
@@ -100,7 +81,7 @@ public:
     // the root); false with the reason otherwise.
     bool resolve(const std::string& text, std::string& enginePath, fs::path& diskPath, std::string& why) const
     {
-        enginePath = withoutTrailingSlash(localPathOf(text));
+        enginePath = withoutTrailingSlash(CFileManager::LocalPathOf(text));
         if (!m_files.resolve(enginePath, diskPath, why)) {
             why = "Refused: " + why;
             return false;
@@ -110,7 +91,7 @@ public:
     // A folder of the site, its root included.
     bool resolveFolder(const std::string& text, std::string& enginePath, fs::path& diskPath, std::string& why) const
     {
-        enginePath = withoutTrailingSlash(localPathOf(text));
+        enginePath = withoutTrailingSlash(CFileManager::LocalPathOf(text));
         std::error_code ec;
         if (!enginePath.empty() && fs::weakly_canonical(enginePath, ec) == m_files.root()) {
             diskPath = m_files.root();
@@ -228,9 +209,14 @@ bool CTSLDoc::EngineAddFile(const std::string& path)
     return SUCCEEDED(status);
 }
 
+std::string CTSLDoc::TemplatePath(const char* name) const
+{
+    return (fs::path(m_sTemplateFolder) / name).string();
+}
+
 std::string CTSLDoc::TemplateText(const char* name, std::string& why) const
 {
-    const std::string path = (fs::path(m_sTemplateFolder) / name).string();
+    const std::string path = TemplatePath(name);
     std::string text;
     if (!CFileManager::ReadFile(path, text))
         why = "Unable to find the template file: " + path;
@@ -251,8 +237,8 @@ int CTSLDoc::RenameFile(const std::string& oldPath, const std::string& newPath, 
         message = oldEngine + " does not exist.";
         return 0;
     }
-    const std::string parent = withoutTrailingSlash(localPathOf(parentFolder));
-    const std::string newFull = withoutTrailingSlash(localPathOf(newPath));
+    const std::string parent = withoutTrailingSlash(CFileManager::LocalPathOf(parentFolder));
+    const std::string newFull = withoutTrailingSlash(CFileManager::LocalPathOf(newPath));
     const std::string newName = newFull.size() > parent.size() + 1 ? newFull.substr(parent.size() + 1) : std::string();
     if (!isPlainName(newName) || newFull.rfind(parent + "/", 0) != 0) {
         message = "\"" + newName + "\" is no name for a file or folder.";
@@ -308,8 +294,7 @@ int CTSLDoc::RenameFile(const std::string& oldPath, const std::string& newPath, 
     if (placeholder) {
         if (!entryExists(oldDisk)) {
             std::string why;
-            const std::string text = TemplateText("varlomoved.htm", why);
-            if (why.empty() && CFileManager::CreateExclusive(oldDisk.string(), CFileManager::PlaceholderText(text, newName), why))
+            if (CreateBookmarkPage(TemplatePath("varlomoved.htm"), oldDisk.string(), newName, why))
                 EngineAddFile(oldEngine);
             else
                 RuntimeWarning(kFileOpsTrace, "CTSLDoc::RenameFile() no placeholder page: %s", why.c_str());
@@ -525,11 +510,10 @@ int CTSLDoc::MoveFiles(std::vector<std::string> sources, const std::string& fold
     }
     if (placeholder) {
         std::string why;
-        const std::string text = TemplateText("varlomoved.htm", why);
         for (std::size_t i = 0; i < from.size(); ++i) {
             if (why.empty() && !entryExists(fromDisk[i])) {
                 const std::string link = toDisk[i].lexically_relative(fromDisk[i].parent_path()).string();
-                if (CFileManager::CreateExclusive(fromDisk[i].string(), CFileManager::PlaceholderText(text, link), why))
+                if (CreateBookmarkPage(TemplatePath("varlomoved.htm"), fromDisk[i].string(), link, why))
                     EngineAddFile(from[i]);
             }
             if (entryExists(fromDisk[i])) {

@@ -1,5 +1,6 @@
 #include "CGridView.h"
 
+#include "CDlgFixLink.h"
 #include "CMainFrame.h"
 #include "DesktopIds.h"
 #include "GridRules.h"
@@ -603,7 +604,8 @@ void CGridView::ShowContextMenu(int, const wxPoint& point)
         menu.Check(ID_GRID_MARK, marked);
         menu.Enable(ID_GRID_UNMARK, marked);
         menu.Check(ID_GRID_UNMARK, !marked);
-        add(ID_GRID_FIX_LINK, "&Fix Link...", false);
+        // A broken link (the row's page has status 0) of one row can be fixed.
+        add(ID_GRID_FIX_LINK, "&Fix Link...", n == 1 && m_doc->GetCurrentNodeProperties().m_nStatus == 0);
     }
     PopupMenu(&menu, ScreenToClient(m_grid->GetGridWindow()->ClientToScreen(
                          m_grid->CalcScrolledPosition(point - wxPoint(m_grid->GetRowLabelSize(), m_grid->GetColLabelSize())))));
@@ -632,6 +634,14 @@ void CGridView::OnCommand(wxCommandEvent& event)
     case ID_GRID_SELECT_ALL:
         m_grid->SelectAll();
         SelectPageOfRow(m_grid->GetGridCursorRow());
+        break;
+    case ID_GRID_FIX_LINK:
+        if (m_doc) {
+            const std::string broken = m_doc->GetCurrentSelectedFilePath();
+            CDlgFixLink dialog(this, broken);
+            if (dialog.ShowModal() == wxID_OK)
+                m_doc->FixLink(broken, dialog.Url());
+        }
         break;
     case ID_GRID_MARK:
     case ID_GRID_UNMARK:

@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -84,6 +85,10 @@ public:
     }
     int GetImage(TreeItem item) const override { return t.GetItemImage(Id(item)); }
     void SetBold(TreeItem item) override { t.SetItemBold(Id(item)); }
+    void SetCut(TreeItem item, bool cut) override
+    {
+        t.SetItemTextColour(Id(item), cut ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : wxNullColour);
+    }
     TreeItem FirstRoot() const override { return FirstChild(nullptr); }
     TreeItem GetParent(TreeItem item) const override
     {
@@ -253,6 +258,11 @@ public:
     {
         return v.m_doc ? v.m_doc->RenameFile(oldUrl, newUrl, parentUrl, message, placeholderLeft) : 0;
     }
+    int MoveFiles(const std::vector<std::string>& sources, const std::string& folderUrl,
+                  std::vector<std::string>& newUrls, std::string& message, bool copy, bool& placeholderLeft) override
+    {
+        return v.m_doc ? v.m_doc->MoveFiles(sources, folderUrl, newUrls, message, copy, placeholderLeft) : 0;
+    }
 
 private:
     CTSTreeView& v;
@@ -277,6 +287,12 @@ CTSTreeView::CTSTreeView(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CTSTreeView::OnBeginLabelEdit, this);
     Bind(wxEVT_TREE_END_LABEL_EDIT, &CTSTreeView::OnEndLabelEdit, this);
     Bind(wxEVT_MENU, &CTSTreeView::OnMenuCommand, this, ID_TREE_VIEW_SOURCE, ID_TREE_COLLAPSE_ALL);
+    // Drag and drop.
+    Bind(wxEVT_MOTION, &CTSTreeView::OnDragMotion, this);
+    Bind(wxEVT_LEFT_UP, &CTSTreeView::OnDragRelease, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
+    m_hoverTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CTSTreeView::OnHoverTimer, this, m_hoverTimer.GetId());
 }
 
 CTSTreeView::~CTSTreeView()
@@ -369,6 +385,9 @@ void CTSTreeView::OnLeftDown(wxMouseEvent& event)
     SetFocus();
     m_logic->OnLeftClick(Item(item), event.ShiftDown(), event.ControlDown());
     Update();
+    // A press on an item may become a drag.
+    m_pressItem = Item(item);
+    m_pressPoint = event.GetPosition();
 }
 
 void CTSTreeView::OnRightDown(wxMouseEvent& event)
@@ -478,9 +497,20 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
         }
         add(ID_TREE_RENAME, "&Rename", !state.renameGreyed);
         add(ID_TREE_DELETE, "&Delete", m_logic->GetSelectedCount() > 0 && !state.renameGreyed);
-        add(ID_TREE_CUT, "Cu&t", false);
-        add(ID_TREE_COPY, "&Copy", false);
-        add(ID_TREE_PASTE, "&Paste", false);
+        // One item's entries name it, several say how many.
+        const int n = m_logic->GetSelectedCount();
+        const std::string one = m_logic->Current() ? m_control->GetText(m_logic->Current()) : std::string();
+        const auto named = [&](const char* verb, std::size_t count, const std::string& name) {
+            return wxString::FromUTF8(std::string(verb) + " " +
+                                      (count == 1 && !name.empty() ? "\"" + name + "\"" : std::to_string(count) + " items"));
+        };
+        const bool editable = m_logic->CanCutCopyDelete();
+        add(ID_TREE_CUT, n > 0 ? named("Cu&t", n, one) : wxString("Cu&t"), editable);
+        add(ID_TREE_COPY, n > 0 ? named("&Copy", n, one) : wxString("&Copy"), editable);
+        const std::vector<TreeItem>& clip = m_logic->Clipboard();
+        add(ID_TREE_PASTE,
+            clip.empty() ? wxString("&Paste") : named("&Paste", clip.size(), m_control->GetText(clip.front())),
+            m_logic->CanPaste());
         add(ID_TREE_UNDO, "U&ndo", m_doc && m_doc->CanUndo());
     }
     menu.AppendSeparator();
@@ -507,6 +537,9 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;
     case ID_TREE_COPY_URLS: CopyUrls(); break;
     case ID_TREE_DELETE: OnDeleteFiles(); break;
+    case ID_TREE_CUT: m_logic->Cut(); break;
+    case ID_TREE_COPY: m_logic->Copy(); break;
+    case ID_TREE_PASTE: OnPaste(); break;
     case ID_TREE_UNDO: OnUndo(); break;
     case ID_TREE_EXPAND_ALL: OnExpandAll(); break;
     case ID_TREE_COLLAPSE_ALL: OnCollapseAll(); break;
@@ -523,10 +556,96 @@ void CTSTreeView::OnDeleteFiles()
     std::string message;
     bool placeholders = false;
     const int result = m_doc->DeleteFiles(urls, message, placeholders);
-    if (result == 0)
+    if (result == 0) {
         m_doc->Ui().MessageBox(message.empty() ? "The files were not deleted." : message);
-    else if (result == 1 && !placeholders)
-        m_logic->RefreshTree(6);
+    } else if (result == 1 && !placeholders) {
+        // The placeholder pages stand where the files were; otherwise their items go.
+        m_logic->RemoveItems(urls);
+        if (const TreeItem first = m_control->FirstRoot())
+            m_logic->SelectRange(first, first, true);
+    }
+}
+
+void CTSTreeView::OnPaste()
+{
+    std::string message;
+    if (m_logic->Paste(message) == 0 && m_doc)
+        m_doc->Ui().MessageBox(message.empty() ? "The files were not moved." : message);
+}
+
+void CTSTreeView::OnDragMotion(wxMouseEvent& event)
+{
+    m_hoverTimer.Stop();
+    if (!m_dragging) {
+        // A press on an item that may be changed, dragged a few pixels, starts the drag.
+        event.Skip();
+        if (!event.LeftIsDown() || !m_pressItem || m_editing || !m_logic->CanModifyItem(m_pressItem))
+            return;
+        const wxPoint moved = event.GetPosition() - m_pressPoint;
+        if (std::abs(moved.x) < wxSystemSettings::GetMetric(wxSYS_DRAG_X) / 2 + 2 &&
+            std::abs(moved.y) < wxSystemSettings::GetMetric(wxSYS_DRAG_Y) / 2 + 2)
+            return;
+        event.Skip(false);
+        m_dragging = true;
+        CaptureMouse();
+    }
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    const TreeItem target = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL))
+                                ? Item(item)
+                                : nullptr;
+    const bool copy = event.ControlDown();
+    const TreeItem drop = target && m_logic->IsValidDropTarget(target, copy) ? target : nullptr;
+    if (drop != m_dropTarget) {
+        if (m_dropTarget)
+            SetItemDropHighlight(Id(m_dropTarget), false);
+        if (drop)
+            SetItemDropHighlight(Id(drop), true);
+        m_dropTarget = drop;
+    }
+    if (m_dropTarget)
+        m_hoverTimer.StartOnce(kHoverOpenMs);
+    SetCursor(wxCursor(!m_dropTarget ? wxCURSOR_NO_ENTRY : copy ? wxCURSOR_CROSS : wxCURSOR_HAND));
+}
+
+void CTSTreeView::OnHoverTimer(wxTimerEvent&)
+{
+    // Half a second over a closed folder during a drag opens it.
+    if (m_dragging && m_dropTarget) {
+        m_logic->ExpandItem(m_dropTarget);
+        Update();
+    }
+}
+
+void CTSTreeView::OnDragRelease(wxMouseEvent& event)
+{
+    m_pressItem = nullptr;
+    if (!m_dragging) {
+        event.Skip();
+        return;
+    }
+    const bool copy = event.ControlDown();
+    const TreeItem target = m_dropTarget;
+    EndDrag();
+    if (!target)
+        return;
+    std::string message;
+    if (m_logic->Drop(target, copy, message) == 0 && m_doc)
+        m_doc->Ui().MessageBox(message.empty() ? "The files were not moved." : message);
+    Refresh();
+}
+
+void CTSTreeView::EndDrag()
+{
+    m_hoverTimer.Stop();
+    if (m_dropTarget)
+        SetItemDropHighlight(Id(m_dropTarget), false);
+    m_dropTarget = nullptr;
+    m_pressItem = nullptr;
+    if (m_dragging && HasCapture())
+        ReleaseMouse();
+    m_dragging = false;
+    SetCursor(wxNullCursor);
 }
 
 void CTSTreeView::OnUndo()

@@ -52,6 +52,18 @@ private:
     class FileSide;
     void OnDeleteFiles();
     void OnUndo();
+    // Clipboard and drag and drop (the document moves or copies the files).
+    void OnPaste();
+    void OnDragMotion(wxMouseEvent& event);
+    void OnDragRelease(wxMouseEvent& event);
+    void OnHoverTimer(wxTimerEvent& event);
+    void EndDrag();
+    static constexpr int kHoverOpenMs = 500;
+    TreeItem m_pressItem = nullptr;
+    wxPoint m_pressPoint;
+    bool m_dragging = false;
+    TreeItem m_dropTarget = nullptr;
+    wxTimer m_hoverTimer;
 
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);

@@ -11,6 +11,7 @@
 #include "CDlgProgress.h"
 #include "CDlgScanStatus.h"
 #include "CDlgUndoConfirm.h"
+#include "CDlgResultText.h"
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
@@ -359,6 +360,16 @@ bool CWxDocumentUi::ConfirmUndo(const std::string& text)
         return false;
     CDlgUndoConfirm dialog(&m_frame, text);
     return dialog.ShowModal() == wxID_OK;
+}
+
+void CWxDocumentUi::ShowResultText(const std::string& text, const std::string& caption)
+{
+    if (!wxGetApp().MayShowPrompts()) {
+        IDocumentUi::ShowResultText(text, caption);
+        return;
+    }
+    CDlgResultText dialog(nullptr, text, caption);
+    dialog.ShowModal();
 }
 
 // ---- mail, orphans, page rules, list export ----

@@ -65,6 +65,8 @@ public:
     // Site maintenance: the confirmation of a prepared change, the question before an undo.
     int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model) override;
     bool ConfirmUndo(const std::string& text) override;
+    // Link fixing: the result-text dialog.
+    void ShowResultText(const std::string& text, const std::string& caption) override;
 
     // Mail, orphans, page rules, list export.
     bool SetClipboardText(const std::string& text) override;

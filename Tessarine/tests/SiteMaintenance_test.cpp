@@ -7,20 +7,13 @@
 #include "CDlgUndoConfirm.h"
 #include "CMainFrame.h"
 #include "CTSTreeView.h"
-#include "DesktopSession.h"
 #include "DialogScript.h"
-#include "ProfileSection.h"
-#include "SiteMapCrawl.h"
-#include "StartupParameters.h"
+#include "LocalSiteSession.h"
+#include "SiteFiles.h"
 #include "TSLDoc.h"
 #include "UserInput.h"
 
-#include "E2eSite.h"
-
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <map>
 
 namespace fs = std::filesystem;
 using desktoptest::DesktopSession;
@@ -31,58 +24,12 @@ using dialogtest::ShownWithId;
 
 namespace {
 
-std::map<std::string, std::string> bytesBelow(const fs::path& folder)
-{
-    std::map<std::string, std::string> bytes;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        bytes[fs::relative(entry.path(), folder).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return bytes;
-}
+using sitefiles::fileText;
+using sitefiles::siteBytesOf;
 
-std::string textOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class SiteMaintenance : public ::testing::Test {
+class SiteMaintenance : public desktoptest::LocalSiteTest {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_DISPLAY();
-        ASSERT_EQ(std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()), 0);
-        ProfileSection::ForWriting("Report Options").WriteString("Template", std::string(VARLO_BUILD_DIR) + "/bin/template");
-        site = session.Folder() / "site";
-        fs::copy(testsupport::e2eSite::folder(), site, fs::copy_options::recursive);
-        original = bytesBelow(site);
-        TStartupParameters params;
-        params.start_URI = "file://" + (site / "index.html").string();
-        params.site_root = "file://" + site.string();
-        params.home_page_type = TStartupParameters::kLocalSite;
-        params.num_scanning_threads = 2;
-        const fs::path map = session.Folder() / "local.vts";
-        ASSERT_TRUE(desktoptest::CrawlIntoMap(params, map));
-        ASSERT_TRUE(desktoptest::OpenMap(session, map)) << "the site map's tree did not appear";
-        tree = session.Frame()->GetFileTree();
-    }
-
-    std::string urlOf(const std::string& relative) const { return "file://" + (site / relative).string(); }
-    TreeItem itemOf(const std::string& relative) { return tree->Logic().SelectItemForNode(urlOf(relative)); }
-    std::function<void()> rightClick(TreeItem item)
-    {
-        return [this, item] { input.ClickItem(*tree, item, wxMOD_NONE, wxMOUSE_BTN_RIGHT); };
-    }
     wxTextCtrl* editor() { return tree->GetEditControl(); }
-    DesktopSession session;
-    fs::path site;
-    std::map<std::string, std::string> original;
-    CTSTreeView* tree = nullptr;
-    desktoptest::UserInput input {session};
 };
 
 TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRestoresTheSite)
@@ -118,9 +65,9 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
                              std::chrono::seconds(60)));
     EXPECT_TRUE(fixOffered);
     EXPECT_TRUE(placeholderOffered);
-    EXPECT_NE(textOf(site / "index.html").find("href=\"team.html\""), std::string::npos);
-    EXPECT_NE(textOf(site / "frames/menu.html").find("href=\"../team.html\""), std::string::npos);
-    EXPECT_NE(textOf(site / "about.html").find("team.html"), std::string::npos) << "the placeholder leads on";
+    EXPECT_NE(fileText(site / "index.html").find("href=\"team.html\""), std::string::npos);
+    EXPECT_NE(fileText(site / "frames/menu.html").find("href=\"../team.html\""), std::string::npos);
+    EXPECT_NE(fileText(site / "about.html").find("team.html"), std::string::npos) << "the placeholder leads on";
     EXPECT_NE(itemOf("team.html"), nullptr);
 
     // Undo from the menu: the question names the rename; the site is as it was.
@@ -144,7 +91,7 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
         ASSERT_TRUE(session.Pump([&] { return undoScript.finished() && !undoDialog(); }, std::chrono::seconds(60)));
     }
     EXPECT_NE(question.find("Rename from " + (site / "about.html").string()), std::string::npos) << question;
-    EXPECT_EQ(bytesBelow(site), original);
+    EXPECT_EQ(siteBytesOf(site), original);
     ASSERT_TRUE(session.Pump([&] { return itemOf("about.html") != nullptr && itemOf("team.html") == nullptr; },
                              std::chrono::seconds(20)));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/site-maintenance-tree-after-undo.png"));

@@ -16,8 +16,9 @@ class DesktopSession;
 // map at path; false when the crawl or the store failed or did not end within two minutes.
 bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path& path);
 
-// Starts the program on the map and waits until its File View shows the map's tree.
-bool OpenMap(DesktopSession& session, const std::filesystem::path& map);
+// Starts the program on the map and waits until its File View shows the map's tree; without
+// registerEngine the engine's registration stays as the caller left it.
+bool OpenMap(DesktopSession& session, const std::filesystem::path& map, bool registerEngine = true);
 
 // The web site of the start address crawled into the map at path (two workers), then the
 // program started on it; false when either failed.

@@ -39,10 +39,11 @@ bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path&
     return SUCCEEDED(stored);
 }
 
-bool OpenMap(DesktopSession& session, const std::filesystem::path& map)
+bool OpenMap(DesktopSession& session, const std::filesystem::path& map, bool registerEngine)
 {
     SessionOptions options;
     options.file = map.string();
+    options.registerEngine = registerEngine;
     if (!session.Start(options))
         return false;
     return session.Pump([&] {

@@ -29,11 +29,21 @@ public:
     // program has handled the release (false when it did not arrive). A right click opens a
     // menu: run it inside MenuWatch::Run.
     bool ClickItem(CTSTreeView& tree, TreeItem item, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
+    // The same at a point of a window (its client co-ordinates).
+    bool ClickAt(wxWindow& window, const wxPoint& point, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
+    // Drags one item's label onto another's with the left button; the modifiers are held from
+    // just after the press to just after the release. When whileOver is given, the pointer
+    // rests on the target until it answers true (at most 20 s) before the release. Returns
+    // once the program has handled the release.
+    bool DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modifiers = wxMOD_NONE,
+                  const std::function<bool()>& whileOver = {});
     // Presses and releases a key with the modifiers; returns once the program has handled
     // the release (false when it did not arrive).
     bool PressKey(int key, int modifiers = wxMOD_NONE);
 
 private:
+    // The middle of an item's label on the screen, the item scrolled into view first.
+    bool ItemCentre(CTSTreeView& tree, TreeItem item, wxPoint& point);
     bool WaitForRelease(wxEventType type, int& seen);
     // Presses or releases the modifiers' keys; how many.
     int Hold(int modifiers, bool down);

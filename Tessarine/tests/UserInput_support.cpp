@@ -56,7 +56,7 @@ bool UserInput::WaitForRelease(wxEventType type, int& seen)
     return arrived;
 }
 
-bool UserInput::ClickItem(CTSTreeView& tree, TreeItem item, int modifiers, int button)
+bool UserInput::ItemCentre(CTSTreeView& tree, TreeItem item, wxPoint& point)
 {
     tree.EnsureVisible(CTSTreeView::Id(item));
     tree.Update();
@@ -66,13 +66,49 @@ bool UserInput::ClickItem(CTSTreeView& tree, TreeItem item, int modifiers, int b
         ADD_FAILURE() << "the item has no place on the screen";
         return false;
     }
+    point = tree.ClientToScreen(rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2));
+    return true;
+}
+
+bool UserInput::ClickItem(CTSTreeView& tree, TreeItem item, int modifiers, int button)
+{
+    wxPoint point;
+    return ItemCentre(tree, item, point) && ClickAt(tree, tree.ScreenToClient(point), modifiers, button);
+}
+
+bool UserInput::ClickAt(wxWindow& window, const wxPoint& point, int modifiers, int button)
+{
     int seen = Releases().leftUps;
-    Sim().MouseMove(tree.ClientToScreen(rect.GetPosition() + wxPoint(rect.GetWidth() / 2, rect.GetHeight() / 2)));
+    Sim().MouseMove(window.ClientToScreen(point));
     Hold(modifiers, true);
     Sim().MouseClick(button);
     Hold(modifiers, false);
     if (button != wxMOUSE_BTN_LEFT)
         return true;
+    return WaitForRelease(wxEVT_LEFT_UP, seen);
+}
+
+bool UserInput::DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modifiers,
+                         const std::function<bool()>& whileOver)
+{
+    wxPoint start, end;
+    if (!ItemCentre(tree, to, end) || !ItemCentre(tree, from, start))
+        return false;
+    int seen = Releases().leftUps;
+    Sim().MouseMove(start);
+    Sim().MouseDown();
+    m_session.Pump([] { return false; }, 50ms);
+    Hold(modifiers, true);
+    // In steps, as a hand moves, so that the program sees the drag begin and go on.
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        Sim().MouseMove(start + (end - start) * step / kSteps);
+        m_session.Pump([] { return false; }, 30ms);
+    }
+    if (whileOver && !m_session.Pump(whileOver, 20s))
+        ADD_FAILURE() << "the drop target did not answer while the pointer rested on it";
+    Sim().MouseUp();
+    Hold(modifiers, false);
     return WaitForRelease(wxEVT_LEFT_UP, seen);
 }
 

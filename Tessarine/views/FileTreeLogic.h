@@ -52,6 +52,11 @@ public:
     virtual bool CreateFile(const std::string& url, std::string& message) = 0;
     virtual int RenameFile(const std::string& oldUrl, const std::string& newUrl, const std::string& parentUrl,
                            std::string& message, bool& placeholderLeft) = 0;
+    // Moves (or copies) files and folders into a folder: 0 failed (message), 1 done (newUrls
+    // the new places, in the sources' order), 2 nothing done (nothing to move, cancelled).
+    virtual int MoveFiles(const std::vector<std::string>& sources, const std::string& folderUrl,
+                          std::vector<std::string>& newUrls, std::string& message, bool copy,
+                          bool& placeholderLeft) = 0;
 };
 
 // The names the user may give: one path component (not empty, ".", "..", without "/" or
@@ -156,6 +161,35 @@ public:
     // The paths of folders that were open at a rebuild.
     const std::set<std::string>& ExpandedFolders() const { return m_expandedFolders; }
 
+    // Clipboard, drag and drop, and the items of moved, copied and removed files
+    // (FileTreeClipboard.cpp). Cut and Copy put the selection on the clipboard (Cut marks its
+    // items); Paste and Drop move or copy through the file operations and answer as they do.
+    void Cut();
+    void Copy();
+    bool ClipboardIsCut() const { return m_clipboardCut; }
+    const std::vector<TreeItem>& Clipboard() const { return m_clipboard; }
+    // The site is local and in a map state, with a selection (Cut, Copy, Delete), with a
+    // clipboard and a caret item (Paste).
+    bool CanCutCopyDelete() const;
+    bool CanPaste() const;
+    int Paste(std::string& message);
+    // An item the user may drag: the site is local, it is not the first top item and its
+    // folder is filled.
+    bool CanModifyItem(TreeItem item) const;
+    // A folder that may take the selection: without copy, none of the selected folders nor
+    // one below them.
+    bool IsValidDropTarget(TreeItem item, bool copy) const;
+    int Drop(TreeItem target, bool copy, std::string& message);
+    // The item of the URL goes (its folder keeps an expander); the caret item is forgotten.
+    void RemoveFileItem(const std::string& url);
+    void RemoveFolderItem(const std::string& url) { RemoveFileItem(url); }
+    void RemoveItems(const std::vector<std::string>& urls);
+    void RenameItem(const std::string& url, const std::string& newUrl);
+    // An item for each URL whose folder item is in the tree (folders given in folders).
+    void InsertItemsForFiles(const std::vector<std::string>& urls, const std::set<std::string>& folders = {});
+    // Folder items stay folder items.
+    void MoveItems(const std::vector<std::string>& oldUrls, const std::vector<std::string>& newUrls, bool keepOld);
+
 private:
     std::string Fold(std::string path) const;
     void IndexChildren(TreeItem parent);
@@ -176,6 +210,12 @@ private:
     TreeItem m_anchor = nullptr;
     std::vector<TreeItem> m_selection;
     std::vector<TreeItem> m_clipboard;
+    bool m_clipboardCut = false;
+    // The clipboard's cut marks go; the clipboard takes the selection.
+    void FillClipboard(bool cut);
+    // Moves or copies the URLs into the folder item and brings the items up to date.
+    int MoveInto(const std::vector<std::string>& sources, TreeItem folder, bool copy, std::string& message,
+                 bool& placeholderLeft);
     std::set<std::string> m_expandedFolders;
     int m_pendingEdit = kEditNone;
     TreeItem m_pendingItem = nullptr;

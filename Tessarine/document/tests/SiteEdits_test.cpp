@@ -4,12 +4,9 @@
 // back to the site's bytes, refused paths, failures that leave nothing changed and nothing
 // pending in the engine.
 
-#include "DocumentTestSupport.h"
-#include "ScanUi.h"
+#include "LocalSiteDocument.h"
 
 #include "MoveRenameDeleteModel.h"
-#include "TSLDoc.h"
-#include "ViewRecordStructs.h"
 #include "WithoutFileOverride.h"
 
 #include <gtest/gtest.h>
@@ -24,70 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-using SiteBytes = std::map<std::string, std::string>;
-
-SiteBytes siteBytesOf(const fs::path& folder)
-{
-    SiteBytes bytes;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        bytes[fs::relative(entry.path(), folder).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return bytes;
-}
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The site model as the file tree sees it: every item (its key, folder or file) and, for
-// files, the number of links into it.
-std::set<std::string> engineModelOf(CCrandleClient& engine, const std::string& folder = {})
-{
-    std::set<std::string> model;
-    std::int32_t count = 0;
-    if (engine.call([&](CCrandleProxy& e) { return e.GetNumTreeBranchChildren(folder, 0); }, count) != S_OK ||
-        count <= 0)
-        return model;
-    std::vector<viewstructs::FileViewInfo> children;
-    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(folder, count); }, children), S_OK);
-    for (const auto& child : children) {
-        const std::string key = std::get<1>(std::get<0>(child));
-        if (std::get<1>(child) == 1) {
-            model.insert("folder " + key);
-            model.merge(engineModelOf(engine, key));
-            continue;
-        }
-        std::int32_t links = -1;
-        engine.call([&](CCrandleProxy& e) { return e.CountLinks(200, key, 0); }, links);
-        model.insert("file " + key + " <- " + std::to_string(links));
-    }
-    return model;
-}
-
-// What a new engine finds in a scan of the folder.
-std::set<std::string> freshModelOf(const fs::path& folder)
-{
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    CCrandleClient engine(*connection);
-    const std::string plans = doctest::LocalFolderScanPlans(folder);
-    EXPECT_EQ(engine.call([&](CCrandleProxy& e) { return e.StartScan(plans); }), S_OK);
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    std::int32_t status = 0;
-    while (status != 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status), S_OK);
-    }
-    EXPECT_EQ(status, 3) << "the fresh scan of " << folder << " did not complete";
-    return engineModelOf(engine);
-}
+using doctest::fileText;
+using doctest::freshModelOf;
+using doctest::siteBytesOf;
+using doctest::SiteBytes;
 
 // The port with the confirmation dialog answered by a script.
 class EditUi : public doctest::ScanUi {
@@ -111,62 +48,8 @@ public:
 constexpr int kFix = CMoveRenameDeleteModel::kFixLinks;
 constexpr int kPlaceholder = CMoveRenameDeleteModel::kLeavePlaceholder;
 
-class SiteEdits : public doctest::DocumentOnPrivateBus<EditUi> {
+class SiteEdits : public doctest::LocalSiteDocument<EditUi> {
 protected:
-    void SetUp() override
-    {
-        DocumentOnPrivateBus::SetUp();
-        site = fs::weakly_canonical(environment.root()) / "site";
-        fs::copy(testsupport::e2eSite::folder(), site, fs::copy_options::recursive);
-        for (const char* name : {"varlonew.htm", "varlomoved.htm", "varlodel.htm"})
-            fs::copy_file(fs::path(VARLO_SHIPPED_TEMPLATES) / name, environment.root() / "template" / name);
-        original = siteBytesOf(site);
-        const fs::path map = environment.root() / "Site.vts";
-        doctest::ScanFolderIntoMap(site, map);
-        ASSERT_TRUE(doc.OnOpenDocument(map.string())) << (ui.fatal.empty() ? "" : ui.fatal.front());
-        ASSERT_TRUE(ui.runUntil([&] { return idle(); }, 60s));
-        ASSERT_EQ(doc.GetScanStatus(), CTSLDoc::kSiteMapLoaded);
-        ASSERT_EQ(doc.GetSiteRootUriText(1).rfind("file://" + site.string(), 0), 0u) << doc.GetSiteRootUriText(1);
-    }
-    void TearDown() override
-    {
-        // Read-only folders of a test are writable again, so the folder can go.
-        for (const auto& entry : fs::recursive_directory_iterator(site))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        DocumentOnPrivateBus::TearDown();
-    }
-
-    std::string path(const std::string& relative) const { return (site / relative).string(); }
-    std::string url(const std::string& relative) const { return "file://" + path(relative); }
-    // The model of the site's folder (a loaded map also lists the folders above it).
-    std::set<std::string> model()
-    {
-        std::set<std::string> items = engineModelOf(*doc.GetCrandle());
-        std::erase_if(items, [&](const std::string& item) {
-            return item.rfind("folder ", 0) == 0 && (item.substr(7) + "/").rfind(site.string() + "/", 0) != 0;
-        });
-        return items;
-    }
-    // The engine has nothing pending: a commit now changes no file.
-    void expectNothingPending()
-    {
-        const SiteBytes before = siteBytesOf(site);
-        EXPECT_EQ(doc.GetSiteModified()->call([](CCrandleProxy& e) { return e.commitAbortMoveRenameDelete(1, 1, 1); }),
-                  S_OK);
-        EXPECT_EQ(siteBytesOf(site), before);
-    }
-    // Waits until the engine has read again what an undo gave back.
-    void waitForEngine()
-    {
-        std::int32_t status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        do {
-            std::this_thread::sleep_for(10ms);
-            doc.GetCrandle()->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status);
-        } while (status != 3 && status != 7 && std::chrono::steady_clock::now() < deadline);
-        ui.runFor(50ms);
-    }
     bool undo()
     {
         std::string message;
@@ -174,9 +57,6 @@ protected:
         EXPECT_TRUE(done) << message;
         return done;
     }
-
-    fs::path site;
-    SiteBytes original;
 };
 
 TEST_F(SiteEdits, ARenameRewritesLinksRelativeToEachPageLeavesAPlaceholderAndUndoesToTheSameBytes)

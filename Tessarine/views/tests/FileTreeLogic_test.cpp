@@ -347,3 +347,113 @@ TEST(FileTreePaths, ItemPathsAndTheirUrls)
 }
 
 }  // namespace
+
+// Clipboard, drops and the items of moved files.
+TEST_F(FileTreeLogic, CutAndPasteMovesTheFilesOnceAndCopyPastesIntoEveryFolder)
+{
+    logic.SetFileOperations(&files);
+    for (const char* folder : {"site/docs", "site/docs/api", "site/img"})
+        logic.ExpandItem(at(folder));
+    logic.OnLeftClick(at("site/a.htm"), false, false);
+    logic.OnLeftClick(at("site/B.htm"), false, true);
+    logic.Cut();
+    EXPECT_TRUE(logic.ClipboardIsCut());
+    EXPECT_EQ(tree.cut, (std::set<TreeItem>{at("site/a.htm"), at("site/B.htm")}));
+    // Pasting onto a file goes into its folder.
+    logic.OnLeftClick(at("site/docs/guide.html"), false, false);
+    ASSERT_TRUE(logic.CanPaste());
+    std::string message;
+    EXPECT_EQ(logic.Paste(message), 1);
+    EXPECT_EQ(files.calls.back(), "move file:///site/a.htm file:///site/B.htm -> file:///site/docs");
+    EXPECT_EQ(tree.ChildTexts(at("site/docs")), (std::vector<std::string>{"api", "a.htm", "B.htm", "guide.html"}));
+    EXPECT_EQ(tree.Find("site/a.htm"), nullptr);
+    EXPECT_EQ(tree.Find("site/B.htm"), nullptr);
+    // A cut is pasted once.
+    EXPECT_TRUE(logic.Clipboard().empty());
+    EXPECT_TRUE(tree.cut.empty());
+
+    // A copied folder lands in two folders and stays a folder; the clipboard stays filled.
+    logic.OnLeftClick(at("site/img/icons"), false, false);
+    logic.Copy();
+    EXPECT_FALSE(logic.ClipboardIsCut());
+    EXPECT_TRUE(tree.cut.empty());
+    for (const char* folder : {"site/docs", "site/docs/api"}) {
+        logic.OnLeftClick(at(folder), false, false);
+        EXPECT_EQ(logic.Paste(message), 1) << folder;
+        const TreeItem copy = at(std::string(folder) + "/icons");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(tree.GetData(copy)->m_bFolder);
+        EXPECT_TRUE(logic.IsUnfilled(copy)) << "opened, it is filled from the engine";
+    }
+    EXPECT_NE(tree.Find("site/img/icons"), nullptr);
+    EXPECT_EQ(logic.Clipboard().size(), 1u);
+
+    // A refused paste shows nothing here (the caller tells the message) and changes no item.
+    files.succeed = false;
+    logic.OnLeftClick(at("site/img"), false, false);
+    EXPECT_EQ(logic.Paste(message), 0);
+    EXPECT_EQ(message, "cannot move");
+    EXPECT_EQ(tree.ChildTexts(at("site/img")), (std::vector<std::string>{"icons", "logo.gif"}));
+}
+
+TEST_F(FileTreeLogic, DropsGoOnlyOntoFoldersOutsideTheDraggedOnesUnlessCopying)
+{
+    logic.SetFileOperations(&files);
+    for (const char* folder : {"site/docs", "site/docs/api", "site/img"})
+        logic.ExpandItem(at(folder));
+    logic.OnLeftClick(at("site/docs"), false, false);
+    EXPECT_TRUE(logic.CanModifyItem(at("site/docs")));
+    EXPECT_FALSE(logic.CanModifyItem(at("site"))) << "the first top item stays";
+    struct Case {
+        const char* target;
+        bool copy;
+        bool valid;
+    };
+    for (const Case& c : {Case {"site/docs/api", false, false}, Case {"site/docs", false, false},
+                          Case {"site/img", false, true}, Case {"site/a.htm", false, false},
+                          Case {"site/docs/api", true, true}})
+        EXPECT_EQ(logic.IsValidDropTarget(at(c.target), c.copy), c.valid) << c.target << " copy " << c.copy;
+    std::string message;
+    EXPECT_EQ(logic.Drop(at("site/docs/api"), false, message), 2);
+    EXPECT_TRUE(files.calls.empty());
+    // With Ctrl the document decides (it refuses a folder into itself).
+    files.succeed = false;
+    EXPECT_EQ(logic.Drop(at("site/docs/api"), true, message), 0);
+    EXPECT_EQ(files.calls.back(), "copy file:///site/docs -> file:///site/docs/api");
+    files.succeed = true;
+
+    // Two files onto a folder: they move; with placeholders left the old items stay.
+    logic.OnLeftClick(at("site/a.htm"), false, false);
+    logic.OnLeftClick(at("site/B.htm"), false, true);
+    files.leavePlaceholders = true;
+    EXPECT_EQ(logic.Drop(at("site/img"), false, message), 1);
+    EXPECT_NE(tree.Find("site/a.htm"), nullptr);
+    EXPECT_EQ(tree.ChildTexts(at("site/img")), (std::vector<std::string>{"icons", "a.htm", "B.htm", "logo.gif"}));
+    // Not on a site of a web server.
+    doc.homePageType = 1;
+    EXPECT_FALSE(logic.CanModifyItem(at("site/docs")));
+    EXPECT_FALSE(logic.IsValidDropTarget(at("site/docs/api"), true));
+    EXPECT_FALSE(logic.CanCutCopyDelete());
+}
+
+TEST_F(FileTreeLogic, ItemOperationsRemoveRenameAndInsertAndAnEmptiedFolderKeepsItsExpander)
+{
+    for (const char* folder : {"site/docs", "site/img", "site/img/icons"})
+        logic.ExpandItem(at(folder));
+    logic.RemoveItems({"file:///site/img/icons/x.png", "file:///site/nowhere.htm"});
+    EXPECT_EQ(logic.Current(), nullptr);
+    EXPECT_EQ(tree.Find("site/img/icons/x.png"), nullptr);
+    EXPECT_TRUE(logic.IsUnfilled(at("site/img/icons"))) << "a placeholder child keeps the expander";
+
+    logic.RenameItem("file:///site/a.htm", "file:///site/zz.htm");
+    EXPECT_EQ(tree.Find("site/a.htm"), nullptr);
+    const TreeItem renamed = at("site/zz.htm");
+    EXPECT_EQ(logic.Selection(), std::vector<TreeItem>{renamed});
+    EXPECT_EQ(doc.selectedPage, "file:///site/zz.htm");
+    EXPECT_EQ(logic.GetUrlFromTreeItem(renamed), "file:///site/zz.htm");
+
+    // Inserted once, sorted; not into a folder that was never filled.
+    logic.InsertItemsForFiles({"file:///site/docs/new.html", "file:///site/docs/new.html", "file:///site/img/icons/y.png"});
+    EXPECT_EQ(tree.ChildTexts(at("site/docs")), (std::vector<std::string>{"api", "guide.html", "new.html"}));
+    EXPECT_TRUE(logic.IsUnfilled(at("site/img/icons")));
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
         Node* node = N(item);
         if (m_caret && IsWithin(m_caret, node))
             m_caret = nullptr;
+        std::erase_if(cut, [&](TreeItem marked) { return IsWithin(marked, node); });
         auto& siblings = node->parent->children;
         siblings.erase(std::find_if(siblings.begin(), siblings.end(), [&](auto& n) { return n.get() == node; }));
     }
@@ -51,6 +53,7 @@ public:
     {
         m_top.children.clear();
         m_caret = nullptr;
+        cut.clear();
     }
     CFileViewItem* GetData(TreeItem item) const override { return N(item)->data.get(); }
     void SetData(TreeItem item, std::unique_ptr<CFileViewItem> data) override { N(item)->data = std::move(data); }
@@ -122,6 +125,14 @@ public:
         });
     }
     void SetSelectedState(TreeItem item, bool selected) override { N(item)->selected = selected; }
+    void SetCut(TreeItem item, bool isCut) override
+    {
+        if (isCut)
+            cut.insert(item);
+        else
+            cut.erase(item);
+    }
+    std::set<TreeItem> cut;  // the items drawn as cut
     bool IsSelectedState(TreeItem item) const override { return N(item)->selected; }
     TreeItem GetCaret() const override { return m_caret; }
     void SetCaret(TreeItem item) override { m_caret = item; }

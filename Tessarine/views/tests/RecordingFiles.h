@@ -1,7 +1,8 @@
 #pragma once
 
-// A file-operation port that records each call ("folder URL", "file URL", "rename OLD NEW")
-// and answers as told: made or renamed while succeed is set, else failed with a message.
+// A file-operation port that records each call ("folder URL", "file URL", "rename OLD NEW",
+// "move|copy SOURCES -> FOLDER") and answers as told: made, renamed or moved while succeed is
+// set, else failed with a message.
 
 #include "FileTreeLogic.h"
 
@@ -36,7 +37,23 @@ public:
         placeholderLeft = false;
         return succeed ? 1 : 0;
     }
+    int MoveFiles(const std::vector<std::string>& sources, const std::string& folderUrl,
+                  std::vector<std::string>& newUrls, std::string& message, bool copy, bool& placeholderLeft) override
+    {
+        std::string call = copy ? "copy" : "move";
+        for (const std::string& source : sources)
+            call += " " + source;
+        calls.push_back(call + " -> " + folderUrl);
+        message = "cannot move";
+        placeholderLeft = leavePlaceholders;
+        newUrls.clear();
+        for (const std::string& source : sources)
+            newUrls.push_back(folderUrl + source.substr(source.rfind('/')));
+        return succeed ? moveResult : 0;
+    }
     std::set<std::string> existing;
+    int moveResult = 1;
+    bool leavePlaceholders = false;
     std::vector<std::string> calls;
     bool succeed = true;
 };
