@@ -312,19 +312,23 @@ bool CFindReplace::operate()
     m_matchCount = 0;
     m_current = 0;
     try {
-        // The search ends by itself within its bound, so the thread is always joined.
-        std::mutex doneLock;
-        std::condition_variable doneSignal;
-        bool done = false;
-        std::jthread worker([&] {
+        if (m_buffer.size() < kThreadedSearchBytes || !m_waitHook) {
+            // A page this small is searched at once: handing it to a thread costs more than
+            // the search (each single search is still bounded by the library's limit).
             find();
-            std::lock_guard<std::mutex> doneGuard(doneLock);
-            done = true;
-            doneSignal.notify_one();
-        });
-        std::unique_lock<std::mutex> waiting(doneLock);
-        while (!doneSignal.wait_for(waiting, std::chrono::milliseconds(20), [&] { return done; })) {
-            if (m_waitHook) {
+        } else {
+            // The search ends by itself within its bound, so the thread is always joined.
+            std::mutex doneLock;
+            std::condition_variable doneSignal;
+            bool done = false;
+            std::jthread worker([&] {
+                find();
+                std::lock_guard<std::mutex> doneGuard(doneLock);
+                done = true;
+                doneSignal.notify_one();
+            });
+            std::unique_lock<std::mutex> waiting(doneLock);
+            while (!doneSignal.wait_for(waiting, std::chrono::milliseconds(20), [&] { return done; })) {
                 waiting.unlock();
                 m_waitHook();
                 waiting.lock();

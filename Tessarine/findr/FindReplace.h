@@ -4,8 +4,8 @@
 // site's FTP server, or a text handed over) for a pattern, records each match as a byte
 // range, replaces the matches one at a time or all at once and writes the text back.
 //
-// The search runs on a worker thread while the caller waits (a wait hook may let the caller
-// paint meanwhile). It is bounded (RegexRun.h): a search that runs past the time limit, or
+// A large text is searched on a worker thread while the caller waits (a wait hook lets the
+// caller paint meanwhile); a small one at once. It is bounded (RegexRun.h): a search that runs past the time limit, or
 // grows too complex, is reported as a bad pattern. Local files are read and written only
 // below the site's root (CSiteEditFiles): a write goes to a temporary file renamed over the
 // page, keeping its mode. Remote files pass through the FTP component byte for byte.
@@ -56,6 +56,9 @@ struct FtpLoginRecord {
 
 // Files of this many bytes or more are not searched.
 inline constexpr std::size_t kMaxFindFileBytes = 10'000'000;
+// Texts of this many bytes or more are searched on a worker thread while the caller's wait
+// hook runs; smaller ones on the caller's thread.
+inline constexpr std::size_t kThreadedSearchBytes = 256 * 1024;
 // The default time limit of one search ("Settings" / "FindReplaceTimeLimit", milliseconds).
 inline constexpr int kDefaultFindTimeLimitMs = 15'000;
 
@@ -89,7 +92,8 @@ public:
     void setSkipTags(bool on) { m_skipTags = on; }
     void setInsideTags(bool on) { m_insideTags = on; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
-    // Called every few milliseconds on the calling thread while it waits for the search.
+    // Called every few milliseconds on the calling thread while it waits for the search of a
+    // large text (without it every text is searched on the calling thread).
     void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
     // Marks the expression as not built and takes the text.
