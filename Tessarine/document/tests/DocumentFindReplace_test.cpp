@@ -343,6 +343,21 @@ TEST_F(DocumentFindReplace, SelectedFilesAreListedSearchedAndOpened)
     EXPECT_TRUE(doc.OnUpdateEditFind());
 }
 
+TEST_F(DocumentFindReplace, AListedPagesFileIsBelowTheSiteOrTheFtpRootOnly)
+{
+    // A local site: file addresses give their decoded absolute path; nothing else gives one.
+    EXPECT_EQ(doc.FindFilePathOfPage("file://" + site.string() + "/about.html"), (site / "about.html").string());
+    EXPECT_EQ(doc.FindFilePathOfPage("file://" + site.string() + "/a%20b.html"), (site / "a b.html").string());
+    EXPECT_EQ(doc.FindFilePathOfPage("http://127.0.0.1/about.html"), std::nullopt);
+    EXPECT_EQ(doc.FindFilePathOfPage("file:relative.html"), std::nullopt);
+
+    // A web site: the page's path below the FTP root, never above it.
+    doc.GetScanParameters().home_page_type = TStartupParameters::kHttpSite;
+    doc.GetScanParameters().ftp_strting_path = "/www";
+    EXPECT_EQ(doc.FindFilePathOfPage("http://127.0.0.1/news/a%20b.html"), "/www/news/a b.html");
+    EXPECT_EQ(doc.FindFilePathOfPage("http://127.0.0.1/news/%2e%2e/%2e%2e/etc/passwd"), std::nullopt);
+}
+
 TEST_F(DocumentFindReplace, TheSourceViewsPageIsSearchedVisitedAndReplaced)
 {
     ui.tab = 3;
