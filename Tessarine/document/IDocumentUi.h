@@ -9,6 +9,7 @@
 // message box handler shows them on the desktop; FatalMessage only tells the port, which an
 // unattended run or the console records instead of showing.
 
+#include "FindReplacePorts.h"
 #include "ScanStatusModel.h"
 
 class CAssertionEditorModel;
@@ -23,7 +24,9 @@ struct CMoveRenameDeleteModel;
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The notice a lost engine becomes on the UI queue: the frame handles it as the engine's
 // shutting-down event. The number stands for the registered window message of that name.
@@ -231,4 +234,19 @@ public:
         (void)dialog;
         return false;
     }
+
+    // Find and replace (TSLDocFindReplace.cpp). A new find dialog in the layout
+    // (FindDialogLayout) with its window shown; null when none can be made.
+    virtual std::unique_ptr<IFindDialog> MakeFindDialog(CTSLDoc& doc, int layout)
+    {
+        (void)doc;
+        (void)layout;
+        return nullptr;
+    }
+    // The Source View's editor; null without one.
+    virtual IFindSourceEditor* FindSourceEditor() { return nullptr; }
+    // The URLs selected in the List View.
+    virtual std::vector<std::string> SelectedListUrls() { return {}; }
+    // Called while a search runs: windows may paint, no input is taken.
+    virtual void WhileSearching() {}
 };

@@ -46,6 +46,11 @@
 #include <vector>
 
 class CCompareSitesModel;
+struct FindDialogOptions;
+class IFindDialog;
+namespace findr {
+class CFindReplace;
+}
 class CCrandleClient;
 class CUri;
 class ColumnInfoArray;
@@ -606,6 +611,33 @@ public:
     // site without an internet root, or an engine that refuses, gets a message and no window.
     void OnProcessQuintorEntries();
 
+    // Find and replace (TSLDocFindReplace.cpp): the find dialog over the Source View's page
+    // (find mode 0) or the List View's selected files (1), the global run over the site's
+    // HTML pages (2), and the result entries of the listed files.
+    void OnEditFind();                   // 57636
+    void OnEditFindNext();               // 40117
+    void OnEditReplace(bool all);        // 57641 with all false
+    void OnGlobalFindReplace(bool findOnly);  // 49191 with findOnly false
+    void SelectFRIBasedOnSV();
+    void IncrementFRIBasedOnSV();
+    void OpenFindResult(int index);
+    void RemoveFindResult(int index);
+    void CloseFindDialog();
+    void ReleaseFindResult();
+    bool OnUpdateEditFind() const;
+    bool OnUpdateEditFindNext() const;
+    bool OnUpdateEditReplace() const;
+    bool OnUpdateGlobalFindReplace() const;
+    int GetFindMode() const;
+    // The finder whose matches Find Next and Replace use; null when none.
+    const findr::CFindReplace* GetCurrentFinder() const;
+    // The file path of each result entry, in list order.
+    std::vector<std::string> FindResultFiles() const;
+    // The file a listed page is read from and written to: its path on the FTP server below
+    // the FTP root (a web site), else the decoded local path of a file: address in real
+    // case; nothing for other addresses.
+    std::optional<std::string> FindFilePathOfPage(const std::string& url);
+
     IDocumentUi& Ui() const { return m_ui; }
     // The document as tasks hold it: gone once the document is.
     std::weak_ptr<CTSLDoc*> WeakSelf() const { return m_self; }
@@ -729,6 +761,20 @@ private:
     std::string LinkTextOfInput(const std::string& text) const;
     bool CreateBookmarkPage(const std::string& templatePath, const std::string& placeholderPath,
                             const std::string& newUrl, std::string& why);
+
+    // Find and replace (TSLDocFindReplace.cpp).
+    struct FindState;
+    struct FindStateDeleter {
+        void operator()(FindState* state) const;
+    };
+    std::unique_ptr<FindState, FindStateDeleter> m_find;
+    FindState& Find();
+    bool OpenFindDialog();
+    void BeginGlobalFindReplace();
+    void SetupGlobalFindReplace();
+    std::string GetNextGlobalFindReplacefile();
+    void PerformGlobalFindReplace(bool findOnly);
+    std::unique_ptr<findr::CFindReplace> MakeFinder(int kind, const FindDialogOptions& options, IFindDialog& dialog);
 
     struct EngineBusDeleter {
         void operator()(EngineBus* bus) const;

@@ -6,6 +6,7 @@
 #include "TSLDoc.h"
 
 #include "FileTreePaths.h"
+#include "FtpComponent.h"
 #include "FtpSourceEditor.h"
 #include "FtpTransferRules.h"
 #include "HResultText.h"
@@ -23,27 +24,6 @@
 #include <filesystem>
 
 namespace {
-
-// The component's object as the interface; registers the component beside the program when
-// the user's store does not know it yet.
-template <class Interface>
-HRESULT CreateFtpObject(const char* progId, const char* iid, ComPtr<Interface>& object)
-{
-    void* made = nullptr;
-    HRESULT status = platform::com::CoCreateInstance(progId, iid, &made);
-    if (FAILED(status)) {
-        const std::filesystem::path library =
-            std::filesystem::path(GetAppFolder()).parent_path().parent_path() / "lib" / "libVSFtpInfo.so";
-        if (FAILED(platform::com::RegisterInprocServer(library.string())))
-            return status;
-        status = platform::com::CoCreateInstance(progId, iid, &made);
-    }
-    if (SUCCEEDED(status) && !made)
-        return E_POINTER;
-    if (SUCCEEDED(status))
-        object = ComPtr<Interface>::Adopt(static_cast<Interface*>(made));
-    return status;
-}
 
 // The wait cursor for one operation.
 class FtpWaitCursor {

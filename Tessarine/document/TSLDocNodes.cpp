@@ -198,6 +198,8 @@ void CTSLDoc::SetCurrentSelectedPage(const std::string& key)
 
 void CTSLDoc::SetCurrentNode(const CUri& uri, bool replace)
 {
+    // The matches of find and replace are of the old page.
+    ReleaseFindResult();
     m_sContextUrl.clear();
     if (replace && m_pSelectedPage) {
         m_pSelectedPage.reset();
@@ -291,9 +293,10 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
 
 void CTSLDoc::UpdateSource(ISourceView& view)
 {
-    // The tester's matches are of the old text.
+    // The tester's matches are of the old text, and so are those of find and replace.
     if (m_pRegexTester)
         m_pRegexTester->Reset();
+    ReleaseFindResult();
     if (!m_pSelectedPage) {
         RuntimeTrace(kNodeTrace, "CTSLDoc::UpdateSource() - Selected Page is empty ??");
         view.SetSource({}, {}, true);

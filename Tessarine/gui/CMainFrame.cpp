@@ -20,6 +20,7 @@
 #include "ToolCommands.h"
 #include "ViewCommands.h"
 #include "FtpCommands.h"
+#include "FindCommands.h"
 #include "MaintenanceCommands.h"
 #include "EventCodes.h"
 #include "HelpPages.h"
@@ -87,6 +88,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     AddMaintenanceCommands(*this);
     AddReportCommands(*this);
     AddViewCommands(*this);  // the views' Edit menu, properties, tester, tip of the day
+    AddFindCommands(*this);  // find and replace in the Edit menu
     CreateTools();
     CreateStatusPanes();
 

@@ -74,6 +74,12 @@ public:
     bool RunOrphansDialog(COrphansModel& dialog) override;
     bool RunAssertionEditor(CAssertionEditorModel& dialog) override;
 
+    // Find and replace (FindCommands.cpp).
+    std::unique_ptr<IFindDialog> MakeFindDialog(CTSLDoc& doc, int layout) override;
+    IFindSourceEditor* FindSourceEditor() override;
+    std::vector<std::string> SelectedListUrls() override;
+    void WhileSearching() override;
+
     // The scan status window while it is shown (else null).
     CDlgScanStatus* ScanStatusWindow() const { return m_pStatusWindow; }
 
@@ -83,4 +89,6 @@ private:
     // The shared progress dialog while a document operation holds it (else null).
     CDlgProgress* m_pProgress = nullptr;
     int m_nProgressStep = 0;
+    // Find and replace: the Source View as it edits it.
+    std::unique_ptr<IFindSourceEditor> m_findEditor;
 };

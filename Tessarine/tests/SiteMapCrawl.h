@@ -16,6 +16,10 @@ class DesktopSession;
 // map at path; false when the crawl or the store failed or did not end within two minutes.
 bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path& path);
 
+// A local folder crawled from its index.html into a map in the session's folder, and the
+// program started on it.
+bool OpenLocalSite(DesktopSession& session, const std::filesystem::path& site);
+
 // Starts the program on the map and waits until its File View shows the map's tree; without
 // registerEngine the engine's registration stays as the caller left it.
 bool OpenMap(DesktopSession& session, const std::filesystem::path& map, bool registerEngine = true);

@@ -39,6 +39,17 @@ bool CrawlIntoMap(const TStartupParameters& params, const std::filesystem::path&
     return SUCCEEDED(stored);
 }
 
+bool OpenLocalSite(DesktopSession& session, const std::filesystem::path& site)
+{
+    TStartupParameters params;
+    params.start_URI = "file://" + (site / "index.html").string();
+    params.site_root = "file://" + site.string();
+    params.home_page_type = TStartupParameters::kLocalSite;
+    params.num_scanning_threads = 2;
+    const std::filesystem::path map = session.Folder() / "local.vts";
+    return CrawlIntoMap(params, map) && OpenMap(session, map);
+}
+
 bool OpenMap(DesktopSession& session, const std::filesystem::path& map, bool registerEngine)
 {
     SessionOptions options;

@@ -1,12 +1,12 @@
 #include "RegexTesterModel.h"
 
 #include "ProfileSection.h"
+#include "RegexRun.h"
 
 #include <boost/regex.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -105,30 +105,12 @@ bool CRegexTesterModel::Search(std::string_view text)
         m_result = why;
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + m_timeLimit;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* from = begin;
-    boost::match_flag_type matchFlags = boost::match_default;
-    boost::cmatch match;
-    try {
-        while (boost::regex_search(from, end, match, expression, matchFlags, begin)) {
-            const auto& part = match[m_subExpression];
-            // A sub-expression that took no part in this match has nothing to select.
-            if (part.matched)
-                m_matches.push_back({static_cast<std::size_t>(part.first - begin),
-                                     static_cast<std::size_t>(part.second - begin)});
-            // An empty match would be found again at the same place: step over one byte.
-            if (match[0].second == match[0].first && match[0].second == end)
-                break;
-            from = match[0].second == match[0].first ? match[0].second + 1 : match[0].second;
-            matchFlags = boost::match_default | boost::match_prev_avail;
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("time limit");
-        }
-    } catch (const std::exception&) {
-        // Boost ends a single match whose work grows beyond its bounds with an exception;
-        // the time limit ends a search of many matches.
+    // Empty matches are kept (the tester shows where they are); the bytes before each next
+    // search count for "^" and look-behinds.
+    const findr::RegexRunEnd end =
+        findr::RunRegex(expression, text, m_subExpression, false, std::chrono::steady_clock::now() + m_timeLimit,
+                        [&](const findr::RegexHit& hit) { m_matches.push_back({hit.start, hit.end}); });
+    if (end != findr::RegexRunEnd::kCompleted) {
         m_matches.clear();
         m_result = "The search took too long.";
         return false;

@@ -95,14 +95,14 @@ TEST(MailRoutes, TheChosenServerWithSenderAndRecipientGoesFirstElseTheUsersSetti
         MailRouteSettings settings;
         MailRoute route;
     } cases[] = {
-        {{true, "", "127.0.0.1:25", "a@b", "c@d", true}, MailRoute::kSmtp},
-        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", true}, MailRoute::kSmtp},
-        {{true, "/bin/mail", "127.0.0.1:25", "", "c@d", true}, MailRoute::kComposeWindow},
-        {{false, "/bin/mail", "", "a@b", "c@d", true}, MailRoute::kMailProgram},
+        {{true, "", "127.0.0.1:25", "a@b", "c@d", true, "", ""}, MailRoute::kSmtp},
+        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", true, "", ""}, MailRoute::kSmtp},
+        {{true, "/bin/mail", "127.0.0.1:25", "", "c@d", true, "", ""}, MailRoute::kComposeWindow},
+        {{false, "/bin/mail", "", "a@b", "c@d", true, "", ""}, MailRoute::kMailProgram},
         // The server not chosen on the External programs page.
-        {{true, "", "127.0.0.1:25", "a@b", "c@d", false}, MailRoute::kComposeWindow},
-        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", false}, MailRoute::kMailProgram},
-        {{false, "", "", "", "", false}, MailRoute::kNone},
+        {{true, "", "127.0.0.1:25", "a@b", "c@d", false, "", ""}, MailRoute::kComposeWindow},
+        {{false, "/bin/mail", "127.0.0.1:25", "a@b", "c@d", false, "", ""}, MailRoute::kMailProgram},
+        {{false, "", "", "", "", false, "", ""}, MailRoute::kNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChooseMailRoute(c.settings), c.route);
