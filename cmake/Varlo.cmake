@@ -112,9 +112,10 @@ endfunction()
 # groups are chosen at configure time by cmake/unity_groups.py, which keeps apart files that
 # define the same internal name (helpers in anonymous namespaces, static functions, fixtures,
 # macros) and orders files with a using-directive after the others; new files join groups
-# by themselves. Files with their own compile settings, and generated ones, compile alone, and
-# so do all files of a static library that a shared library links when one of them calls the
-# regular-expression library (its archive is not position independent). On by default;
+# by themselves. Files with their own compile settings, and generated ones, compile alone. In a
+# static library that a shared library links, the groups keep to one folder and the files
+# that call the regular-expression library compile alone (its archive is not position
+# independent: a shared library must not reach it through a group). On by default;
 # -DVARLO_UNITY_BUILD=OFF compiles every file on its own.
 option(VARLO_UNITY_BUILD "Compile the test programs and static libraries in unity groups" ON)
 set(VARLO_UNITY_TEST_GROUP_SIZE 8 CACHE STRING "Files per unity group of a test program")

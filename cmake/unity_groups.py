@@ -20,7 +20,8 @@ A using-declaration counts as an alias of its name. A using-directive (other tha
 after it in the unity source: a file that has one only joins a group of files without one
 or with the same ones, and comes after them. A file that defines a macro before its first
 #include needs that macro in the headers it includes: it comes first in its group, one of
-its kind a group.
+its kind a group. In a static library that a shared library links, groups keep to one folder
+and a file that calls the static regular-expression library stays alone (see STATIC_REGEX).
 """
 
 import os
@@ -400,15 +401,16 @@ def global_alias(names):
 def groups(files, size, read=None, component=False):
     """The lines of a target's files; component: the target is linked into a shared library."""
     infos = [(read or read_info)(path) for path in files]
-    if component and any(info and info[3] for info in infos):
-        return [f"-\t{path}" for path in files]
 
     bins = []  # [names, directives or None, has_define_first, [file indexes], global alias]
     assignment = {}
     for index, info in enumerate(infos):
         if info is None:
             continue
-        names, directives, define_first, _ = info
+        names, directives, define_first, regex = info
+        if regex and component:
+            # A caller of the static regular-expression library, linked only where needed.
+            continue
         if "main" in names:
             # A library's main() links only into programs without their own: grouped, it
             # would come with its neighbours into every program that needs one of them.
@@ -416,6 +418,9 @@ def groups(files, size, read=None, component=False):
         alias = global_alias(names)
         for number, b in enumerate(bins):
             if len(b[3]) >= size or clash(b[0], names):
+                continue
+            if component and os.path.dirname(files[b[3][0]]) != os.path.dirname(files[index]):
+                # A shared library's static libraries group by folder (see STATIC_REGEX).
                 continue
             if directives and b[1] is not None and b[1] != directives:
                 continue
@@ -458,10 +463,28 @@ def groups(files, size, read=None, component=False):
 
 # The regular-expression library is linked as a static archive that is not position
 # independent, so no shared library may link a file that calls it. Linked file by file, a
-# shared library takes only the files it needs; a group object is linked whole, and a chain
-# of calls between groups can reach a caller of the library. A static library that a shared
-# library links is therefore not grouped when any of its files names the library.
+# shared library takes only the files it needs; a group object is linked whole, with every
+# file its members call. In a static library that a shared library links, a file that names
+# the library (or includes a header beside it that does) therefore compiles alone, and the
+# groups keep to one folder, so that a group the shared library needs does not bring in
+# the code of other folders, whose calls reach the library's callers.
 STATIC_REGEX = re.compile(r"boost/regex|boost::\w*(regex|match)")
+LOCAL_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+
+
+def names_regex(path, text):
+    """Whether the file, or a header it includes from its own folder, names the library."""
+    if STATIC_REGEX.search(text):
+        return True
+    folder = os.path.dirname(path)
+    for header in LOCAL_INCLUDE.findall(text):
+        try:
+            with open(os.path.join(folder, header), encoding="utf-8", errors="replace") as f:
+                if STATIC_REGEX.search(f.read()):
+                    return True
+        except OSError:
+            continue
+    return False
 
 
 def read_info(path):
@@ -471,7 +494,7 @@ def read_info(path):
             text = f.read()
     except OSError:
         return None
-    return scan(text) + (bool(STATIC_REGEX.search(text)),)
+    return scan(text) + (names_regex(path, text),)
 
 
 def check(groups_file, component=False):
