@@ -9,6 +9,7 @@
 #include "VarloRunTime.h"
 #include "com/HResult.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -84,13 +85,6 @@ CEngineServer::CEngineServer(sdbus::IConnection& connection, std::chrono::millis
 
 CEngineServer::~CEngineServer()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_monitor.joinable())
-        m_monitor.join();
     m_classObject.reset();
     // Objects still held (the loop ended some other way) stop their scans here.
     std::map<std::string, Entry> objects;
@@ -105,7 +99,8 @@ CEngineServer::~CEngineServer()
 
 void CEngineServer::run()
 {
-    m_monitor = std::thread(&CEngineServer::monitorIdle, this);
+    // The idle time runs from here: taking the name and starting up are no idle time.
+    noteActivity();
     // The connection's own event loop would sleep while messages that other threads queued
     // wait for the socket; this one also wakes on wake() and then writes them out.
     while (!m_leaving.load()) {
@@ -116,9 +111,25 @@ void CEngineServer::run()
         buryPending();
         if (m_leaving.load())
             break;
+        // The idle end is decided here, between calls, once every call that has come is
+        // answered: a call being served (a new object being made) can never be cut off by
+        // it, nor answered by a server that then ends at once.
+        const auto idleLeft = idleTimeLeft();
+        if (idleLeft && idleLeft->count() <= 0) {
+            RuntimeTrace(kServerTrace, "Engine server: no engine object for %lld ms, ending",
+                         static_cast<long long>(m_idleTime.count()));
+            break;
+        }
         const auto poll = m_connection.getEventLoopPollData();
+        int timeout = poll.getPollTimeout();
+        if (idleLeft) {
+            // Rounded up, so that the wait does not end just before the idle time is over.
+            const auto left = static_cast<int>(std::min<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*idleLeft).count(), 60 * 60 * 1000));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
         pollfd fds[2] = {{poll.fd, poll.events, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, poll.getPollTimeout());
+        ::poll(fds, 2, timeout);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             while (::read(m_wakeFd, &count, sizeof count) > 0) {
@@ -153,25 +164,16 @@ void CEngineServer::noteActivity()
         std::lock_guard lock(m_mutex);
         m_lastActivity = std::chrono::steady_clock::now();
     }
-    m_wake.notify_all();
+    // The bus thread's wait then counts the idle time (or none) afresh.
+    wake();
 }
 
-void CEngineServer::monitorIdle()
+std::optional<std::chrono::steady_clock::duration> CEngineServer::idleTimeLeft() const
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_stopping) {
-        const auto quietUntil = m_lastActivity + m_idleTime;
-        if (m_objects.empty() && std::chrono::steady_clock::now() >= quietUntil) {
-            RuntimeTrace(kServerTrace, "Engine server: no engine object for %lld ms, ending",
-                         static_cast<long long>(m_idleTime.count()));
-            leave();
-            return;
-        }
-        if (m_objects.empty())
-            m_wake.wait_until(lock, quietUntil);
-        else
-            m_wake.wait(lock);
-    }
+    std::lock_guard lock(m_mutex);
+    if (!m_objects.empty())
+        return std::nullopt;
+    return m_lastActivity + m_idleTime - std::chrono::steady_clock::now();
 }
 
 std::string CEngineServer::createObject(const std::string& owner)

@@ -9,8 +9,8 @@
 // the idle time (a setting, 5 s by default) the event loop ends and the server with it. A
 // client whose bus connection goes has its objects released (their scans stopped) at once.
 //
-// Threads: the bus thread (run(), the connection's event loop) runs every call and the
-// release of a lost client's objects; the idle monitor only ends the event loop. Sink
+// Threads: the bus thread (run(), the connection's event loop) runs every call, the release
+// of a lost client's objects and the idle end, which it decides between calls. Sink
 // delivery threads send on the connection and wake the bus thread, which writes out what
 // the bus could not take at once.
 
@@ -20,13 +20,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CCrandle;
@@ -85,7 +84,8 @@ private:
     std::vector<std::unique_ptr<IEngineObject>> takeObjectsOf(const std::string& owner, bool connectionGone);
     void buryPending();
     void noteActivity();
-    void monitorIdle();
+    // How long the idle time still runs (at most 0 once it is over); none while objects live.
+    std::optional<std::chrono::steady_clock::duration> idleTimeLeft() const;
     void leave();
 
     struct Entry {
@@ -103,10 +103,7 @@ private:
     std::vector<std::unique_ptr<IEngineObject>> m_released;  // destroyed after the current call
     std::uint64_t m_nextId = 1;
     std::chrono::steady_clock::time_point m_lastActivity;
-    bool m_stopping = false;
     std::atomic<bool> m_leaving {false};
     std::atomic<int> m_exitCode {0};
     int m_wakeFd = -1;
-    std::condition_variable m_wake;
-    std::thread m_monitor;
 };

@@ -270,6 +270,25 @@ TEST_F(EngineServerOnBus, AReleasedObjectKeepsTheServerOnlyForTheIdleTime)
     EXPECT_TRUE(WaitUntilGone(static_cast<pid_t>(pid), 30s));
 }
 
+// The idle time counts from when the server serves, and its end falls between calls: even a
+// server that ends after a millisecond without objects answers the call that started it and
+// keeps the object it made for it, however long its start took.
+TEST_F(EngineServerOnBus, AServerWithTheShortestIdleTimeServesTheCallThatStartedIt)
+{
+    SetIdleTime(1);
+    auto connection = RunningConnection();
+    for (int round = 0; round < 5; ++round) {
+        CCrandleClient engine(*connection);
+        ASSERT_EQ(engine.status(), S_OK) << "round " << round;
+        std::uint32_t pid = 0;
+        ASSERT_EQ(engine.serverProcessId(pid), S_OK) << "round " << round;
+        int status = -1;
+        EXPECT_EQ(engine.call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status), S_OK) << "round " << round;
+        EXPECT_EQ(engine.release(), S_OK) << "round " << round;
+        EXPECT_TRUE(WaitUntilGone(static_cast<pid_t>(pid), 30s)) << "round " << round;
+    }
+}
+
 TEST_F(EngineServerOnBus, ACallToAServerThatDiedFailsAtOnce)
 {
     auto connection = RunningConnection();
