@@ -107,9 +107,13 @@ TEST_F(ScanControl, AScanStartedFromTheDocumentPassesItsStatesInOrderAndEndsWith
 
 TEST_F(ScanControl, PauseStopsTheScanAndResumeContinuesItToTheEnd)
 {
-    // A site large enough, served slowly enough, to be stopped in the middle.
+    // A site that cannot be crawled before the stop: nginx sends the first 20 KB of a page at
+    // once and the rest at 20 KB a second, so each page of over 20 KB takes a second and two
+    // crawl threads need ten seconds at least for twenty, while the stop follows the first
+    // worker's start at once.
     testsupport::FixtureSiteOptions options;
-    options.pages = 120;
+    options.pages = 20;
+    options.fillerBytes = 21000;
     const testsupport::FixtureSite site(options);
     loopback::NginxPeer::Options peerOptions;
     loopback::NginxPeer::Location slow;
@@ -130,6 +134,8 @@ TEST_F(ScanControl, PauseStopsTheScanAndResumeContinuesItToTheEnd)
     // Pause: the window's Pause and the Stop command both ask the engine to stop.
     doc.StopScan();
     EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanStopping);
+    // The states are noted as the engine's events come; none may come before the stop's.
+    ui.noteStatus();
     EXPECT_TRUE(ui.questions.empty());  // no stop warning by default
     ASSERT_TRUE(ui.runUntil([&] { return ui.countOf(EVENT_SCAN_STOPPED) > 0 && idle(); }, 20s))
         << testing::PrintToString(ui.states) << " " << testing::PrintToString(ui.engineMessages);
