@@ -502,6 +502,14 @@ public:
     void RefreshState(const std::vector<std::string>& files);
     // The engine's record of a link's target from the selected page; null when none.
     std::unique_ptr<CUri> GetLinkStatus(const std::string& linkText, tagPageViewInfo& record);
+    // The records of many links of the selected page at once: one engine query of the
+    // page's linked nodes, and one call for each link it does not answer (a link to a
+    // place in a page). Each link gets its URI object (null when it gives none) and record.
+    struct LinkStatus {
+        std::unique_ptr<CUri> uri;
+        tagPageViewInfo record;
+    };
+    std::vector<LinkStatus> GetLinkStatuses(const std::vector<std::string>& links);
 
     // Site maintenance of a local site (TSLDocFileOperations.cpp). Paths are absolute paths
     // or file addresses below the site's root (symbolic links resolved); the engine prepares

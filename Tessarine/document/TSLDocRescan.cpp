@@ -13,6 +13,8 @@
 
 #include "VarloRunTime.h"
 
+#include <map>
+
 namespace {
 
 constexpr std::uint32_t kRescanTrace = crG29;
@@ -94,4 +96,37 @@ std::unique_ptr<CUri> CTSLDoc::GetLinkStatus(const std::string& linkText, tagPag
     }
     record = viewstructs::FromBus(s);
     return target;
+}
+
+std::vector<CTSLDoc::LinkStatus> CTSLDoc::GetLinkStatuses(const std::vector<std::string>& links)
+{
+    std::vector<LinkStatus> statuses(links.size());
+    if (!m_pCrandle || !m_pSelectedPage || links.empty())
+        return statuses;
+    // Every node the page links to, by its key (the records of links to a place in a page
+    // describe the page itself and are left out).
+    std::map<std::string, tagPageViewInfo> linked;
+    constexpr int kAllOutbound = 304;
+    for (tagPageViewInfo& record : GetNodesForURI(kAllOutbound, m_pSelectedPage->normalized())) {
+        if (record.m_URI.m_URLFullOriginal.find('#') != std::string::npos)
+            continue;
+        if (const std::unique_ptr<CUri> uri = MakeSiteUri(record.m_URI.m_URLFullOriginal))
+            linked.emplace(uri->normalized(), std::move(record));
+    }
+    const std::string page = m_pSelectedPage->text_of(1);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        std::string resolved;
+        uriUtils::resolveRelativePath(page, links[i], resolved, {});
+        std::unique_ptr<CUri> target = createURIObject(links[i], resolved, !m_ScanParameters.case_sensitive);
+        if (!target)
+            continue;
+        const auto known = target->fragment().empty() ? linked.find(target->normalized()) : linked.end();
+        if (known != linked.end()) {
+            statuses[i].record = known->second;
+            statuses[i].uri = std::move(target);
+        } else {
+            statuses[i].uri = GetLinkStatus(links[i], statuses[i].record);
+        }
+    }
+    return statuses;
 }

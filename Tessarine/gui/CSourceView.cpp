@@ -151,7 +151,7 @@ CSourceView::CSourceView(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, 
                      "Print the source");
     m_tools->Realize();
 
-    m_editor = new wxStyledTextCtrl(this, 1000);
+    m_editor = new CHTMLEditCtl(*this, frame, 1000);
     m_editor->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     m_editor->StyleClearAll();
     m_editor->SetWrapMode(wxSTC_WRAP_WORD);
@@ -196,6 +196,7 @@ void CSourceView::SetSource(const std::string& file, const std::string& text, bo
     m_editor->SetReadOnly(readOnly);
     m_editor->EmptyUndoBuffer();
     m_editor->SetSavePoint();
+    m_editor->DoSyntaxHighlighting(Doc(), text, m_bLatin1);
 
     m_page = SourcePage();
     m_page.readOnly = readOnly;
@@ -241,6 +242,17 @@ std::string CSourceView::GetTextBytes() const
 {
     const std::string text = EditorText(*m_editor);
     return m_bLatin1 ? Utf8ToLatin1(text) : text;
+}
+
+std::size_t CSourceView::ByteOffsetOf(int position) const
+{
+    const auto at = static_cast<std::size_t>(std::max(0, position));
+    return m_bLatin1 ? Utf8PositionToLatin1(EditorText(*m_editor), at) : at;
+}
+
+int CSourceView::PositionOfByte(std::size_t offset) const
+{
+    return static_cast<int>(m_bLatin1 ? Latin1OffsetToUtf8(GetTextBytes(), offset) : offset);
 }
 
 std::pair<std::size_t, std::size_t> CSourceView::GetSelectionBytes() const

@@ -6,6 +6,7 @@
 // offsets, shared with the regular-expression tester and find and replace. The view saves a
 // local page into its file; a page loaded through FTP goes to the upload.
 
+#include "CHTMLEditCtl.h"
 #include "ContentViews.h"
 #include "FtpSourceEditor.h"
 #include "SourceSave.h"
@@ -63,7 +64,12 @@ public:
     std::string GetTextBytes() const;
     // The selection as offsets into those bytes.
     std::pair<std::size_t, std::size_t> GetSelectionBytes() const;
-    wxStyledTextCtrl* Editor() const { return m_editor; }
+    CHTMLEditCtl* Editor() const { return m_editor; }
+    // The page is no UTF-8: the editor shows its bytes as Latin-1.
+    bool IsLatin1() const { return m_bLatin1; }
+    // An editor position as an offset into the page's bytes, and back.
+    std::size_t ByteOffsetOf(int position) const;
+    int PositionOfByte(std::size_t offset) const;
     wxString GetCaption() const { return m_caption->GetLabel(); }
     bool IsStale() const { return m_bStale; }
     bool IsRemoteFile() const { return m_bRemote; }
@@ -90,7 +96,7 @@ private:
     CMainFrame& m_frame;
     wxStaticText* m_caption = nullptr;
     wxToolBar* m_tools = nullptr;
-    wxStyledTextCtrl* m_editor = nullptr;
+    CHTMLEditCtl* m_editor = nullptr;
     bool m_bStale = false;
     bool m_bRemote = false;
     bool m_bLatin1 = false;  // the page is no UTF-8: the editor shows its bytes as Latin-1

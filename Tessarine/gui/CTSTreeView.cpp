@@ -1,6 +1,7 @@
 #include "CTSTreeView.h"
 
 #include "CMainFrame.h"
+#include "CSourceView.h"
 #include "FileTreePaths.h"
 #include "PageViewImages.h"
 #include "TSLDoc.h"
@@ -383,11 +384,18 @@ void CTSTreeView::OnLeftDown(wxMouseEvent& event)
         return;
     }
     SetFocus();
-    m_logic->OnLeftClick(Item(item), event.ShiftDown(), event.ControlDown());
-    Update();
-    // A press on an item may become a drag.
+    // A press on an item may become a drag. While the Source View is in front a file's press
+    // selects it only at the release (or a drop in the tree): a file dragged onto the text
+    // leaves the edited page where it is.
     m_pressItem = Item(item);
     m_pressPoint = event.GetPosition();
+    m_deferredClick.reset();
+    if (m_frame && m_frame->GetCurrentViewIndex() == kViewSource && !Control().GetData(m_pressItem)->m_bFolder) {
+        m_deferredClick = DeferredClick {m_pressItem, event.ShiftDown(), event.ControlDown()};
+        return;
+    }
+    m_logic->OnLeftClick(m_pressItem, event.ShiftDown(), event.ControlDown());
+    Update();
 }
 
 void CTSTreeView::OnRightDown(wxMouseEvent& event)
@@ -620,19 +628,42 @@ void CTSTreeView::OnHoverTimer(wxTimerEvent&)
 void CTSTreeView::OnDragRelease(wxMouseEvent& event)
 {
     m_pressItem = nullptr;
+    const std::optional<DeferredClick> deferred = std::exchange(m_deferredClick, std::nullopt);
+    const auto click = [&] {
+        if (deferred) {
+            m_logic->OnLeftClick(deferred->item, deferred->shift, deferred->control);
+            Update();
+        }
+    };
     if (!m_dragging) {
+        click();
         event.Skip();
         return;
     }
     const bool copy = event.ControlDown();
     const TreeItem target = m_dropTarget;
     EndDrag();
-    if (!target)
+    if (!target) {
+        DropOnSourceEditor(ClientToScreen(event.GetPosition()),
+                           deferred ? std::vector<std::string> {m_logic->GetUrlFromTreeItem(deferred->item)}
+                                    : m_logic->GetURLsOfSelectedItems());
         return;
+    }
+    click();
     std::string message;
     if (m_logic->Drop(target, copy, message) == 0 && m_doc)
         m_doc->Ui().MessageBox(message.empty() ? "The files were not moved." : message);
     Refresh();
+}
+
+// Items released over the Source View's text go to its editor, which inserts or re-points
+// links to the last of them.
+void CTSTreeView::DropOnSourceEditor(const wxPoint& screen, const std::vector<std::string>& urls)
+{
+    auto* source = m_frame ? dynamic_cast<CSourceView*>(m_frame->GetView(kViewSource)) : nullptr;
+    if (!source || !source->IsShownOnScreen() || !source->Editor()->GetScreenRect().Contains(screen))
+        return;
+    source->Editor()->OnDropFiles(source->Editor()->ScreenToClient(screen), urls);
 }
 
 void CTSTreeView::EndDrag()

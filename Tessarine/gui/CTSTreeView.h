@@ -9,6 +9,7 @@
 #include "TessarinePch.h"
 
 #include <memory>
+#include <optional>
 
 class CMainFrame;
 class CTSLDoc;
@@ -58,10 +59,18 @@ private:
     void OnDragRelease(wxMouseEvent& event);
     void OnHoverTimer(wxTimerEvent& event);
     void EndDrag();
+    void DropOnSourceEditor(const wxPoint& screen, const std::vector<std::string>& urls);
     static constexpr int kHoverOpenMs = 500;
     TreeItem m_pressItem = nullptr;
     wxPoint m_pressPoint;
     bool m_dragging = false;
+    // A file's press while the Source View is in front, taken at the release.
+    struct DeferredClick {
+        TreeItem item;
+        bool shift;
+        bool control;
+    };
+    std::optional<DeferredClick> m_deferredClick;
     TreeItem m_dropTarget = nullptr;
     wxTimer m_hoverTimer;
 

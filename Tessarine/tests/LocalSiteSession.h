@@ -27,7 +27,8 @@ namespace desktoptest {
 // or the registration), crawls it into a map beside it and opens that; false when the map's
 // tree did not appear.
 inline bool OpenLocalSiteCopy(DesktopSession& session, const std::filesystem::path& site,
-                              const std::function<void()>& prepare = {})
+                              const std::function<void()>& prepare = {},
+                              const std::function<void(TStartupParameters&)>& adjust = {})
 {
     if (std::system((std::string(VARLO_CRANDLE_PROGRAM) + " -RegServer").c_str()) != 0)
         return false;
@@ -40,6 +41,8 @@ inline bool OpenLocalSiteCopy(DesktopSession& session, const std::filesystem::pa
     params.site_root = "file://" + site.string();
     params.home_page_type = TStartupParameters::kLocalSite;
     params.num_scanning_threads = 2;
+    if (adjust)
+        adjust(params);
     const std::filesystem::path map = site.parent_path() / "local.vts";
     // Registered above: the registration stays as prepare left it.
     return CrawlIntoMap(params, map) && OpenMap(session, map, false);
@@ -50,6 +53,8 @@ inline bool OpenLocalSiteCopy(DesktopSession& session, const std::filesystem::pa
 class LocalSiteTest : public ::testing::Test {
 protected:
     virtual void prepareSite() {}
+    // Changes the scan parameters of the crawl.
+    virtual void adjustScan(TStartupParameters&) {}
     void SetUp() override
     {
         SKIP_WITHOUT_DISPLAY();
@@ -57,7 +62,7 @@ protected:
         ASSERT_TRUE(OpenLocalSiteCopy(session, site, [&] {
             prepareSite();
             original = sitefiles::siteBytesOf(site);
-        })) << "the site map's tree did not appear";
+        }, [&](TStartupParameters& params) { adjustScan(params); })) << "the site map's tree did not appear";
         tree = session.Frame()->GetFileTree();
     }
 

@@ -37,11 +37,15 @@ public:
     // once the program has handled the release.
     bool DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modifiers = wxMOD_NONE,
                   const std::function<bool()>& whileOver = {});
+    // Drags an item's label to a point of a window (its client co-ordinates).
+    bool DragItemTo(CTSTreeView& tree, TreeItem from, wxWindow& window, const wxPoint& point);
     // Presses and releases a key with the modifiers; returns once the program has handled
     // the release (false when it did not arrive).
     bool PressKey(int key, int modifiers = wxMOD_NONE);
 
 private:
+    // A left-button drag between two screen points, in steps; see DragItem.
+    bool DragBetween(const wxPoint& start, const wxPoint& end, int modifiers, const std::function<bool()>& whileOver);
     // The middle of an item's label on the screen, the item scrolled into view first.
     bool ItemCentre(CTSTreeView& tree, TreeItem item, wxPoint& point);
     bool WaitForRelease(wxEventType type, int& seen);

@@ -94,6 +94,20 @@ bool UserInput::DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modi
     wxPoint start, end;
     if (!ItemCentre(tree, to, end) || !ItemCentre(tree, from, start))
         return false;
+    return DragBetween(start, end, modifiers, whileOver);
+}
+
+bool UserInput::DragItemTo(CTSTreeView& tree, TreeItem from, wxWindow& window, const wxPoint& point)
+{
+    wxPoint start;
+    if (!ItemCentre(tree, from, start))
+        return false;
+    return DragBetween(start, window.ClientToScreen(point), wxMOD_NONE, {});
+}
+
+bool UserInput::DragBetween(const wxPoint& start, const wxPoint& end, int modifiers,
+                            const std::function<bool()>& whileOver)
+{
     int seen = Releases().leftUps;
     Sim().MouseMove(start);
     Sim().MouseDown();

@@ -20,14 +20,7 @@ constexpr const char* kSaveTrace = "CSourceView::SaveSourceViewData(): file wasn
 
 bool SaveLocalPage(const SourcePage& page, std::string_view bytes, std::string& file, std::string& why)
 {
-    // The page's own file, by the name it has on the disk (a case-folded key may differ).
-    file = RealCasePath(page.path);
-    CSiteEditFiles files(page.siteRoot);
-    fs::path target;
-    if (!files.usable(why) || !files.resolve(file, target, why) || !files.write(target, bytes, why))
-        return false;
-    files.commit();
-    return true;
+    return WriteLocalPage(page.siteRoot, page.path, bytes, file, why);
 }
 
 // Writes the text into a new private folder (0700) for the upload; the folder goes after.
@@ -59,6 +52,22 @@ bool SaveThroughFtp(const SourcePage& page, std::string_view bytes, ISourceSaveS
 }
 
 }  // namespace
+
+bool WriteLocalPage(const std::string& siteRoot, const std::string& page, std::string_view bytes, std::string& file,
+                    std::string& why)
+{
+    // The page's own file, by the name it has on the disk (a case-folded key may differ); a
+    // file address is decoded by the confined file access.
+    file = page.starts_with("file:") ? page : RealCasePath(page);
+    CSiteEditFiles files(siteRoot);
+    fs::path target;
+    if (!files.usable(why) || !files.resolve(file, target, why) || !files.write(target, bytes, why))
+        return false;
+    if (file != target.string())
+        file = target.string();
+    files.commit();
+    return true;
+}
 
 std::string SaveSourceQuestion(const std::string& path)
 {

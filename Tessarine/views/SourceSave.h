@@ -49,6 +49,11 @@ enum SourceSaveResult : int {
 SourceSaveResult SaveSourceText(const SourcePage& page, bool modified, std::string_view bytes, bool rescan, bool ask,
                                 ISourceSaveSide& side);
 
+// Writes the bytes over a local page (a path or file address) inside the site's root folder;
+// false with why. file names the file written (or tried).
+bool WriteLocalPage(const std::string& siteRoot, const std::string& page, std::string_view bytes, std::string& file,
+                    std::string& why);
+
 // Save (command 32851) is enabled for a modified, editable text loaded through FTP or of a
 // local file.
 bool SourceSaveEnabled(const SourcePage& page, bool modified, bool fileUri);
