@@ -23,9 +23,19 @@ int CSiteManager::build_link_graph_based_on_files(const std::string& folder,
     std::vector<std::string> webServiceFiles;
     CLocalSiteBuilder builder(*m_pLinkGraph, parameter_record(), *this, preparation_hooks(), &webServiceFiles);
     const int result = builder.build_link_graph_based_on_files(path, failedFolders, error);
+    // The engine calls a service at its Internet root followed by the name: the names are
+    // the files' paths below the site's folder.
+    std::string prefix = path;
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
     if (m_pEngine) {
-        for (const std::string& url : webServiceFiles)
+        for (std::string url : webServiceFiles) {
+            if (UTL::StartsWithNoCase(url, "file://"))
+                url.erase(0, 7);
+            if (url.starts_with(prefix))
+                url.erase(0, prefix.size());
             m_pEngine->add_web_service_file(url);
+        }
     }
     return result;
 }

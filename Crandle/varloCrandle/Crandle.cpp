@@ -342,6 +342,8 @@ FetchProxySettings CCrandle::proxy_settings() const { return m_proxy; }
 
 void CCrandle::add_web_service_file(const std::string& url)
 {
+    // A rescan walks the folder again: each service is listed once.
     std::lock_guard lock(m_webServiceLock);
-    m_webServiceFiles.push_back(url);
+    if (std::find(m_webServiceFiles.begin(), m_webServiceFiles.end(), url) == m_webServiceFiles.end())
+        m_webServiceFiles.push_back(url);
 }

@@ -126,10 +126,26 @@ HRESULT CCrandle::WebServiceQuery(const std::string& service, std::string& descr
     if (parametersBusy("CCrandle::WebServiceQuery"))
         return E_FAIL;
     const std::string base = m_params.m_sInternetRoot.empty() ? kLocalWebServer : m_params.m_sInternetRoot;
+    // The request stays on the server of the Internet root: a service text that could name
+    // another host or user ("@", "//", a backslash) is refused, and so is any address whose
+    // scheme, host or port differ from the root's.
     const std::string address = base + service;
+    const std::size_t authority = address.find("://");
+    if (service.find_first_of("@\\") != std::string::npos ||
+        (authority != std::string::npos && address.find("//", authority + 3) != std::string::npos)) {
+        RuntimeError("WebServiceQuery(): the service text \"%s\" could lead away from %s", service.c_str(),
+                     base.c_str());
+        return E_FAIL;
+    }
     const std::unique_ptr<CUri> uri = createURIObject(address, {}, m_params.m_bCaseSensitive == 0);
+    const std::unique_ptr<CUri> root = createURIObject(base, {}, true);
     if (!uri || uri->validity == 0 || uri->kind != kUriKindHttp) {
         RuntimeError("WebServiceQuery(): no web address can be made of \"%s\"", address.c_str());
+        return E_FAIL;
+    }
+    if (!root || root->scheme() != uri->scheme() || root->host() != uri->host() || root->port() != uri->port() ||
+        !uri->userInfo().empty()) {
+        RuntimeError("WebServiceQuery(): \"%s\" is not on the server of %s", address.c_str(), base.c_str());
         return E_FAIL;
     }
     // The engine's scan settings (proxy, user agent) carry the call.

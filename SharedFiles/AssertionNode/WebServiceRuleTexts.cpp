@@ -22,13 +22,18 @@ CParsedWebServiceRules ParseWebServiceRuleText(std::string_view text)
         std::array<std::string, 5> fields;
         for (std::string& field : fields)
             field = NextRuleField(rest);
-        auto rule = std::make_unique<CWebServiceAssertion>();
-        rule->m_sName = std::move(fields[0]);
-        rule->m_sService = std::move(fields[1]);
-        rule->m_sMethod = std::move(fields[2]);
-        rule->m_sQuery = std::move(fields[3]);
-        rule->m_sExpected = std::move(fields[4]);
-        result.m_Rules.Add(std::move(rule));
+        result.m_Rules.Add(WebServiceRuleOfFields(std::move(fields)));
     }
     return result;
+}
+
+std::unique_ptr<CWebServiceAssertion> WebServiceRuleOfFields(std::array<std::string, 5> fields)
+{
+    auto rule = std::make_unique<CWebServiceAssertion>();
+    rule->m_sName = std::move(fields[0]);
+    rule->m_sService = std::move(fields[1]);
+    rule->m_sMethod = std::move(fields[2]);
+    rule->m_sQuery = std::move(fields[3]);
+    rule->m_sExpected = std::move(fields[4]);
+    return rule;
 }

@@ -7,7 +7,10 @@
 
 #include "WebServiceAssertion.h"
 
+#include <array>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 struct CParsedWebServiceRules {
@@ -16,3 +19,7 @@ struct CParsedWebServiceRules {
 };
 
 CParsedWebServiceRules ParseWebServiceRuleText(std::string_view text);
+
+// A rule of a record's five fields (name, service path, method, query, expected value), not
+// run yet.
+std::unique_ptr<CWebServiceAssertion> WebServiceRuleOfFields(std::array<std::string, 5> fields);

@@ -71,6 +71,8 @@ void CTSLDoc::DeleteContents()
     m_nScanStatus = 0;
     m_ui.ScanStatusChanged();
     m_sWebServices.clear();
+    m_pCurrentWebMethod = nullptr;
+    m_pCurrentWebRule = nullptr;
     m_ScanParameters = TStartupParameters();
     m_nComparisonPhase = 0;
     ForgetSiteAddresses();

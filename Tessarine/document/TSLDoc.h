@@ -53,6 +53,8 @@ class CFindReplace;
 }
 class CCrandleClient;
 class CUri;
+class CWebServiceAssertion;
+class WsdlMessage;
 class ColumnInfoArray;
 class ISourceView;
 struct MailTemplate;
@@ -570,6 +572,18 @@ public:
     // list; empty after a fatal message (the kept list stays).
     std::string EnumWebServices();
     const std::string& GetWebServices() const { return m_sWebServices; }
+    // The engine's answer to a service text, without telling the user: the status of the
+    // call, text untouched on failure. Safe from a thread other than the UI thread.
+    HRESULT QueryWebService(const std::string& service, std::string& text, std::string& reason);
+    // The web method and web-service page rule the Web Methods view shows (records of the Web
+    // Services View, which clears both before it frees them); null when none.
+    WsdlMessage* GetCurrentWebMethod() const { return m_pCurrentWebMethod; }
+    CWebServiceAssertion* GetCurrentWebRule() const { return m_pCurrentWebRule; }
+    void SetCurrentWebMethod(WsdlMessage* method) { m_pCurrentWebMethod = method; }
+    void SetCurrentWebRule(CWebServiceAssertion* rule) { m_pCurrentWebRule = rule; }
+    // The scan parameters' web-service page rules ("DotNetWebServices"); a change marks the
+    // document modified.
+    void SetWebServiceRules(const std::string& text);
     // Orphan management (command 40146): the orphans the engine lists (list 315 shown, 300
     // all), the dialog, then the adopted list as the parameters' and the engine's ignore
     // list; the orphans report again. A refused update is told to the user.
@@ -730,6 +744,8 @@ private:
     std::shared_ptr<CCrandleClient> m_pSecondEngine;
     std::string m_sDefectToolPath;
     std::string m_sWebServices;
+    WsdlMessage* m_pCurrentWebMethod = nullptr;
+    CWebServiceAssertion* m_pCurrentWebRule = nullptr;
     bool m_bLoadWithoutStatusWindow = false;
     bool m_bFirstNewDone = false;
     int m_nBindings = 0;

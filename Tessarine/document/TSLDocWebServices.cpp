@@ -5,22 +5,42 @@
 #include "CrandleClient.h"
 #include "HResultText.h"
 
-int CTSLDoc::GetWSDLForService(const std::string& service, std::string& description)
+HRESULT CTSLDoc::QueryWebService(const std::string& service, std::string& text, std::string& reason)
 {
     if (!m_pCrandle) {
-        Fatal("Could not obtain interface for IID_IScannerTools");
-        return 1;
+        reason = "Could not obtain interface for IID_IScannerTools";
+        return E_POINTER;
     }
-    std::string text;
+    std::string answer;
     const HRESULT status =
-        m_pCrandle->call([&](CCrandleProxy& e) { return e.WebServiceQuery(service); }, text);
+        m_pCrandle->call([&](CCrandleProxy& e) { return e.WebServiceQuery(service); }, answer);
     if (FAILED(status)) {
-        NoteCallStatus(status);
-        Fatal(TextWithStatus("GetWSDLForService() failed:\n%s", status));
+        reason = TextWithStatus("GetWSDLForService() failed:\n%s", status);
+        return status;
+    }
+    text = std::move(answer);
+    return S_OK;
+}
+
+int CTSLDoc::GetWSDLForService(const std::string& service, std::string& description)
+{
+    std::string reason;
+    const HRESULT status = QueryWebService(service, description, reason);
+    if (FAILED(status)) {
+        if (status != E_POINTER)
+            NoteCallStatus(status);
+        Fatal(reason);
         return 1;
     }
-    description = std::move(text);
     return 0;
+}
+
+void CTSLDoc::SetWebServiceRules(const std::string& text)
+{
+    if (text == m_ScanParameters.DotNetWebServices)
+        return;
+    m_ScanParameters.DotNetWebServices = text;
+    SetModifiedFlag();
 }
 
 std::string CTSLDoc::EnumWebServices()

@@ -7,6 +7,7 @@
 
 #include "Crandle.h"
 
+#include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "ReportTestSupport.h"
 #include "TestEnvironment.h"
@@ -95,12 +96,47 @@ TEST(EngineWebServices, TheListNamesTheServiceFilesOfALocalSite)
     testsupport::writeFile(site.path() / "calc.asmx", "<%@ WebService Class=\"Calc\" %>");
     testsupport::writeFile(site.path() / "svc" / "stock.asmx", "<%@ WebService Class=\"Stock\" %>");
     reporttest::Scan(engine, reporttest::LocalParams(site.path()));
+    // A rescan's walk finds the same files again: each is listed once.
+    engine.add_web_service_file("calc.asmx");
     EXPECT_EQ(engine.EnumWebServices(names), S_OK);
-    // The names are the files' paths.
-    const std::string base = site.path().string();
-    EXPECT_TRUE(names == base + "/calc.asmx;" + base + "/svc/stock.asmx;" ||
-                names == base + "/svc/stock.asmx;" + base + "/calc.asmx;")
-        << names;
+    // The names are the files' paths below the site's folder, as the engine calls them
+    // below its Internet root.
+    EXPECT_TRUE(names == "calc.asmx;svc/stock.asmx;" || names == "svc/stock.asmx;calc.asmx;") << names;
+}
+
+// A method's call: a value holding "&", "=", blanks, "#" and "%" goes out encoded and
+// arrives as one parameter; a service text that would lead to another server is refused
+// before any request.
+TEST(EngineWebServices, CallsStayOnTheInternetRootsServerAndCarryEncodedValues)
+{
+    testsupport::IsolatedEnvironment environment;
+    loopback::HttpPeer peer([](httplib::Server& server, loopback::HttpPeer& self) {
+        server.Get("/svc/echo.asmx/Echo", [&self](const httplib::Request& request, httplib::Response& response) {
+            self.record(request);
+            response.set_content("<string>" + std::to_string(request.params.size()) + ":" +
+                                     request.get_param_value("text") + "</string>",
+                                 "text/xml");
+        });
+    });
+    const std::string root = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    CCrandle engine;
+    ASSERT_EQ(SetInternetRoot(engine, root), S_OK);
+    std::string answer;
+    ASSERT_EQ(engine.WebServiceQuery("svc/echo.asmx/Echo?text=a%26b%3Dc%20%23%25", answer), S_OK);
+    EXPECT_EQ(answer, "<string>1:a&b=c #%</string>");
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0].target, "/svc/echo.asmx/Echo?text=a%26b%3Dc%20%23%25");
+
+    for (const char* away : {"@127.0.0.2/x", "/127.0.0.2/x", "svc//x", "..\\x", ":80@evil/x"}) {
+        SCOPED_TRACE(away);
+        answer = "untouched";
+        EXPECT_EQ(engine.WebServiceQuery(away, answer), E_FAIL);
+        EXPECT_EQ(answer, "");
+    }
+    // A root without its closing slash still keeps the call on its server.
+    ASSERT_EQ(SetInternetRoot(engine, root.substr(0, root.size() - 1)), S_OK);
+    EXPECT_EQ(engine.WebServiceQuery(".example.org/x", answer), E_FAIL);
+    EXPECT_EQ(peer.requests().size(), 1u);
 }
 
 }  // namespace
