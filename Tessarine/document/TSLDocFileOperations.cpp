@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::uint32_t kFileOpsTrace = crGeneral1;
 constexpr const char* kEngineRefusedUpdate = "The scanner was unable to update itself.";
+constexpr int kGUIStateRereadingPages = 6;
 
 bool entryExists(const fs::path& path)
 {
@@ -196,9 +197,14 @@ bool CTSLDoc::ReReadInEngine(const std::vector<std::string>& paths)
     const HRESULT status =
         m_pCrandle ? m_pCrandle->call([&](CCrandleProxy& e) { return e.refresh2(sdbus::Variant(xml)); }) : E_POINTER;
     NoteCallStatus(status);
-    // The engine reads them as a scan does; its events end that state.
-    if (SUCCEEDED(status))
+    // The engine reads them as a scan does; its events end that state. The frame takes the
+    // end for the re-reading of changed pages (the views refresh), not for the end of a scan
+    // with its follow-up (saving the map, the report, the start page).
+    if (SUCCEEDED(status)) {
         m_nScanStatus = kScanning;
+        m_ui.ScanStatusChanged();
+        m_ui.SetGUIState(kGUIStateRereadingPages);
+    }
     return SUCCEEDED(status);
 }
 

@@ -205,7 +205,9 @@ TEST_F(FileTreeDragDrop, TheEditMenuCutsPastesDeletesAndUndoesInTheFileViewWhile
     expectTreeAsFreshFill("after the undo from the Edit menu");
 
     // Two files deleted from the menu (the key Delete is its shortcut): their items go, and
-    // Undo puts them back.
+    // Undo puts them back. The engine reads the restored files again; that is no scan: the
+    // tab in front and the selected page stay.
+    const int tab = session.Frame()->GetCurrentViewIndex();
     ASSERT_TRUE(input.ClickItem(*tree, itemOf("contact.html")));
     ASSERT_TRUE(input.ClickItem(*tree, itemOf("frames.html"), wxMOD_CONTROL));
     std::string remove;
@@ -217,8 +219,11 @@ TEST_F(FileTreeDragDrop, TheEditMenuCutsPastesDeletesAndUndoesInTheFileViewWhile
     EXPECT_FALSE(fs::exists(site / "contact.html"));
     ASSERT_TRUE(session.Pump([&] { return engineDone(); }, 60s));
     expectTreeAsFreshFill("after the deletion");
+    const std::string page = session.Doc()->GetCurrentNodeUrl();
     ASSERT_TRUE(undo([&] { EXPECT_TRUE(editMenu('u')); }));
     EXPECT_EQ(siteBytesOf(site), original);
+    EXPECT_EQ(session.Frame()->GetCurrentViewIndex(), tab);
+    EXPECT_EQ(session.Doc()->GetCurrentNodeUrl(), page);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
                                             desktoptest::ArtifactFolder() + "/file-tree-after-undo-of-delete.png"));
     expectTreeAsFreshFill("after the undo of the deletion");
