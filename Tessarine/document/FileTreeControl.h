@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,17 @@ public:
     // Large fills draw once at their end.
     virtual void Freeze() {}
     virtual void Thaw() {}
+};
+
+// The items the document's undo brings up to date, by the URLs of the files it put back: a
+// removed folder's or file's item goes (its folder keeps an expander), a renamed item takes
+// its name again, restored files get items (those named in folders as folder items).
+class IFileTreeItems {
+public:
+    virtual ~IFileTreeItems() = default;
+    virtual void RemoveFolderItem(const std::string& url) = 0;
+    virtual void RemoveFileItem(const std::string& url) = 0;
+    virtual void RemoveItems(const std::vector<std::string>& urls) = 0;
+    virtual void RenameItem(const std::string& url, const std::string& newUrl) = 0;
+    virtual void InsertItemsForFiles(const std::vector<std::string>& urls, const std::set<std::string>& folders) = 0;
 };

@@ -21,6 +21,7 @@ namespace ftpdoc {
 struct FtpProblem;
 }
 struct CMoveRenameDeleteModel;
+class IFileTreeItems;
 
 #include <cstdint>
 #include <functional>
@@ -165,6 +166,8 @@ public:
         (void)text;
         return false;
     }
+    // The File View's items, which follow an undone operation (none without a display).
+    virtual IFileTreeItems* FileTreeItems() { return nullptr; }
 
     // Link fixing. The result-text dialog (OK only) with the caption; without a display the
     // text is a message.

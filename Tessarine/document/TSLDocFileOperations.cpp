@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::uint32_t kFileOpsTrace = crGeneral1;
 constexpr const char* kEngineRefusedUpdate = "The scanner was unable to update itself.";
+constexpr int kGUIStateRereadingPages = 6;
 
 bool entryExists(const fs::path& path)
 {
@@ -195,9 +197,14 @@ bool CTSLDoc::ReReadInEngine(const std::vector<std::string>& paths)
     const HRESULT status =
         m_pCrandle ? m_pCrandle->call([&](CCrandleProxy& e) { return e.refresh2(sdbus::Variant(xml)); }) : E_POINTER;
     NoteCallStatus(status);
-    // The engine reads them as a scan does; its events end that state.
-    if (SUCCEEDED(status))
+    // The engine reads them as a scan does; its events end that state. The frame takes the
+    // end for the re-reading of changed pages (the views refresh), not for the end of a scan
+    // with its follow-up (saving the map, the report, the start page).
+    if (SUCCEEDED(status)) {
         m_nScanStatus = kScanning;
+        m_ui.ScanStatusChanged();
+        m_ui.SetGUIState(kGUIStateRereadingPages);
+    }
     return SUCCEEDED(status);
 }
 
@@ -615,6 +622,61 @@ std::string undoDescription(const CUndoOperation& operation)
     }
 }
 
+// The File View follows an undone operation item by item: what the undo removed loses its
+// item, what it put back gets one (a folder as a folder item), a renamed file its old name.
+void followUndoInTree(IFileTreeItems& tree, const CUndoOperation& operation)
+{
+    const auto urlsOf = [](const std::vector<std::string>& paths) {
+        std::vector<std::string> urls;
+        for (const std::string& path : paths)
+            urls.push_back("file://" + path);
+        return urls;
+    };
+    std::vector<std::string> olds, news;
+    for (const auto& [from, to] : operation.paths) {
+        olds.push_back(from);
+        news.push_back(to);
+    }
+    // The files back in their places: those that stand on the disk now.
+    const auto restored = [&] {
+        std::vector<std::string> paths;
+        std::set<std::string> folders;
+        for (const std::string& path : olds) {
+            std::error_code ec;
+            if (!fs::exists(path, ec))
+                continue;
+            paths.push_back("file://" + path);
+            if (fs::is_directory(path, ec))
+                folders.insert(paths.back());
+        }
+        tree.InsertItemsForFiles(paths, folders);
+    };
+    switch (operation.kind) {
+    case CUndoOperation::kNewFolder:
+        tree.RemoveFolderItem("file://" + olds.front());
+        break;
+    case CUndoOperation::kNewFile:
+        tree.RemoveFileItem("file://" + olds.front());
+        break;
+    case CUndoOperation::kRename:
+        tree.RemoveItems(urlsOf(operation.placeholders));
+        tree.RenameItem("file://" + news.front(), "file://" + olds.front());
+        break;
+    case CUndoOperation::kMove:
+        tree.RemoveItems(urlsOf(news));
+        if (!operation.copy) {
+            tree.RemoveItems(urlsOf(operation.placeholders));
+            restored();
+        }
+        break;
+    case CUndoOperation::kDeleteFiles:
+        restored();
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 bool CTSLDoc::OnEditUndo(std::string& message)
@@ -697,8 +759,10 @@ bool CTSLDoc::OnEditUndo(std::string& message)
     if (!done) {
         message = "Unable to undo the operation: " + (why.empty() ? std::string("the scanner refused it") : why);
         RuntimeError("CTSLDoc::OnEditUndo() %s", message.c_str());
+        // Part of it may have been undone: the file tree shows the site as the engine has it.
+        m_ui.UpdateAllViews(6);
+    } else if (IFileTreeItems* tree = m_ui.FileTreeItems()) {
+        followUndoInTree(*tree, *operation);
     }
-    // The file tree shows the site as the engine now has it.
-    m_ui.UpdateAllViews(6);
     return done;
 }

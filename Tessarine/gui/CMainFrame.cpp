@@ -144,6 +144,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    Bind(wxEVT_CHILD_FOCUS, &CMainFrame::OnChildFocus, this);
     m_normalRect = GetRect();
 }
 
@@ -494,6 +495,22 @@ void CMainFrame::FillFileTree()
         tree->SetDocument(GetActiveSiteDocument(), this);
         tree->OnDocumentUpdate(6);
     }
+}
+
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (event.GetId() == wxID_UNDO && (type == wxEVT_MENU || type == wxEVT_UPDATE_UI))
+        return wxFrame::TryBefore(event);
+    return wxDocParentFrame::TryBefore(event);
+}
+
+void CMainFrame::OnChildFocus(wxChildFocusEvent& event)
+{
+    wxWindow* const focused = wxWindow::FindFocus();
+    CTSTreeView* const tree = GetFileTree();
+    m_fileViewActive = tree && focused && (focused == tree || tree->IsDescendant(focused));
+    event.Skip();
 }
 
 std::vector<std::string> CMainFrame::GetSelectedUrls() const

@@ -72,6 +72,9 @@ public:
     CTSTabViewContainer* GetViewContainer() const { return m_viewContainer; }
     CWorkspaceBar* GetWorkspaceBar() const { return m_workspaceBar; }
     CTSTreeView* GetFileTree() const;
+    // The File View is the active view: of the frame's windows it took the keyboard focus
+    // last (the main Edit menu then acts on its items).
+    bool IsFileViewActive() const { return m_fileViewActive; }
     CGridView* GetListView() const { return m_listView; }
     CPageView* GetPageView() const { return m_pageView; }
     // The URLs the user selected: the list view's paths while it is in front, else the file
@@ -84,6 +87,11 @@ public:
     CWxDocumentUi& GetDocumentUi() { return *m_ui; }
     // What the frame does with the engine's events (the follow-up after a scan among them).
     CEngineEventHandler& GetEventHandler() { return *m_events; }
+
+protected:
+    // Undo is the Source View's and the site document's: the document manager, which sees
+    // the frame's commands first, does not take it for the framework's command processor.
+    bool TryBefore(wxEvent& event) override;
 
 private:
     void CreateMenus();
@@ -103,6 +111,7 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnMoveOrSize(wxEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
 
     wxAuiManager m_dock;
     std::unique_ptr<CWxDocumentUi> m_ui;
@@ -115,6 +124,7 @@ private:
     int m_nShowCommand = kShow;
     int m_nGUISubStep = 0;
     bool m_bIntegratedBrowser = true;
+    bool m_fileViewActive = false;
     wxRect m_normalRect;  // the last position and size while neither maximised nor minimised
     std::string m_lockTexts;
 };

@@ -420,7 +420,14 @@ void CTSTreeView::OnKeyDown(wxKeyEvent& event)
     case WXK_PAGEDOWN: key = CFileTreeLogic::kKeyPageDown; break;
     default: break;
     }
-    // Every other key is swallowed.
+    // Every other key is swallowed, except those the menus' shortcuts use (with Ctrl or Alt,
+    // Delete, the function keys): they go on to the menu bar.
+    const int code = event.GetKeyCode();
+    if (key == CFileTreeLogic::kKeyOther &&
+        (event.ControlDown() || event.AltDown() || code == WXK_DELETE || (code >= WXK_F1 && code <= WXK_F24))) {
+        event.Skip();
+        return;
+    }
     if (m_logic->OnKey(key, event.ShiftDown()))
         if (const TreeItem caret = m_control->GetCaret())
             EnsureVisible(Id(caret));
@@ -504,21 +511,13 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
             add(ID_TREE_NEW_FILE, "New Fil&e", !state.newGreyed && m_logic->CanCreateItems());
         }
         add(ID_TREE_RENAME, "&Rename", !state.renameGreyed);
-        add(ID_TREE_DELETE, "&Delete", m_logic->GetSelectedCount() > 0 && !state.renameGreyed);
-        // One item's entries name it, several say how many.
-        const int n = m_logic->GetSelectedCount();
-        const std::string one = m_logic->Current() ? m_control->GetText(m_logic->Current()) : std::string();
-        const auto named = [&](const char* verb, std::size_t count, const std::string& name) {
-            return wxString::FromUTF8(std::string(verb) + " " +
-                                      (count == 1 && !name.empty() ? "\"" + name + "\"" : std::to_string(count) + " items"));
+        const auto edit = [&](int id, EditCommand command) {
+            add(id, EditCommandText(command), CanRunEditCommand(command));
         };
-        const bool editable = m_logic->CanCutCopyDelete();
-        add(ID_TREE_CUT, n > 0 ? named("Cu&t", n, one) : wxString("Cu&t"), editable);
-        add(ID_TREE_COPY, n > 0 ? named("&Copy", n, one) : wxString("&Copy"), editable);
-        const std::vector<TreeItem>& clip = m_logic->Clipboard();
-        add(ID_TREE_PASTE,
-            clip.empty() ? wxString("&Paste") : named("&Paste", clip.size(), m_control->GetText(clip.front())),
-            m_logic->CanPaste());
+        edit(ID_TREE_DELETE, kEditDelete);
+        edit(ID_TREE_CUT, kEditCut);
+        edit(ID_TREE_COPY, kEditCopy);
+        edit(ID_TREE_PASTE, kEditPaste);
         add(ID_TREE_UNDO, "U&ndo", m_doc && m_doc->CanUndo());
     }
     menu.AppendSeparator();
@@ -544,14 +543,54 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     case ID_TREE_NEW_FILE: StartLabelEdit(m_logic->BeginNewFile()); break;
     case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;
     case ID_TREE_COPY_URLS: CopyUrls(); break;
-    case ID_TREE_DELETE: OnDeleteFiles(); break;
-    case ID_TREE_CUT: m_logic->Cut(); break;
-    case ID_TREE_COPY: m_logic->Copy(); break;
-    case ID_TREE_PASTE: OnPaste(); break;
+    case ID_TREE_DELETE: RunEditCommand(kEditDelete); break;
+    case ID_TREE_CUT: RunEditCommand(kEditCut); break;
+    case ID_TREE_COPY: RunEditCommand(kEditCopy); break;
+    case ID_TREE_PASTE: RunEditCommand(kEditPaste); break;
     case ID_TREE_UNDO: OnUndo(); break;
     case ID_TREE_EXPAND_ALL: OnExpandAll(); break;
     case ID_TREE_COLLAPSE_ALL: OnCollapseAll(); break;
     default: break;
+    }
+}
+
+bool CTSTreeView::CanRunEditCommand(EditCommand command) const
+{
+    if (GetEditControl())
+        return false;
+    return command == kEditPaste ? m_logic->CanPaste() : m_logic->CanCutCopyDelete();
+}
+
+wxString CTSTreeView::EditCommandText(EditCommand command) const
+{
+    static constexpr const char* kVerbs[] = {"Cu&t", "&Copy", "&Paste", "&Delete"};
+    const std::string verb = kVerbs[command];
+    // One item's entry names it, several say how many (Paste: the clipboard's items).
+    std::size_t count = 0;
+    TreeItem one = nullptr;
+    if (command == kEditPaste) {
+        count = m_logic->Clipboard().size();
+        one = count ? m_logic->Clipboard().front() : nullptr;
+    } else {
+        count = m_logic->Selection().size();
+        one = m_logic->Current();
+    }
+    if (count == 0)
+        return wxString::FromUTF8(verb);
+    if (count == 1 && one)
+        return wxString::FromUTF8(verb + " \"" + m_control->GetText(one) + "\"");
+    return wxString::FromUTF8(verb + " " + std::to_string(count) + " items");
+}
+
+void CTSTreeView::RunEditCommand(EditCommand command)
+{
+    if (!CanRunEditCommand(command))
+        return;
+    switch (command) {
+    case kEditCut: m_logic->Cut(); break;
+    case kEditCopy: m_logic->Copy(); break;
+    case kEditPaste: OnPaste(); break;
+    case kEditDelete: OnDeleteFiles(); break;
     }
 }
 

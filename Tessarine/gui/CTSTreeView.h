@@ -42,6 +42,16 @@ public:
     // The tree as the document and the logic fill and walk it.
     IFileTreeControl& Control();
 
+    // The Edit commands of the view, offered by its context menu and, while the view is the
+    // active one, by the main window's Edit menu: whether they may run (not during a label
+    // edit), their texts naming the item or the number of items, and running them.
+    enum EditCommand : int { kEditCut, kEditCopy, kEditPaste, kEditDelete };
+    bool CanRunEditCommand(EditCommand command) const;
+    wxString EditCommandText(EditCommand command) const;
+    void RunEditCommand(EditCommand command);
+    // Undo of the document's last file operation, after its question.
+    void OnUndo();
+
 protected:
     int OnCompareItems(const wxTreeItemId& first, const wxTreeItemId& second) override;
 
@@ -52,7 +62,6 @@ private:
     // Site maintenance: the file operations through the document, Delete and Undo.
     class FileSide;
     void OnDeleteFiles();
-    void OnUndo();
     // Clipboard and drag and drop (the document moves or copies the files).
     void OnPaste();
     void OnDragMotion(wxMouseEvent& event);

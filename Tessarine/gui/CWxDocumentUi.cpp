@@ -15,6 +15,7 @@
 #include "CMainFrame.h"
 #include "CTSLApp.h"
 #include "CTSTabViewContainer.h"
+#include "CTSTreeView.h"
 #include "CWebViews.h"
 #include "CWorkspaceBar.h"
 #include "DesktopStrings.h"
@@ -360,6 +361,12 @@ bool CWxDocumentUi::ConfirmUndo(const std::string& text)
         return false;
     CDlgUndoConfirm dialog(&m_frame, text);
     return dialog.ShowModal() == wxID_OK;
+}
+
+IFileTreeItems* CWxDocumentUi::FileTreeItems()
+{
+    CTSTreeView* tree = m_frame.GetFileTree();
+    return tree && tree->GetDocument() ? &tree->Logic() : nullptr;
 }
 
 void CWxDocumentUi::ShowResultText(const std::string& text, const std::string& caption)

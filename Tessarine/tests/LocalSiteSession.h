@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace desktoptest {
@@ -67,6 +70,48 @@ protected:
     }
 
     std::string urlOf(const std::string& relative) const { return "file://" + (site / relative).string(); }
+    // The filled part of the File View: for the top level and each filled folder (by path),
+    // its children in order, as "<text> <path>" with "/" after a folder.
+    using TreeListing = std::map<std::string, std::vector<std::string>>;
+    TreeListing treeListing()
+    {
+        TreeListing listing;
+        IFileTreeControl& control = tree->Control();
+        std::vector<std::pair<std::string, TreeItem>> folders {{"", nullptr}};
+        while (!folders.empty()) {
+            const auto [path, folder] = folders.back();
+            folders.pop_back();
+            if (folder && tree->Logic().IsUnfilled(folder))
+                continue;
+            std::vector<std::string>& children = listing[path];
+            for (TreeItem child : control.Children(folder)) {
+                const CFileViewItem* data = control.GetData(child);
+                children.push_back(control.GetText(child) + " " + (data ? data->m_strPath : "?") +
+                                   (data && data->m_bFolder ? "/" : ""));
+                if (data && data->m_bFolder)
+                    folders.emplace_back(data->m_strPath, child);
+            }
+        }
+        return listing;
+    }
+    // Expects the File View to list what a fresh fill from the engine's model lists: the tree
+    // rebuilt (it stays so) with the folders filled that were filled before (a folder not yet
+    // filled fills when it is opened).
+    void expectTreeAsFreshFill(const std::string& when)
+    {
+        const TreeListing before = treeListing();
+        EXPECT_EQ(before, freshTreeListing(before)) << "the tree " << when;
+    }
+    TreeListing freshTreeListing(const TreeListing& before)
+    {
+        tree->OnDocumentUpdate(6);
+        for (const auto& [path, children] : before)
+            if (!path.empty())
+                tree->Logic().FillItem(tree->Logic().SelectItemForNode("file://" + path));
+        TreeListing fresh = treeListing();
+        std::erase_if(fresh, [&](const auto& folder) { return !before.contains(folder.first); });
+        return fresh;
+    }
     TreeItem itemOf(const std::string& relative) { return tree->Logic().SelectItemForNode(urlOf(relative)); }
     std::function<void()> rightClick(TreeItem item)
     {

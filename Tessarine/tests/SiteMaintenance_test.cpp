@@ -69,6 +69,7 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     EXPECT_NE(fileText(site / "frames/menu.html").find("href=\"../team.html\""), std::string::npos);
     EXPECT_NE(fileText(site / "about.html").find("team.html"), std::string::npos) << "the placeholder leads on";
     EXPECT_NE(itemOf("team.html"), nullptr);
+    expectTreeAsFreshFill("after the rename");
 
     // Undo from the menu: the question names the rename; the site is as it was.
     std::string question;
@@ -95,6 +96,8 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     ASSERT_TRUE(session.Pump([&] { return itemOf("about.html") != nullptr && itemOf("team.html") == nullptr; },
                              std::chrono::seconds(20)));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/site-maintenance-tree-after-undo.png"));
+    // The placeholder's item went and the renamed item took its old name: as a fresh fill.
+    expectTreeAsFreshFill("after the undo");
     EXPECT_FALSE(session.Doc()->CanUndo());
 }
 

@@ -163,10 +163,25 @@ void CFileTreeLogic::RenameItem(const std::string& url, const std::string& newUr
     m_tree.SetText(item, splitAtLastSlash(newUrl).second);
     m_tree.GetData(item)->m_strPath = UrlToItemPath(newUrl);
     m_index[Fold(UrlToItemPath(newUrl))] = item;
+    Refill(item);
     SelectAlone(item);
     SetCurrentSelectedPage(item);
     if (const TreeItem parent = m_tree.GetParent(item))
         m_tree.SortChildren(parent);
+}
+
+void CFileTreeLogic::Refill(TreeItem folder)
+{
+    CFileViewItem* data = m_tree.GetData(folder);
+    if (!data || !data->m_bFolder || IsUnfilled(folder))
+        return;
+    const bool open = m_tree.IsExpanded(folder);
+    for (TreeItem child : m_tree.Children(folder))
+        DeleteItem(child);
+    data->m_bFilled = false;
+    InsertDummyChild(folder);
+    if (open)
+        ExpandItem(folder);
 }
 
 void CFileTreeLogic::InsertItemsForFiles(const std::vector<std::string>& urls, const std::set<std::string>& folders)

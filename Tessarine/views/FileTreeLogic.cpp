@@ -654,6 +654,7 @@ bool CFileTreeLogic::EndLabelEdit(TreeItem item, const std::string& text, bool c
         Forget(item);
         m_tree.SetText(item, text);
         m_tree.GetData(item)->m_strPath = UrlToItemPath(newUrl);
+        Refill(item);
     }
     IndexChildren(parent);
     SetCurrentSelectedPage(renamed);

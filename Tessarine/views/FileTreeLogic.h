@@ -89,7 +89,7 @@ struct TreeMenuState {
     bool pasteGreyed = false;           // 57637
 };
 
-class CFileTreeLogic {
+class CFileTreeLogic : public IFileTreeItems {
 public:
     enum Key { kKeyUp, kKeyDown, kKeyPageUp, kKeyPageDown, kKeyOther };
 
@@ -181,12 +181,15 @@ public:
     bool IsValidDropTarget(TreeItem item, bool copy) const;
     int Drop(TreeItem target, bool copy, std::string& message);
     // The item of the URL goes (its folder keeps an expander); the caret item is forgotten.
-    void RemoveFileItem(const std::string& url);
-    void RemoveFolderItem(const std::string& url) { RemoveFileItem(url); }
-    void RemoveItems(const std::vector<std::string>& urls);
-    void RenameItem(const std::string& url, const std::string& newUrl);
+    void RemoveFileItem(const std::string& url) override;
+    void RemoveFolderItem(const std::string& url) override { RemoveFileItem(url); }
+    void RemoveItems(const std::vector<std::string>& urls) override;
+    // The item takes the new URL's name and path, alone selected as the page; a folder's
+    // children are fetched again under the new path.
+    void RenameItem(const std::string& url, const std::string& newUrl) override;
     // An item for each URL whose folder item is in the tree (folders given in folders).
-    void InsertItemsForFiles(const std::vector<std::string>& urls, const std::set<std::string>& folders = {});
+    void InsertItemsForFiles(const std::vector<std::string>& urls, const std::set<std::string>& folders) override;
+    void InsertItemsForFiles(const std::vector<std::string>& urls) { InsertItemsForFiles(urls, {}); }
     // Folder items stay folder items.
     void MoveItems(const std::vector<std::string>& oldUrls, const std::vector<std::string>& newUrls, bool keepOld);
 
@@ -201,6 +204,9 @@ private:
     TreeItem BeginNewItem(bool folder);
     std::string FreeName(const std::string& folderUrl, bool folder) const;
     void SelectAlone(TreeItem item);
+    // A folder item that took another path: its children are fetched again (theirs were
+    // below the old one); an open folder stays open.
+    void Refill(TreeItem folder);
     void SetMarkImages(TreeItem item, bool mark);
 
     IFileTreeControl& m_tree;

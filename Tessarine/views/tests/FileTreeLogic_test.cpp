@@ -456,4 +456,16 @@ TEST_F(FileTreeLogic, ItemOperationsRemoveRenameAndInsertAndAnEmptiedFolderKeeps
     logic.InsertItemsForFiles({"file:///site/docs/new.html", "file:///site/docs/new.html", "file:///site/img/icons/y.png"});
     EXPECT_EQ(tree.ChildTexts(at("site/docs")), (std::vector<std::string>{"api", "guide.html", "new.html"}));
     EXPECT_TRUE(logic.IsUnfilled(at("site/img/icons")));
+    // A renamed open folder lists its children again from their new paths, and stays open.
+    for (const std::string file : {"/site/docs/guide.html", "/site/docs/api/index.html"})
+        doc.files.insert("/site/manual" + file.substr(std::string("/site/docs").size()));
+    logic.RenameItem("file:///site/docs", "file:///site/manual");
+    const TreeItem manual = at("site/manual");
+    EXPECT_TRUE(tree.IsExpanded(manual));
+    EXPECT_EQ(tree.ChildTexts(manual), (std::vector<std::string>{"api", "guide.html"}));
+    EXPECT_EQ(logic.GetUrlFromTreeItem(at("site/manual/guide.html")), "file:///site/manual/guide.html");
+    EXPECT_EQ(logic.SelectItemForNode("file:///site/docs/guide.html"), nullptr);
+    const TreeItem below = logic.SelectItemForNode("file:///site/manual/api/index.html");
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(tree.GetText(below), "index.html");
 }
