@@ -46,12 +46,13 @@ protected:
     void prepareSite() override
     {
         testsupport::writeFile(site / "links.html", kLinksPage);
+        testsupport::writeFile(site / "cafe.html", "<p>Caf\xe9 cr\xe8me</p><a href=\"about.html\">\xe0 propos</a>\n");
         fs::create_directories(site / "css");
         testsupport::writeFile(site / "css/site.css", "body { color: black; }\n");
         testsupport::writeFile(site / "img/a\"b<c.gif", testsupport::readFile(site / "img/logo.gif"));
         std::string index = testsupport::readFile(site / "index.html");
         index.insert(index.find("</body>"),
-                     "<a href=\"links.html\">Links</a><link rel=\"stylesheet\" href=\"css/site.css\">\n");
+                     "<a href=\"links.html\">Links</a><a href=\"cafe.html\">Cafe</a><link rel=\"stylesheet\" href=\"css/site.css\">\n");
         testsupport::writeFile(site / "index.html", index);
     }
     // Links off the site stay unverified.
@@ -163,6 +164,15 @@ TEST_F(SourceEditorLinks, LinksAreColouredByStatusAndTheTipNamesTheLinkedPage)
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-editor-tip.png")));
     mouse.MouseMove(editor->ClientToScreen(pointAt(at("Text to drop on"))));
     EXPECT_TRUE(session.Pump([&] { return !editor->TrackingWindow()->IsShown(); }, 10s)) << "the tip stayed";
+
+    // In a Latin-1 page the colour covers the link's characters, past the accented ones.
+    doc->SetCurrentNode(*doc->MakeSiteUri(urlOf("cafe.html")));
+    frame->UpdateAllViews(8);
+    ASSERT_TRUE(source->IsLatin1());
+    const int link = source->PositionOfByte(source->GetTextBytes().find("about.html"));
+    EXPECT_EQ(editor->GetTextRange(link, link + 10), "about.html");
+    EXPECT_EQ(editor->IndicatorStart(CHTMLEditCtl::kIndicatorGood, link + 1), link);
+    EXPECT_EQ(editor->IndicatorEnd(CHTMLEditCtl::kIndicatorGood, link), link + 10);
 }
 
 TEST_F(SourceEditorLinks, AnEditSurvivesAStatusRefreshAndIsSavedByteForByte)
