@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CPageViewCaptionWnd.h"
 #include "CSourceView.h"
+#include "EditorContextMenu.h"
 #include "HtmlLinkScanner.h"
 #include "SourceBytes.h"
 #include "SourceSave.h"
@@ -48,6 +49,10 @@ CHTMLEditCtl::CHTMLEditCtl(CSourceView& view, CMainFrame& frame, wxWindowID id)
         IndicatorSetUnder(indicator, false);
     }
     m_pTrackingWnd = new CPageViewCaptionWnd(this, "Tracking Window");
+    // The editor's own menu gives way to the link commands.
+    UsePopUp(wxSTC_POPUP_NEVER);
+    Bind(wxEVT_RIGHT_DOWN, &CHTMLEditCtl::OnRightDown, this);
+    Bind(wxEVT_MENU, &CHTMLEditCtl::OnMenuCommand, this, MenuId(ID_EDITOR_CUT), MenuId(ID_EDITOR_REFRESH_ALL_LINKS));
     Bind(wxEVT_MOTION, &CHTMLEditCtl::OnMouseMove, this);
     Bind(wxEVT_LEAVE_WINDOW, &CHTMLEditCtl::OnMouseLeave, this);
     Bind(wxEVT_TIMER, &CHTMLEditCtl::OnTrackingTimer, this, kTrackingTimer);

@@ -14,6 +14,7 @@
 
 #include <wx/stc/stc.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     };
     static constexpr int kTrackingTimer = 1;
     static constexpr int kTipDelayMs = 500;
+    // The menu item of a context menu command (32872 to 32929): toolkit ids stay below 32767.
+    static constexpr int kMenuIdBase = wxID_HIGHEST + 5100;
+    static int MenuId(int command);
 
     CHTMLEditCtl(CSourceView& view, CMainFrame& frame, wxWindowID id);
     ~CHTMLEditCtl() override;
@@ -79,6 +83,10 @@ public:
     void OnDropFiles(const wxPoint& point, const std::vector<std::string>& urls);
 
 private:
+    // The context menu (CHTMLEditCtlMenu.cpp).
+    void OnRightDown(wxMouseEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void WithLinkCurrent(const std::function<void(CTSLDoc&)>& step);
     void OnMouseMove(wxMouseEvent& event);
     void OnMouseLeave(wxMouseEvent& event);
     void OnTrackingTimer(wxTimerEvent& event);

@@ -652,7 +652,12 @@ void CTSTreeView::OnDragMotion(wxMouseEvent& event)
     }
     if (m_dropTarget)
         m_hoverTimer.StartOnce(kHoverOpenMs);
-    SetCursor(wxCursor(!m_dropTarget ? wxCURSOR_NO_ENTRY : copy ? wxCURSOR_CROSS : wxCURSOR_HAND));
+    // Over the Source View's text a drop inserts or re-points a link.
+    const bool onEditor = !m_dropTarget && SourceEditorAt(ClientToScreen(event.GetPosition()));
+    SetCursor(wxCursor(onEditor        ? wxCURSOR_HAND
+                       : !m_dropTarget ? wxCURSOR_NO_ENTRY
+                       : copy          ? wxCURSOR_CROSS
+                                       : wxCURSOR_HAND));
 }
 
 void CTSTreeView::OnHoverTimer(wxTimerEvent&)
@@ -697,12 +702,18 @@ void CTSTreeView::OnDragRelease(wxMouseEvent& event)
 
 // Items released over the Source View's text go to its editor, which inserts or re-points
 // links to the last of them.
-void CTSTreeView::DropOnSourceEditor(const wxPoint& screen, const std::vector<std::string>& urls)
+CHTMLEditCtl* CTSTreeView::SourceEditorAt(const wxPoint& screen) const
 {
     auto* source = m_frame ? dynamic_cast<CSourceView*>(m_frame->GetView(kViewSource)) : nullptr;
     if (!source || !source->IsShownOnScreen() || !source->Editor()->GetScreenRect().Contains(screen))
-        return;
-    source->Editor()->OnDropFiles(source->Editor()->ScreenToClient(screen), urls);
+        return nullptr;
+    return source->Editor();
+}
+
+void CTSTreeView::DropOnSourceEditor(const wxPoint& screen, const std::vector<std::string>& urls)
+{
+    if (CHTMLEditCtl* editor = SourceEditorAt(screen))
+        editor->OnDropFiles(editor->ScreenToClient(screen), urls);
 }
 
 void CTSTreeView::EndDrag()

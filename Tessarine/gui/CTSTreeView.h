@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class CHTMLEditCtl;
 class CMainFrame;
 class CTSLDoc;
 
@@ -68,6 +69,8 @@ private:
     void OnDragRelease(wxMouseEvent& event);
     void OnHoverTimer(wxTimerEvent& event);
     void EndDrag();
+    // The Source View's editor when it is shown at the screen point, else null.
+    CHTMLEditCtl* SourceEditorAt(const wxPoint& screen) const;
     void DropOnSourceEditor(const wxPoint& screen, const std::vector<std::string>& urls);
     static constexpr int kHoverOpenMs = 500;
     TreeItem m_pressItem = nullptr;

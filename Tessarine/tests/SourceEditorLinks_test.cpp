@@ -7,12 +7,14 @@
 // the site.
 
 #include "CDlgDropFiles.h"
+#include "CDlgFixLink.h"
 #include "CHTMLEditCtl.h"
 #include "CPageViewCaptionWnd.h"
 #include "CSourceView.h"
 #include "CTSTabViewContainer.h"
 #include "DesktopIds.h"
 #include "DialogScript.h"
+#include "EditorContextMenu.h"
 #include "LocalSiteSession.h"
 #include "TSLDoc.h"
 #include "Uri.h"
@@ -44,12 +46,13 @@ protected:
     void prepareSite() override
     {
         testsupport::writeFile(site / "links.html", kLinksPage);
+        testsupport::writeFile(site / "cafe.html", "<p>Caf\xe9 cr\xe8me</p><a href=\"about.html\">\xe0 propos</a>\n");
         fs::create_directories(site / "css");
         testsupport::writeFile(site / "css/site.css", "body { color: black; }\n");
         testsupport::writeFile(site / "img/a\"b<c.gif", testsupport::readFile(site / "img/logo.gif"));
         std::string index = testsupport::readFile(site / "index.html");
         index.insert(index.find("</body>"),
-                     "<a href=\"links.html\">Links</a><link rel=\"stylesheet\" href=\"css/site.css\">\n");
+                     "<a href=\"links.html\">Links</a><a href=\"cafe.html\">Cafe</a><link rel=\"stylesheet\" href=\"css/site.css\">\n");
         testsupport::writeFile(site / "index.html", index);
     }
     // Links off the site stay unverified.
@@ -161,6 +164,15 @@ TEST_F(SourceEditorLinks, LinksAreColouredByStatusAndTheTipNamesTheLinkedPage)
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-editor-tip.png")));
     mouse.MouseMove(editor->ClientToScreen(pointAt(at("Text to drop on"))));
     EXPECT_TRUE(session.Pump([&] { return !editor->TrackingWindow()->IsShown(); }, 10s)) << "the tip stayed";
+
+    // In a Latin-1 page the colour covers the link's characters, past the accented ones.
+    doc->SetCurrentNode(*doc->MakeSiteUri(urlOf("cafe.html")));
+    frame->UpdateAllViews(8);
+    ASSERT_TRUE(source->IsLatin1());
+    const int link = source->PositionOfByte(source->GetTextBytes().find("about.html"));
+    EXPECT_EQ(editor->GetTextRange(link, link + 10), "about.html");
+    EXPECT_EQ(editor->IndicatorStart(CHTMLEditCtl::kIndicatorGood, link + 1), link);
+    EXPECT_EQ(editor->IndicatorEnd(CHTMLEditCtl::kIndicatorGood, link), link + 10);
 }
 
 TEST_F(SourceEditorLinks, AnEditSurvivesAStatusRefreshAndIsSavedByteForByte)
@@ -209,6 +221,11 @@ TEST_F(SourceEditorLinks, FilesDroppedOnTextInsertTheirElement)
     EXPECT_NE(text.find("=\"img/a%22b%3Cc.gif\""), std::string::npos) << text;
     EXPECT_EQ(text.find("a\"b"), std::string::npos) << text;
     EXPECT_FALSE(editor->CanUndo());
+
+    // The drag left the edited page selected; a click in the File View selects its file.
+    EXPECT_EQ(doc->GetCurrentNodeUrl(), doc->MakeSiteUri(urlOf("links.html"))->text_of(1));
+    ASSERT_TRUE(input.ClickItem(*tree, itemOf("about.html")));
+    EXPECT_EQ(source->Page().path, (site / "about.html").string());
 }
 
 TEST_F(SourceEditorLinks, ALinkDroppedOnPointsAtTheFileHereInThePageOrEverywhere)
@@ -267,6 +284,56 @@ TEST_F(SourceEditorLinks, ALinkDroppedOnPointsAtTheFileHereInThePageOrEverywhere
     EXPECT_EQ(testsupport::readFile(site / "links.html"), before);
     ASSERT_GT(session.Prompts().size(), prompts);
     EXPECT_NE(session.Prompts().back().find("was changed"), std::string::npos) << session.Prompts().back();
+}
+
+TEST_F(SourceEditorLinks, TheContextMenuFollowsTheLinkAndFixesABrokenOne)
+{
+    desktoptest::MenuWatch menus(*editor);
+    const auto rightClick = [&](int position) {
+        return [this, position] { input.ClickAt(*editor, pointAt(position), wxMOD_NONE, wxMOUSE_BTN_RIGHT); };
+    };
+    const auto enabled = [](wxMenu& menu, int id) {
+        const wxMenuItem* item = menu.FindItem(CHTMLEditCtl::MenuId(id));
+        return item ? std::optional<bool>(item->IsEnabled()) : std::nullopt;
+    };
+    // A good link: its address first, no link fixing, its file's programs.
+    std::string label;
+    std::optional<bool> fix, refreshAll, properties, programs;
+    const auto look = [&](wxMenu& menu) {
+        label = menu.FindItemByPosition(0)->GetItemLabelText().utf8_string();
+        fix = enabled(menu, ID_EDITOR_FIX_LINK);
+        refreshAll = enabled(menu, ID_EDITOR_REFRESH_ALL_LINKS);
+        properties = enabled(menu, ID_EDITOR_PROPERTIES);
+        programs = enabled(menu, ID_EDITOR_OPEN_TEXT_EDITOR);
+    };
+    ASSERT_TRUE(menus.Run(session, rightClick(at("about.html") + 2), WXK_ESCAPE, {}, look));
+    EXPECT_EQ(label, EditorMenuLinkLabel(urlOf("about.html")));
+    EXPECT_EQ(fix, std::optional<bool>(false));
+    EXPECT_EQ(refreshAll, std::nullopt);
+    EXPECT_EQ(properties, std::optional<bool>(true));
+    EXPECT_EQ(programs, std::optional<bool>(true));
+    // Plain text: refresh all links and the edit commands only.
+    ASSERT_TRUE(menus.Run(session, rightClick(at("Text to drop on") + 2), WXK_ESCAPE, {}, look));
+    EXPECT_EQ(label, "Refresh All Links");
+    EXPECT_EQ(properties, std::nullopt);
+    EXPECT_EQ(fix, std::nullopt);
+
+    // A broken link: Fix Link asks for the new address and fixes every page that links there.
+    const auto dialog = [] { return ShownWithId(CDlgFixLink::kTemplateId); };
+    ModalScript script({[dialog] { return dialog() != nullptr; },
+                        [dialog] {
+                            dynamic_cast<wxTextCtrl*>(dialog()->FindWindow(CDlgFixLink::ID_URL))->SetValue("about.html");
+                            dialogtest::Click(dialog(), wxID_OK);
+                            return true;
+                        }});
+    ASSERT_TRUE(menus.Run(session, rightClick(at("missing.html") + 2), 'f', "source-editor-link-menu.png", look));
+    EXPECT_EQ(fix, std::optional<bool>(true));
+    ASSERT_TRUE(session.Pump([&] { return script.finished(); }, 30s));
+    ASSERT_TRUE(refreshed());
+    for (const char* page : {"index.html", "links.html"}) {
+        const std::string text = testsupport::readFile(site / page);
+        EXPECT_EQ(text.find("missing.html"), std::string::npos) << page;
+    }
 }
 
 }  // namespace

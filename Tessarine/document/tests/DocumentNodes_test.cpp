@@ -155,6 +155,34 @@ TEST_F(DocumentNodes, AKeyWithAHashAsksForOneRecordWithoutCountingExceptForList3
     EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
 }
 
+TEST_F(DocumentNodes, ThePagesLinkStatusesComeInOneQueryAndAgreeWithOneByOne)
+{
+    loadFixtureMap(environment.root() / "Fixture.vts");
+    const std::vector<std::string> links {"about.html",    "about.html#team", "missing.html", "img/logo.gif",
+                                          "products/index.html", "javascript:void(0)", "private/secret.html"};
+    doctest::BusMonitor monitor;
+    const std::vector<CTSLDoc::LinkStatus> statuses = doc.GetLinkStatuses(links);
+    // One list of the page's linked nodes; a single record only for the link to a place.
+    EXPECT_EQ(monitor.callsOf("GetNodesForURI").size(), 1u);
+    EXPECT_EQ(monitor.callsOf("GetIndividualNodeInfo").size(), 1u);
+    ASSERT_EQ(statuses.size(), links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(links[i]);
+        tagPageViewInfo single;
+        const std::unique_ptr<CUri> uri = doc.GetLinkStatus(links[i], single);
+        ASSERT_EQ(statuses[i].uri != nullptr, uri != nullptr);
+        if (!uri)
+            continue;
+        EXPECT_EQ(statuses[i].uri->normalized(), uri->normalized());
+        EXPECT_EQ(statuses[i].record.m_status, single.m_status);
+        EXPECT_EQ(statuses[i].record.m_Title, single.m_Title);
+        EXPECT_EQ(statuses[i].record.m_URI.m_URLFullOriginal, single.m_URI.m_URLFullOriginal);
+        EXPECT_EQ(statuses[i].record.m_kind, single.m_kind);
+    }
+    EXPECT_EQ(statuses[2].record.m_status, 0);
+    EXPECT_EQ(statuses[0].record.m_status, 1);
+}
+
 TEST_F(DocumentNodes, TheSourceViewShowsALocalPageOrSaysWhyNot)
 {
     loadFixtureMap(environment.root() / "Fixture.vts");
