@@ -35,7 +35,7 @@ namespace {
 const std::string kStockDescription =
     "<definitions xmlns:s=\"http://www.w3.org/2001/XMLSchema\" xmlns:s0=\"http://tempuri.org/\" "
     "xmlns=\"http://schemas.xmlsoap.org/wsdl/\"><types><s:schema><s:element name=\"double\" type=\"s:double\"/>"
-    "</s:schema></types><message name=\"GetQuoteHttpGetIn\"><part name=\"symbol\" type=\"s:string\"/></message>"
+    "</s:schema></types><message name=\"GetQuoteHTTPGETIN\"><part name=\"symbol\" type=\"s:string\"/></message>"
     "<message name=\"GetQuoteHttpGetOut\"><part name=\"Body\" element=\"s0:double\"/></message>"
     "<message name=\"GetQuoteSoapIn\"/></definitions>";
 
@@ -49,6 +49,11 @@ void ServiceRoutes(httplib::Server& server, loopback::HttpPeer& peer)
     server.Get("/svc/stock.asmx", [&peer](const httplib::Request& request, httplib::Response& response) {
         peer.record(request);
         response.set_content(kStockDescription, "text/xml");
+    });
+    server.Get("/svc/stock.asmx/GetQuote", [&peer](const httplib::Request& request, httplib::Response& response) {
+        peer.record(request);
+        response.set_content(webservicetest::AnswerOf("double", request.get_param_value("symbol") == "VRL" ? "42" : "17"),
+                             "text/xml");
     });
     server.Get("/svc/calc.asmx/Add", [&peer](const httplib::Request& request, httplib::Response& response) {
         peer.record(request);
@@ -95,11 +100,15 @@ protected:
         parameters.internet_site_root = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
         parameters.num_scanning_threads = 2;
         doc->SetPostScanActions(0);
+        prepare();
         ASSERT_TRUE(Scan());
         tree = frame->GetWorkspaceBar()->GetWebServicesTree();
         view = dynamic_cast<MethodsView*>(frame->GetView(kViewWebMethods));
         ASSERT_NE(view, nullptr);
     }
+
+    // What a test sets up before the scan.
+    virtual void prepare() {}
 
     bool Scan()
     {
@@ -247,6 +256,67 @@ TEST_F(WebMethodsWindows, AddIsCalledJudgedAndKeptAsAPageRule)
     const wxTreeItemId reopened = ChildNamed(*tree, ChildNamed(*tree, tree->GetRootItem(), "svc/calc.asmx"), "Add");
     EXPECT_EQ(Children(*tree, reopened), std::vector<std::string> {"sum"});
     EXPECT_EQ(doc->GetScanParameters().DotNetWebServices, record);
+}
+
+// Rules read from the scan plan: the one of a method whose message is named in capitals is
+// found, tested when selected and deleted without a trace; the one of a service that is not
+// there stays in the text; selecting the method afterwards leaves no rule current.
+class WebMethodsStoredRules : public WebMethodsWindows {
+protected:
+    void prepare() override { doc->GetScanParameters().DotNetWebServices = kQuote + kGone; }
+
+    const std::string kQuote = "\r\fquote\fsvc/stock.asmx\fGetQuote\fsymbol=VRL\f42\f";
+    const std::string kGone = "\r\fgone\fsvc/down.asmx\fAdd\fa=1\f2\f";
+};
+
+TEST_F(WebMethodsStoredRules, ARuleUnderACapitalisedMethodIsFoundAndOneElsewhereIsKept)
+{
+    ASSERT_TRUE(ShowServices());
+    const wxTreeItemId stock = ChildNamed(*tree, tree->GetRootItem(), "svc/stock.asmx");
+    const wxTreeItemId quoteMethod = ChildNamed(*tree, stock, "GetQuote");
+    ASSERT_TRUE(quoteMethod.IsOk());
+    EXPECT_EQ(Children(*tree, quoteMethod), std::vector<std::string> {"quote"});
+    tree->Expand(stock);
+    tree->Expand(quoteMethod);
+
+    // The end of the scan called it once already; selecting it calls it again.
+    EXPECT_EQ(Requests("/svc/stock.asmx/GetQuote"), std::vector<std::string> {"/svc/stock.asmx/GetQuote?symbol=VRL"});
+    ASSERT_TRUE(ClickItem(ChildNamed(*tree, quoteMethod, "quote")));
+    OutputParamsGrid& outputs = *view->GetOutputGrid();
+    ASSERT_TRUE(session.Pump([&] { return outputs.ParameterRows() == 1 && outputs.CellText(0, 3) == "42"; }, 30s));
+    EXPECT_EQ(Requests("/svc/stock.asmx/GetQuote"), std::vector<std::string>(2, "/svc/stock.asmx/GetQuote?symbol=VRL"));
+    EXPECT_EQ(outputs.CellColour(0, 0), wxColour(0, 255, 0));
+    EXPECT_EQ(view->GetInputGrid()->CellText(0, 2), "VRL");
+    EXPECT_FALSE(view->GetInputGrid()->IsCellEditable(0, 2));
+    Shot("webmethods-stored-rule.png");
+
+    ASSERT_TRUE(Click(*wxWindow::FindWindowById(IDC_WS_DELETE, view)));
+    ASSERT_TRUE(session.Pump([&] { return Children(*tree, quoteMethod).empty(); }, 10s));
+    EXPECT_EQ(doc->GetScanParameters().DotNetWebServices, kGone);
+    EXPECT_EQ(doc->GetCurrentWebRule(), nullptr);
+
+    ASSERT_TRUE(ClickItem(quoteMethod));
+    ASSERT_TRUE(session.Pump([&] { return doc->GetCurrentWebMethod() != nullptr; }, 10s));
+    EXPECT_EQ(doc->GetCurrentWebRule(), nullptr);
+    EXPECT_EQ(wxWindow::FindWindowById(IDC_WS_TEST, view)->GetLabel(), "Test Method");
+}
+
+// A site without web services: one bold item that selects nothing.
+TEST(WebServicesView, ASiteWithoutServicesShowsOneBoldItem)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_TRUE(session.Start({}));
+    WebServicesTree& tree = *session.Frame()->GetWorkspaceBar()->GetWebServicesTree();
+    session.Frame()->GetWorkspaceBar()->GetContainer()->OnSelChange(1);
+    ASSERT_TRUE(session.Pump([&] { return tree.GetCount() == 1; }, 30s));
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId item = tree.GetFirstChild(tree.GetRootItem(), cookie);
+    EXPECT_TRUE(tree.IsBold(item));
+    EXPECT_EQ(tree.GetItemData(item), nullptr);
+    tree.SelectItem(item);
+    EXPECT_EQ(session.Doc()->GetCurrentWebMethod(), nullptr);
+    EXPECT_EQ(session.Doc()->GetCurrentWebRule(), nullptr);
 }
 
 }  // namespace
