@@ -109,12 +109,12 @@ void WebServicesTree::FillTree()
     AppendItem(GetRootItem(), kReading);
     m_bFetching = true;
     const unsigned generation = m_nGeneration;
-    m_fetch = std::thread([this, doc, names, generation] {
+    m_fetch = std::thread([this, query = doc->WebServiceQuerier(), names, generation] {
         std::vector<FetchedService> fetched;
         for (const std::string& name : names) {
             FetchedService service {name, {}};
             std::string reason;
-            if (FAILED(doc->QueryWebService(name + "?wsdl", service.description, reason)))
+            if (FAILED(query(name + "?wsdl", service.description, reason)))
                 RuntimeError("WebServicesTree: the description of %s: %s", name.c_str(), reason.c_str());
             fetched.push_back(std::move(service));
         }
