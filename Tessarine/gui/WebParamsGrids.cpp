@@ -53,7 +53,7 @@ void ParamsGrid::AdjustColumns()
     const int rest = GetClientSize().GetWidth() - scrollBar - 151;
     const int each = rest / editable;
     for (int column = 2; column < GetNumberCols(); ++column)
-        SetColSize(column, rest < 91 * editable ? 90 : each);
+        SetColSize(column, rest <= 90 * editable ? 90 : each);
 }
 
 std::string ParamsGrid::CellText(int parameter, int column) const

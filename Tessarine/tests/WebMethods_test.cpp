@@ -227,6 +227,23 @@ TEST_F(WebMethodsWindows, AddIsCalledJudgedAndKeptAsAPageRule)
     EXPECT_EQ(outputs.CellColour(0, 0), wxColour(0, 255, 0));
     Shot("webmethods-rule-saved.png");
 
+    // A new rule needs a name of its own.
+    ASSERT_TRUE(Click(*wxWindow::FindWindowById(IDC_WS_NEW, view)));
+    ASSERT_TRUE(session.Pump([&] { return doc->GetCurrentWebRule() == nullptr && inputs.CellText(0, 2).empty(); }, 10s));
+    for (const char* name : {"", "sum"}) {
+        view->GetNameEdit()->ChangeValue(name);
+        const std::size_t before = session.Prompts().size();
+        ASSERT_TRUE(Click(*wxWindow::FindWindowById(IDC_WS_SAVE, view)));
+        ASSERT_TRUE(session.Pump([&] { return session.Prompts().size() > before; }, 10s));
+        EXPECT_NE(session.Prompts().back().find(*name ? "Please enter a unique name for the Assertion"
+                                                       : "Please enter a name for the Assertion"),
+                  std::string::npos)
+            << session.Prompts().back();
+    }
+    EXPECT_EQ(doc->GetScanParameters().DotNetWebServices, record);
+    ASSERT_TRUE(ClickItem(ChildNamed(*tree, add, "sum")));
+    ASSERT_TRUE(session.Pump([&] { return doc->GetCurrentWebRule() != nullptr; }, 10s));
+
     // Editing the rule and saving it under its own name replaces it rather than adding one.
     ASSERT_TRUE(Click(*wxWindow::FindWindowById(IDC_WS_EDIT, view)));
     ASSERT_TRUE(Click(*wxWindow::FindWindowById(IDC_WS_SAVE, view)));
