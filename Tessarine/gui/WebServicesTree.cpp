@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kNoServices = "No web services were found in this site";
+constexpr const char* kNoServices = "No web services found";
 constexpr const char* kReading = "Reading the web services...";
 
 // What an item stands for.

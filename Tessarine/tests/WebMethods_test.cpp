@@ -334,6 +334,8 @@ TEST(WebServicesView, ASiteWithoutServicesShowsOneBoldItem)
     tree.SelectItem(item);
     EXPECT_EQ(session.Doc()->GetCurrentWebMethod(), nullptr);
     EXPECT_EQ(session.Doc()->GetCurrentWebRule(), nullptr);
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/webservices-none.png"));
 }
 
 }  // namespace
