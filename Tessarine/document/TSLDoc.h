@@ -39,6 +39,7 @@
 #include "com/HResult.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -573,8 +574,12 @@ public:
     std::string EnumWebServices();
     const std::string& GetWebServices() const { return m_sWebServices; }
     // The engine's answer to a service text, without telling the user: the status of the
-    // call, text untouched on failure. Safe from a thread other than the UI thread.
+    // call, text untouched on failure, the reason filled.
+    using WebServiceQueryCall = std::function<HRESULT(const std::string& service, std::string& text, std::string& reason)>;
     HRESULT QueryWebService(const std::string& service, std::string& text, std::string& reason);
+    // The same call holding the document's engine binding itself: for a thread that may
+    // outlive the document.
+    WebServiceQueryCall WebServiceQuerier() const;
     // The web method and web-service page rule the Web Methods view shows (records of the Web
     // Services View, which clears both before it frees them); null when none.
     WsdlMessage* GetCurrentWebMethod() const { return m_pCurrentWebMethod; }

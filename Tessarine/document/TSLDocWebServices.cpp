@@ -5,21 +5,27 @@
 #include "CrandleClient.h"
 #include "HResultText.h"
 
+CTSLDoc::WebServiceQueryCall CTSLDoc::WebServiceQuerier() const
+{
+    return [engine = m_pCrandle](const std::string& service, std::string& text, std::string& reason) -> HRESULT {
+        if (!engine) {
+            reason = "Could not obtain interface for IID_IScannerTools";
+            return E_POINTER;
+        }
+        std::string answer;
+        const HRESULT status = engine->call([&](CCrandleProxy& e) { return e.WebServiceQuery(service); }, answer);
+        if (FAILED(status)) {
+            reason = TextWithStatus("GetWSDLForService() failed:\n%s", status);
+            return status;
+        }
+        text = std::move(answer);
+        return S_OK;
+    };
+}
+
 HRESULT CTSLDoc::QueryWebService(const std::string& service, std::string& text, std::string& reason)
 {
-    if (!m_pCrandle) {
-        reason = "Could not obtain interface for IID_IScannerTools";
-        return E_POINTER;
-    }
-    std::string answer;
-    const HRESULT status =
-        m_pCrandle->call([&](CCrandleProxy& e) { return e.WebServiceQuery(service); }, answer);
-    if (FAILED(status)) {
-        reason = TextWithStatus("GetWSDLForService() failed:\n%s", status);
-        return status;
-    }
-    text = std::move(answer);
-    return S_OK;
+    return WebServiceQuerier()(service, text, reason);
 }
 
 int CTSLDoc::GetWSDLForService(const std::string& service, std::string& description)

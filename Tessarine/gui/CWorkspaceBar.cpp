@@ -17,6 +17,7 @@ bool CWorkspaceBar::Create(CMainFrame* parent, const wxString& title, wxWindowID
         m_container->SetWorkspaceMode();
         m_fileTree = new CTSTreeView(m_container, 2);
         m_webServices = new WebServicesTree(m_container, 3);
+        m_webServices->SetFrame(parent);
         if (!m_container->AddPage(m_fileTree, "File View") ||
             !m_container->AddPage(m_webServices, "Web Services View"))
             return false;

@@ -5,6 +5,7 @@
 #include "CSourceView.h"
 #include "CWebViews.h"
 #include "DesktopIds.h"
+#include "MethodsView.h"
 
 wxWindow* CreateContentView(wxWindow* parent, CMainFrame& frame, int index)
 {
@@ -14,13 +15,14 @@ wxWindow* CreateContentView(wxWindow* parent, CMainFrame& frame, int index)
     case kViewSource: return new CSourceView(parent, frame);
     case kViewSiteProperties: return new CSitepropertiesView(parent, frame);
     case kViewQuintor: return new CQuintorSplitter(parent, frame);  // active-content review
+    case kViewWebMethods: return new MethodsView(parent, frame);
     default: return nullptr;
     }
 }
 
 void UpdateContentViews(CMainFrame& frame, int hint)
 {
-    for (const int index : {kViewScanParameters, kViewBrowser, kViewSource, kViewSiteProperties, kViewQuintor})
+    for (const int index : {kViewScanParameters, kViewBrowser, kViewSource, kViewSiteProperties, kViewQuintor, kViewWebMethods})
         if (auto* view = dynamic_cast<IActivatableView*>(frame.GetView(index)))
             view->OnDocumentUpdate(hint);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The content views of the view container (Scan Parameters, Browser View, Source View, Site
-// Properties and Quintor View): how the frame makes them, tells them of document updates and of their
+// Properties, Quintor View and Web Methods): how the frame makes them, tells them of document updates and of their
 // activation.
 
 #include "TessarinePch.h"

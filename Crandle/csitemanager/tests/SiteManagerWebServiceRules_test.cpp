@@ -69,6 +69,19 @@ void siteRoutes(httplib::Server& server, loopback::HttpPeer& peer, const std::at
         response.set_content(xmlAnswer("double", request.get_param_value("symbol") == "VRL" ? "42" : "17"),
                              "text/xml; charset=utf-8");
     });
+    // The calculator of the desktop's Web Methods view: Add sums a and b; Echo says whether
+    // its one parameter arrived whole.
+    server.Get("/svc/calc.asmx/Add", [&peer](const httplib::Request& request, httplib::Response& response) {
+        peer.record(request);
+        const long sum = std::strtol(request.get_param_value("a").c_str(), nullptr, 10) +
+                         std::strtol(request.get_param_value("b").c_str(), nullptr, 10);
+        response.set_content(xmlAnswer("int", std::to_string(sum)), "text/xml");
+    });
+    server.Get("/svc/calc.asmx/Echo", [&peer](const httplib::Request& request, httplib::Response& response) {
+        peer.record(request);
+        const bool whole = request.params.size() == 1 && request.get_param_value("text") == "a&b=c #%";
+        response.set_content(xmlAnswer("string", whole ? "whole" : "split"), "text/xml");
+    });
     server.Get("/svc/broken.asmx/GetQuote", [&peer](const httplib::Request& request, httplib::Response& response) {
         peer.record(request);
         response.status = 500;
@@ -319,4 +332,19 @@ TEST_F(WebServiceRuleScan, ASiteOfLocalFilesWithoutAnInternetRootSaysWhyItsRules
     EXPECT_EQ(verdict.outcome, CWebServiceAssertion::kNotRun);
     EXPECT_NE(verdict.response.find("no Internet site root"), std::string::npos) << verdict.response;
     EXPECT_EQ(calls(site, "/svc/"), 0u);
+}
+
+// The rules as the desktop's Web Methods view stores them (a query with percent-encoded
+// values, the service named below the site root): the end of the scan calls what the view
+// called and judges alike.
+TEST_F(WebServiceRuleScan, RulesOfTheWebMethodsViewAreJudgedAsTheViewJudgesThem)
+{
+    scanFolderInstead(url("/"));
+    ASSERT_NO_FATAL_FAILURE(scanWithRules("\r\fsum\fsvc/calc.asmx\fAdd\fa=2&b=3\f5\f"
+                                          "\r\fwrong sum\fsvc/calc.asmx\fAdd\fa=2&b=3\f6\f"
+                                          "\r\fecho\fsvc/calc.asmx\fEcho\ftext=a%26b%3Dc%20%23%25\fwhole\f"));
+    EXPECT_EQ(verdicts().at("sum"), (Verdict {kPassed, "5"}));
+    EXPECT_EQ(verdicts().at("wrong sum"), (Verdict {kFailed, "5"}));
+    EXPECT_EQ(verdicts().at("echo"), (Verdict {kPassed, "whole"}));
+    EXPECT_EQ(calls(site, "/svc/calc.asmx/Add?a=2&b=3"), 2u);
 }
