@@ -37,6 +37,8 @@ public:
 
     // True while the task's work is not finished.
     virtual bool IsRunning() = 0;
+    // The status tick, on the controller's thread, before finished tasks are removed.
+    virtual void Tick() {}
 
     CScheduleInfo* Event() const { return m_pEvent; }
     std::uint32_t Id() const { return m_dwId; }

@@ -3,8 +3,8 @@
 // The wall clock of the monitor's schedule, given to the controller so that tests can step,
 // stop and jump it.
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 class MonitorClock {
 public:
@@ -15,5 +15,11 @@ public:
 
 class SystemClock final : public MonitorClock {
 public:
-    std::int64_t Now() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+    // The precise clock: the coarse one that time() may read lags up to a tick behind the
+    // clock that expires the due timer.
+    std::int64_t Now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
 };

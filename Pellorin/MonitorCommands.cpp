@@ -7,9 +7,12 @@
 #include "MonitorTimers.h"
 #include "StartupParms.h"
 #include "VarloRunTime.h"
+#include "ipc/LocalNames.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -215,4 +218,79 @@ bool CMonitorCommands::RunLogEvent()
 std::size_t CMonitorCommands::ScheduledEventCount() const
 {
     return CountScheduledEvents(m_timers.Clock().Now());
+}
+
+bool CMonitorCommands::LogToolProgress(std::uint32_t message, std::uint32_t eventId, std::uint32_t value)
+{
+    constexpr std::uint32_t kStage = 0x400 + 37, kFilesDone = 0x400 + 38, kFilesLeft = 0x400 + 39,
+                            kMailProfile = 0x400 + 40, kLogIndex = 0x400 + 41, kBytesDone = 0x400 + 42,
+                            kBytesTotal = 0x400 + 43, kLoginFailed = 0x400 + 44;
+    if (message < kStage || message > kLoginFailed)
+        return false;
+    if (message == kMailProfile)
+        return true;  // no mail system here waits for a profile to be chosen
+    CScheduleInfo* event = FindEvent(eventId);
+    CActiveTask* task = event ? m_timers.Tasks().FindTask(eventId) : nullptr;
+    if (!task || task->Kind() != kTaskRun || event->m_nEventType != kEventAnalyzeLogs) {
+        RuntimeTrace(crGeneral1, "A log tool message %u for %x, which runs no log analysis: ignored\n", message, eventId);
+        return false;
+    }
+    const auto store = [task](int& field, int newValue) {
+        if (field != newValue) {
+            field = newValue;
+            task->m_bChanged = 1;
+        }
+    };
+    const int number = static_cast<int>(value);
+    switch (message) {
+    case kStage: {
+        store(task->m_nStage, static_cast<int>(value & 0xFFFF));
+        if (task->m_nStage != 5)
+            break;
+        const std::string failures = platform::ipc::runtimeFolder() + "/failures.txt";
+        std::ifstream in(failures, std::ios::binary);
+        std::string missing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ::unlink(failures.c_str());
+        {
+            std::lock_guard lock(event->m_csLock);
+            event->SetResultFromCode(static_cast<int>(value >> 16));
+            event->m_strMissingLogs = missing;
+        }
+        m_timers.Tasks().DeleteTask(task);
+        break;
+    }
+    case kFilesDone: store(task->m_nFilesDone, number); break;
+    case kFilesLeft: store(task->m_nFilesLeft, number); break;
+    case kBytesDone: store(task->m_nBytesDone, number); break;
+    case kLogIndex:
+        if (task->m_nLogIndex != number) {
+            store(task->m_nLogIndex, number);
+            task->m_nBytesDone = task->m_nBytesTotal = 0;
+            task->m_strLogFile.clear();
+        }
+        break;
+    case kBytesTotal:
+        if (task->m_nBytesTotal != number) {
+            task->m_nBytesDone = 0;
+            task->m_nBytesTotal = number;
+        }
+        break;
+    case kLoginFailed:
+        AppendEventLog(eventId, FormatEventTime(m_timers.Clock().Now()) + ",Failed to login to DOCS.");
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void CMonitorCommands::StopAll()
+{
+    RuntimeTrace(crGeneral1, "CMonitorCommands::StopAll()\n");
+    SaveTasks();
+    CActiveTaskArray& tasks = m_timers.Tasks();
+    tasks.SetClosing();
+    for (std::vector<CActiveTask*> running = tasks.RunningTasks(); !running.empty(); running = tasks.RunningTasks())
+        tasks.DeleteTask(running.back());
+    SaveTasks();
 }

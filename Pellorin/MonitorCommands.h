@@ -52,6 +52,13 @@ public:
     bool RunLogEvent();
     // The events with a next start, which the stop command warns about.
     std::size_t ScheduledEventCount() const;
+    // A progress message of the log tool (message, event id, value): false, changing
+    // nothing, for a message out of range or an event without a running log-analysis run.
+    // Stage 5 ends the run with the exit code in the value's high half; the log locations
+    // the tool could not fetch are read from "failures.txt" in the private runtime folder.
+    bool LogToolProgress(std::uint32_t message, std::uint32_t eventId, std::uint32_t value);
+    // Ends every task and saves the list; ended runs start no successors.
+    void StopAll();
 
     // The event at index, or null.
     static CScheduleInfo* EventAt(std::size_t index);

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr long kDueDelay = 20'000'000;  // ns
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -112,10 +114,10 @@ void CMonitorController::ArmDueTimer(bool force)
     m_armed = due;
     itimerspec when{};
     if (due) {
-        // An absolute time in the past fires at once.
+        // An absolute time in the past fires at once. A moment after the second begins, so
+        // that the run's times, read from the coarse clock, show the due second too.
         when.it_value.tv_sec = static_cast<time_t>(*due);
-        if (when.it_value.tv_sec == 0)
-            when.it_value.tv_nsec = 1;
+        when.it_value.tv_nsec = kDueDelay;
     }
     if (::timerfd_settime(m_dueTimer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0)
         RuntimeError("The due timer cannot be armed: %s\n", std::strerror(errno));

@@ -91,8 +91,8 @@ void CMonitorTimers::OnDueTimer()
     }
     if (SkipOffTime(*event, now))
         return;
-    // This occurrence is consumed whatever follows.
-    event->ComputeNextRun(now);
+    // This occurrence is consumed whatever follows, also when the wake-up came a moment early.
+    event->ComputeNextRun(std::max(now, event->m_tNextRun));
     if (CActiveTask* task = m_tasks.FindTask(event->m_dwEventId); task && task->Kind() == kTaskRun) {
         RuntimeTrace(crGeneral1, "Task %lx not started because previous instance is still running\n",
                      static_cast<unsigned long>(event->m_dwEventId));
@@ -105,6 +105,8 @@ void CMonitorTimers::OnDueTimer()
 
 void CMonitorTimers::OnStatusTick()
 {
+    for (CActiveTask* task : m_tasks.RunningTasks())
+        task->Tick();
     m_tasks.ReapFinishedTasks();
     for (const auto& event : g_eventList) {
         // A successor whose predecessor is gone is due never.
@@ -120,6 +122,8 @@ void CMonitorTimers::OnStatusTick()
         }
     }
     UpdateStatus();
+    if (m_tickObserver)
+        m_tickObserver();
 }
 
 void CMonitorTimers::UpdateStatus()

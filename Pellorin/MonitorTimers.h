@@ -48,6 +48,9 @@ public:
     void SetActivation(std::function<void(CScheduleInfo*)> activate) { m_activate = std::move(activate); }
     // Whether a window shows the list: only then are unseen failures taken as seen.
     void SetWindowVisible(bool visible) { m_windowVisible = visible; }
+    // Work at the end of every status tick (the window's redraw, the headless program's
+    // lines).
+    void SetTickObserver(std::function<void()> observer) { m_tickObserver = std::move(observer); }
 
     // Finds the earliest next run over the events and arms the due time for it.
     void ScheduleNextEvent();
@@ -72,6 +75,7 @@ private:
     const MonitorClock& m_clock;
     CActiveTaskArray& m_tasks;
     std::function<void(CScheduleInfo*)> m_activate;
+    std::function<void()> m_tickObserver;
     std::optional<std::int64_t> m_due;
     std::uint32_t m_dueEventId = 0;
     bool m_windowVisible = false;

@@ -8,27 +8,11 @@
 #include "TSLCommandLineInfo.h"
 #include "TSLDoc.h"
 
-#include "VarloRunTime.h"
+#include "RuntimeRun.h"
 
 #include <memory>
 
 namespace {
-
-// The runtime of the run, stopped at its end.
-class RuntimeScope {
-public:
-    RuntimeScope() : m_started(StartRuntime(kTessarineRuntimeKey, "desktop", nullptr)) {}
-    ~RuntimeScope()
-    {
-        if (m_started)
-            StopRuntime();
-    }
-    RuntimeScope(const RuntimeScope&) = delete;
-    RuntimeScope& operator=(const RuntimeScope&) = delete;
-
-private:
-    bool m_started;
-};
 
 int RunDocument(const CTSLCommandLineInfo& info, std::ostream& out, std::ostream& err)
 {
@@ -85,7 +69,7 @@ int RunDocument(const CTSLCommandLineInfo& info, std::ostream& out, std::ostream
 
 int RunWithoutDisplay(const CTSLCommandLineInfo& info, std::ostream& out, std::ostream& err)
 {
-    RuntimeScope runtime;
+    CRuntimeRun runtime(kTessarineRuntimeKey, "desktop");
     std::unique_ptr<CPrivateEngineBus> bus;
     if (!SessionBusServesEngine()) {
         bus = std::make_unique<CPrivateEngineBus>();
