@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <thread>
 
 namespace {
@@ -342,6 +343,11 @@ TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
     generated.write(dir.path());
     loopback::NginxPeer::Options peerOptions;
     peerOptions.root = dir.path();
+    // The rescan asks with HEAD requests, which the server answers at 200 a second (the
+    // scan's GET requests at once): the rescan of 3,000 pages cannot end before the stop.
+    peerOptions.httpLines = {"map $request_method $head_client { HEAD $binary_remote_addr; default \"\"; }",
+                             "limit_req_zone $head_client zone=heads:1m rate=200r/s;"};
+    peerOptions.locations.push_back({"/", {"limit_req zone=heads burst=100000"}, {}});
     loopback::NginxPeer peer(peerOptions);
     FinishedScan first = runScan(planFor(peer.url(generated.facts().startPage), 4));
     ASSERT_EQ(first.outcome, CScanSession::Outcome::Completed);
@@ -370,6 +376,41 @@ TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
     EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
     rescan.engine().flushEvents();
     EXPECT_EQ(rescan.engine().log().events(), events);
+}
+
+// A stop that comes as the rescan ends by itself: the end is told once, and a rescan that
+// ended by itself stays complete.
+TEST(SmartRescanStop, AStopAtTheRescansOwnEndTellsTheEndOnce)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    testsupport::FixtureSiteOptions siteOptions;
+    siteOptions.pages = 8;
+    const testsupport::FixtureSite generated(siteOptions);
+    generated.write(dir.path());
+    loopback::NginxPeer::Options peerOptions;
+    peerOptions.root = dir.path();
+    loopback::NginxPeer peer(peerOptions);
+    FinishedScan first = runScan(planFor(peer.url(generated.facts().startPage), 4));
+    ASSERT_EQ(first.outcome, CScanSession::Outcome::Completed);
+    std::vector<std::uint8_t> map;
+    std::string message;
+    ASSERT_EQ(StoreSiteMapBytes(first.session->manager(), map, message), S_OK) << message;
+    first.session.reset();
+
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 150; ++round) {
+        CRescanSession rescan;
+        ASSERT_TRUE(rescan.load(map, message)) << message;
+        ASSERT_TRUE(rescan.start(message)) << message;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
+        rescan.engine().flushEvents();
+        const std::vector<int> events = rescan.engine().log().events();
+        ASSERT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_ENDED), 1) << "round " << round;
+        const int state = rescan.manager().state();
+        ASSERT_TRUE(state == CSiteManager::kStopped || state == CSiteManager::kComplete) << "round " << round;
+    }
 }
 
 }  // namespace
