@@ -206,8 +206,10 @@ void NginxPeer::writeConfig(const Options& options) const
          << "        image/jpeg jpg jpeg;\n"
          << "        application/pdf pdf;\n"
          << "    }\n"
-         << "    default_type application/octet-stream;\n"
-         << "    server {\n"
+         << "    default_type application/octet-stream;\n";
+    for (const std::string& line : options.httpLines)
+        conf << "    " << line << "\n";
+    conf << "    server {\n"
          << "        listen 127.0.0.1:" << m_port << ";\n"
          << "        server_name localhost;\n"
          << "        root " << m_root.string() << ";\n"

@@ -40,6 +40,9 @@ public:
         // Served as /robots.txt when not empty (from a file of the peer's folder).
         std::string robotsTxt;
         int workerProcesses = 1;
+        // Lines of the http block before the server, as they are (with their semicolons):
+        // maps and request-rate zones that locations then use.
+        std::vector<std::string> httpLines;
     };
 
     // Locations for the usual cases. Texts that would reach the configuration are checked:

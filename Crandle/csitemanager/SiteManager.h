@@ -568,7 +568,7 @@ private:
     // destructor stops and joins them before anything else goes.
     struct SmartRescanRun;
     int DoHttpSmartRescan(SmartRescanRun& run);
-    int DoLocalSmartRescan();
+    int DoLocalSmartRescan(SmartRescanRun& run);
     // Of the deleted keys, those that other pages still link to are taken out; the ones
     // that were valid go to stillLinked, the ones already broken stay as they are.
     void sort_out_linked_deleted(std::vector<std::string>& deleted, std::vector<std::string>& stillLinked);

@@ -95,6 +95,8 @@ struct SmartRescanWorker {
 struct CSiteManager::SmartRescanRun {
     std::atomic<int> stop {0};  // the main control record's stop flag
     std::atomic<bool> running {true};  // until the main thread's function returns
+    // Its end is announced once: by its thread when it ends by itself, else by the stop.
+    std::atomic<bool> endAnnounced {false};
     std::thread main;
     std::mutex joinLock;     // one joiner at a time
     std::mutex workersLock;  // guards workers while they are started and stopped
@@ -130,7 +132,7 @@ bool CSiteManager::DoSmartRescan(int window)
             RuntimeTrace(kRescanTrace, "CSiteManager::DoSmartRescan(%d) performing local smart rescan.", window);
             run->main = std::thread([this, run] {
                 CFetchContext::Binding fetch(m_fetchContext);
-                DoLocalSmartRescan();
+                DoLocalSmartRescan(*run);
                 run->running = false;
             });
         }
@@ -173,14 +175,15 @@ int CSiteManager::DoHttpSmartRescan(SmartRescanRun& run)
                 refresh(modified, error);
                 if (error.is_error())
                     m_bPruneAfterRefresh = false;
-            } else {
+            } else if (!run.endAnnounced.exchange(true)) {
                 m_nState = kComplete;
                 fire_event(EVENT_RESCAN_ENDED, 0, 0);
             }
         }
     } catch (const std::exception&) {
         RuntimeWarning(kRescanTrace, "CSiteManager::DoHttpSmartRescan() Exception thrown.");
-        fire_event(EVENT_RESCAN_ENDED, 0, refreshing ? 1 : 0);
+        if (!run.endAnnounced.exchange(true))
+            fire_event(EVENT_RESCAN_ENDED, 0, refreshing ? 1 : 0);
     }
     return 0;
 }
@@ -379,6 +382,9 @@ bool CSiteManager::StopHTTPSmartRescan()
     }
     run->stop = 1;
     wait_smart_rescan();
+    // A rescan that ended by itself while the stop came stays complete, its end told once.
+    if (run->endAnnounced.exchange(true))
+        return true;
     // Set after the thread has ended, which would otherwise call the rescan complete.
     m_nState = kStopped;
     RuntimeTrace(kRescanTrace, "Smart Rescan Worker Threads have finished");
@@ -428,7 +434,7 @@ std::string CSiteManager::smart_rescan_home_key() const
 
 // ---- local sites ----
 
-int CSiteManager::DoLocalSmartRescan()
+int CSiteManager::DoLocalSmartRescan(SmartRescanRun& run)
 {
     RuntimeTrace(kRescanTrace, "CSiteManager::DoLocalSmartRescan()");
     m_nRescanFilesLeft = m_pLinkGraph->totals().files;
@@ -495,7 +501,7 @@ int CSiteManager::DoLocalSmartRescan()
         m_nState = kComplete;
         CError error;
         refresh(modified, error);
-    } else {
+    } else if (!run.endAnnounced.exchange(true)) {
         RuntimeTrace(kRescanTrace, "CSiteManager::DoLocalSmartRescan() - Scan Complete");
         fire_event(EVENT_RESCAN_ENDED, 0, 0);
         m_nState = kComplete;

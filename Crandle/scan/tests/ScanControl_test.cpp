@@ -144,13 +144,17 @@ TEST_F(ScanControl, StopPauseAndResumeAtRandomMomentsNeverHang)
 // link may be lost on the way.
 TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
 {
+    // nginx sends the first 20 KB of a page at once and the rest at 20 KB a second: each
+    // page takes a second, so the scan is still running at every pause and resume.
     testsupport::FixtureSiteOptions siteOptions;
-    siteOptions.pages = 60;
+    siteOptions.pages = 20;
+    siteOptions.fillerBytes = 21000;
     testsupport::FixtureSite site(siteOptions);
     testsupport::TempDir www;
     site.write(www.path());
     loopback::NginxPeer::Options peerOptions;
     peerOptions.root = www.path();
+    peerOptions.locations.push_back({"/", {"limit_rate 20k"}, {}});
     loopback::NginxPeer peer(peerOptions);
     Watchdog watchdog(std::chrono::seconds(90), "the pause and resume test");
     const ScanPlan plan = planFor(peer.url(site.facts().startPage), 4);

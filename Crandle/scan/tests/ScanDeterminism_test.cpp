@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -55,6 +57,15 @@ private:
     std::atomic<bool> m_stop {false};
     std::vector<std::thread> m_threads;
 };
+
+// How many times each check scans: a few in the suite, more when VARLO_DETERMINISM_RUNS says
+// (tools/determinism asks for thirty on a machine it loads with busy processes).
+int RunsOr(int suiteRuns)
+{
+    const char* runs = std::getenv("VARLO_DETERMINISM_RUNS");
+    const int asked = runs ? std::atoi(runs) : 0;
+    return asked > 0 ? asked : suiteRuns;
+}
 
 // The dates and times the reports print ("12/15/2026 09:41:07 AM", "Tue Dec 15 ...").
 std::string withoutDates(const std::string& text)
@@ -119,7 +130,7 @@ TEST(ScanDeterminism, EveryScanOfTheSiteGivesTheSameTextReportAndReportSet)
     testsupport::TempDir dir;
     loopback::NginxPeer peer(testsupport::e2eSite::peerOptions());
     const std::string start = peer.url(testsupport::e2eSite::facts().startPage);
-    constexpr int kRuns = 6;
+    const int runs = RunsOr(6);
 
     // The answer of one quiet scan with one worker is the one every other scan must give.
     const Reports expected = scanAndReport(start, 1, dir);
@@ -132,7 +143,7 @@ TEST(ScanDeterminism, EveryScanOfTheSiteGivesTheSameTextReportAndReportSet)
 
     const CpuBurners burners;
     for (const int workers : {1, 3, 8}) {
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runs; ++run) {
             const Reports got = scanAndReport(start, workers, dir);
             ASSERT_EQ(got.text, expected.text) << workers << " workers, run " << run;
             ASSERT_EQ(got.html.size(), expected.html.size()) << workers << " workers, run " << run;
@@ -140,6 +151,9 @@ TEST(ScanDeterminism, EveryScanOfTheSiteGivesTheSameTextReportAndReportSet)
                 << workers << " workers, run " << run << ": " << firstDifference(expected.html, got.html);
         }
     }
+    std::printf("%d scans each with 1, 3 and 8 workers: the text report and the %zu files of the HTML report set "
+                "were the same every time\n",
+                runs, expected.html.size());
 }
 
 // A site whose start page links every page twice, directly and through an address that the
@@ -169,7 +183,7 @@ TEST(ScanDeterminism, EveryPageMovedToAnAddressAlsoLinkedIsListedOnceAndItsTarge
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir dir;
     constexpr int kPages = 60;
-    constexpr int kRuns = 20;
+    const int runs = RunsOr(20);
     writeMovedSite(dir.path(), kPages);
     loopback::NginxPeer::Options options;
     options.root = dir.path();
@@ -182,7 +196,7 @@ TEST(ScanDeterminism, EveryPageMovedToAnAddressAlsoLinkedIsListedOnceAndItsTarge
     std::sort(targets.begin(), targets.end());
 
     const CpuBurners burners;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         FinishedScan scan = runScan(planFor(peer.url("/index.html"), 8));
         ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed) << "run " << run;
         CSiteManager& manager = scan.session->manager();
@@ -219,7 +233,7 @@ TEST(ScanDeterminism, TheSiteMapXmlExportIsTheSameWhateverTheWorkers)
     ASSERT_NE(expected.find("<InAnchors>"), std::string::npos);
 
     const CpuBurners burners;
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0, runs = RunsOr(10); run < runs; ++run) {
         const std::string got = exported(8);
         ASSERT_TRUE(got == expected) << "run " << run << ": "
                                      << firstDifference({{"map.xml", expected}}, {{"map.xml", got}});

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <random>
 #include <thread>
 
 namespace {
@@ -330,31 +332,52 @@ TEST_F(SmartRescan, ALocalSiteIsWalkedAndEqualsAFreshScanOfTheFolder)
     }
 }
 
+// The site map of a completed scan of a generated site with `pages` pages, served by an nginx
+// with the options given (their root is the site), with the number of its nodes.
+struct ScannedSite {
+    ScannedSite(std::size_t pages, loopback::NginxPeer::Options peerOptions)
+        : generated([pages] {
+              testsupport::FixtureSiteOptions siteOptions;
+              siteOptions.pages = pages;
+              return siteOptions;
+          }())
+    {
+        generated.write(dir.path());
+        peerOptions.root = dir.path();
+        peer = std::make_unique<loopback::NginxPeer>(peerOptions);
+        FinishedScan first = runScan(planFor(peer->url(generated.facts().startPage), 4));
+        EXPECT_EQ(first.outcome, CScanSession::Outcome::Completed);
+        EXPECT_TRUE(first.session->manager().StopHTTPSmartRescan()) << "nothing runs: nothing to stop";
+        std::string message;
+        EXPECT_EQ(StoreSiteMapBytes(first.session->manager(), map, message), S_OK) << message;
+        nodes = first.session->manager().link_graph().m_SymbolTable.size();
+    }
+
+    testsupport::TempDir dir;
+    const testsupport::FixtureSite generated;
+    std::unique_ptr<loopback::NginxPeer> peer;
+    std::vector<std::uint8_t> map;
+    std::size_t nodes = 0;
+};
+
 // A stop ends the workers and the rescan's thread (state 5, event 14) before every page
 // was asked; a stop with no rescan running, or after it ended, touches nothing.
 TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
 {
     testsupport::IsolatedEnvironment environment;
-    testsupport::TempDir dir;
-    testsupport::FixtureSiteOptions siteOptions;
-    siteOptions.pages = 3000;
-    const testsupport::FixtureSite generated(siteOptions);
-    generated.write(dir.path());
+    // The rescan asks with HEAD requests, which the server answers at 200 a second (the
+    // scan's GET requests at once): the rescan of 3,000 pages cannot end before the stop.
     loopback::NginxPeer::Options peerOptions;
-    peerOptions.root = dir.path();
-    loopback::NginxPeer peer(peerOptions);
-    FinishedScan first = runScan(planFor(peer.url(generated.facts().startPage), 4));
-    ASSERT_EQ(first.outcome, CScanSession::Outcome::Completed);
-    EXPECT_TRUE(first.session->manager().StopHTTPSmartRescan()) << "nothing runs: nothing to stop";
-    std::vector<std::uint8_t> map;
-    std::string message;
-    ASSERT_EQ(StoreSiteMapBytes(first.session->manager(), map, message), S_OK) << message;
-    const std::size_t nodes = first.session->manager().link_graph().m_SymbolTable.size();
-    first.session.reset();
+    peerOptions.httpLines = {"map $request_method $head_client { HEAD $binary_remote_addr; default \"\"; }",
+                             "limit_req_zone $head_client zone=heads:1m rate=200r/s;"};
+    peerOptions.locations.push_back({"/", {"limit_req zone=heads burst=100000"}, {}});
+    const ScannedSite site(3000, peerOptions);
+    ASSERT_FALSE(site.map.empty());
 
     CRescanSession rescan;
-    ASSERT_TRUE(rescan.load(map, message)) << message;
-    const std::size_t logStart = peer.accessLog().size();
+    std::string message;
+    ASSERT_TRUE(rescan.load(site.map, message)) << message;
+    const std::size_t logStart = site.peer->accessLog().size();
     ASSERT_TRUE(rescan.start(message)) << message;
     EXPECT_FALSE(rescan.manager().DoSmartRescan(0)) << "a second rescan beside a running one";
     EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
@@ -364,12 +387,36 @@ TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
     EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_ENDED), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_REFETCH), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LT(peer.accessLog().size() - logStart, nodes);
+    EXPECT_LT(site.peer->accessLog().size() - logStart, site.nodes);
 
     // Stopped once more after the end: no second event.
     EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
     rescan.engine().flushEvents();
     EXPECT_EQ(rescan.engine().log().events(), events);
+}
+
+// A stop that comes as the rescan ends by itself: the end is told once, and a rescan that
+// ended by itself stays complete.
+TEST(SmartRescanStop, AStopAtTheRescansOwnEndTellsTheEndOnce)
+{
+    testsupport::IsolatedEnvironment environment;
+    const ScannedSite site(8, {});
+    ASSERT_FALSE(site.map.empty());
+
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 150; ++round) {
+        CRescanSession rescan;
+        std::string message;
+        ASSERT_TRUE(rescan.load(site.map, message)) << message;
+        ASSERT_TRUE(rescan.start(message)) << message;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
+        rescan.engine().flushEvents();
+        const std::vector<int> events = rescan.engine().log().events();
+        ASSERT_EQ(std::count(events.begin(), events.end(), EVENT_RESCAN_ENDED), 1) << "round " << round;
+        const int state = rescan.manager().state();
+        ASSERT_TRUE(state == CSiteManager::kStopped || state == CSiteManager::kComplete) << "round " << round;
+    }
 }
 
 }  // namespace
