@@ -18,6 +18,7 @@
 #include "UrlText.h"
 #include "VFile.h"
 #include "VarloRunTime.h"
+#include "WebServicePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,15 +74,13 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
             const CGraphNode& node = *owned;
             const CElement& element = node.element;
             bool pageWithFailure = false;
-            // Web-service rules belong to the page whose address text is their service path.
-            WebServiceAssertionList& services = graph.web_service_assertions();
-            std::string address;
-            if (!services.empty())
-                owned->element.URL_of(address);
-            if (services.begin_for_page(address)) {
-                pageWithFailure = true;
-                CWebServiceAssertion* service = nullptr;
-                while (services.next_for_page(service)) {
+            const WebServiceAssertionList& services = graph.web_service_assertions();
+            if (!services.empty()) {
+                const std::vector<const CWebServiceAssertion*> rules =
+                    WebServicePage(owned->element, m_sSiteRoot).RulesOf(services);
+                if (!rules.empty())
+                    pageWithFailure = true;
+                for (const CWebServiceAssertion* service : rules) {
                     counts.m_assertions += 1;
                     if (service->m_nOutcome == CWebServiceAssertion::kFailed)
                         counts.m_failed_assertions += 1;

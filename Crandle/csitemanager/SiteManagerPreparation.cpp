@@ -11,6 +11,7 @@
 #include "SiteEngine.h"
 #include "StartupParms.h"
 #include "TextMatch.h"
+#include "WebServicePage.h"
 
 int CSiteManager::build_link_graph_based_on_files(const std::string& folder,
                                                   std::vector<std::pair<std::string, int>>& failedFolders,
@@ -25,17 +26,9 @@ int CSiteManager::build_link_graph_based_on_files(const std::string& folder,
     const int result = builder.build_link_graph_based_on_files(path, failedFolders, error);
     // The engine calls a service at its Internet root followed by the name: the names are
     // the files' paths below the site's folder.
-    std::string prefix = path;
-    if (prefix.empty() || prefix.back() != '/')
-        prefix += '/';
     if (m_pEngine) {
-        for (std::string url : webServiceFiles) {
-            if (UTL::StartsWithNoCase(url, "file://"))
-                url.erase(0, 7);
-            if (url.starts_with(prefix))
-                url.erase(0, prefix.size());
-            m_pEngine->add_web_service_file(url);
-        }
+        for (const std::string& url : webServiceFiles)
+            m_pEngine->add_web_service_file(NameBelowSiteRoot(url, path));
     }
     return result;
 }

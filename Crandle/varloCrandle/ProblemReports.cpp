@@ -18,6 +18,7 @@
 #include "UriFactory.h"
 #include "VarloRunTime.h"
 #include "WebServiceAssertion.h"
+#include "WebServicePage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,19 +56,13 @@ bool IsPageKind(int kind)
            (kind >= kElementNotesDatabase && kind <= kElementNotesAgent);
 }
 
-// The web-service rules of the site whose service path is text, in list order.
-std::vector<const CWebServiceAssertion*> WebServiceRulesOf(CLinkGraph& graph, const std::string& text)
+// The web-service rules of the site that belong to the node's page, in list order.
+std::vector<const CWebServiceAssertion*> WebServiceRulesOf(CSiteManager& manager, CGraphNode& node)
 {
-    std::vector<const CWebServiceAssertion*> rules;
-    for (const auto& rule : graph.web_service_assertions().rules())
-        if (rule && rule->m_sService == text)
-            rules.push_back(rule.get());
-    return rules;
-}
-
-std::string UriPathOf(const CGraphNode& node)
-{
-    return node.element.uri() ? std::string(node.element.uri()->path()) : std::string();
+    const WebServiceAssertionList& rules = manager.link_graph().web_service_assertions();
+    if (rules.empty())
+        return {};
+    return WebServicePage(node.element, manager.site_root_of()).RulesOf(rules);
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ void CReportBuilder::doAllProblems()
         int problems = 0;
         if (m_params.m_bDisplayAssertions) {
             if (element.m_nKind == kElementWebService)
-                serviceRules = WebServiceRulesOf(graph, UriPathOf(*node));
+                serviceRules = WebServiceRulesOf(m_manager, *node);
             if (!serviceRules.empty() || m_manager.has_failed_assertions(key) == CLinkGraph::kRuleFailed)
                 problems |= kProblemFailedRule;
         }
@@ -247,13 +242,12 @@ void CReportBuilder::doBrokenLinksDetails()
 
 void CReportBuilder::doFailedRules()
 {
-    CLinkGraph& graph = m_manager.link_graph();
     const std::vector<CGraphNode*> nodes = gather(CFilter());
     // The graph's order: ascending by key.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         CGraphNode* node = *it;
         if (node->element.m_nKind == kElementWebService) {
-            for (const CWebServiceAssertion* rule : WebServiceRulesOf(graph, node->element.path_text_of())) {
+            for (const CWebServiceAssertion* rule : WebServiceRulesOf(m_manager, *node)) {
                 if (rule->m_nOutcome != CWebServiceAssertion::kFailed)
                     continue;
                 ReportRow row = copyOf(node, kProblemFailedRule, rule->m_sName);
@@ -279,7 +273,6 @@ void CReportBuilder::doFailedRules()
 
 void CReportBuilder::doRules()
 {
-    CLinkGraph& graph = m_manager.link_graph();
     const std::vector<CGraphNode*> nodes = gather(CFilter());
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         CGraphNode* node = *it;
@@ -297,7 +290,7 @@ void CReportBuilder::doRules()
             if (!keepRuleRow(std::move(row)))
                 return;
         }
-        for (const CWebServiceAssertion* rule : WebServiceRulesOf(graph, node->element.path_text_of())) {
+        for (const CWebServiceAssertion* rule : WebServiceRulesOf(m_manager, *node)) {
             const int problem = rule->m_nOutcome == CWebServiceAssertion::kPassed   ? kProblemNone
                                 : rule->m_nOutcome == CWebServiceAssertion::kFailed ? kProblemFailedRule
                                                                                     : kProblemRuleNotEvaluated;

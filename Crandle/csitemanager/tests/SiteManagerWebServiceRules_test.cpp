@@ -302,15 +302,19 @@ TEST_F(WebServiceRuleScan, RulesCountInTheSiteTotalsOnThePageNamedByTheirService
 {
     ASSERT_NO_FATAL_FAILURE(scanWithRules(rule("page pass", "/quote.asmx", "", "42") +
                                           rule("page fail", "/quote.asmx", "", "7") +
+                                          rule("below the root", "quote.asmx", "", "42") +
+                                          rule("full address", url("/quote.asmx"), "", "7") +
                                           rule("elsewhere", "svc/stock.asmx", "symbol=VRL", "42")));
     EXPECT_EQ(verdicts().at("page pass"), (Verdict {kPassed, "42"}));
     EXPECT_EQ(verdicts().at("page fail"), (Verdict {kFailed, "42"}));
+    EXPECT_EQ(verdicts().at("below the root"), (Verdict {kPassed, "42"}));
+    EXPECT_EQ(verdicts().at("full address"), (Verdict {kFailed, "42"}));
     TSiteCounts counts;
     ASSERT_TRUE(manager->site_counts(counts));
-    // Only the two rules whose service path is the URL text of a crawled page count; that
-    // page is the one page with rules.
-    EXPECT_EQ(counts.m_assertions, 2u);
-    EXPECT_EQ(counts.m_failed_assertions, 1u);
+    // Only the rules that name a crawled page count (by its URL text, its full address or
+    // its name below the site root); that page is the one page with rules.
+    EXPECT_EQ(counts.m_assertions, 4u);
+    EXPECT_EQ(counts.m_failed_assertions, 2u);
     EXPECT_EQ(counts.m_pages_with_failed_global_Vettics, 1u);
 }
 

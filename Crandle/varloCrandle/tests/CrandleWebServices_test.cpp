@@ -3,13 +3,15 @@
 // name, a description in another declared encoding as UTF-8; a missing, failing, unreadable
 // or oversized description, an unreachable service and an address that is no web address
 // fail with an empty text; the engine's list of web-service names, filled by the scan of a
-// local folder.
+// local folder; the web-service rules of a scanned folder in the rule reports and the site
+// counts.
 
 #include "Crandle.h"
 
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "ReportTestSupport.h"
+#include "SiteStatistics.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,95 @@ TEST(EngineWebServices, CallsStayOnTheInternetRootsServerAndCarryEncodedValues)
     ASSERT_EQ(SetInternetRoot(engine, root.substr(0, root.size() - 1)), S_OK);
     EXPECT_EQ(engine.WebServiceQuery(".example.org/x", answer), E_FAIL);
     EXPECT_EQ(peer.requests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A scanned local folder with a calculator service whose Add method the Internet root's
+// server answers; the rules are stored as the Web Methods view stores them (the service
+// named below the site root) and as older scan plans hold them (the file's absolute path).
+class WebServiceRulesInReports : public ::testing::Test {
+protected:
+    void scan(const std::string& rules)
+    {
+        std::filesystem::create_directories(site.path() / "svc");
+        testsupport::writeFile(site.path() / "index.html",
+                               "<html><body><a href=\"svc/calc.asmx\">calc</a></body></html>");
+        testsupport::writeFile(site.path() / "svc" / "calc.asmx", "<%@ WebService Class=\"Calc\" %>");
+        testsupport::writeFile(site.path() / "svc" / "stock.asmx", "<%@ WebService Class=\"Stock\" %>");
+        TStartupParameters params = reporttest::LocalParams(site.path());
+        params.internet_site_root = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+        params.DotNetWebServices = rules;
+        reporttest::Scan(engine, params);
+    }
+
+    // The rows of a report: path, rule type, value, problem and defect texts.
+    std::vector<ReportRowOut> rows(int report)
+    {
+        EXPECT_GE(engine.SelectReport(report), S_OK);
+        const std::vector<int> fields {0, 22, 23, 24, 25};
+        EXPECT_EQ(engine.EnumReset(&fields), S_OK);
+        std::vector<ReportRowOut> all;
+        std::vector<ReportRowOut> batch;
+        while (engine.EnumNext(50, batch) == S_OK)
+            all.insert(all.end(), batch.begin(), batch.end());
+        return all;
+    }
+
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir site;
+    loopback::HttpPeer peer {[](httplib::Server& server, loopback::HttpPeer& self) {
+        server.Get("/svc/calc.asmx/Add", [&self](const httplib::Request& request, httplib::Response& response) {
+            self.record(request);
+            const long sum = std::strtol(request.get_param_value("a").c_str(), nullptr, 10) +
+                             std::strtol(request.get_param_value("b").c_str(), nullptr, 10);
+            response.set_content("<?xml version=\"1.0\"?><int xmlns=\"http://tempuri.org/\">" + std::to_string(sum) +
+                                     "</int>",
+                                 "text/xml");
+        });
+    }};
+    CCrandle engine;
+};
+
+// A failing rule is reported against the service's page and counted whether it names the
+// service below the site root or by the file's absolute path; a rule naming no page of the
+// site is in no report row and no count.
+TEST_F(WebServiceRulesInReports, RulesBelongToTheServicePageByTheirNameBelowTheRootOrAbsolutePath)
+{
+    const std::string absolute = (site.path() / "svc" / "calc.asmx").string();
+    scan("\r\fsum\fsvc/calc.asmx\fAdd\fa=2&b=3\f5\f"
+         "\r\fwrong sum\fsvc/calc.asmx\fAdd\fa=2&b=3\f6\f"
+         "\r\fold plan\f" +
+         absolute +
+         "\fAdd\fa=1&b=1\f3\f"
+         "\r\fno page\fsvc/none.asmx\fAdd\fa=1&b=1\f2\f");
+    const std::string page = "file://" + absolute;
+    // Path, rule type, value, problem and defect of each row that is about a rule.
+    using Row = std::vector<std::string>;
+    const auto ruleRows = [&](int report) {
+        std::vector<Row> listed;
+        for (const ReportRowOut& row : rows(report))
+            if (row.texts[1] == ".NET Assertion")
+                listed.push_back(row.texts);
+        return listed;
+    };
+    EXPECT_EQ(ruleRows(23), (std::vector<Row> {{page, ".NET Assertion", "5", "Failed Vettics", "wrong sum"},
+                                               {page, ".NET Assertion", "n/a", "Failed Vettics", "old plan"}}));
+    EXPECT_EQ(ruleRows(27), (std::vector<Row> {{page, ".NET Assertion", "6", "Failed Vettics", "wrong sum"},
+                                               {page, ".NET Assertion", "3", "Failed Vettics", "old plan"}}));
+    EXPECT_EQ(ruleRows(31), (std::vector<Row> {{page, ".NET Assertion", "5", "n/a", "5"},
+                                               {page, ".NET Assertion", "6", "Failed Vettics", "6"},
+                                               {page, ".NET Assertion", "3", "Failed Vettics", "3"}}));
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(engine.GetSiteCounts(bytes), S_OK);
+    TSiteCounts counts {};
+    DecodeSiteCounts(bytes.data(), bytes.size(), counts);
+    EXPECT_EQ(counts.m_assertions, 3u);
+    EXPECT_EQ(counts.m_failed_assertions, 2u);
+    EXPECT_EQ(counts.m_pages_with_failed_global_Vettics, 1u);
 }
 
 }  // namespace
