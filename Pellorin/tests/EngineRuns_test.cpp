@@ -196,7 +196,7 @@ TEST_F(EngineRuns, AnAnalysisDueSecondsAheadStoresItsMapAndReportsAndItsSuccesso
     EXPECT_EQ(loopback::runProgram({VARLO_SCAN_PROGRAM, "--load-map", analysis->SiteMapPath(), "--quiet"}), 0);
     const std::string problems = testsupport::readFile(analysis->ResultTextPath());
     EXPECT_NE(problems.find(site.peer.baseUrl()), std::string::npos) << problems;
-    EXPECT_TRUE(fs::exists(reports / "summary.html"));
+    EXPECT_TRUE(fs::exists(reports / "summary.htm"));
     for (CScheduleInfo* successor : successors)
         ASSERT_TRUE(AwaitEnd(successor));
     // Its history: started, then its result; then the successors' starts in list order.

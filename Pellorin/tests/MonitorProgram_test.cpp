@@ -148,7 +148,9 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
         const auto mails = sink.waitForMessages(1);
         ASSERT_EQ(mails.size(), 1u) << monitor.Output();
         EXPECT_EQ(mails[0].rcptTo, std::vector<std::string>{"webmaster@example.test"});
-        EXPECT_NE(mails[0].content.find("http://reports.example.test/nightly/"), std::string::npos) << mails[0].content;
+        // The link names the report's root page, which the run wrote.
+        EXPECT_NE(mails[0].content.find("http://reports.example.test/nightly/summary.htm\r\n"), std::string::npos)
+            << mails[0].content;
         EXPECT_NE(mails[0].content.find("Details:"), std::string::npos) << mails[0].content;
         // The event log's lines: the start, then the result in place of "Done".
         const std::string output = monitor.AwaitOutput(",Warning,Analyze site,nightly\n");
@@ -165,7 +167,7 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
     EXPECT_EQ(stored->m_nWarnings, 1);
     EXPECT_NE(stored->m_tLastFinished, 0);
     EXPECT_TRUE(fs::exists(stored->SiteMapPath()));
-    EXPECT_TRUE(fs::exists(m_dir / "reports" / "summary.html"));
+    EXPECT_TRUE(fs::exists(m_dir / "reports" / "summary.htm"));
 
     // The same event once, by name, for a cron job: 1 for a warning; 2 for no such event.
     MonitorRun once({"/run:nightly"}, m_dir / "once");
