@@ -330,7 +330,7 @@ TEST_F(EngineRuns, AKilledEngineServerEndsTheRunWithItsLineAndTheScanResumesFrom
     EXPECT_EQ(loopback::runProgram({VARLO_SCAN_PROGRAM, "--load-map", analysis->SiteMapPath(), "--quiet"}), 0);
 }
 
-TEST_F(EngineRuns, AScanTheEngineStopsCompletesAndAnEngineThatEndsEndsTheRunAsNotCompleted)
+TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStopNowStopsIt)
 {
     SiteOnNginx site(24, true);
     struct Case {
@@ -379,6 +379,24 @@ TEST_F(EngineRuns, AScanTheEngineStopsCompletesAndAnEngineThatEndsEndsTheRunAsNo
             EXPECT_NE(Log().find(",Not completed: the "), std::string::npos) << Log();
         }
     }
+
+    // Stop Now: the run ends at once as stopped, its engine released.
+    CScheduleInfo* stopped = Add([&](CScheduleInfo& event) {
+        event.m_strName = "stopped now";
+        event.m_nEventType = kEventAnalyzeSite;
+        event.m_strSite = site.peer.url("/index.html");
+        Settings(event.m_siteSettings, event.m_strSite);
+    });
+    const std::size_t index = m_controller->Call([] { return g_eventList.size() - 1; });
+    ASSERT_TRUE(m_controller->Call([&] { return m_controller->Commands().StartNow(index).done; }));
+    std::this_thread::sleep_for(1s);
+    m_controller->Call([&] {
+        EXPECT_TRUE(m_controller->Commands().StopNow(index).done);
+        EXPECT_EQ(m_tasks.FindTask(stopped->m_dwEventId), nullptr);
+        EXPECT_EQ(stopped->m_nResult, kResultStopped);
+        EXPECT_NE(stopped->m_tLastFinished, 0);
+        EXPECT_FALSE(m_controller->Commands().StopNow(index).done) << "nothing left to stop";
+    });
 }
 
 }  // namespace
