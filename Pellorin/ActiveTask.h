@@ -139,7 +139,9 @@ public:
 //        "<user>" -
 // each part one argument; the last, "-", says that the password is read from file
 // descriptor 3 up to its end (it is never on the command line or in the environment). The
-// tool ends with an exit code of the monitor's table.
+// tool ends with an exit code of the monitor's table. Its progress reaches the monitor's
+// message window (MonitorApp.h); the log locations it could not fetch it leaves in
+// "failures.txt" of the user's private runtime folder, which the end of the run reads.
 class CGetLogsTask : public CProcessTask {
 public:
     CGetLogsTask(CActiveTaskArray& set, CScheduleInfo* event);

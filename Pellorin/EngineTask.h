@@ -57,6 +57,8 @@ public:
         int filesLeft = 0;
     };
     Progress SideProgress(int side) const { return m_sides[side].progress; }
+    // The engine of a side while the run holds it, or null.
+    CCrandleClient* Engine(int side) const { return m_sides[side].engine.get(); }
 
 protected:
     CEngineTask(CActiveTaskArray& set, CScheduleInfo* event, CEngineBus& bus);

@@ -52,9 +52,17 @@ bool CMonitorTimers::SkipOffTime(CScheduleInfo& event, std::int64_t now)
 {
     const std::int64_t due = event.m_tNextRun;
     const std::int64_t late = now - due;
-    if (late >= -kDueTolerance && late <= kDueTolerance)
+    if (late < 0) {
+        // Not yet due (the clock was set back since the timer was armed): the timer waits for
+        // the time again, so the event never starts before it and never twice for it.
+        RuntimeTrace(crGeneral1, "Task %lx: woken %lld seconds before its time\n",
+                     static_cast<unsigned long>(event.m_dwEventId), static_cast<long long>(-late));
+        ScheduleNextEvent();
+        return true;
+    }
+    if (late <= kDueTolerance)
         return false;
-    if (late > 0 && event.m_nScheduleKind == kScheduleOnce) {
+    if (event.m_nScheduleKind == kScheduleOnce) {
         // Its only time has passed: it runs now rather than never.
         AppendEventLog(event.m_dwEventId,
                        JoinEventLogFields({FormatEventTime(now),
@@ -66,10 +74,11 @@ bool CMonitorTimers::SkipOffTime(CScheduleInfo& event, std::int64_t now)
     RuntimeTrace(crGeneral1, "Task %lx: due at %lld, woken at %lld: not started\n",
                  static_cast<unsigned long>(event.m_dwEventId), static_cast<long long>(due),
                  static_cast<long long>(now));
-    const std::string why = late > 0 ? "Skipped: the monitor woke " + std::to_string(late) + " seconds late"
-                                     : "Skipped: the clock was set back " + std::to_string(-late) + " seconds";
-    AppendEventLog(event.m_dwEventId, JoinEventLogFields({FormatEventTime(now), why + " (due at " + FormatEventTime(due) + ")",
-                                                          event.GetTypeName(), event.m_strName}));
+    AppendEventLog(event.m_dwEventId,
+                   JoinEventLogFields({FormatEventTime(now),
+                                       "Skipped: the monitor woke " + std::to_string(late) + " seconds late (due at " +
+                                           FormatEventTime(due) + ")",
+                                       event.GetTypeName(), event.m_strName}));
     event.m_tNextRun = 0;
     ScheduleNextEvent();
     return true;
@@ -91,8 +100,8 @@ void CMonitorTimers::OnDueTimer()
     }
     if (SkipOffTime(*event, now))
         return;
-    // This occurrence is consumed whatever follows, also when the wake-up came a moment early.
-    event->ComputeNextRun(std::max(now, event->m_tNextRun));
+    // This occurrence is consumed whatever follows.
+    event->ComputeNextRun(now);
     if (CActiveTask* task = m_tasks.FindTask(event->m_dwEventId); task && task->Kind() == kTaskRun) {
         RuntimeTrace(crGeneral1, "Task %lx not started because previous instance is still running\n",
                      static_cast<unsigned long>(event->m_dwEventId));

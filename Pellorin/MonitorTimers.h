@@ -5,10 +5,11 @@
 // second: finished tasks are removed, successors whose predecessor is gone lose their
 // schedule, and the row and tray pictures are worked out for the window).
 //
-// A due event is started only within 60 seconds of its time. A wake-up further off (a
-// suspension, a clock step, a loaded machine) starts nothing and schedules the event's next
-// regular time, with a line in the event log; an event that runs once is started on such a
-// late wake-up all the same, since it has no later time.
+// A due event starts at its time or up to 60 seconds after it. A later wake-up (a
+// suspension, a clock set forward, a loaded machine) starts nothing and schedules the event's
+// next regular time, with a line in the event log; an event that runs once is started on
+// such a late wake-up all the same, since it has no later time. A wake-up before the time (the
+// clock set back) waits for the time.
 
 #include "MonitorClock.h"
 #include "ScheduleInfo.h"
@@ -39,7 +40,7 @@ struct MonitorStatus {
 
 class CMonitorTimers {
 public:
-    // How far from its time a due event may start.
+    // How late after its time a due event may start.
     static constexpr std::int64_t kDueTolerance = 60;
 
     CMonitorTimers(const MonitorClock& clock, CActiveTaskArray& tasks);
@@ -68,7 +69,8 @@ public:
     CActiveTaskArray& Tasks() { return m_tasks; }
 
 private:
-    // Skips a due time too far from now; false when the event is to start all the same.
+    // Skips a due time that has not come or passed too long ago; false when the event is to
+    // start.
     bool SkipOffTime(CScheduleInfo& event, std::int64_t now);
     void UpdateStatus();
 

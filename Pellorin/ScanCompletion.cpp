@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr const char* kSummaryPage = "summary.htm";
+
 void TraceFailure(const char* call, HRESULT status)
 {
     RuntimeTrace(crGeneral1, "%s failed:\n%s\n", call, HResultText(status).c_str());
@@ -123,7 +125,8 @@ std::string CEngineTask::GenerateHTMLReport()
     if (!reporter || !engine)
         return {};
     CScanningObjectRef site(engine->serverName(), engine->objectPath());
-    std::string root;
+    // The root page under the name that the event's notice and details link to.
+    std::string root = kSummaryPage;
     HRESULT status = reporter->SetScanningObject(&site);
     if (SUCCEEDED(status))
         status = reporter->GenerateHTMLReports(2, GetTemplateFolder(), root);

@@ -8,6 +8,7 @@
 #include "ActiveTaskArray.h"
 #include "EngineRuns.h"
 #include "EventFolders.h"
+#include "EventLog.h"
 #include "EventStore.h"
 #include "MonitorApp.h"
 #include "MonitorController.h"
@@ -88,34 +89,32 @@ std::string Now()
     return FormatEventTime(std::time(nullptr));
 }
 
-// The run lines of the headless program, from the events' start and finish times.
+// The lines of the headless program: each new entry of the event log (a run starting, its
+// result, a skipped time), as the log has it.
 class RunLines {
 public:
-    explicit RunLines(std::ostream& out) : m_out(out) {}
+    explicit RunLines(std::ostream& out) : m_out(out)
+    {
+        EventLogStream log = OpenEventLog(EventLogMode::Read);
+        if (log && std::fseek(log.get(), 0, SEEK_END) == 0)
+            m_offset = EventLogPosition(log.get());
+    }
     void Update()
     {
-        for (const auto& event : g_eventList) {
-            std::int64_t started, finished;
-            {
-                std::lock_guard lock(event->m_csLock);
-                started = event->m_tLastStarted;
-                finished = event->m_tLastFinished;
-            }
-            auto [seen, added] = m_seen.try_emplace(event->m_dwEventId, started, finished);
-            if (added)
-                continue;
-            if (seen->second.first != started && started != 0)
-                m_out << Now() << " Starting " << event->GetTypeName() << " \"" << event->m_strName << "\"\n";
-            if (seen->second.second != finished && finished != 0)
-                m_out << Now() << " Done \"" << event->m_strName << "\": " << event->GetShortResultText() << "\n";
-            seen->second = {started, finished};
-        }
+        EventLogStream log = OpenEventLog(EventLogMode::Read);
+        if (!log)
+            return;
+        SeekEventLog(log.get(), m_offset);
+        std::string text;
+        while (ReadEventLogLine(log.get(), text, true) != kEventLogEnd)
+            m_out << text << "\n";
+        m_offset = EventLogPosition(log.get());
         m_out.flush();
     }
 
 private:
     std::ostream& m_out;
-    std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> m_seen;
+    std::int64_t m_offset = 0;
 };
 
 // The exit code of a finished run: 0 success, 1 warning, 2 anything else.
@@ -208,13 +207,13 @@ int Run(const MonitorCommandLine& line)
 
     std::atomic<int> exitCode{0};
     RunLines lines(std::cout);
-    std::uint32_t runId = 0;
+    std::optional<std::uint32_t> runId;  // the event of -run, once started
     controller.Timers().SetTickObserver([&] {
         lines.Update();
-        if (!line.runEvent || runId == 0)
+        if (!runId)
             return;
-        const CScheduleInfo* event = FindEvent(runId);
-        if (event && !tasks.FindTask(runId) && event->m_tLastFinished != 0) {
+        const CScheduleInfo* event = FindEvent(*runId);
+        if (event && !tasks.FindTask(*runId) && event->m_tLastFinished != 0) {
             exitCode = ExitCodeOf(event->m_nResult);
             controller.Quit();
         }
@@ -222,7 +221,6 @@ int Run(const MonitorCommandLine& line)
     const bool started = controller.Start(
         [&] {
             const std::size_t loaded = LoadTasks();
-            lines.Update();
             if (line.runEvent) {
                 std::size_t index = 0;
                 for (const auto& event : g_eventList) {
@@ -243,6 +241,7 @@ int Run(const MonitorCommandLine& line)
                 }
                 event->m_tLastFinished = 0;
                 runId = event->m_dwEventId;
+                lines.Update();
                 return;
             }
             controller.Timers().ScheduleNextEvent();

@@ -196,7 +196,7 @@ TEST_F(EngineRuns, AnAnalysisDueSecondsAheadStoresItsMapAndReportsAndItsSuccesso
     EXPECT_EQ(loopback::runProgram({VARLO_SCAN_PROGRAM, "--load-map", analysis->SiteMapPath(), "--quiet"}), 0);
     const std::string problems = testsupport::readFile(analysis->ResultTextPath());
     EXPECT_NE(problems.find(site.peer.baseUrl()), std::string::npos) << problems;
-    EXPECT_TRUE(fs::exists(reports / "summary.html"));
+    EXPECT_TRUE(fs::exists(reports / "summary.htm"));
     for (CScheduleInfo* successor : successors)
         ASSERT_TRUE(AwaitEnd(successor));
     // Its history: started, then its result; then the successors' starts in list order.
@@ -328,6 +328,75 @@ TEST_F(EngineRuns, AKilledEngineServerEndsTheRunWithItsLineAndTheScanResumesFrom
         EXPECT_EQ(analysis->m_nResult, kResultWarning);
     });
     EXPECT_EQ(loopback::runProgram({VARLO_SCAN_PROGRAM, "--load-map", analysis->SiteMapPath(), "--quiet"}), 0);
+}
+
+TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStopNowStopsIt)
+{
+    SiteOnNginx site(24, true);
+    struct Case {
+        std::string title;
+        std::function<HRESULT(CCrandleProxy&)> call;  // on the run's engine object, from outside
+        bool completed;
+    };
+    const std::vector<Case> cases = {
+        {"stopped: the map and the problem report of what was scanned", [](CCrandleProxy& e) { return e.StopScan(); },
+         true},
+        {"the engine ends", [](CCrandleProxy& e) { return e.HaraKiri(0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        CScheduleInfo* analysis = Add([&](CScheduleInfo& event) {
+            event.m_strName = c.title;
+            event.m_nEventType = kEventAnalyzeSite;
+            event.m_strSite = site.peer.url("/index.html");
+            Settings(event.m_siteSettings, event.m_strSite);
+        });
+        std::string server, path;
+        ASSERT_TRUE(m_controller->Call([&] {
+            if (!m_controller->Commands().StartNow(g_eventList.size() - 1).done)
+                return false;
+            auto* task = dynamic_cast<CEngineTask*>(m_tasks.FindTask(analysis->m_dwEventId));
+            if (!task || !task->Engine(CEngineTask::kBaseline))
+                return false;
+            server = task->Engine(CEngineTask::kBaseline)->serverName();
+            path = task->Engine(CEngineTask::kBaseline)->objectPath();
+            return true;
+        }));
+        std::this_thread::sleep_for(1s);  // a few pages into the scan
+        {
+            auto connection = sdbus::createSessionBusConnection();
+            connection->enterEventLoopAsync();
+            CCrandleClient attached(*connection, server, path);
+            EXPECT_EQ(attached.call(c.call), S_OK);
+        }
+        ASSERT_TRUE(AwaitEnd(analysis, 60s * testsupport::kPatienceFactor));
+        if (c.completed) {
+            EXPECT_NE(Result(analysis), kResultNotCompleted);
+            EXPECT_TRUE(fs::exists(analysis->SiteMapPath()));
+            EXPECT_TRUE(fs::exists(analysis->ResultTextPath()));
+        } else {
+            EXPECT_EQ(Result(analysis), kResultNotCompleted);
+            EXPECT_NE(Log().find(",Not completed: the "), std::string::npos) << Log();
+        }
+    }
+
+    // Stop Now: the run ends at once as stopped, its engine released.
+    CScheduleInfo* stopped = Add([&](CScheduleInfo& event) {
+        event.m_strName = "stopped now";
+        event.m_nEventType = kEventAnalyzeSite;
+        event.m_strSite = site.peer.url("/index.html");
+        Settings(event.m_siteSettings, event.m_strSite);
+    });
+    const std::size_t index = m_controller->Call([] { return g_eventList.size() - 1; });
+    ASSERT_TRUE(m_controller->Call([&] { return m_controller->Commands().StartNow(index).done; }));
+    std::this_thread::sleep_for(1s);
+    m_controller->Call([&] {
+        EXPECT_TRUE(m_controller->Commands().StopNow(index).done);
+        EXPECT_EQ(m_tasks.FindTask(stopped->m_dwEventId), nullptr);
+        EXPECT_EQ(stopped->m_nResult, kResultStopped);
+        EXPECT_NE(stopped->m_tLastFinished, 0);
+        EXPECT_FALSE(m_controller->Commands().StopNow(index).done) << "nothing left to stop";
+    });
 }
 
 }  // namespace

@@ -249,6 +249,27 @@ TEST_F(MonitorSchedule, AnOccurrenceIsSkippedWhileThePreviousRunGoesOnAndTheNext
     EXPECT_FALSE(timers.DueTime());
 }
 
+TEST_F(MonitorSchedule, AWakeUpBeforeTheDueTimeWaitsForItAndTheEventRunsOnce)
+{
+    eventtest::Zone zone("UTC");
+    addEvent({"once", kScheduleOnce, "2026-05-01 10:00 +0000"});
+    int started = 0;
+    CMonitorTimers timers(m_clock, *m_tasks);
+    timers.SetActivation([&](CScheduleInfo*) { ++started; });
+    m_clock.now = At("2026-05-01 09:00 +0000");
+    timers.ScheduleNextEvent();
+    // The clock read shows a moment before the time the timer expired at (set back since).
+    const std::int64_t due = *timers.DueTime();
+    m_clock.now = due - 1;
+    timers.OnDueTimer();
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(timers.DueTime().value_or(0), due);
+    m_clock.now = due;
+    timers.OnDueTimer();
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(timers.DueTime()) << "armed again for the time it has just run at";
+}
+
 TEST_F(MonitorSchedule, TheStatusTickDropsOrphanedSuccessorsAndShowsRunsAndFailures)
 {
     CMonitorTimers timers(m_clock, *m_tasks);
