@@ -28,6 +28,18 @@ bool is_head_kind(std::int32_t kind)
 
 constexpr std::int32_t kFlashKind = 43;
 
+// Gives the node the digest of the body read for it. Other workers read and write a node's
+// digest too (a redirect's target, a page that a stop sent back to the queue), so it is
+// written under the graph's lock.
+void take_body_digest(CLinkGraph& graph, CGraphNode& node, const std::string& digest)
+{
+    if (digest.empty())
+        return;
+    CDoorLock lock(graph.symbol_table_door, __FILE_NAME__, __LINE__);
+    if (digest != node.md5key)
+        node.md5key = digest;
+}
+
 }  // namespace
 
 void CExpander::progress(int state, std::string url)
@@ -98,8 +110,7 @@ void CExpander::DoRemote()
         check_web_error(node, this, m_error);
         node->request_data = m_pParser->document_request_httprequestdata();
     } else {
-        if (!m_pReader->body_digest().empty() && m_pReader->body_digest() != node->md5key)
-            node->md5key = m_pReader->body_digest();
+        take_body_digest(graph, *node, m_pReader->body_digest());
         if (node->status != CGraphNode::kDone) {
             if (m_pParser->document_content_type().starts_with("text/html")) {
                 if (node->element.m_nKind == kElementUnknown) {
@@ -123,8 +134,7 @@ void CExpander::DoRemote()
                     url = expander::url_of(node);
                     // The body read belongs to the target this worker now parses: it gets its
                     // digest as if it had been fetched directly.
-                    if (!m_pReader->body_digest().empty())
-                        node->md5key = m_pReader->body_digest();
+                    take_body_digest(graph, *node, m_pReader->body_digest());
                     if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
                         return;
                 } else {

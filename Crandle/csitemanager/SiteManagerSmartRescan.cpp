@@ -294,12 +294,20 @@ bool CSiteManager::FindModifiedAndDeletedUrls(std::vector<std::string>& modified
         }
     }
     RuntimeTrace(kRescanTrace, "FindModifiedAndDeletedUrls() - Starting infinite waitforMultipleObjects");
+    // Joined without the workers' lock, which a stop takes to reach them meanwhile; the list
+    // itself stays as it is until they have ended.
+    std::vector<SmartRescanWorker*> asking;
     {
         std::lock_guard lock(run->workersLock);
-        for (auto& worker : run->workers) {
-            if (worker->thread.joinable())
-                worker->thread.join();
-        }
+        for (auto& worker : run->workers)
+            asking.push_back(worker.get());
+    }
+    for (SmartRescanWorker* worker : asking) {
+        if (worker->thread.joinable())
+            worker->thread.join();
+    }
+    {
+        std::lock_guard lock(run->workersLock);
         run->workers.clear();
     }
     RuntimeTrace(kRescanTrace, "FindModifiedAndDeletedUrls() - infinite waitforMultipleObjects finished");

@@ -62,21 +62,37 @@ Status SettingsStore::forRoot(Root root, std::shared_ptr<SettingsStore>& out)
 
     const StoreLocation location = storeLocation(root);
     const bool readOnly = storeIsReadOnly(location);
-    std::lock_guard lock(mutex);
-    auto& cached = stores[root];
-    if (cached && cached->file() == location.file.string() && cached->readOnly() == readOnly && !cached->empty()) {
-        out = cached;
-        return Status::Ok;
+    const auto usable = [&](const std::shared_ptr<SettingsStore>& store) {
+        return store && store->file() == location.file.string() && store->readOnly() == readOnly && !store->empty();
+    };
+    {
+        std::lock_guard lock(mutex);
+        if (const auto& cached = stores[root]; usable(cached)) {
+            out = cached;
+            return Status::Ok;
+        }
     }
+    // Opened outside the cache's lock: an open may wait for another process's write lock,
+    // and a thread inside a write scope of one store may open another meanwhile.
+    std::shared_ptr<SettingsStore> opened;
     try {
-        cached = std::make_shared<SettingsStore>(location.file.string(), readOnly);
-        out = cached;
-        return Status::Ok;
+        opened = std::make_shared<SettingsStore>(location.file.string(), readOnly);
     } catch (const std::exception& error) {
-        cached.reset();
+        {
+            std::lock_guard lock(mutex);
+            if (!usable(stores[root]))
+                stores[root].reset();
+        }
         setLastFailure(std::string("settings store ") + location.file.string() + ": " + error.what());
         return Status::Failed;
     }
+    std::lock_guard lock(mutex);
+    auto& cached = stores[root];
+    // A store another thread opened meanwhile serves both.
+    if (!usable(cached))
+        cached = std::move(opened);
+    out = cached;
+    return Status::Ok;
 }
 
 SettingsStore::SettingsStore(std::string file, bool readOnly) : m_file(std::move(file)), m_readOnly(readOnly)

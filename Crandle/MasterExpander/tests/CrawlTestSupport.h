@@ -11,6 +11,7 @@
 #include "Error.h"
 #include "EventCodes.h"
 #include "GraphNode.h"
+#include "LinkGraph.h"
 #include "SiteEngine.h"
 #include "SiteManager.h"
 #include "SubscriberConnections.h"
@@ -162,8 +163,8 @@ struct WorkLog {
 
 class FakeWorker : public ICrawlWorker {
 public:
-    FakeWorker(int index, platform::ipc::Event& done, std::shared_ptr<WorkLog> log)
-        : m_index(index), m_done(done), m_log(std::move(log)), m_thread([this] { run(); })
+    FakeWorker(int index, CLinkGraph& graph, platform::ipc::Event& done, std::shared_ptr<WorkLog> log)
+        : m_index(index), m_graph(graph), m_done(done), m_log(std::move(log)), m_thread([this] { run(); })
     {
     }
     // Stops the link in hand at once (a stop time-out of 0) and joins the thread.
@@ -218,8 +219,9 @@ private:
                 if (m_log->action) {
                     m_log->action(m_index, *node, m_error);
                 } else {
-                    node->element.set_link_state(kLinkValid);
-                    node->status = CGraphNode::kDone;
+                    // Under the graph's lock, as a real worker sets them.
+                    m_graph.set_link_state(node, kLinkValid);
+                    m_graph.set_node_status(node, CGraphNode::kDone);
                 }
                 node = nullptr;
                 if (m_log->takeLinksThemselves && m_next && !m_error.is_error() && !m_shutdown.load()) {
@@ -237,6 +239,7 @@ private:
     }
 
     const int m_index;
+    CLinkGraph& m_graph;
     platform::ipc::Event& m_done;
     std::shared_ptr<WorkLog> m_log;
     CGraphNode* m_link = nullptr;
@@ -251,8 +254,8 @@ private:
 
 inline CrawlWorkerFactory FakeWorkers(std::shared_ptr<WorkLog> log)
 {
-    return [log](CSiteManager&, int index, platform::ipc::Event& done, unsigned) {
-        return std::make_unique<FakeWorker>(index, done, log);
+    return [log](CSiteManager& manager, int index, platform::ipc::Event& done, unsigned) {
+        return std::make_unique<FakeWorker>(index, manager.link_graph(), done, log);
     };
 }
 

@@ -380,6 +380,10 @@ TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
     const std::size_t logStart = site.peer->accessLog().size();
     ASSERT_TRUE(rescan.start(message)) << message;
     EXPECT_FALSE(rescan.manager().DoSmartRescan(0)) << "a second rescan beside a running one";
+    // Stopped while its workers ask.
+    const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+    while (site.peer->accessLog().size() < logStart + 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(rescan.manager().StopHTTPSmartRescan());
     EXPECT_EQ(rescan.manager().state(), CSiteManager::kStopped);
     rescan.engine().flushEvents();

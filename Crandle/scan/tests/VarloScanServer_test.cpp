@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <regex>
 #include <sys/inotify.h>
@@ -152,6 +153,24 @@ std::string NextFileMade(int inotify, const std::string& prefix, std::chrono::se
     }
 }
 
+// Stops the process and waits until it is stopped: a SIGSTOP may take a moment to land on a
+// process running on another processor.
+bool Freeze(pid_t pid)
+{
+    ::kill(pid, SIGSTOP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST_F(VarloScanServer, AServerThatLeavesTheBusDuringAStoreEndsTheProgramWithTheReason)
 {
     scantest::ServedSite served(10000);
@@ -181,7 +200,7 @@ TEST_F(VarloScanServer, AServerThatLeavesTheBusDuringAStoreEndsTheProgramWithThe
         const std::string temporary = NextFileMade(watch, ".m.vts.", 4 * scantest::kProgramPatience);
         ::close(watch);
         ASSERT_NE(temporary, "") << scan.err();
-        ::kill(static_cast<pid_t>(server), SIGSTOP);
+        ASSERT_TRUE(Freeze(static_cast<pid_t>(server)));
         const bool storing = std::filesystem::exists(maps / temporary) && !std::filesystem::exists(map);
         ::kill(static_cast<pid_t>(server), SIGKILL);
         if (!storing) {

@@ -95,6 +95,12 @@ TEST(HugePageHeap, AddsTheTunableOnceAndKeepsTheUsersOwn)
         EXPECT_EQ(TunablesWithHugePageHeap(c.current), c.expected) << (c.current ? c.current : "(unset)");
 }
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
 TEST(HugePageHeap, ProgramRestartsOnceWithTheTunableAndItsArguments)
 {
     const std::vector<std::string> args{"", "two words", "--map=a:b.vts", "\xc3\xbc", "-"};
@@ -131,8 +137,9 @@ TEST(HugePageHeap, ProgramRestartsOnceWithTheTunableAndItsArguments)
                           std::string::npos)
                     << run.output;
             EXPECT_EQ(run.output.find("argv[" + std::to_string(args.size() + 3) + "]"), std::string::npos);
-            // glibc advises huge pages only where the kernel's THP mode is "madvise".
-            if (madvise) {
+            // glibc advises huge pages only where the kernel's THP mode is "madvise", and only
+            // when its own allocator serves the program (a sanitizer's replaces it).
+            if (madvise && kGlibcAllocator) {
                 const bool wanted = std::string(c.startTunables).find("hugetlb=1") != std::string::npos;
                 EXPECT_NE(run.output.find(wanted ? "huge-page advice: yes" : "huge-page advice: no"),
                           std::string::npos)
