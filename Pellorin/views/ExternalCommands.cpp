@@ -1,9 +1,13 @@
 #include "ExternalCommands.h"
 
 #include "ScheduleInfo.h"
+#include "process/ChildProgram.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -49,4 +53,40 @@ std::string SpawnFailureLogText(std::int64_t now, int error)
     char code[32];
     std::snprintf(code, sizeof code, "%x", static_cast<unsigned>(error));
     return FormatEventTime(now) + ",Unable to spawn process. Error code is " + code + ", ";
+}
+
+std::string DesktopProgramPath()
+{
+    namespace fs = std::filesystem;
+    const char* name = "varlo-desktop";
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (std::size_t begin = 0; begin <= path.size();) {
+        std::size_t end = path.find(':', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(begin, end - begin);
+        if (!folder.empty()) {
+            const fs::path candidate = fs::path(folder) / name;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate.string();
+        }
+        begin = end + 1;
+    }
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path beside = self.parent_path() / name;
+        if (::access(beside.c_str(), X_OK) == 0)
+            return beside.string();
+    }
+    return {};
+}
+
+int StartDetached(const std::vector<std::string>& argv)
+{
+    platform::process::ChildProgram child;
+    const int error = child.start(argv);
+    if (error == 0)
+        child.detach();
+    return error;
 }

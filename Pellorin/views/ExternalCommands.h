@@ -19,3 +19,9 @@ std::vector<std::string> ViewLogReportCommand(const std::string& desktopProgram)
 
 // The event log's line for a desktop program that could not be started.
 std::string SpawnFailureLogText(std::int64_t now, int error);
+
+// The desktop program "varlo-desktop": found on PATH, else beside this program; empty when
+// neither has it.
+std::string DesktopProgramPath();
+// Starts the command without waiting for it; 0, or the error number when it could not start.
+int StartDetached(const std::vector<std::string>& argv);

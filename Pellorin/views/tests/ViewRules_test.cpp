@@ -230,3 +230,22 @@ TEST(ResultsContent, CentringLinesLeaveShortTextsInTheMiddle)
 }
 
 } // namespace
+
+#include "WindowPlacement.h"
+
+namespace {
+
+TEST(WindowPlacement, TenNumbersOrNothing)
+{
+    const auto stored = WindowPlacement::Parse("2,3,-1,-1,-8,-8,10,20,810,620");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->showCommand, WindowPlacement::kShowMaximized);
+    EXPECT_EQ(stored->right - stored->left, 800);
+    EXPECT_EQ(stored->Format(), "2,3,-1,-1,-8,-8,10,20,810,620");
+    for (const char* bad : {"", "1,1,0,0,0,0,10,20,810", "1,1,0,0,0,0,10,20,5,620", "x,1,0,0,0,0,10,20,810,620"})
+        EXPECT_FALSE(WindowPlacement::Parse(bad)) << bad;
+    EXPECT_EQ(WindowPlacement::Of(5, 6, 100, 50, false, false).Format(), "0,1,-1,-1,-1,-1,5,6,105,56");
+    EXPECT_EQ(WindowPlacement::Of(5, 6, 100, 50, true, false).Format(), "2,3,-1,-1,-1,-1,5,6,105,56");
+}
+
+} // namespace
