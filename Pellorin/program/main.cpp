@@ -12,6 +12,7 @@
 #include "EventStore.h"
 #include "MonitorApp.h"
 #include "MonitorController.h"
+#include "MonitorWindow.h"
 #include "PrivateEngineBus.h"
 #include "RuntimeRun.h"
 #include "VarloRunTime.h"
@@ -138,13 +139,16 @@ void ReadWindowMessages(platform::ipc::DatagramReceiver& window, platform::ipc::
             RuntimeTrace(crGeneral1, "A message of %zu bytes to the monitor's window: ignored\n", datagram.size());
             continue;
         }
+        // Every request of a second start shows the window (when this run has one).
+        if (message->message >= kShowRequest && message->message <= kRunLogEventRequest)
+            MonitorWindow::ShowRequest(message->message);
         controller.Post([&controller, m = *message] {
             CMonitorCommands& commands = controller.Commands();
             if (m.message == kRunLogEventRequest) {
                 if (!commands.RunLogEvent())
                     RuntimeTrace(crGeneral1, "No log-analysis event to run\n");
             } else if (m.message == kShowRequest || m.message == kSetupLogEventRequest) {
-                RuntimeTrace(crGeneral1, "A second start asked for the window, which this run has not\n");
+                RuntimeTrace(crGeneral1, "A second start asked for the window\n");
             } else if (!commands.LogToolProgress(m.message, m.wParam, m.lParam)) {
                 RuntimeTrace(crGeneral1, "Message %u to the monitor's window: ignored\n", m.message);
             }
@@ -166,10 +170,13 @@ int Run(const MonitorCommandLine& line)
     }
     if (!instance.held())
         return HandToRunningMonitor(line);
-    if (!line.noGui && !line.runEvent) {
-        std::cerr << "varlo-monitor: this build has no monitor window; run the schedule with -nogui\n\n"
-                  << MonitorCommandLine::UsageText();
-        return kFailureExitCode;
+    const bool withWindow = !line.noGui && !line.runEvent;
+    if (withWindow) {
+        std::string why;
+        if (!MonitorWindow::StartToolkit(why)) {
+            std::cerr << "varlo-monitor: " << why << "; run the schedule without a window with -nogui\n";
+            return kFailureExitCode;
+        }
     }
 
     // A stop signal only sets a flag that the main thread looks at. A handler rather than a
@@ -270,9 +277,12 @@ int Run(const MonitorCommandLine& line)
             std::cerr << "varlo-monitor: the monitor's message window cannot be made: " << std::strerror(errno) << "\n";
     }
 
-    // Until a stop signal, or the end of the one run.
-    while (!g_stopRequested && controller.Post([] {}))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Until a stop signal, the stop command of the window, or the end of the one run.
+    if (withWindow)
+        MonitorWindow::Run(controller, line.hide, [] { return g_stopRequested != 0; });
+    else
+        while (!g_stopRequested && controller.Post([] {}))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool stopped = g_stopRequested != 0;
     if (stopped) {
         std::cout << Now() << " Stopping" << std::endl;
@@ -289,6 +299,8 @@ int Run(const MonitorCommandLine& line)
     if (reader.joinable())
         reader.join();
     preferences.Write();
+    if (withWindow)
+        MonitorWindow::StopToolkit();
     return exitCode;
 }
 

@@ -1,0 +1,390 @@
+#include "CPellorinDialog.h"
+
+#include "CEventListCtrl.h"
+#include "CMonitorAboutDialog.h"
+#include "CMonitorTrayIcon.h"
+#include "EventStore.h"
+#include "ExternalCommands.h"
+#include "MonitorCommands.h"
+#include "MonitorController.h"
+#include "MonitorMenuIds.h"
+#include "MonitorPictures.h"
+#include "MonitorSettings.h"
+#include "MonitorSnapshot.h"
+#include "MonitorTimers.h"
+#include "ToolBarButtons.h"
+#include "WindowPlacement.h"
+
+#include <wx/artprov.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+using namespace monitorcmd;
+
+namespace {
+
+constexpr const char* kTitle = "VARLO Pellorin";
+constexpr const char* kDefaultColumnWidths = "160,120,200,150,150,150";
+
+} // namespace
+
+CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(760, 360)),
+      m_controller(controller),
+      m_stopRequested(std::move(stopRequested)),
+      m_statusTimer(this),
+      m_columns(EventListColumns())
+{
+    SetIcon(ProgramIcon());
+    BuildMenus();
+    BuildToolBar();
+    CreateStatusBar(1);
+
+    m_list = new CEventListCtrl(this, wxID_ANY, true);
+    m_rowImages = MakeRowImages();
+    m_list->SetImageList(m_rowImages.get(), wxIMAGE_LIST_SMALL);
+    m_columns.ReadWidths(MonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", kDefaultColumnWidths));
+    for (std::size_t i = 0; i < m_columns.Count(); ++i)
+        m_list->AddColumn(static_cast<long>(i), m_columns.Column(i).heading, m_columns.Width(i));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_list, 1, wxEXPAND);
+    SetSizer(sizer);
+    PlaceWindow();
+
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &CPellorinDialog::OnSelectionChanged, this);
+    m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, &CPellorinDialog::OnSelectionChanged, this);
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CPellorinDialog::OnRowActivated, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CPellorinDialog::OnClose, this);
+    Bind(wxEVT_MENU, &CPellorinDialog::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CPellorinDialog::OnUpdateCommand, this);
+    Bind(wxEVT_TIMER, &CPellorinDialog::OnTimer, this);
+
+    m_tray = std::make_unique<CMonitorTrayIcon>(*this);
+    RefreshFromController();
+    m_statusTimer.Start(static_cast<int>(CMonitorController::kStatusTick.count()));
+    if (!startHidden)
+        Show();
+    SetVisibleForController(!startHidden);
+}
+
+CPellorinDialog::~CPellorinDialog()
+{
+    m_statusTimer.Stop();
+    if (m_tray)
+        m_tray->RemoveIcon();
+}
+
+void CPellorinDialog::BuildMenus()
+{
+    auto* events = new wxMenu;
+    events->Append(ItemId(kAdd), "&Add...\tAlt+A");
+    events->Append(ItemId(kEdit), "&Edit...");
+    events->Append(ItemId(kDelete), "&Delete\tDel");
+    events->Append(ItemId(kReport), "&Report...");
+    events->AppendSeparator();
+    events->Append(ItemId(kEnable), "Disa&ble");
+    events->AppendSeparator();
+    events->Append(ItemId(kStartNow), "Start &Now");
+    events->AppendSeparator();
+    events->Append(ItemId(kResumeScan), "&Resume Scan");
+    events->AppendSeparator();
+    events->Append(ItemId(kOpenWindow), "&Close Window");
+    events->Append(ItemId(kShutdown), "&Stop Using VARLO Pellorin");
+
+    auto* tools = new wxMenu;
+    tools->Append(ItemId(kLaunchDesktop), "&VARLO Tessarine");
+    tools->Append(ItemId(kEventHistory), "Event History");
+    tools->Append(ItemId(kPreferences), "&Preferences...");
+
+    auto* help = new wxMenu;
+    help->Append(ItemId(kAbout), "&About VARLO Pellorin");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(events, "&Event");
+    bar->Append(tools, "&Tools");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CPellorinDialog::BuildToolBar()
+{
+    m_tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT);
+    const wxArtID art[] = {wxART_NEW, wxART_EDIT, wxART_DELETE, wxART_REPORT_VIEW, wxART_CROSS_MARK, wxART_HELP};
+    const auto labels = SplitToolBarLabels(kMonitorToolBarLabels);
+    for (const ToolBarButton& button : NumberToolBarButtons(MonitorToolBarIds(), true)) {
+        if (button.separator) {
+            m_tools->AddSeparator();
+            continue;
+        }
+        const std::string label = labels[static_cast<std::size_t>(button.label)];
+        m_tools->AddTool(ItemId(button.commandId), wxString::FromUTF8(label),
+                         wxArtProvider::GetBitmapBundle(art[button.image], wxART_TOOLBAR, wxSize(24, 24)),
+                         wxString::FromUTF8(label));
+    }
+    m_tools->Realize();
+}
+
+void CPellorinDialog::PlaceWindow()
+{
+    const auto placement = WindowPlacement::Parse(MonitorProfileString("Settings", "MonitorWindowPos", ""));
+    if (!placement)
+        return;
+    SetSize(placement->left, placement->top, placement->right - placement->left, placement->bottom - placement->top);
+    if (placement->showCommand == WindowPlacement::kShowMaximized)
+        Maximize();
+}
+
+const MonitorRow* CPellorinDialog::SelectedRow() const
+{
+    const long row = m_list->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_snapshot.rows.size())
+        return nullptr;
+    return &m_snapshot.rows[static_cast<std::size_t>(row)];
+}
+
+CommandState CPellorinDialog::StateOf(int id) const
+{
+    return MenuCommandState(id, SelectedRow(), {IsShown(), m_desktopProgramExists});
+}
+
+void CPellorinDialog::RefreshFromController()
+{
+    try {
+        m_snapshot = m_controller.Call([this] { return TakeMonitorSnapshot(m_controller.Timers(), m_controller.Commands()); });
+    } catch (const std::exception&) {
+        return;  // the controller has ended: the program is closing
+    }
+    m_desktopProgramExists = !DesktopProgramPath().empty();
+    ShowRows();
+    if (m_snapshot.trayPicture != m_trayPicture) {
+        m_trayPicture = m_snapshot.trayPicture;
+        m_tray->ShowPicture(m_trayPicture);
+    }
+    const MonitorRow* selected = SelectedRow();
+    SetStatusText(wxString::FromUTF8(selected ? RowStatusText(*selected) : std::string()));
+}
+
+void CPellorinDialog::ShowRows()
+{
+    const auto& rows = m_snapshot.rows;
+    bool same = static_cast<std::size_t>(m_list->GetItemCount()) == rows.size();
+    for (std::size_t i = 0; same && i < rows.size(); ++i)
+        same = m_list->GetItemData(static_cast<long>(i)) == rows[i].eventId;
+    if (!same) {
+        const MonitorRow* selected = SelectedRow();
+        const std::uint32_t selectedId = selected ? selected->eventId : 0;
+        m_list->DeleteAllItems();
+        for (const MonitorRow& row : rows) {
+            const long index = m_list->AddRow(row.cells[0], row.eventId, row.image, false);
+            if (row.eventId == selectedId)
+                m_list->SetRowSelected(true, index);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const long index = static_cast<long>(i);
+        for (long column = 0; column < 6; ++column) {
+            const wxString text = wxString::FromUTF8(rows[i].cells[static_cast<std::size_t>(column)]);
+            if (m_list->GetItemText(index, static_cast<int>(column)) != text)
+                m_list->SetCellText(index, column, rows[i].cells[static_cast<std::size_t>(column)]);
+        }
+        wxListItem item;
+        item.SetId(index);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        if (m_list->GetItem(item) && item.GetImage() != rows[i].image)
+            m_list->SetItemImage(index, rows[i].image);
+    }
+}
+
+void CPellorinDialog::SetVisibleForController(bool visible)
+{
+    m_visibleForController = visible;
+    m_controller.Post([this, visible] { m_controller.Timers().SetWindowVisible(visible); });
+}
+
+void CPellorinDialog::OnTimer(wxTimerEvent&)
+{
+    if (m_stopRequested && m_stopRequested()) {
+        ExitNoWarning();
+        return;
+    }
+    if (IsShown() != m_visibleForController)
+        SetVisibleForController(IsShown());
+    RefreshFromController();
+}
+
+void CPellorinDialog::OnSecondStart(std::uint32_t)
+{
+    if (IsIconized())
+        Iconize(false);
+    Show();
+    Raise();
+}
+
+void CPellorinDialog::OnSelectionChanged(wxListEvent& event)
+{
+    event.Skip();
+    const MonitorRow* selected = SelectedRow();
+    SetStatusText(wxString::FromUTF8(selected ? RowStatusText(*selected) : std::string()));
+}
+
+void CPellorinDialog::OnRowActivated(wxListEvent&)
+{
+    if (StateOf(kReport).enabled)
+        RunCommand(kReport);
+}
+
+void CPellorinDialog::OnUpdateCommand(wxUpdateUIEvent& event)
+{
+    const int id = CommandOf(event.GetId());
+    if (event.GetEventObject() == m_tools) {
+        event.Enable(ToolBarCommandEnabled(id, SelectedRow(), {IsShown(), m_desktopProgramExists}));
+        return;
+    }
+    const CommandState state = StateOf(id);
+    event.Enable(state.enabled);
+    if (!state.text.empty())
+        event.SetText(wxString::FromUTF8(state.text));
+}
+
+bool CPellorinDialog::Ask(const std::string& text, const std::string& caption)
+{
+    if (m_ask)
+        return m_ask(text, caption);
+    return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxYES_NO | wxICON_QUESTION, this) ==
+           wxYES;
+}
+
+void CPellorinDialog::ShowRefusal(const std::string& message)
+{
+    if (message.empty())
+        return;
+    if (m_ask)
+        m_ask(message, kTitle);
+    else
+        wxMessageBox(wxString::FromUTF8(message), kTitle, wxOK | wxICON_EXCLAMATION, this);
+}
+
+void CPellorinDialog::OnCommand(wxCommandEvent& event)
+{
+    RunCommand(CommandOf(event.GetId()));
+}
+
+void CPellorinDialog::RunCommand(int id)
+{
+    const MonitorRow* selected = SelectedRow();
+    const std::size_t index = selected ? selected->index : 0;
+    auto onController = [this](auto work) {
+        wxBusyCursor wait;
+        const CommandResult result = m_controller.Call(std::move(work));
+        ShowRefusal(result.done ? std::string() : result.message);
+        RefreshFromController();
+    };
+    switch (id) {
+    case kDelete:
+        if (StateOf(kDelete).enabled && Ask("Are you sure you want to delete this event?", kTitle))
+            onController([this, index] { return m_controller.Commands().DeleteEvent(index); });
+        break;
+    case kEnable:
+        if (StateOf(kEnable).enabled)
+            onController([this, index] { return m_controller.Commands().ToggleEnabled(index); });
+        break;
+    case kStartNow:
+    case kStopNow:
+        if (!selected)
+            break;
+        if (selected->running)
+            onController([this, index] { return m_controller.Commands().StopNow(index); });
+        else if (id == kStartNow)
+            onController([this, index] { return m_controller.Commands().StartNow(index); });
+        break;
+    case kResumeScan:
+        if (StateOf(kResumeScan).enabled) {
+            SetStatusText("Loading SiteMap");
+            onController([this, index] { return m_controller.Commands().ResumeScan(index); });
+            SetStatusText("Resuming Scan");
+        }
+        break;
+    case kOpenWindow:
+        if (IsShown())
+            Hide();
+        else
+            OnSecondStart(0);
+        SetVisibleForController(IsShown());
+        break;
+    case kShutdown: {
+        const std::size_t scheduled = m_controller.Call([this] { return m_controller.Commands().ScheduledEventCount(); });
+        if (scheduled > 0 &&
+            !Ask("You have " + std::to_string(scheduled) +
+                     " scheduled event(s)\nVARLO Pellorin will not be able to run these events if you exit the "
+                     "program.\nAre you sure you want to exit anyway?",
+                 std::string("Exit ") + kTitle + "?"))
+            break;
+        ExitNoWarning();
+        break;
+    }
+    case kExitNoWarning:
+        ExitNoWarning();
+        break;
+    case kLaunchDesktop: {
+        const std::string program = DesktopProgramPath();
+        if (program.empty() || StartDetached({program}) != 0)
+            ShowRefusal("Unable to run \"" + (program.empty() ? std::string("varlo-desktop") : program) + "\"");
+        break;
+    }
+    case kAbout: {
+        CMonitorAboutDialog about(this);
+        about.ShowModal();
+        break;
+    }
+    case kAdd:
+    case kEdit:
+        ShowRefusal("Events are added and edited in the event wizard, which this build does not have.");
+        break;
+    default:
+        break;
+    }
+}
+
+void CPellorinDialog::ExitNoWarning()
+{
+    m_bExiting = true;
+    m_statusTimer.Stop();
+    if (m_tray)
+        m_tray->RemoveIcon();
+    Close(true);
+}
+
+void CPellorinDialog::OnClose(wxCloseEvent& event)
+{
+    try {
+        m_controller.Call([] { return SaveTasks(); });
+    } catch (const std::exception&) {
+        // The controller has ended and saved the list itself.
+    }
+    if (!m_bExiting && event.CanVeto()) {
+        event.Veto();
+        Hide();
+        SetVisibleForController(false);
+        return;
+    }
+    m_bExiting = true;
+    SaveLayout();
+    Destroy();
+}
+
+void CPellorinDialog::SaveLayout()
+{
+    const wxRect normal = IsMaximized() || IsIconized() ? wxRect(GetPosition(), GetSize()) : GetRect();
+    WriteMonitorProfileString(
+        "Settings", "MonitorWindowPos",
+        WindowPlacement::Of(normal.x, normal.y, normal.width, normal.height, IsMaximized(), IsIconized()).Format());
+    for (std::size_t i = 0; i < m_columns.Count(); ++i) {
+        const int width = m_list->GetColumnWidth(static_cast<int>(i));
+        m_columns.SetWidth(i, width);
+    }
+    WriteMonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", m_columns.WidthsText());
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The monitor's main window: the event list, menu bar, tool bar, status bar and tray icon.
+// It is a view of the controller: every command goes to the controller's thread, and the
+// rows, row images and tray picture come from a snapshot taken there at each status tick.
+// Closing the window hides it in the tray; only the stop command (or a stop signal) ends
+// the program.
+
+#include "ColumnLayout.h"
+#include "CommandStates.h"
+#include "MonitorRow.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CEventListCtrl;
+class CMonitorController;
+class CMonitorTrayIcon;
+class wxImageList;
+class wxToolBar;
+
+class CPellorinDialog : public wxFrame {
+public:
+    // stopRequested: polled at each status tick (a stop signal ends the program as the stop
+    // command does, without asking).
+    CPellorinDialog(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested = {});
+    ~CPellorinDialog() override;
+
+    // A second start's request: the window is shown and raised.
+    void OnSecondStart(std::uint32_t request);
+    // The status tick: takes a snapshot and shows it.
+    void RefreshFromController();
+
+    const MonitorSnapshot& Snapshot() const { return m_snapshot; }
+    CEventListCtrl* List() const { return m_list; }
+    wxToolBar* Tools() const { return m_tools; }
+    CMonitorTrayIcon* Tray() const { return m_tray.get(); }
+    int TrayPictureShown() const { return m_trayPicture; }
+    const MonitorRow* SelectedRow() const;
+    // The state of a command as its menu item shows it now.
+    CommandState StateOf(int id) const;
+    // The stop command's question; a test replaces it (answer true to go on).
+    std::function<bool(const std::string& text, const std::string& caption)> m_ask;
+    // Ends the program without asking.
+    void ExitNoWarning();
+    bool Exiting() const { return m_bExiting; }
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void PlaceWindow();
+    void ShowRows();
+    void SetVisibleForController(bool visible);
+    void RunCommand(int id);
+    bool Ask(const std::string& text, const std::string& caption);
+    void ShowRefusal(const std::string& message);
+
+    void OnClose(wxCloseEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void OnSelectionChanged(wxListEvent& event);
+    void OnRowActivated(wxListEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void SaveLayout();
+
+    CMonitorController& m_controller;
+    std::function<bool()> m_stopRequested;
+    CEventListCtrl* m_list = nullptr;
+    wxToolBar* m_tools = nullptr;
+    std::unique_ptr<wxImageList> m_rowImages;
+    std::unique_ptr<CMonitorTrayIcon> m_tray;
+    wxTimer m_statusTimer;
+    ColumnLayout m_columns;
+    MonitorSnapshot m_snapshot;
+    int m_trayPicture = -1;
+    bool m_bExiting = false;
+    bool m_visibleForController = false;
+    bool m_desktopProgramExists = false;
+};

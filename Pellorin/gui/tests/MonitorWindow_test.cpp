@@ -1,0 +1,353 @@
+// The monitor's window under a private Xvfb with a tray: the rows of a store with events of
+// every type and result (one running), the menu and tool-bar states that follow the
+// selection, closing that only hides, a failure while hidden turning the tray picture, a
+// second start's request, and the stop command's question. Screenshots go to the test
+// artifacts.
+
+#include "ActiveTask.h"
+#include "ActiveTaskArray.h"
+#include "CEventListCtrl.h"
+#include "CMonitorAboutDialog.h"
+#include "CMonitorTrayIcon.h"
+#include "CPellorinDialog.h"
+#include "EventFolders.h"
+#include "EventLog.h"
+#include "MonitorApp.h"
+#include "MonitorController.h"
+#include "MonitorMenuIds.h"
+#include "MonitorSettings.h"
+#include "MonitorTimers.h"
+#include "MonitorWindow.h"
+#include "Patience.h"
+#include "ScreenCapture.h"
+#include "TestEnvironment.h"
+#include "XvfbDisplay.h"
+#include "process/ChildProgram.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace monitorcmd;
+
+// One display, tray and toolkit for the whole program: the toolkit opens its display once.
+class WindowEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_isolated = std::make_unique<testsupport::IsolatedEnvironment>();
+        m_display = std::make_unique<testsupport::XvfbDisplay>();
+        if (!m_display->available()) {
+            why = "no Xvfb: " + m_display->whyNot();
+            return;
+        }
+        // The tray host gives the tray icon its place on the screen.
+        if (m_tray.start({"trayer", "--edge", "bottom", "--align", "right", "--width", "10", "--height", "24",
+                          "--SetDockType", "true"}) != 0)
+            why = "no tray host (trayer)";
+        if (!MonitorWindow::StartToolkit(why))
+            return;
+        ready = why.empty();
+    }
+    void TearDown() override
+    {
+        m_tray.terminate(5s);
+    }
+
+    bool ready = false;
+    std::string why;
+
+private:
+    std::unique_ptr<testsupport::IsolatedEnvironment> m_isolated;
+    std::unique_ptr<testsupport::XvfbDisplay> m_display;
+    platform::process::ChildProgram m_tray;
+};
+
+WindowEnvironment* const g_window =
+    static_cast<WindowEnvironment*>(::testing::AddGlobalTestEnvironment(new WindowEnvironment));
+
+// Runs the toolkit's events until done answers true or the limit passes.
+bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit * testsupport::kPatienceFactor;
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+bool SaveAreaShot(const wxRect& rect, const std::string& name)
+{
+    testsupport::ScreenPicture picture;
+    std::string why;
+    if (!testsupport::CaptureScreenArea(wxGetDisplay(), rect.x, rect.y, rect.width, rect.height, picture, why)) {
+        ADD_FAILURE() << "no screenshot " << name << ": " << why;
+        return false;
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const fs::path path = fs::path(VARLO_TEST_ARTIFACT_DIR) / "monitor" / name;
+    fs::create_directories(path.parent_path());
+    return wxImage(picture.width, picture.height, picture.rgb.data(), true).SaveFile(path.string(), wxBITMAP_TYPE_PNG);
+}
+
+bool SaveWindowShot(wxWindow& window, const std::string& name)
+{
+    window.Refresh();
+    window.Update();
+    Pump([] { return false; }, 0s);
+    return SaveAreaShot(window.GetScreenRect(), name);
+}
+
+// A run that goes on until it is stopped.
+class HeldRunTask : public CActiveTask {
+public:
+    HeldRunTask(CActiveTaskArray& set, CScheduleInfo& event) : CActiveTask(set, &event, kTaskRun, 0) {}
+    bool IsRunning() override { return true; }
+};
+
+std::unique_ptr<CScheduleInfo> Event(const std::string& name, int type, int result, bool finished)
+{
+    auto event = std::make_unique<CScheduleInfo>();
+    event->m_strName = name;
+    event->m_nEventType = type;
+    event->m_strSite = "http://www.example.com/" + name;
+    event->m_nResult = result;
+    event->m_nScheduleKind = kScheduleInterval;
+    event->m_nInterval = 2;
+    event->m_nIntervalUnit = 2;  // days
+    event->m_tStart = 1893456000;
+    if (finished) {
+        event->m_tLastStarted = 1765800000;
+        event->m_tLastFinished = 1765800600;
+        event->m_nSuccesses = result == kResultSuccess;
+        event->m_nWarnings = result == kResultWarning;
+        event->m_nFailures = !event->m_nSuccesses && !event->m_nWarnings;
+    }
+    return event;
+}
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_window->ready)
+            GTEST_SKIP() << g_window->why;
+        ASSERT_TRUE(InitEventsFolder());
+        DeleteEventLog();
+        m_tasks = std::make_unique<CActiveTaskArray>();
+        m_controller = std::make_unique<CMonitorController>(m_clock, *m_tasks);
+    }
+    void TearDown() override
+    {
+        if (m_window && !m_window->Exiting())
+            m_window->ExitNoWarning();
+        Pump([] { return false; }, 0s);
+        if (m_controller) {
+            m_controller->Quit();
+            m_controller->Join();
+            m_controller->Commands().StopAll();
+        }
+        m_controller.reset();
+        m_tasks.reset();
+        g_eventList.clear();
+    }
+
+    // Starts the controller on the events and opens the window on it.
+    void Open(std::vector<std::unique_ptr<CScheduleInfo>> events, bool hidden = false, bool heldRuns = false)
+    {
+        std::string message;
+        ASSERT_TRUE(m_controller->Start(
+            [&] {
+                if (heldRuns)
+                    m_tasks->SetEngineTaskFactory([](CActiveTaskArray& set, CScheduleInfo& event) {
+                        return std::make_unique<HeldRunTask>(set, event);
+                    });
+                for (auto& event : events)
+                    g_eventList.push_back(std::move(event));
+                m_controller->Timers().ScheduleNextEvent();
+            },
+            message))
+            << message;
+        m_window = new CPellorinDialog(*m_controller, hidden, [this] { return m_stop; });
+        MonitorWindow::SetWindow(m_window);
+        m_window->m_ask = [this](const std::string& text, const std::string& caption) {
+            m_asked.push_back(caption + ": " + text);
+            return m_answer;
+        };
+        ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == static_cast<int>(g_eventList.size()); }));
+    }
+
+    int ImageOf(long row)
+    {
+        wxListItem item;
+        item.SetId(row);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        m_window->List()->GetItem(item);
+        return item.GetImage();
+    }
+
+    void Select(long row)
+    {
+        m_window->List()->SetRowSelected(true, row);
+        Pump([] { return true; });
+    }
+
+    bool ToolEnabled(int id)
+    {
+        m_window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return m_window->Tools()->GetToolEnabled(ItemId(id));
+    }
+
+    SystemClock m_clock;
+    std::unique_ptr<CActiveTaskArray> m_tasks;
+    std::unique_ptr<CMonitorController> m_controller;
+    CPellorinDialog* m_window = nullptr;
+    std::vector<std::string> m_asked;
+    bool m_answer = false;
+    bool m_stop = false;
+};
+
+TEST_F(MonitorWindowTest, RowsImagesAndCommandStatesFollowTheStore)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Home check", kEventCheckServer, kResultSuccess, true));
+    events.push_back(Event("Site analysis", kEventAnalyzeSite, kResultWarning, true));
+    events.push_back(Event("Comparison", kEventCompareSites, kResultUnreachable, true));
+    events.push_back(Event("Log analysis", kEventAnalyzeLogs, kResultNotCompleted, false));
+    auto stopped = Event("Stopped scan", kEventAnalyzeSite, kResultStopped, true);
+    stopped->m_nScheduleKind = -kScheduleInterval;
+    events.push_back(std::move(stopped));
+    auto running = Event("Long scan", kEventAnalyzeSite, kResultNotCompleted, false);
+    running->m_nScheduleKind = kScheduleNone;
+    events.push_back(std::move(running));
+    Open(std::move(events), false, true);
+
+    CEventListCtrl& list = *m_window->List();
+    EXPECT_EQ(list.GetColumnCount(), 6);
+    EXPECT_EQ(list.GetItemText(0, 0), "Home check");
+    EXPECT_EQ(list.GetItemText(1, 1), "http://www.example.com/Site analysis");
+    EXPECT_EQ(list.GetItemText(5, 1), "http://www.example.com/Long scan");
+    EXPECT_EQ(list.GetItemText(5, 3).utf8_string(), m_window->Snapshot().rows[5].cells[3]);
+    EXPECT_EQ(list.GetItemText(3, 4), "Never");
+    EXPECT_EQ(list.GetItemText(0, 4).utf8_string(), FormatEventTime(1765800000));
+    EXPECT_EQ(list.GetItemText(4, 3).utf8_string(), m_window->Snapshot().rows[4].cells[3]);
+    EXPECT_EQ(ImageOf(0), ResultImage(kResultSuccess));
+    EXPECT_EQ(ImageOf(1), ResultImage(kResultWarning));
+    EXPECT_EQ(ImageOf(2), ResultImage(kResultUnreachable));
+    EXPECT_EQ(ImageOf(3), 0);
+
+    // Start the launch event: its row animates and Stop takes Start's place.
+    Select(5);
+    EXPECT_FALSE(ToolEnabled(kStopNow));
+    EXPECT_EQ(m_window->StateOf(kStartNow).text, "Start &Now");
+    wxCommandEvent start(wxEVT_MENU, ItemId(kStartNow));
+    m_window->ProcessWindowEvent(start);
+    ASSERT_TRUE(Pump([&] { return ImageOf(5) >= 4 && ImageOf(5) <= 8; }));
+    EXPECT_TRUE(ToolEnabled(kStopNow));
+    EXPECT_EQ(m_window->StateOf(kStartNow).id, kStopNow);
+    EXPECT_EQ(m_window->StateOf(kStartNow).text, "Stop &Now");
+    EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(), "Checking links...");
+    EXPECT_TRUE(Pump([&] { return m_window->TrayPictureShown() != kTrayIdle; }));
+    SaveWindowShot(*m_window, "main-window.png");
+
+    // The other rows' states.
+    Select(4);
+    EXPECT_EQ(m_window->StateOf(kEnable).text, "Ena&ble");
+    EXPECT_TRUE(m_window->StateOf(kReport).enabled);
+    EXPECT_FALSE(ToolEnabled(kStopNow));
+    Select(3);
+    EXPECT_EQ(m_window->StateOf(kEnable).text, "Disa&ble");
+    EXPECT_FALSE(m_window->StateOf(kReport).enabled);
+    EXPECT_FALSE(ToolEnabled(kReport));
+    EXPECT_TRUE(ToolEnabled(kDelete));
+
+    // Stop ends the run.
+    Select(5);
+    wxCommandEvent stop(wxEVT_MENU, ItemId(kStopNow));
+    m_window->ProcessWindowEvent(stop);
+    EXPECT_TRUE(Pump([&] { return ImageOf(5) < 4; }));
+    EXPECT_EQ(m_window->StateOf(kStartNow).text, "Start &Now");
+}
+
+TEST_F(MonitorWindowTest, ClosingHidesAndAFailureWhileHiddenTurnsTheTray)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    auto failing = Event("Missing tool", kEventLaunch, kResultSuccess, false);
+    failing->m_launch.m_strProgramPath = "/nonexistent/tool";
+    events.push_back(std::move(failing));
+    Open(std::move(events));
+    EXPECT_EQ(m_window->StateOf(kOpenWindow).text, "&Close Window");
+
+    m_window->Close();
+    ASSERT_TRUE(Pump([&] { return !m_window->IsShown(); }));
+    EXPECT_FALSE(m_window->Exiting());
+    EXPECT_EQ(m_window->StateOf(kOpenWindow).text, "&Open Window");
+    std::unique_ptr<wxMenu> trayMenu(m_window->Tray()->CreatePopupMenu());
+    EXPECT_EQ(trayMenu->GetLabel(ItemId(kOpenWindow)), "&Open Window");
+
+    Select(0);
+    wxCommandEvent start(wxEVT_MENU, ItemId(kStartNow));
+    m_window->ProcessWindowEvent(start);
+    ASSERT_TRUE(Pump([&] { return m_window->TrayPictureShown() == kTrayIdleFailure; }));
+    EXPECT_TRUE(m_window->Tray()->IsIconInstalled());
+    // The tray host stands at the bottom right of the screen.
+    const wxSize screen = wxGetDisplaySize();
+    SaveAreaShot(wxRect(screen.x - 200, screen.y - 60, 200, 60), "tray-failure.png");
+
+    // A second start shows the window; seeing it clears the failure picture.
+    MonitorWindow::ShowRequest(kShowRequest);
+    ASSERT_TRUE(Pump([&] { return m_window->IsShown(); }));
+    EXPECT_TRUE(Pump([&] { return m_window->TrayPictureShown() == kTrayIdle; }));
+}
+
+TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Daily", kEventCheckServer, kResultSuccess, true));
+    events.push_back(Event("Other", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    bool destroyed = false;
+    m_window->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == m_window)
+            destroyed = true;
+    });
+
+    wxCommandEvent shutdown(wxEVT_MENU, ItemId(kShutdown));
+    m_window->ProcessWindowEvent(shutdown);
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0], "Exit VARLO Pellorin?: You have 2 scheduled event(s)\nVARLO Pellorin will not be able to "
+                          "run these events if you exit the program.\nAre you sure you want to exit anyway?");
+    EXPECT_FALSE(m_window->Exiting());
+
+    CMonitorAboutDialog about(m_window);
+    about.Show();
+    Pump([] { return false; }, 1s);
+    SaveWindowShot(about, "about.png");
+    about.Hide();
+
+    m_answer = true;
+    m_window->ProcessWindowEvent(shutdown);
+    ASSERT_TRUE(Pump([&] { return destroyed; }));
+    EXPECT_FALSE(MonitorProfileString("Settings", "MonitorWindowPos", "").empty());
+    EXPECT_EQ(MonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", "").size() > 0, true);
+    m_window = nullptr;
+}
+
+} // namespace
