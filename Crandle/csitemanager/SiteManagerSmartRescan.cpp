@@ -452,6 +452,9 @@ int CSiteManager::DoLocalSmartRescan(SmartRescanRun& run)
     std::vector<std::string> modified;
     std::vector<std::string> added;
     LocalDetermineDeletedFiles(deleted);
+    // A file found gone is checked as well: without it the counters would end with it left.
+    m_nRescanFilesLeft -= static_cast<int>(deleted.size());
+    m_nRescanFilesDone += static_cast<int>(deleted.size());
     LocalModifiedandAdded(localPathOf(m_sSiteRoot), modified, added);
 
     if (!deleted.empty()) {

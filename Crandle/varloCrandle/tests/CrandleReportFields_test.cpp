@@ -885,6 +885,9 @@ TEST(ReportFieldsAfterRescan, AReportWhoseNodesLeftTheGraphIsDropped)
     while (std::chrono::steady_clock::now() < deadline &&
            !(engine.GetSmartRescanProperties(done, left) == S_OK && done > 0 && left <= 0))
         std::this_thread::sleep_for(10ms);
+    // The deleted page counts as checked: the rescan ends with nothing left.
+    EXPECT_GT(done, 0);
+    EXPECT_LE(left, 0);
     // Selected again, the report lists the site as it is now.
     ASSERT_EQ(engine.SelectReport(2), S_OK);
     ASSERT_EQ(engine.NumberOfItemsReported(count), S_OK);
