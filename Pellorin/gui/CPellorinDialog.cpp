@@ -1,6 +1,10 @@
 #include "CPellorinDialog.h"
 
+#include "CDetailsDialog.h"
 #include "CEventListCtrl.h"
+#include "CEventLogDialog.h"
+#include "CPreferencesDialog.h"
+#include "EventLog.h"
 #include "CMonitorAboutDialog.h"
 #include "CMonitorTrayIcon.h"
 #include "EventStore.h"
@@ -22,6 +26,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <filesystem>
 
 using namespace monitorcmd;
 
@@ -63,7 +69,7 @@ CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidde
     Bind(wxEVT_UPDATE_UI, &CPellorinDialog::OnUpdateCommand, this);
     Bind(wxEVT_TIMER, &CPellorinDialog::OnTimer, this);
 
-    m_tray = std::make_unique<CMonitorTrayIcon>(*this);
+    m_tray = new CMonitorTrayIcon(*this);
     RefreshFromController();
     m_statusTimer.Start(static_cast<int>(CMonitorController::kStatusTick.count()));
     if (!startHidden)
@@ -74,8 +80,10 @@ CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidde
 CPellorinDialog::~CPellorinDialog()
 {
     m_statusTimer.Stop();
-    if (m_tray)
+    if (m_tray) {
         m_tray->RemoveIcon();
+        m_tray->Destroy();
+    }
 }
 
 void CPellorinDialog::BuildMenus()
@@ -338,6 +346,38 @@ void CPellorinDialog::RunCommand(int id)
     case kAbout: {
         CMonitorAboutDialog about(this);
         about.ShowModal();
+        break;
+    }
+    case kReport: {
+        if (!StateOf(kReport).enabled)
+            break;
+        const std::uint32_t id = selected->eventId;
+        std::unique_ptr<CScheduleInfo> copy = m_controller.Call([id]() -> std::unique_ptr<CScheduleInfo> {
+            const CScheduleInfo* event = FindEvent(id);
+            if (!event)
+                return nullptr;
+            auto copy = std::make_unique<CScheduleInfo>();
+            std::lock_guard lock(event->m_csLock);
+            *copy = *event;
+            return copy;
+        });
+        if (copy) {
+            CDetailsDialog details(this, m_controller, std::move(copy));
+            details.ShowModal();
+            RefreshFromController();
+        }
+        break;
+    }
+    case kEventHistory: {
+        CEventLogDialog log(this);
+        if (log.ShowModal() == CEventLogDialog::kClear)
+            m_controller.Call([] { DeleteEventLog(); });
+        break;
+    }
+    case kPreferences: {
+        std::error_code error;
+        CPreferencesDialog preferences(this, std::filesystem::read_symlink("/proc/self/exe", error).string());
+        preferences.ShowModal();
         break;
     }
     case kAdd:

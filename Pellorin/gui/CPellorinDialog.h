@@ -11,6 +11,7 @@
 #include "MonitorRow.h"
 
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
     const MonitorSnapshot& Snapshot() const { return m_snapshot; }
     CEventListCtrl* List() const { return m_list; }
     wxToolBar* Tools() const { return m_tools; }
-    CMonitorTrayIcon* Tray() const { return m_tray.get(); }
+    CMonitorTrayIcon* Tray() const { return m_tray; }
     int TrayPictureShown() const { return m_trayPicture; }
     const MonitorRow* SelectedRow() const;
     // The state of a command as its menu item shows it now.
@@ -73,7 +74,8 @@ private:
     CEventListCtrl* m_list = nullptr;
     wxToolBar* m_tools = nullptr;
     std::unique_ptr<wxImageList> m_rowImages;
-    std::unique_ptr<CMonitorTrayIcon> m_tray;
+    // Destroyed late (Destroy), as the toolkit may still hold its pending events.
+    CMonitorTrayIcon* m_tray = nullptr;
     wxTimer m_statusTimer;
     ColumnLayout m_columns;
     MonitorSnapshot m_snapshot;

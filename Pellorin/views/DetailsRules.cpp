@@ -1,5 +1,6 @@
 #include "DetailsRules.h"
 
+#include "EventLog.h"
 #include "ScheduleInfo.h"
 
 #include <array>
@@ -74,4 +75,25 @@ std::string DetailsCountsText(const CScheduleInfo& event)
     return "Total checks completed: " + std::to_string(total) + "\nSuccesses: " + std::to_string(event.m_nSuccesses) +
            "\nWarnings: " + std::to_string(event.m_nWarnings) + "\nFailures: " + std::to_string(event.m_nFailures) +
            "\n";
+}
+
+void MarkOutcomeSeen(CScheduleInfo& event)
+{
+    std::lock_guard lock(event.m_csLock);
+    event.m_bUnseenFailure = 0;
+}
+
+void ClearEventReport(CScheduleInfo& event)
+{
+    {
+        std::lock_guard lock(event.m_csLock);
+        event.m_nSuccesses = 0;
+        event.m_nWarnings = 0;
+        event.m_nFailures = 0;
+        event.m_bUnseenFailure = 0;
+        event.m_bTimesShown = 0;
+        event.m_nResult = kResultNotCompleted;
+        event.m_nPreviousResult = kResultWarning;
+    }
+    HideEventHistory(event.m_dwEventId);
 }

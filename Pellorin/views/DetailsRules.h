@@ -29,3 +29,9 @@ DetailsButtons DecideDetailsButtons(const CScheduleInfo& event, const std::strin
 std::string FindReportPage(const CScheduleInfo& event);
 
 std::string DetailsCountsText(const CScheduleInfo& event);
+
+// On the controller's thread: the user has seen the event's outcome.
+void MarkOutcomeSeen(CScheduleInfo& event);
+// On the controller's thread: the counts start over, the result reads "not completed" and the
+// event's lines in the event log are hidden; times, checksums and files stay.
+void ClearEventReport(CScheduleInfo& event);

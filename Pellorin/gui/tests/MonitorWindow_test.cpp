@@ -110,7 +110,8 @@ bool SaveWindowShot(wxWindow& window, const std::string& name)
 {
     window.Refresh();
     window.Update();
-    Pump([] { return false; }, 0s);
+    // A moment for the toolkit to draw what changed; the picture is only looked at.
+    Pump([] { return false; }, 1s);
     return SaveAreaShot(window.GetScreenRect(), name);
 }
 
@@ -120,6 +121,17 @@ public:
     HeldRunTask(CActiveTaskArray& set, CScheduleInfo& event) : CActiveTask(set, &event, kTaskRun, 0) {}
     bool IsRunning() override { return true; }
 };
+
+// Runs the dialog modally with the steps run inside its loop; the dialog's result.
+int RunModal(wxDialog& dialog, std::function<void()> steps)
+{
+    dialog.CallAfter([&dialog, steps = std::move(steps)] {
+        steps();
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_CANCEL);
+    });
+    return dialog.ShowModal();
+}
 
 std::unique_ptr<CScheduleInfo> Event(const std::string& name, int type, int result, bool finished)
 {
@@ -336,11 +348,11 @@ TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
                           "run these events if you exit the program.\nAre you sure you want to exit anyway?");
     EXPECT_FALSE(m_window->Exiting());
 
-    CMonitorAboutDialog about(m_window);
-    about.Show();
-    Pump([] { return false; }, 1s);
-    SaveWindowShot(about, "about.png");
-    about.Hide();
+    {
+        // Gone before its parent window is.
+        CMonitorAboutDialog about(m_window);
+        RunModal(about, [&] { SaveWindowShot(about, "about.png"); });
+    }
 
     m_answer = true;
     m_window->ProcessWindowEvent(shutdown);
@@ -348,6 +360,178 @@ TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
     EXPECT_FALSE(MonitorProfileString("Settings", "MonitorWindowPos", "").empty());
     EXPECT_EQ(MonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", "").size() > 0, true);
     m_window = nullptr;
+}
+
+} // namespace
+
+#include "CDetailsDialog.h"
+#include "CEventLogDialog.h"
+#include "CPreferencesDialog.h"
+#include "MonitorSettings.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// Fake varlo-desktop and xdg-open first on PATH: each writes its arguments, one a line, to
+// its record file.
+class RecordingPrograms {
+public:
+    RecordingPrograms()
+    {
+        for (const char* name : {"varlo-desktop", "xdg-open"}) {
+            const fs::path script = m_bin / name;
+            testsupport::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                               (m_bin / name).string() + ".args\"\n");
+            fs::permissions(script, fs::perms::owner_all);
+        }
+        m_path = std::make_unique<testsupport::ScopedEnv>("PATH", m_bin.path().string() + ":" + std::getenv("PATH"));
+    }
+    // The arguments the program got, once it has run.
+    std::string Arguments(const char* name)
+    {
+        const fs::path record = m_bin / (std::string(name) + ".args");
+        Pump([&] { return fs::exists(record) && fs::file_size(record) > 0; }, 10s);
+        return fs::exists(record) ? testsupport::readFile(record) : std::string();
+    }
+    std::string Program(const char* name) const { return (m_bin / name).string(); }
+
+private:
+    testsupport::TempDir m_bin;
+    std::unique_ptr<testsupport::ScopedEnv> m_path;
+};
+
+class MonitorDialogsTest : public MonitorWindowTest {
+protected:
+    // A copy of the first event, taken on the controller's thread as the window takes it.
+    std::unique_ptr<CScheduleInfo> CopyFirst()
+    {
+        return m_controller->Call([] {
+            auto copy = std::make_unique<CScheduleInfo>();
+            *copy = *g_eventList.front();
+            return copy;
+        });
+    }
+    template <class Read>
+    auto OnFirst(Read read)
+    {
+        return m_controller->Call([read] { return read(*g_eventList.front()); });
+    }
+};
+
+TEST_F(MonitorDialogsTest, DetailsOfAnAnalysisShowItsFileAndStartTheDesktopWithArguments)
+{
+    RecordingPrograms programs;
+    testsupport::TempDir reports;
+    auto analysis = Event("Site analysis", kEventAnalyzeSite, kResultWarning, true);
+    analysis->m_bReportToFolder = 1;
+    analysis->m_strConfirmedReportFolder = reports.path().string();
+    analysis->m_bUnseenFailure = 1;
+    const std::uint32_t id = analysis->m_dwEventId;
+    testsupport::writeFile(reports / "summary.htm", "<html/>");
+    testsupport::writeFile(analysis->SiteMapPath(), "map");
+    testsupport::writeFile(analysis->ResultTextPath(), "Pages checked:   12\nBroken links:     3\n");
+    AppendEventLog(id, "12/14/25 12:00,Starting,Analyze site,Site analysis");
+    AppendEventLog(id, "12/14/25 12:10,Warning,Analyze site,Site analysis");
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(std::move(analysis));
+    Open(std::move(events));
+
+    auto copy = CopyFirst();
+    const std::string siteMap = copy->SiteMapPath();
+    CDetailsDialog details(m_window, *m_controller, std::move(copy));
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_bUnseenFailure; }), 0);
+    EXPECT_TRUE(details.AnalyzeButton()->IsShown());
+    EXPECT_TRUE(details.AnalyzeButton()->IsEnabled());
+    EXPECT_TRUE(details.ViewButton()->IsEnabled());
+    EXPECT_EQ(details.ResultText()->GetValue(), "Pages checked:   12\nBroken links:     3\n");
+    ASSERT_EQ(details.History()->GetItemCount(), 2);
+    EXPECT_EQ(details.History()->GetItemText(0, 1), "Warning");
+    const int result = RunModal(details, [&] {
+        SaveWindowShot(details, "details-analysis.png");
+        details.Pages()->SetSelection(1);
+        SaveWindowShot(details, "details-history.png");
+        details.OnAnalyze();
+    });
+    EXPECT_EQ(result, CDetailsDialog::kActionStarted);
+    EXPECT_EQ(programs.Arguments("varlo-desktop"), "-nodialog\n-showproblems\n" + siteMap + "\n");
+
+    CDetailsDialog view(m_window, *m_controller, CopyFirst());
+    RunModal(view, [&] { view.OnViewAsHtml(); });
+    EXPECT_EQ(programs.Arguments("xdg-open"), (reports / "summary.htm").string() + "\n");
+
+    // Clear Report: counts and history start over; the log dialog still lists the lines.
+    CDetailsDialog clear(m_window, *m_controller, CopyFirst());
+    EXPECT_EQ(RunModal(clear, [&] { clear.OnClearReport(); }), CDetailsDialog::kClosed);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nResult; }), kResultNotCompleted);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nWarnings; }), 0);
+    ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemText(0, 0) == "Site analysis" && !m_window->StateOf(kReport).enabled; }));
+    CEventLogDialog log(m_window);
+    EXPECT_EQ(log.List()->GetItemCount(), 2);
+    EXPECT_TRUE(log.ClearButton()->IsEnabled());
+    RunModal(log, [&] { SaveWindowShot(log, "event-log.png"); });
+}
+
+TEST_F(MonitorDialogsTest, ComparisonDetailsOfferTheComparisonPageOnly)
+{
+    testsupport::TempDir reports;
+    auto comparison = Event("Comparison", kEventCompareSites, kResultSuccess, true);
+    comparison->m_strConfirmedReportFolder = reports.path().string();
+    testsupport::writeFile(reports / "comparison.htm", "<html/>");
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(std::move(comparison));
+    Open(std::move(events));
+    CDetailsDialog details(m_window, *m_controller, CopyFirst());
+    EXPECT_FALSE(details.AnalyzeButton()->IsShown());
+    EXPECT_TRUE(details.ViewButton()->IsEnabled());
+    EXPECT_EQ(details.Buttons().reportPage, (reports / "comparison.htm").string());
+    RunModal(details, [&] { SaveWindowShot(details, "details-comparison.png"); });
+}
+
+TEST_F(MonitorDialogsTest, PreferencesCancelChangesNothingAndOkChecksFirst)
+{
+    Open({});
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "PlayDefault", 1));
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "PlaySound", 1));
+    fs::remove(AutostartEntryPath());
+
+    {
+        CPreferencesDialog preferences(m_window, "/opt/varlo/bin/varlo-monitor");
+        EXPECT_FALSE(preferences.SoundPath()->IsEnabled());
+        EXPECT_TRUE(preferences.UseDefault()->GetValue());
+        EXPECT_TRUE(preferences.PlaySound()->GetValue());
+        RunModal(preferences, [&] {
+            preferences.UseThis()->SetValue(true);
+            preferences.UpdateEnabling();
+            EXPECT_TRUE(preferences.SoundPath()->IsEnabled());
+            preferences.StartAtLogin()->SetValue(true);
+            SaveWindowShot(preferences, "preferences.png");
+        });  // cancelled
+    }
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlayDefault", -1), 1);
+    EXPECT_FALSE(fs::exists(AutostartEntryPath()));
+
+    CPreferencesDialog refused(m_window, "/opt/varlo/bin/varlo-monitor");
+    std::vector<std::string> shown;
+    refused.m_show = [&](const std::string& text) { shown.push_back(text); };
+    refused.UseThis()->SetValue(true);
+    refused.StartAtLogin()->SetValue(true);
+    refused.SoundPath()->SetValue("/nonexistent/ring.wav");
+    EXPECT_FALSE(refused.Save());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The sound file you specified does not exist. Please enter a valid name");
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlayDefault", -1), 1);
+    EXPECT_FALSE(fs::exists(AutostartEntryPath()));
+
+    refused.UseDefault()->SetValue(true);
+    EXPECT_TRUE(refused.Save());
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlayDefault", -1), 1);
+    const std::string entry = testsupport::readFile(AutostartEntryPath());
+    EXPECT_NE(entry.find("Exec=\"/opt/varlo/bin/varlo-monitor\" -hide\n"), std::string::npos) << entry;
 }
 
 } // namespace
