@@ -232,6 +232,16 @@ TEST_F(AutomateBrevantTest, OpenOperationsStartTheDesktopWithoutWaiting)
     EXPECT_EQ(without.WebPageOpen(result.string()), -2);
     EXPECT_EQ(without.CSOpen(baseline.string(), result.string()), -2);
     EXPECT_TRUE(traced("CAutomateBrevant::GetPathToBrevantExe() brevant does not exist!"));
+
+    // A desktop program that may not be run fails to start: -2 for the waited and the
+    // unwaited runs alike.
+    fs::permissions(m_program, fs::perms::owner_read | fs::perms::owner_write);
+    fs::path settings = m_dir / "site.xml";
+    WriteText(settings, "x");
+    EXPECT_EQ(controller.AnalyzeSitePlayBack(settings.string(), result.string(), ""), -2);
+    EXPECT_EQ(controller.AnalyzeSiteOpen(result.string()), -2);
+    EXPECT_EQ(controller.CSOpen(baseline.string(), result.string()), -2);
+    EXPECT_TRUE(leftInWorkingFolder().empty());
 }
 
 TEST_F(AutomateBrevantTest, RecordKeepsAnExistingFileWhenTheEditorIsCancelled)
