@@ -37,7 +37,7 @@ struct FlagSwitch {
 };
 
 const FlagSwitch kFlagSwitches[] = {
-    {"showproblems", Gate::Open}, {"ratcodes", Gate::Open}, {"nodialog", Gate::Open},
+    {"showproblems", Gate::Open}, {"ratcodes", Gate::Open}, {"mrvcodes", Gate::Open}, {"nodialog", Gate::Open},
     {"?", Gate::DebugKey},        {"nogui", Gate::DebugKey},
 };
 
@@ -139,7 +139,7 @@ bool CTSLCommandLineInfo::ParseSwitch(const std::string& param)
         }
         if (word == "showproblems")
             m_bShowProblems = true;
-        else if (word == "ratcodes")
+        else if (word == "ratcodes" || word == "mrvcodes")  // mrvcodes: the test tool's name for it
             m_bExitCodes = true;
         else if (word == "nodialog")
             m_nShowEditor = 0;
@@ -188,6 +188,7 @@ std::string CTSLCommandLineInfo::UsageText()
            "-compare:B.vts        ... with this one\n"
            "-showproblems         list every problem once the site map is open\n"
            "-ratcodes             end an unattended run with 0 (problems found) or 1 (none)\n"
+           "-mrvcodes             the same as -ratcodes\n"
            "-nodialog             do not open the scan-parameter editor at start-up\n"
            "\n"
            "With the debug key of the machine's settings store:\n"

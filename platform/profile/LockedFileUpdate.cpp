@@ -69,20 +69,6 @@ bool ReadAll(int fd, std::string& text)
     }
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& file)
 {
     const std::size_t slash = file.rfind('/');
@@ -158,6 +144,20 @@ bool ReplaceFile(const std::string& file, const std::string& text, mode_t mode, 
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool ReadWholeFile(const std::string& file, std::string& text)
 {

@@ -10,6 +10,9 @@
 
 namespace platform::profile {
 
+// Writes all of the bytes to the descriptor, going on after interruptions; false on an error.
+bool WriteAll(int fd, const std::string& text);
+
 // The whole file; false when it is missing or cannot be read.
 bool ReadWholeFile(const std::string& file, std::string& text);
 

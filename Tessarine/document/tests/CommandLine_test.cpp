@@ -94,6 +94,8 @@ TEST(CommandLine, EachCommandLineGivesItsParsedForm)
         // a "/" starts a path, never a switch; its case is kept
         {"/Sites/Main Site.spln|-ratcodes", true, "file=/Sites/Main Site.spln ratcodes"},
         {"/scan:x", true, "file=/scan:x"},
+        {"-nodialog -scan:/Sites/A.spln -savemap:/Maps/A.vts -MrvCodes", true,
+         "scan plan=/Sites/A.spln savemap map=/Maps/A.vts ratcodes nodialog"},
         {"-scan:/Sites/A.spln -savemap:/Maps/A.vts -report:/Out/Rep -type:4 -nogui -ratcodes", true,
          "scan plan=/Sites/A.spln savemap map=/Maps/A.vts report reportpath=/Out/Rep kind=5 nogui ratcodes"},
         // switch words without regard to case, values as given; "--" works as "-"
