@@ -1,6 +1,24 @@
 #include "EventSitePageLogic.h"
 
+#include "ProfileSection.h"
 #include "UrlText.h"
+
+std::vector<std::string> EventSitePageLogic::ReadHistory(bool statistics)
+{
+    std::vector<std::string> history;
+    const ProfileSection settings = ProfileSection::ForReading("Settings");
+    if (!settings.IsOpen())
+        return history;
+    for (int i = 0; i < 20; ++i) {
+        std::string entry;
+        const std::string name = (statistics ? "StatsHistory-" : "History-") + std::to_string(i);
+        if (settings.key()->readString(name, entry) != platform::registry::Status::Ok)
+            break;
+        if (!entry.empty())
+            history.push_back(entry);
+    }
+    return history;
+}
 
 std::vector<std::string> EventSitePageLogic::OfferedAddresses(const std::vector<std::string>& history)
 {

@@ -13,6 +13,10 @@ class EventSitePageLogic {
 public:
     enum Source { kNoSource, kWebAddress, kLocalSite, kSavedSiteMap, kNoCopy };
 
+    // The desktop program's remembered addresses ("History-0" to "History-19", or the
+    // statistics history "StatsHistory-N") of its profile's Settings section: up to the
+    // first missing value, empty ones skipped.
+    static std::vector<std::string> ReadHistory(bool statistics = false);
     // The history's web addresses, in history order.
     static std::vector<std::string> OfferedAddresses(const std::vector<std::string>& history);
     static Source SourceOf(const std::string& site);

@@ -4,6 +4,7 @@
 #include "EventTypePageLogic.h"
 #include "LaunchPageLogic.h"
 #include "MailPageLogic.h"
+#include "ProfileSection.h"
 #include "SchedulePageLogic.h"
 #include "ScheduleInfo.h"
 #include "SiteInfoFolders.h"
@@ -164,6 +165,15 @@ TEST_F(EventWizard, SitePageOffersTheHistorysWebAddresses)
     EXPECT_EQ(EventSitePageLogic::ShownAddress("https://b.example", offered), "https://b.example/p");
     EXPECT_EQ(EventSitePageLogic::ShownAddress("http://c.example/", offered), "http://c.example/");
     EXPECT_TRUE(EventSitePageLogic::OfferedAddresses({"/a", "b.vts"}).empty());
+
+    // The stored history ends at the first missing value; empty values are skipped.
+    ProfileSection settings = ProfileSection::ForWriting("Settings");
+    ASSERT_TRUE(settings.IsOpen());
+    for (const auto& [name, value] : {std::pair{"History-0", "http://one/"}, {"History-1", ""}, {"History-2", "/local"},
+                                      {"History-4", "http://after-gap/"}, {"StatsHistory-0", "http://stats/"}})
+        ASSERT_TRUE(settings.WriteString(name, value));
+    EXPECT_EQ(EventSitePageLogic::ReadHistory(), (std::vector<std::string>{"http://one/", "/local"}));
+    EXPECT_EQ(EventSitePageLogic::ReadHistory(true), std::vector<std::string>{"http://stats/"});
 
     const std::pair<const char*, EventSitePageLogic::Source> sources[] = {
         {"", EventSitePageLogic::kNoSource},          {"FTP://logs.example/", EventSitePageLogic::kWebAddress},
