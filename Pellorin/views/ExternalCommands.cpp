@@ -1,28 +1,13 @@
 #include "ExternalCommands.h"
 
 #include "ScheduleInfo.h"
+#include "UrlText.h"
 #include "process/ChildProgram.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
-
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool IsOpenableLink(std::string_view address)
 {

@@ -1,0 +1,34 @@
+#include "AnalyzePageLogic.h"
+
+#include "ScheduleInfo.h"
+#include "StartupParms.h"
+
+CStartupParms AnalyzePageLogic::SettingsOf(const CScheduleInfo& event)
+{
+    CStartupParms settings;
+    event.m_siteSettings.LoadSettings(settings);
+    return settings;
+}
+
+void AnalyzePageLogic::TakeEditedSettings(CScheduleInfo& event, CStartupParms& edited)
+{
+    event.m_bReportToFolder = edited.m_bGenerateHtmlReport ? 1 : 0;
+    event.m_strReportFolder = edited.m_bGenerateHtmlReport ? edited.m_sHtmlReportLocation : std::string();
+    event.m_strConfirmedReportFolder = event.m_strReportFolder;
+    event.m_strSite = edited.m_sStartURI;
+    event.m_siteSettings.StoreSettings(edited);
+}
+
+WizardRefusal AnalyzePageLogic::Save(CScheduleInfo& event, const std::string& shownSite)
+{
+    event.m_strSite = shownSite;
+    if (event.m_strSite.empty())
+        return Refuse("Please select a site to analyze.");
+    CStartupParms settings = SettingsOf(event);
+    if (settings.m_nHomePageType == CStartupParms::kUnset) {
+        settings.LoadSiteSettings(event.m_strSite, CStartupParms::kHttpSite);
+        event.m_siteSettings.StoreSettings(settings);
+        event.m_strSite = settings.m_sStartURI;
+    }
+    return std::nullopt;
+}
