@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,15 @@ std::size_t requestsFor(const loopback::NginxPeer& peer, const std::string& path
     return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(" " + path + " ") != std::string::npos;
     }));
+}
+
+// nginx writes a request's log line after its answer: the line of a scan's last request may
+// come a moment after the scan has ended.
+void awaitLogged(const loopback::NginxPeer& peer, const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+    while (requestsFor(peer, path) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 CGraphNode* nodeOf(CSiteManager& manager, const std::string& url)
@@ -158,6 +169,7 @@ TEST_F(CrawlRules, APageAtTheLevelLimitIsCrawledAndOneLevelDeeperIsNot)
     ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
     EXPECT_EQ(textsOf(scan.findings.pages),
               (std::vector<std::string> {peer.url("/index.html"), peer.url("/l2.html"), peer.url("/l3.html")}));
+    awaitLogged(peer, "/l3.html");
     EXPECT_EQ(requestsFor(peer, "/l3.html"), 1u);
     EXPECT_EQ(requestsFor(peer, "/l4.html"), 0u);
     EXPECT_EQ(requestsFor(peer, "/l5.html"), 0u);
