@@ -248,6 +248,9 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardware
         section.UnlockAt(__FILE_NAME__, __LINE__);
     }
 
+    // The graph stays locked until every state is set: a reader of the graph meanwhile (a
+    // crash-recovery save that stores the links) waits for them. The helpers take no lock.
+    CDoorLock graphLock(symbol_table_door, __FILE_NAME__, __LINE__);
     // This thread takes pages as well and waits only until every page is done, not for the
     // helpers to end: on a busy machine a helper may start when nothing is left, and then
     // ends without touching a page. The job stays alive until its last helper has ended.
