@@ -2,6 +2,7 @@
 
 #include "CrandleClient.h"
 #include "PathHelpers.h"
+#include "com/bus/BusServiceFile.h"
 #include "process/MessageBusDaemon.h"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -15,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& path)
-{
-    std::string out = "'";
-    for (char c : path)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 }  // namespace
 
 bool CPrivateEngineBus::Start(const fs::path& folder, std::string& message)
@@ -31,8 +24,8 @@ bool CPrivateEngineBus::Start(const fs::path& folder, std::string& message)
     fs::create_directories(services);
     {
         std::ofstream service(services / (std::string(CCrandleClient::kBusName) + ".service"));
-        service << "[D-BUS Service]\nName=" << CCrandleClient::kBusName
-                << "\nExec=" << Quoted(GetAppFolder() + "varlo-crandle") << " -Embedding\n";
+        service << platform::com::bus::BusServiceFileText(CCrandleClient::kBusName, GetAppFolder() + "varlo-crandle",
+                                                          "-Embedding");
     }
     const fs::path socket = folder / "bus";
     const fs::path config = folder / "bus.conf";

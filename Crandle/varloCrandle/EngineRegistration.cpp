@@ -4,6 +4,7 @@
 
 #include "SiteInfoFolders.h"
 #include "com/ClassRegistry.h"
+#include "com/bus/BusServiceFile.h"
 #include "registry/Registry.h"
 
 #include <algorithm>
@@ -26,18 +27,6 @@ constexpr const char* kClsid = "{B2B246FA-94EE-4D3E-8AAB-005FBC711169}";
 constexpr const char* kAppId = "{51881FDB-E589-4F61-AF41-B1D46D60F96A}";
 constexpr const char* kTypeLib = "{060C5463-67DD-4D71-B594-A01C28801338}";
 constexpr const char* kClasses = "Software\\Classes\\";
-
-std::string QuotedForExec(const std::string& path)
-{
-    std::string out = "'";
-    for (char c : path) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
 
 }  // namespace
 
@@ -73,9 +62,7 @@ bool RegisterServer(const std::string& programPath, std::string& message)
     {
         const std::filesystem::path temporary = file.string() + ".new";
         std::ofstream out(temporary, std::ios::trunc);
-        out << "[D-BUS Service]\n"
-            << "Name=" << CEngineServer::kBusName << "\n"
-            << "Exec=" << QuotedForExec(programPath) << " -Embedding\n";
+        out << platform::com::bus::BusServiceFileText(CEngineServer::kBusName, programPath, "-Embedding");
         out.close();
         if (!out) {
             message = "cannot write " + temporary.string();

@@ -1,0 +1,168 @@
+#include "BrevantControllerObject.h"
+
+#include "DriverRun.h"
+#include "IAutomateBrevant_adaptor.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// The operations' hr: the call was made; its outcome is the exit code.
+constexpr std::int32_t kCallMade = 0;
+
+}  // namespace
+
+class CBrevantControllerObject::Adaptor final
+    : public sdbus::AdaptorInterfaces<org::varlo::Brevant::IAutomateBrevant_adaptor> {
+public:
+    Adaptor(CBrevantControllerObject& owner, sdbus::IConnection& connection)
+        : AdaptorInterfaces(connection, kObjectPath), m_owner(owner)
+    {
+        registerAdaptor();
+    }
+    ~Adaptor() { unregisterAdaptor(); }
+
+private:
+    using Answer = sdbus::Result<std::int32_t, std::int32_t>;
+
+    void call(Answer&& result, DriverOperation operation, std::vector<std::string> arguments)
+    {
+        // Throws the bus error AccessDenied for a caller of another user: the call is refused.
+        m_owner.m_peers.checkCaller(getObject());
+        auto shared = std::make_shared<Answer>(std::move(result));
+        m_owner.submit({operation, std::move(arguments)}, [shared](long exitCode) {
+            shared->returnResults(kCallMade, static_cast<std::int32_t>(exitCode));
+        });
+    }
+
+    void AnalyzeSiteRecord(Answer&& result, std::string plan) override
+    {
+        call(std::move(result), DriverOperation::Record, {plan});
+    }
+    void AnalyzeSitePlayBack(Answer&& result, std::string plan, std::string map, std::string log) override
+    {
+        call(std::move(result), DriverOperation::PlayBack, {plan, map, log});
+    }
+    void AnalyzeSiteOpen(Answer&& result, std::string map) override
+    {
+        call(std::move(result), DriverOperation::Open, {map});
+    }
+    void CSRecord(Answer&& result, std::string baseline, std::string plan) override
+    {
+        call(std::move(result), DriverOperation::CompareRecord, {baseline, plan});
+    }
+    void CSPlayBack(Answer&& result, std::string baseline, std::string plan, std::string map,
+                    std::string reports) override
+    {
+        call(std::move(result), DriverOperation::ComparePlayBack, {baseline, plan, map, reports});
+    }
+    void CSOpen(Answer&& result, std::string baseline, std::string map) override
+    {
+        call(std::move(result), DriverOperation::CompareOpen, {baseline, map});
+    }
+    void WebPageRecord(Answer&& result, std::string url, std::string plan) override
+    {
+        call(std::move(result), DriverOperation::WebPageRecord, {url, plan});
+    }
+    void WebPagePlayBack(Answer&& result, std::string plan, std::string map) override
+    {
+        call(std::move(result), DriverOperation::WebPagePlayBack, {plan, map});
+    }
+    void WebPageOpen(Answer&& result, std::string map) override
+    {
+        call(std::move(result), DriverOperation::WebPageOpen, {map});
+    }
+
+    CBrevantControllerObject& m_owner;
+};
+
+CBrevantControllerObject::CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services)
+    : m_connection(connection), m_controller(std::move(services)), m_peers(connection, [](const std::string&) {})
+{
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0)
+        throw std::runtime_error("the controller cannot make its wake-up descriptor");
+    m_worker = std::thread([this] { work(); });
+    m_adaptor = std::make_unique<Adaptor>(*this, connection);
+}
+
+CBrevantControllerObject::~CBrevantControllerObject()
+{
+    m_adaptor.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_leaving = true;
+    }
+    m_queued.notify_all();
+    m_worker.join();
+    ::close(m_wakeFd);
+}
+
+void CBrevantControllerObject::submit(const DriverCall& call, std::function<void(long)> answer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting.emplace_back(call, std::move(answer));
+    }
+    m_queued.notify_one();
+}
+
+void CBrevantControllerObject::work()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_queued.wait(lock, [this] { return m_leaving || !m_waiting.empty(); });
+        if (m_leaving)
+            return;
+        auto [call, answer] = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        lock.unlock();
+        const long exitCode = CallAutomation(m_controller, call);
+        lock.lock();
+        m_finished.push_back({std::move(answer), exitCode});
+        wake();
+    }
+}
+
+void CBrevantControllerObject::wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void CBrevantControllerObject::answerFinished()
+{
+    std::deque<Finished> finished;
+    {
+        std::lock_guard lock(m_mutex);
+        finished.swap(m_finished);
+    }
+    for (Finished& done : finished)
+        done.answer(done.exitCode);
+}
+
+void CBrevantControllerObject::run()
+{
+    while (true) {
+        while (m_connection.processPendingRequest()) {
+        }
+        answerFinished();
+        // Answers sent above may still wait in the connection's queue: flushing them is
+        // what the next round of processing does, so loop once more before sleeping.
+        if (m_connection.processPendingRequest())
+            continue;
+        const auto poll = m_connection.getEventLoopPollData();
+        pollfd fds[2] = {{poll.fd, poll.events, 0}, {m_wakeFd, POLLIN, 0}};
+        ::poll(fds, 2, poll.getPollTimeout());
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            while (::read(m_wakeFd, &count, sizeof count) > 0) {
+            }
+        }
+    }
+}
