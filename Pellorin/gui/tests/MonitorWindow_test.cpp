@@ -627,4 +627,49 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
     SaveWindowShot(*m_window, "sheet-added.png");
 }
 
+TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsScheduleAndMail)
+{
+    auto check = Event("Old name", kEventCheckServer, kResultSuccess, true);
+    check->m_strSite = "http://www.example.test/";
+    check->m_nScheduleKind = 1;
+    check->m_nInterval = 5;
+    check->m_nIntervalUnit = 1;
+    check->m_nMailRule = 3;
+    check->m_strRecipients = "ops@example.test";
+    const std::uint32_t id = check->m_dwEventId;
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(std::move(check));
+    events.push_back(Event("Other", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    Select(0);
+
+    std::vector<std::string> shown;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.CallAfter([&] {
+            EXPECT_EQ(sheet.NameField()->GetValue(), "Old name");
+            EXPECT_TRUE(sheet.FindWindow(CPellorSheet::kFinish)->IsEnabled());
+            // Another event's name is refused; the sheet stays open on its page.
+            sheet.NameField()->SetValue("Other");
+            Click(sheet, CPellorSheet::kFinish);
+            EXPECT_TRUE(sheet.IsModal());
+            EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kTypePage);
+            sheet.NameField()->SetValue("New name");
+            Click(sheet, CPellorSheet::kFinish);
+            if (sheet.IsModal())
+                sheet.EndModal(wxID_CANCEL);
+        });
+    };
+    wxCommandEvent edit(wxEVT_MENU, ItemId(kEdit));
+    m_window->ProcessWindowEvent(edit);
+    EXPECT_EQ(shown, std::vector<std::string>{"The event with the same name already exists. Please select another name."});
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strName; }), "New name");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_dwEventId; }), id);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nInterval; }), 5);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nIntervalUnit; }), 1);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nMailRule; }), 3);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test");
+    EXPECT_TRUE(Pump([&] { return m_window->List()->GetItemText(0, 0) == "New name"; }));
+}
+
 } // namespace
