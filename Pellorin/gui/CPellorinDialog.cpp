@@ -7,6 +7,7 @@
 #include "EventLog.h"
 #include "CMonitorAboutDialog.h"
 #include "CMonitorTrayIcon.h"
+#include "CPellorSheet.h"
 #include "EventStore.h"
 #include "ExternalCommands.h"
 #include "MonitorCommands.h"
@@ -381,12 +382,52 @@ void CPellorinDialog::RunCommand(int id)
         break;
     }
     case kAdd:
+        EditInSheet(nullptr);
+        break;
     case kEdit:
-        ShowRefusal("Events are added and edited in the event wizard, which this build does not have.");
+        if (selected && StateOf(kEdit).enabled)
+            EditInSheet(selected);
         break;
     default:
         break;
     }
+}
+
+void CPellorinDialog::EditInSheet(const MonitorRow* row)
+{
+    // The sheet works on a copy; the other events are copied too, for the name check.
+    // The row belongs to the snapshot, which the status timer renews during the modal run.
+    const bool editing = row != nullptr;
+    const std::uint32_t id = editing ? row->eventId : 0;
+    const std::size_t index = editing ? row->index : 0;
+    auto event = std::make_unique<CScheduleInfo>();
+    CScheduleList others;
+    const bool found = m_controller.Call([&] {
+        for (const auto& stored : g_eventList) {
+            std::lock_guard lock(stored->m_csLock);
+            if (editing && stored->m_dwEventId == id) {
+                *event = *stored;
+                continue;
+            }
+            auto copy = std::make_unique<CScheduleInfo>();
+            *copy = *stored;
+            others.push_back(std::move(copy));
+        }
+        return !editing || event->m_dwEventId == id;
+    });
+    if (!found)
+        return;
+    CPellorSheet sheet(this, *event, others);
+    if (m_showSheet)
+        m_showSheet(sheet);
+    if (sheet.ShowModal() != CPellorSheet::kFinished)
+        return;
+    wxBusyCursor wait;
+    const CommandResult result = m_controller.Call([&] {
+        return editing ? m_controller.Commands().EditEvent(index, *event) : m_controller.Commands().AddEvent(std::move(event));
+    });
+    ShowRefusal(result.done ? std::string() : result.message);
+    RefreshFromController();
 }
 
 void CPellorinDialog::ExitNoWarning()

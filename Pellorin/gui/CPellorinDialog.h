@@ -22,6 +22,7 @@
 class CEventListCtrl;
 class CMonitorController;
 class CMonitorTrayIcon;
+class CPellorSheet;
 class wxImageList;
 class wxToolBar;
 
@@ -48,6 +49,9 @@ public:
     // The stop command's question; a test replaces it (answer true to go on).
     std::function<bool(const std::string& text, const std::string& caption)> m_ask;
     // Ends the program without asking.
+    // Called with the event sheet before its modal run (a test drives it from here).
+    std::function<void(CPellorSheet&)> m_showSheet;
+
     void ExitNoWarning();
     bool Exiting() const { return m_bExiting; }
 
@@ -60,6 +64,9 @@ private:
     void RunCommand(int id);
     bool Ask(const std::string& text, const std::string& caption);
     void ShowRefusal(const std::string& message);
+    // Runs the event sheet on a copy of the row's event (a new event without a row) and
+    // adds or replaces the event when the sheet finishes.
+    void EditInSheet(const MonitorRow* row);
 
     void OnClose(wxCloseEvent& event);
     void OnCommand(wxCommandEvent& event);

@@ -9,6 +9,7 @@
 #include "CEventListCtrl.h"
 #include "CMonitorAboutDialog.h"
 #include "CMonitorTrayIcon.h"
+#include "CPellorSheet.h"
 #include "CPellorinDialog.h"
 #include "EventFolders.h"
 #include "EventLog.h"
@@ -26,6 +27,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
@@ -532,6 +536,140 @@ TEST_F(MonitorDialogsTest, PreferencesCancelChangesNothingAndOkChecksFirst)
     EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlayDefault", -1), 1);
     const std::string entry = testsupport::readFile(AutostartEntryPath());
     EXPECT_NE(entry.find("Exec=\"/opt/varlo/bin/varlo-monitor\" -hide\n"), std::string::npos) << entry;
+}
+
+// Clicks one of the sheet's buttons as the user would.
+void Click(CPellorSheet& sheet, int id)
+{
+    wxWindow* button = sheet.FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void Choose(wxChoice* choice, int selection)
+{
+    choice->SetSelection(selection);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+}
+
+TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
+{
+    Open({});
+    auto eventCount = [this] { return m_controller->Call([] { return g_eventList.size(); }); };
+    wxCommandEvent add(wxEVT_MENU, ItemId(kAdd));
+
+    // Cancel after filling in the first page adds nothing.
+    m_window->m_showSheet = [](CPellorSheet& sheet) {
+        sheet.CallAfter([&sheet] {
+            Choose(sheet.TypeChoice(), 0);
+            sheet.NameField()->SetValue("Dropped");
+            sheet.SiteField()->SetValue("www.example.test");
+            sheet.EndModal(wxID_CANCEL);
+        });
+    };
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(eventCount(), 0u);
+
+    std::vector<std::string> shown;
+    std::vector<int> pages;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.CallAfter([&] {
+            // No type chosen: neither Next nor Finish.
+            EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kNext)->IsEnabled());
+            EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kFinish)->IsEnabled());
+            EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kBack)->IsEnabled());
+            Choose(sheet.TypeChoice(), 0);
+            EXPECT_TRUE(sheet.FindWindow(CPellorSheet::kNext)->IsEnabled());
+            // An empty name is refused and the page stays.
+            Click(sheet, CPellorSheet::kNext);
+            pages.push_back(sheet.CurrentPage());
+            sheet.NameField()->SetValue("  Server check ");
+            sheet.SiteField()->SetValue("www.example.test");
+            SaveWindowShot(sheet, "sheet-type.png");
+            Click(sheet, CPellorSheet::kNext);
+            pages.push_back(sheet.CurrentPage());
+            EXPECT_FALSE(sheet.IntervalField()->IsEnabled());  // a new event runs once
+            Choose(sheet.KindChoice(), 0);
+            EXPECT_TRUE(sheet.IntervalField()->IsEnabled());
+            sheet.IntervalField()->SetValue(3);
+            SaveWindowShot(sheet, "sheet-schedule.png");
+            Click(sheet, CPellorSheet::kNext);
+            pages.push_back(sheet.CurrentPage());
+            // The last page keeps a disabled Next beside Back.
+            EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kNext)->IsEnabled());
+            EXPECT_TRUE(sheet.FindWindow(CPellorSheet::kBack)->IsEnabled());
+            EXPECT_FALSE(sheet.RecipientsField()->IsEnabled());  // no mail by default
+            Choose(sheet.MailRuleChoice(), 3);
+            sheet.RecipientsField()->SetValue("ops@example.test, web@example.test");
+            SaveWindowShot(sheet, "sheet-mail.png");
+            Click(sheet, CPellorSheet::kFinish);
+            if (sheet.IsModal())
+                sheet.EndModal(wxID_CANCEL);
+        });
+    };
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(shown, std::vector<std::string>{"Please enter a name for this event"});
+    EXPECT_EQ(pages, (std::vector<int>{CPellorSheet::kTypePage, CPellorSheet::kSchedulePage, CPellorSheet::kMailPage}));
+
+    ASSERT_EQ(eventCount(), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strName; }), "Server check");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nEventType; }), kEventCheckServer);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite; }).rfind("http://www.example.test", 0), 0u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nScheduleKind; }), 1);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nInterval; }), 3);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test; web@example.test");
+    ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1 && m_window->List()->GetItemText(0, 0) == "Server check"; }));
+    SaveWindowShot(*m_window, "sheet-added.png");
+}
+
+TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsScheduleAndMail)
+{
+    auto check = Event("Old name", kEventCheckServer, kResultSuccess, true);
+    check->m_strSite = "http://www.example.test/";
+    check->m_nScheduleKind = 1;
+    check->m_nInterval = 5;
+    check->m_nIntervalUnit = 1;
+    check->m_nMailRule = 3;
+    check->m_strRecipients = "ops@example.test";
+    const std::uint32_t id = check->m_dwEventId;
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(std::move(check));
+    events.push_back(Event("Other", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    Select(0);
+
+    std::vector<std::string> shown;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.CallAfter([&] {
+            EXPECT_EQ(sheet.NameField()->GetValue(), "Old name");
+            EXPECT_TRUE(sheet.FindWindow(CPellorSheet::kFinish)->IsEnabled());
+            // Another event's name is refused; the sheet stays open on its page.
+            sheet.NameField()->SetValue("Other");
+            Click(sheet, CPellorSheet::kFinish);
+            EXPECT_TRUE(sheet.IsModal());
+            EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kTypePage);
+            sheet.NameField()->SetValue("New name");
+            Click(sheet, CPellorSheet::kFinish);
+            if (sheet.IsModal())
+                sheet.EndModal(wxID_CANCEL);
+        });
+    };
+    wxCommandEvent edit(wxEVT_MENU, ItemId(kEdit));
+    m_window->ProcessWindowEvent(edit);
+    EXPECT_EQ(shown, std::vector<std::string>{"The event with the same name already exists. Please select another name."});
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strName; }), "New name");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_dwEventId; }), id);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nInterval; }), 5);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nIntervalUnit; }), 1);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nMailRule; }), 3);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test");
+    EXPECT_TRUE(Pump([&] { return m_window->List()->GetItemText(0, 0) == "New name"; }));
 }
 
 } // namespace

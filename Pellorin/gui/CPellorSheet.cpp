@@ -1,0 +1,297 @@
+#include "CPellorSheet.h"
+
+#include "AnalyzePageLogic.h"
+#include "EventSitePageLogic.h"
+#include "EventTypePageLogic.h"
+#include "MailPageLogic.h"
+#include "SchedulePageLogic.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/simplebook.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <ctime>
+#include <utility>
+
+namespace {
+
+// The event types this sheet's first page sets up, in the order the choice lists them.
+struct TypeEntry {
+    int type;
+    const char* label;
+};
+constexpr TypeEntry kTypes[] = {
+    {kEventCheckServer, "Check server response"},
+    {kEventAnalyzeSite, "Analyze site"},
+    {kEventCompareSites, "Compare site maps"},
+    {kEventLaunch, "Launch application"},
+};
+// The types whose site area the first page shows (a site address).
+bool HasSiteArea(int type)
+{
+    return type == kEventCheckServer || type == kEventAnalyzeSite;
+}
+
+// Schedule kinds as the logic numbers them.
+constexpr const char* kKindLabels[] = {"", "Every", "Weekly", "Once", "After another event"};
+constexpr const char* kIntervalUnits[] = {"minutes", "hours", "days", "weeks"};
+constexpr const char* kDurationUnits[] = {"hours", "minutes", "seconds"};
+constexpr const char* kMailRules[] = {"Never", "After a failure", "When the result changes", "Always"};
+
+std::int64_t Now()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+wxArrayString Labels(std::initializer_list<const char*> labels)
+{
+    wxArrayString strings;
+    for (const char* label : labels)
+        strings.Add(label);
+    return strings;
+}
+
+// The page's title above a column of labels beside their fields.
+void LayOutFields(wxWindow* page, const char* title, std::initializer_list<std::pair<const char*, wxWindow*>> fields)
+{
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1);
+    for (const auto& [label, field] : fields) {
+        grid->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(field, 1, wxEXPAND);
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY, title), 0, wxBOTTOM, 10);
+    sizer->Add(grid, 0, wxEXPAND);
+    page->SetSizer(sizer);
+}
+
+}  // namespace
+
+CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others)
+    : wxDialog(parent, wxID_ANY, "Preferences"), m_event(event), m_others(others)
+{
+    m_book = new wxSimplebook(this);
+    m_book->AddPage(BuildTypePage(m_book), "");
+    m_book->AddPage(BuildSchedulePage(m_book), "");
+    m_book->AddPage(BuildMailPage(m_book), "");
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_back = new wxButton(this, kBack, "< &Back");
+    m_next = new wxButton(this, kNext, "&Next >");
+    m_finish = new wxButton(this, kFinish, "&Finish");
+    buttons->AddStretchSpacer();
+    buttons->Add(m_back);
+    buttons->Add(m_next, 0, wxRIGHT, 8);
+    buttons->Add(m_finish, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_book, 1, wxEXPAND | wxALL, 10);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(sizer);
+
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnBack, this, kBack);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnNext, this, kNext);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnFinish, this, kFinish);
+    m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_kind->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_limitDuration->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_mailRule->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
+    ShowPage(kTypePage);
+}
+
+wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
+{
+    auto* page = new wxPanel(parent);
+    const int shown = EventTypePageLogic::ShownType(m_event, false);
+    m_type = new wxChoice(page, wxID_ANY);
+    // Comparisons and launches are offered only to keep an existing one: their areas are
+    // edited elsewhere.
+    for (const TypeEntry& entry : kTypes) {
+        if (!HasSiteArea(entry.type) && entry.type != shown)
+            continue;
+        m_types.push_back(entry.type);
+        m_type->Append(entry.label);
+        if (entry.type == shown)
+            m_type->SetSelection(static_cast<int>(m_types.size()) - 1);
+    }
+    m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
+    const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
+    m_site = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+
+    LayOutFields(page, "Select Sites and Event Type",
+                 {{"Event &type:", m_type}, {"Event &name:", m_name}, {"&Site address:", m_site}});
+    return page;
+}
+
+wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
+{
+    auto* page = new wxPanel(parent);
+    const SchedulePageLogic::Fields fields = SchedulePageLogic::Load(m_event, Now());
+    m_kind = new wxChoice(page, wxID_ANY);
+    // Weekly runs and runs after another event are offered only to keep an event's own.
+    for (int kind = 1; kind <= 4; ++kind) {
+        if ((kind == 2 || kind == 4) && kind != fields.kind)
+            continue;
+        m_kinds.push_back(kind);
+        m_kind->Append(kKindLabels[kind]);
+        if (kind == fields.kind)
+            m_kind->SetSelection(static_cast<int>(m_kinds.size()) - 1);
+    }
+    if (m_kind->GetSelection() == wxNOT_FOUND)
+        m_kind->SetSelection(1);
+    m_interval = new wxSpinCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100,
+                                fields.interval);
+    m_intervalUnit = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  Labels({kIntervalUnits[0], kIntervalUnits[1], kIntervalUnits[2], kIntervalUnits[3]}));
+    m_intervalUnit->SetSelection(fields.intervalUnit);
+    m_limitDuration = new wxCheckBox(page, wxID_ANY, "&Stop the event after");
+    m_limitDuration->SetValue(fields.limitDuration);
+    m_duration = new wxSpinCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 120,
+                                fields.durationValue);
+    m_durationUnit = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  Labels({kDurationUnits[0], kDurationUnits[1], kDurationUnits[2]}));
+    m_durationUnit->SetSelection(fields.durationUnit);
+
+    auto* every = new wxBoxSizer(wxHORIZONTAL);
+    every->Add(new wxStaticText(page, wxID_ANY, "&Run:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    every->Add(m_kind, 0, wxRIGHT, 8);
+    every->Add(m_interval, 0, wxRIGHT, 8);
+    every->Add(m_intervalUnit);
+    auto* limit = new wxBoxSizer(wxHORIZONTAL);
+    limit->Add(m_limitDuration, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    limit->Add(m_duration, 0, wxRIGHT, 8);
+    limit->Add(m_durationUnit);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY, "Enter Scheduling Information"), 0, wxBOTTOM, 10);
+    sizer->Add(every, 0, wxBOTTOM, 10);
+    sizer->Add(limit);
+    page->SetSizer(sizer);
+    return page;
+}
+
+wxWindow* CPellorSheet::BuildMailPage(wxWindow* parent)
+{
+    auto* page = new wxPanel(parent);
+    const MailPageLogic::Fields fields = MailPageLogic::Load(m_event);
+    m_mailRule = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              Labels({kMailRules[0], kMailRules[1], kMailRules[2], kMailRules[3]}));
+    m_mailRule->SetSelection(fields.mailRule);
+    m_recipients = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(fields.recipients), wxDefaultPosition,
+                                  wxSize(320, -1));
+    LayOutFields(page, "E-mail Notification", {{"Send &e-mail:", m_mailRule}, {"&Recipients:", m_recipients}});
+    return page;
+}
+
+int CPellorSheet::CurrentPage() const
+{
+    return m_book->GetSelection();
+}
+
+int CPellorSheet::ChosenType() const
+{
+    const int selection = m_type->GetSelection();
+    return selection == wxNOT_FOUND ? kEventNotSet : m_types[static_cast<std::size_t>(selection)];
+}
+
+void CPellorSheet::ShowPage(int page)
+{
+    m_book->ChangeSelection(static_cast<std::size_t>(page));
+    UpdateButtons();
+}
+
+void CPellorSheet::UpdateButtons()
+{
+    const int page = CurrentPage();
+    const bool typeChosen = EventTypePageLogic::TypeChosen(ChosenType());
+    m_back->Enable(page != kTypePage);
+    m_next->Enable(page != kMailPage && typeChosen);
+    m_finish->Enable(typeChosen);
+    m_site->Enable(HasSiteArea(ChosenType()));
+    // The interval belongs to repeated runs only.
+    const bool repeated = m_kinds[static_cast<std::size_t>(m_kind->GetSelection())] == 1;
+    m_interval->Enable(repeated);
+    m_intervalUnit->Enable(repeated);
+    m_duration->Enable(m_limitDuration->GetValue());
+    m_durationUnit->Enable(m_limitDuration->GetValue());
+    MailPageLogic::Fields mail;
+    mail.mailRule = m_mailRule->GetSelection();
+    m_recipients->Enable(MailPageLogic::EnablingOf(mail, m_event.m_nEventType, m_event.m_bReportToFolder != 0).recipients);
+}
+
+bool CPellorSheet::Refused(const WizardRefusal& refusal)
+{
+    if (!refusal)
+        return false;
+    if (!refusal->text.empty()) {
+        if (m_show)
+            m_show(refusal->text);
+        else
+            wxMessageBox(wxString::FromUTF8(refusal->text), GetTitle(), wxOK | wxICON_EXCLAMATION, this);
+    }
+    return true;
+}
+
+bool CPellorSheet::SavePage()
+{
+    switch (CurrentPage()) {
+    case kTypePage: {
+        const int type = ChosenType();
+        if (Refused(EventTypePageLogic::Save(m_event, type, m_name->GetValue().utf8_string(), m_others)))
+            return false;
+        if (!HasSiteArea(type))
+            return true;
+        if (Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite)))
+            return false;
+        return type != kEventAnalyzeSite || !Refused(AnalyzePageLogic::Save(m_event, m_event.m_strSite));
+    }
+    case kSchedulePage: {
+        SchedulePageLogic::Fields fields = SchedulePageLogic::Load(m_event, Now());
+        fields.kind = m_kinds[static_cast<std::size_t>(m_kind->GetSelection())];
+        fields.interval = m_interval->GetValue();
+        fields.intervalUnit = m_intervalUnit->GetSelection();
+        fields.limitDuration = m_limitDuration->GetValue();
+        fields.durationUnit = m_durationUnit->GetSelection();
+        fields.durationValue = SchedulePageLogic::ClampDuration(m_duration->GetValue(), fields.durationUnit);
+        return !Refused(SchedulePageLogic::Save(m_event, fields));
+    }
+    case kMailPage: {
+        MailPageLogic::Fields fields = MailPageLogic::Load(m_event);
+        fields.mailRule = m_mailRule->GetSelection();
+        fields.recipients = m_recipients->GetValue().utf8_string();
+        // The server is not edited here, so the stored one is kept as it is.
+        MailPageLogic::SmtpHooks hooks;
+        hooks.verify = [](const std::string&) { return true; };
+        hooks.askServer = [](const std::string&) { return MailPageLogic::kIgnore; };
+        return !Refused(MailPageLogic::Save(m_event, fields, hooks));
+    }
+    default:
+        return true;
+    }
+}
+
+void CPellorSheet::OnBack(wxCommandEvent&)
+{
+    if (CurrentPage() > kTypePage && SavePage())
+        ShowPage(CurrentPage() - 1);
+}
+
+void CPellorSheet::OnNext(wxCommandEvent&)
+{
+    if (CurrentPage() + 1 < kPageCount && SavePage())
+        ShowPage(CurrentPage() + 1);
+}
+
+void CPellorSheet::OnFinish(wxCommandEvent&)
+{
+    if (SavePage())
+        EndModal(kFinished);
+}

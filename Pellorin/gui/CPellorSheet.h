@@ -1,0 +1,79 @@
+#pragma once
+
+// The window in which the user creates or edits one event: three pages (what and where,
+// when, whom to notify) on one working copy of the event, with Back, Next, Finish on every
+// page and Cancel. Leaving a page (Back, Next or Finish) stores its fields through the page's
+// logic; a refusal shows its message and keeps the page. The caller takes the copy over only
+// when the run ends with kFinished.
+
+#include "ScheduleInfo.h"
+#include "WizardMessage.h"
+
+#include <wx/dialog.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxSimplebook;
+class wxSpinCtrl;
+class wxTextCtrl;
+
+class CPellorSheet : public wxDialog {
+public:
+    enum : int { kBack = 12323, kNext = 12324, kFinish = 1998, kExtraNext = 1999, kFinished = 12325 };
+    enum Page : int { kTypePage, kSchedulePage, kMailPage, kPageCount };
+
+    // others: the names and ids of the other events, for the name's uniqueness check.
+    CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others);
+
+    // Stores the shown page's fields; false (message shown, page kept) on a refusal.
+    bool SavePage();
+    void ShowPage(int page);
+    int CurrentPage() const;
+
+    wxChoice* TypeChoice() const { return m_type; }
+    wxTextCtrl* NameField() const { return m_name; }
+    wxTextCtrl* SiteField() const { return m_site; }
+    wxChoice* KindChoice() const { return m_kind; }
+    wxSpinCtrl* IntervalField() const { return m_interval; }
+    wxChoice* MailRuleChoice() const { return m_mailRule; }
+    wxTextCtrl* RecipientsField() const { return m_recipients; }
+
+    // Shows a page's refusal; a test replaces it.
+    std::function<void(const std::string& text)> m_show;
+
+private:
+    wxWindow* BuildTypePage(wxWindow* parent);
+    wxWindow* BuildSchedulePage(wxWindow* parent);
+    wxWindow* BuildMailPage(wxWindow* parent);
+    void UpdateButtons();
+    bool Refused(const WizardRefusal& refusal);
+    int ChosenType() const;
+    void OnBack(wxCommandEvent&);
+    void OnNext(wxCommandEvent&);
+    void OnFinish(wxCommandEvent&);
+
+    CScheduleInfo& m_event;
+    const CScheduleList& m_others;
+    std::vector<int> m_types;  // the event type of each entry of m_type
+    std::vector<int> m_kinds;  // the schedule kind of each entry of m_kind
+    wxSimplebook* m_book = nullptr;
+    wxButton* m_back = nullptr;
+    wxButton* m_next = nullptr;
+    wxButton* m_finish = nullptr;
+    wxChoice* m_type = nullptr;
+    wxTextCtrl* m_name = nullptr;
+    wxTextCtrl* m_site = nullptr;
+    wxChoice* m_kind = nullptr;
+    wxSpinCtrl* m_interval = nullptr;
+    wxChoice* m_intervalUnit = nullptr;
+    wxCheckBox* m_limitDuration = nullptr;
+    wxSpinCtrl* m_duration = nullptr;
+    wxChoice* m_durationUnit = nullptr;
+    wxChoice* m_mailRule = nullptr;
+    wxTextCtrl* m_recipients = nullptr;
+};
