@@ -282,20 +282,25 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
     EXPECT_GE(contents.manager->files_done_of(), 2);
     EXPECT_LT(contents.manager->files_done_of(), manager.files_done_of());
 
-    // A stop cuts the pages in hand short: they go back on the queue uncounted, and the scan
-    // continued after it counts each once when it has done it. (Without saves, whose pauses
-    // would leave no page in hand to cut.)
-    plan.params.num_links_save_map = 0;
-    CScanSession stopped(plan.params, plan.siteKind);
-    ASSERT_TRUE(stopped.start(message)) << message;
-    CScanSession::WaitOptions stopAfterFour;
-    stopAfterFour.limit = kScanPatience;
-    stopAfterFour.stopRequested = [&] { return stopped.manager().files_done_of() >= 4; };
-    ASSERT_EQ(stopped.wait(stopAfterFour), CScanSession::Outcome::Stopped);
-    stopped.manager().resume_scan();
-    ASSERT_TRUE(stopped.engine().log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience));
-    EXPECT_EQ(graphOf(CollectScanFindings(stopped.manager()), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
-    EXPECT_EQ(stopped.manager().files_done_of(), plain.session->manager().files_done_of());
+    // A stop cuts the pages in hand short, also while a save has paused the crawl (the stop
+    // and the save's pause both wait for the crawl): the pages go back on the queue uncounted,
+    // and the scan continued after the stop counts each once when it has done it.
+    for (const int saveEvery : {0, 2}) {
+        SCOPED_TRACE("a save every " + std::to_string(saveEvery) + " files");
+        plan.params.num_links_save_map = saveEvery;
+        plan.params.crash_file = (dir / "stopped.vts").string();
+        CScanSession stopped(plan.params, plan.siteKind);
+        ASSERT_TRUE(stopped.start(message)) << message;
+        CScanSession::WaitOptions stopAfterFour;
+        stopAfterFour.limit = kScanPatience;
+        stopAfterFour.stopRequested = [&] { return stopped.manager().files_done_of() >= 4; };
+        ASSERT_EQ(stopped.wait(stopAfterFour), CScanSession::Outcome::Stopped);
+        stopped.manager().resume_scan();
+        ASSERT_TRUE(stopped.engine().log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience));
+        EXPECT_EQ(graphOf(CollectScanFindings(stopped.manager()), peer.baseUrl()),
+                  graphOf(plain.findings, peer.baseUrl()));
+        EXPECT_EQ(stopped.manager().files_done_of(), plain.session->manager().files_done_of());
+    }
 }
 
 // A generated site of 10,000 pages with a broken link in every twentieth page; over HTTP
