@@ -138,9 +138,6 @@ bool CMasterExpander::start(CGraphNode* node)
 
 bool CMasterExpander::stop(bool wait, bool notify, bool cutFetches)
 {
-    // A done signal left from a stop that did not wait belongs to that stop.
-    if (wait)
-        kMasterDone.tryWait();
     // A start not yet taken by the master is overtaken by this stop.
     m_controls[kProcessLinks].tryWait();
     // The flag first: a hand-over that sees the new count also sees the flag (and hands
@@ -154,11 +151,43 @@ bool CMasterExpander::stop(bool wait, bool notify, bool cutFetches)
                 entry.worker->request_stop();
         }
     }
+    // Callers that wait take turns, since the master's one done signal per pause wakes only
+    // one. The flag and the cut come before the turn, so that a pause under way (a recovery
+    // save) does not wait for slow links first.
+    std::unique_lock turn(m_pauseLock, std::defer_lock);
+    if (wait) {
+        turn.lock();
+        // A done signal left from a stop that did not wait belongs to that stop.
+        kMasterDone.tryWait();
+        m_controls[kProcessLinks].tryWait();
+    }
     m_controls[kPause].set();
     if (!wait) {
         RuntimeWarning(kMasterTrace, "Master Expander Stop without waiting. Threads may still be running!");
         return true;
     }
+    wait_for_pause();
+    if (notify)
+        siteManager->fire_event(EVENT_SCAN_STOPPED, 0, static_cast<std::uint32_t>(siteManager->m_nId));
+    return true;
+}
+
+void CMasterExpander::pause(const std::function<bool()>& whilePaused)
+{
+    std::lock_guard turn(m_pauseLock);
+    kMasterDone.tryWait();
+    m_controls[kProcessLinks].tryWait();
+    // Neither the stop flag nor the stop count changes: the links in hand end as they would
+    // without a pause, so none is cut short, queued again or counted twice.
+    m_controls[kPause].set();
+    wait_for_pause();
+    // A stop asked for meanwhile waits for its turn, so it comes after this resume.
+    if (whilePaused && whilePaused())
+        start(nullptr);
+}
+
+void CMasterExpander::wait_for_pause()
+{
     // A master that is not running has nothing to pause.
     if (m_bThreadRunning.load()) {
         const int limit = WaitLimit(stopTimeout, expanderCount.load());
@@ -172,9 +201,6 @@ bool CMasterExpander::stop(bool wait, bool notify, bool cutFetches)
     } else {
         m_controls[kPause].tryWait();
     }
-    if (notify)
-        siteManager->fire_event(EVENT_SCAN_STOPPED, 0, static_cast<std::uint32_t>(siteManager->m_nId));
-    return true;
 }
 
 std::unique_ptr<ICrawlWorker> CMasterExpander::make_worker(int index, Event& doneEvent)
@@ -322,8 +348,6 @@ bool CMasterExpander::take_back_worker(int i)
     }
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
     expanders[static_cast<std::size_t>(i)].doneEvent->reset();
-    if (returning)
-        siteManager->check_crash_recovery();
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
     if (static_cast<int>(freeThreads.size()) > count)
@@ -331,12 +355,14 @@ bool CMasterExpander::take_back_worker(int i)
 
     CError& error = worker.error();
     CGraphNode* link = worker.current_link();
-    // A link cut short by a pause or stop keeps its to-do status; it goes back on the queue
-    // so that the resumed scan processes it instead of losing it.
+    // A link cut short by a stop keeps its to-do status; it goes back on the queue so that
+    // the resumed scan processes it instead of losing it, and counts once it is done then.
     if (returning && link && stoppedMeanwhile && link->status != CGraphNode::kDone &&
         link->status != CGraphNode::kAlias) {
         link->forced = 1;
         siteManager->link_graph().push_unknown_link(link, false);
+    } else if (returning) {
+        siteManager->check_crash_recovery();
     }
     if (error.is_error()) {
         const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal() : std::string("?");
@@ -380,8 +406,9 @@ bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
         // The stop count goes with the link handed over; a stop under way (its pause is the
         // next control) hands nothing over, since the worker would cut the link short under
         // the count of that very stop and the link would not be queued again.
+        // A pause waiting for the master hands nothing over either.
         const int stops = m_nStops.load();
-        if (siteManager->m_bStopping.load() != 0)
+        if (siteManager->m_bStopping.load() != 0 || m_controls[kPause].isSignalled())
             return true;
         bool newLevel = false;
         CGraphNode* node = pick_link(newLevel);

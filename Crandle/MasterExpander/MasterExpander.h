@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -72,6 +73,12 @@ public:
     // With cutFetches the network waits of the busy workers end at once, so that the stop
     // does not wait for a slow server; the links cut short stay to be done.
     bool stop(bool wait, bool notify, bool cutFetches = false);
+    // Signals the master to pause once the links in hand are done, and waits for it as a
+    // stop with wait does. The links in hand finish and count as without a pause; no more
+    // are handed out. whilePaused, when given, runs in the pause; true from it starts the
+    // crawl again before any other pause or stop that waits is carried out. Otherwise the
+    // crawl goes on with start().
+    void pause(const std::function<bool()>& whilePaused = {});
     // The master thread's own steps, public for the thread dump and the tests.
     bool updateExpanderCount();
     bool waitForExpandersToFinish();
@@ -122,6 +129,8 @@ private:
     std::vector<platform::ipc::Event*> done_events() const;
     std::unique_ptr<ICrawlWorker> make_worker(int index, platform::ipc::Event& doneEvent);
     void save_recovery_file();
+    // Waits for the master to carry out a pause or stop signalled (see stop).
+    void wait_for_pause();
 
     std::set<int> droppedThreads;
     std::atomic<int> expanderCount;
@@ -130,6 +139,7 @@ private:
     std::thread masterThread;
     std::atomic<bool> m_bThreadRunning {false};
     std::mutex m_startLock;            // one start or restart of the thread at a time
+    std::mutex m_pauseLock;            // one pause or stop that waits for the master at a time
     platform::ipc::Event kMasterDone {platform::ipc::EventReset::Auto};
     // Signalled while no master thread runs: set by the thread as its last step, reset when
     // one starts.

@@ -134,7 +134,8 @@ public:
     void cancel_scan();
     // Ends the engine process; with save the site map is saved to the recovery file first.
     void hara_kiri(std::uint8_t save);
-    // Stops the crawl master without notifying, respectively starts it again.
+    // Pauses the crawl master without notifying once the links in hand are done (they count
+    // as without a pause), respectively starts it again.
     void pause_scan();
     void resume_scan();
     // Passes the parameters' number of workers to the crawl master.

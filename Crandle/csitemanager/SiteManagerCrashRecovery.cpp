@@ -1,8 +1,11 @@
-// Crash recovery: every N processed files the recovery thread pauses the crawl, writes the
-// whole site map to the recovery file through the engine and resumes the crawl. A save
-// that fails is reported and counted; the thread and the crawl go on.
+// Crash recovery: every N processed files the recovery thread pauses the crawl (the links in
+// hand are finished first and count once), writes the whole site map to the recovery file
+// through the engine and resumes the crawl. A save that fails is reported and counted; the
+// thread and the crawl go on.
 
 #include "SiteManager.h"
+
+#include "MasterExpander.h"
 
 #include "ProgressMessage.h"
 #include "RuntimeScope.h"
@@ -53,15 +56,16 @@ void CSiteManager::CrashRecoveryThread()
         // it goes on after the save unless it was stopped, cancelled or ended meanwhile (a
         // crawl that has ended is not started again).
         const int endRequests = m_nEndRequests.load();
-        const bool paused = state() == kScanning;
-        if (paused) {
-            RuntimeTrace(crThreadControl, "CrashRecoveryThread calling pause_scan()");
-            pause_scan();
-        }
-        if (m_pEngine)
+        if (state() == kScanning) {
+            RuntimeTrace(crThreadControl, "CrashRecoveryThread pausing the crawl");
+            m_pMasterExpander->pause([this, endRequests] {
+                if (m_pEngine)
+                    write_crash_file();
+                return state() == kStopped && m_nEndRequests.load() == endRequests;
+            });
+        } else if (m_pEngine) {
             write_crash_file();
-        if (paused && state() == kStopped && m_nEndRequests.load() == endRequests)
-            resume_scan();
+        }
         lock.lock();
     }
 }

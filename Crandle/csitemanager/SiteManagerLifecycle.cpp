@@ -322,7 +322,7 @@ void CSiteManager::hara_kiri(std::uint8_t save)
 void CSiteManager::pause_scan()
 {
     RuntimeTrace(kLifecycleTrace, "pause_scan()");
-    m_pMasterExpander->stop(true, false);
+    m_pMasterExpander->pause();
 }
 
 void CSiteManager::resume_scan()

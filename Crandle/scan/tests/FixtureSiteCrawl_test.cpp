@@ -8,11 +8,13 @@
 #include "E2eSite.h"
 #include "EventCodes.h"
 #include "NginxPeer.h"
+#include "SiteMapFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <set>
@@ -218,6 +220,86 @@ TEST_F(FixtureSiteCrawl, ARecoverySaveEveryTwoFilesEndsWithTheSameFindings)
         EXPECT_GT(saved.session->manager().crash_saves_written(), 0);
         EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_COMPLETE), 1);
         EXPECT_EQ(std::count(saved.events.begin(), saved.events.end(), EVENT_SCAN_STOPPED), 0);
+    }
+}
+
+// Saves as often as there are workers on a slow site: every save pauses the crawl while
+// both workers are inside a page. The pages in hand finish and count once, nothing is
+// fetched twice, the scan ends as one without saves, and a map saved mid-way loads. A stop
+// that cuts pages short does not count them either.
+TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
+{
+    // About 60 KB a page at 200 KB a second: a third of a second each.
+    testsupport::FixtureSiteOptions siteOptions;
+    siteOptions.pages = 12;
+    siteOptions.fillerBytes = 60000;
+    const testsupport::FixtureSite site(siteOptions);
+    testsupport::TempDir www;
+    site.write(www.path());
+    loopback::NginxPeer::Options peerOptions;
+    peerOptions.root = www.path();
+    peerOptions.locations.push_back({"/", {"limit_rate 200k"}, {}});
+    loopback::NginxPeer peer(peerOptions);
+    // Without the orphan pass, which starts the count again, the count at the end is the
+    // whole crawl's.
+    ScanPlan plan = planFor(peer.url(site.facts().startPage), 2);
+    plan.params.parse_orphans = 0;
+
+    FinishedScan plain = runScan(plan);
+    ASSERT_EQ(plain.outcome, CScanSession::Outcome::Completed);
+    const std::size_t plainRequests = peer.accessLog().size();
+
+    testsupport::TempDir dir;
+    plan.params.num_links_save_map = 2;
+    plan.params.crash_file = (dir / "recovery.vts").string();
+    CScanSession session(plan.params, plan.siteKind);
+    std::string message;
+    ASSERT_TRUE(session.start(message)) << message;
+    CSiteManager& manager = session.manager();
+    // A copy of a save made while the crawl runs (the file is replaced whole on each save).
+    const std::filesystem::path midway = dir / "midway.vts";
+    CScanSession::WaitOptions options;
+    options.limit = kScanPatience;
+    options.progressInterval = std::chrono::milliseconds(10);
+    options.progress = [&](const CScanSession::Progress&) {
+        if (!std::filesystem::exists(midway) && manager.crash_saves_written() > 0 &&
+            manager.state() != CSiteManager::kComplete)
+            std::filesystem::copy_file(plan.params.crash_file, midway);
+    };
+    ASSERT_EQ(session.wait(options), CScanSession::Outcome::Completed)
+        << "files done " << manager.files_done_of() << ", links left " << manager.links_left_of();
+    EXPECT_GT(manager.crash_saves_written(), 0);
+    EXPECT_EQ(graphOf(CollectScanFindings(manager), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
+    EXPECT_EQ(manager.files_done_of(), plain.session->manager().files_done_of());
+    EXPECT_EQ(session.progress().filesDone, plain.session->progress().filesDone);
+    EXPECT_EQ(manager.links_left_of(), 0);
+    EXPECT_EQ(peer.accessLog().size() - plainRequests, plainRequests);
+
+    ASSERT_TRUE(std::filesystem::exists(midway));
+    SiteMapContents contents;
+    std::string error;
+    ASSERT_EQ(LoadSiteMapFile(midway.string(), nullptr, contents, error), S_OK) << error;
+    EXPECT_GE(contents.manager->files_done_of(), 2);
+    EXPECT_LT(contents.manager->files_done_of(), manager.files_done_of());
+
+    // A stop cuts the pages in hand short, also while a save has paused the crawl (the stop
+    // and the save's pause both wait for the crawl): the pages go back on the queue uncounted,
+    // and the scan continued after the stop counts each once when it has done it.
+    for (const int saveEvery : {0, 2}) {
+        SCOPED_TRACE("a save every " + std::to_string(saveEvery) + " files");
+        plan.params.num_links_save_map = saveEvery;
+        plan.params.crash_file = (dir / "stopped.vts").string();
+        CScanSession stopped(plan.params, plan.siteKind);
+        ASSERT_TRUE(stopped.start(message)) << message;
+        CScanSession::WaitOptions stopAfterFour;
+        stopAfterFour.limit = kScanPatience;
+        stopAfterFour.stopRequested = [&] { return stopped.manager().files_done_of() >= 4; };
+        ASSERT_EQ(stopped.wait(stopAfterFour), CScanSession::Outcome::Stopped);
+        stopped.manager().resume_scan();
+        ASSERT_TRUE(stopped.engine().log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience));
+        EXPECT_EQ(graphOf(CollectScanFindings(stopped.manager()), peer.baseUrl()),
+                  graphOf(plain.findings, peer.baseUrl()));
+        EXPECT_EQ(stopped.manager().files_done_of(), plain.session->manager().files_done_of());
     }
 }
 

@@ -140,8 +140,8 @@ TEST_F(ScanControl, StopPauseAndResumeAtRandomMomentsNeverHang)
     }
 }
 
-// Pauses cut fetches short and a resume may still be pending when the next pause comes: no
-// link may be lost on the way.
+// Pauses come while pages are on their way and a resume may still be pending when the next
+// pause comes: no link may be lost on the way.
 TEST_F(ScanControl, APausedScanResumesAndCompletesWithTheWholeSite)
 {
     // nginx sends the first 20 KB of a page at once and the rest at 20 KB a second: each
