@@ -1,8 +1,10 @@
 #include "CPellorSheet.h"
 
 #include "AnalyzePageLogic.h"
+#include "ComparePageLogic.h"
 #include "EventSitePageLogic.h"
 #include "EventTypePageLogic.h"
+#include "LaunchPageLogic.h"
 #include "MailPageLogic.h"
 #include "SchedulePageLogic.h"
 
@@ -113,11 +115,7 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
     auto* page = new wxPanel(parent);
     const int shown = EventTypePageLogic::ShownType(m_event, false);
     m_type = new wxChoice(page, wxID_ANY);
-    // Comparisons and launches are offered only to keep an existing one: their areas are
-    // edited elsewhere.
     for (const TypeEntry& entry : kTypes) {
-        if (!HasSiteArea(entry.type) && entry.type != shown)
-            continue;
         m_types.push_back(entry.type);
         m_type->Append(entry.label);
         if (entry.type == shown)
@@ -126,9 +124,25 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
     m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
     const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
     m_site = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+    // The default report folder goes into the event only when it is saved as a comparison.
+    CScheduleInfo probe;
+    probe = m_event;
+    const ComparePageLogic::Fields compare = ComparePageLogic::Load(probe);
+    m_baseline = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.baseline));
+    m_comparison = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.comparison));
+    m_reportFolder = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.reportFolder));
+    m_program = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
+    m_parameters = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
 
     LayOutFields(page, "Select Sites and Event Type",
-                 {{"Event &type:", m_type}, {"Event &name:", m_name}, {"&Site address:", m_site}});
+                 {{"Event &type:", m_type},
+                  {"Event &name:", m_name},
+                  {"&Site address:", m_site},
+                  {"&Baseline site map:", m_baseline},
+                  {"&Comparison site map:", m_comparison},
+                  {"&Report folder:", m_reportFolder},
+                  {"Application &path:", m_program},
+                  {"P&arameters:", m_parameters}});
     return page;
 }
 
@@ -215,7 +229,12 @@ void CPellorSheet::UpdateButtons()
     m_back->Enable(page != kTypePage);
     m_next->Enable(page != kMailPage && typeChosen);
     m_finish->Enable(typeChosen);
-    m_site->Enable(HasSiteArea(ChosenType()));
+    const int type = ChosenType();
+    m_site->Enable(HasSiteArea(type));
+    for (wxTextCtrl* field : {m_baseline, m_comparison, m_reportFolder})
+        field->Enable(type == kEventCompareSites);
+    m_program->Enable(type == kEventLaunch);
+    m_parameters->Enable(type == kEventLaunch);
     // The interval belongs to repeated runs only.
     const bool repeated = m_kinds[static_cast<std::size_t>(m_kind->GetSelection())] == 1;
     m_interval->Enable(repeated);
@@ -240,6 +259,13 @@ bool CPellorSheet::Refused(const WizardRefusal& refusal)
     return true;
 }
 
+bool CPellorSheet::Asked(const WizardMessage& question)
+{
+    if (m_ask)
+        return m_ask(question);
+    return wxMessageBox(wxString::FromUTF8(question.text), GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
 bool CPellorSheet::SavePage()
 {
     switch (CurrentPage()) {
@@ -247,6 +273,15 @@ bool CPellorSheet::SavePage()
         const int type = ChosenType();
         if (Refused(EventTypePageLogic::Save(m_event, type, m_name->GetValue().utf8_string(), m_others)))
             return false;
+        if (type == kEventCompareSites) {
+            const ComparePageLogic::Fields fields{m_baseline->GetValue().utf8_string(),
+                                                  m_comparison->GetValue().utf8_string(),
+                                                  m_reportFolder->GetValue().utf8_string()};
+            return !Refused(ComparePageLogic::Save(m_event, fields, [this](const WizardMessage& q) { return Asked(q); }));
+        }
+        if (type == kEventLaunch)
+            return !Refused(LaunchPageLogic::Save(m_event.m_launch, m_program->GetValue().utf8_string(),
+                                                  m_parameters->GetValue().utf8_string()));
         if (!HasSiteArea(type))
             return true;
         if (Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite)))

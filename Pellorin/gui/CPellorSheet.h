@@ -38,6 +38,11 @@ public:
     wxChoice* TypeChoice() const { return m_type; }
     wxTextCtrl* NameField() const { return m_name; }
     wxTextCtrl* SiteField() const { return m_site; }
+    wxTextCtrl* BaselineField() const { return m_baseline; }
+    wxTextCtrl* ComparisonField() const { return m_comparison; }
+    wxTextCtrl* ReportFolderField() const { return m_reportFolder; }
+    wxTextCtrl* ProgramField() const { return m_program; }
+    wxTextCtrl* ParametersField() const { return m_parameters; }
     wxChoice* KindChoice() const { return m_kind; }
     wxSpinCtrl* IntervalField() const { return m_interval; }
     wxChoice* MailRuleChoice() const { return m_mailRule; }
@@ -45,6 +50,8 @@ public:
 
     // Shows a page's refusal; a test replaces it.
     std::function<void(const std::string& text)> m_show;
+    // Asks a page's Yes/No question (true for Yes); a test replaces it.
+    std::function<bool(const WizardMessage& question)> m_ask;
 
 private:
     wxWindow* BuildTypePage(wxWindow* parent);
@@ -52,6 +59,7 @@ private:
     wxWindow* BuildMailPage(wxWindow* parent);
     void UpdateButtons();
     bool Refused(const WizardRefusal& refusal);
+    bool Asked(const WizardMessage& question);
     int ChosenType() const;
     void OnBack(wxCommandEvent&);
     void OnNext(wxCommandEvent&);
@@ -68,6 +76,11 @@ private:
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_name = nullptr;
     wxTextCtrl* m_site = nullptr;
+    wxTextCtrl* m_baseline = nullptr;
+    wxTextCtrl* m_comparison = nullptr;
+    wxTextCtrl* m_reportFolder = nullptr;
+    wxTextCtrl* m_program = nullptr;
+    wxTextCtrl* m_parameters = nullptr;
     wxChoice* m_kind = nullptr;
     wxSpinCtrl* m_interval = nullptr;
     wxChoice* m_intervalUnit = nullptr;

@@ -548,6 +548,14 @@ void Click(CPellorSheet& sheet, int id)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
+// Clicks Finish, then Cancel if the sheet stayed open, so that a refusal cannot hang the run.
+void FinishOrCancel(CPellorSheet& sheet)
+{
+    Click(sheet, CPellorSheet::kFinish);
+    if (sheet.IsModal())
+        sheet.EndModal(wxID_CANCEL);
+}
+
 void Choose(wxChoice* choice, int selection)
 {
     choice->SetSelection(selection);
@@ -607,9 +615,7 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
             Choose(sheet.MailRuleChoice(), 3);
             sheet.RecipientsField()->SetValue("ops@example.test, web@example.test");
             SaveWindowShot(sheet, "sheet-mail.png");
-            Click(sheet, CPellorSheet::kFinish);
-            if (sheet.IsModal())
-                sheet.EndModal(wxID_CANCEL);
+            FinishOrCancel(sheet);
         });
     };
     m_window->ProcessWindowEvent(add);
@@ -625,6 +631,86 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test; web@example.test");
     ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1 && m_window->List()->GetItemText(0, 0) == "Server check"; }));
     SaveWindowShot(*m_window, "sheet-added.png");
+}
+
+TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
+{
+    Open({});
+    testsupport::TempDir work;
+    const fs::path reports = work / "reports/nightly";
+    const fs::path program = work / "tidy.sh";
+    testsupport::writeFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+
+    std::vector<std::string> shown;
+    std::vector<std::string> asked;
+    int page = -1;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.m_ask = [&](const WizardMessage& question) {
+            asked.push_back(question.text);
+            return true;
+        };
+        sheet.CallAfter([&] {
+            Choose(sheet.TypeChoice(), 2);
+            // Only the comparison's area is open; its report folder has a default.
+            EXPECT_FALSE(sheet.SiteField()->IsEnabled());
+            EXPECT_FALSE(sheet.ProgramField()->IsEnabled());
+            EXPECT_TRUE(sheet.BaselineField()->IsEnabled());
+            EXPECT_TRUE(sheet.ReportFolderField()->GetValue().EndsWith("Compare"));
+            sheet.NameField()->SetValue("Nightly compare");
+            sheet.BaselineField()->SetValue("/maps/site.map");
+            sheet.ComparisonField()->SetValue("/maps/site.map");
+            Click(sheet, CPellorSheet::kNext);  // the same map twice is refused
+            sheet.ComparisonField()->SetValue("/maps/site-new.map");
+            sheet.ReportFolderField()->SetValue(reports.string());
+            SaveWindowShot(sheet, "sheet-compare.png");
+            Click(sheet, CPellorSheet::kNext);  // the missing folder is offered and made
+            page = sheet.CurrentPage();
+            FinishOrCancel(sheet);
+        });
+    };
+    wxCommandEvent add(wxEVT_MENU, ItemId(kAdd));
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(shown, std::vector<std::string>{"The baseline and comparison sites cannot be the same."});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(reports.string()), std::string::npos);
+    EXPECT_EQ(page, CPellorSheet::kSchedulePage);
+    EXPECT_TRUE(fs::is_directory(reports));
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nEventType; }), kEventCompareSites);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite + "|" + e.m_strSite2; }),
+              "/maps/site.map|/maps/site-new.map");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strConfirmedReportFolder; }), reports.string() + "/");
+
+    // A launch must name a program the user may run; Finish on the first page adds it.
+    shown.clear();
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.CallAfter([&] {
+            Choose(sheet.TypeChoice(), 3);
+            EXPECT_FALSE(sheet.BaselineField()->IsEnabled());
+            EXPECT_TRUE(sheet.ParametersField()->IsEnabled());
+            sheet.NameField()->SetValue("Tidy up");
+            sheet.ProgramField()->SetValue((work / "missing.sh").string());
+            Click(sheet, CPellorSheet::kFinish);
+            EXPECT_TRUE(sheet.IsModal());
+            sheet.ProgramField()->SetValue(program.string());
+            sheet.ParametersField()->SetValue("--all \"two words\"");
+            SaveWindowShot(sheet, "sheet-launch.png");
+            FinishOrCancel(sheet);
+        });
+    };
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(shown, std::vector<std::string>{"Invalid Application Path"});
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 2u);
+    const std::string launch = m_controller->Call([] {
+        for (const auto& event : g_eventList)
+            if (event->m_nEventType == kEventLaunch)
+                return event->m_strName + "|" + event->m_launch.m_strProgramPath + "|" + event->m_launch.m_strProgramParams;
+        return std::string();
+    });
+    EXPECT_EQ(launch, "Tidy up|" + program.string() + "|--all \"two words\"");
 }
 
 TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsScheduleAndMail)
@@ -655,9 +741,7 @@ TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsSchedule
             EXPECT_TRUE(sheet.IsModal());
             EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kTypePage);
             sheet.NameField()->SetValue("New name");
-            Click(sheet, CPellorSheet::kFinish);
-            if (sheet.IsModal())
-                sheet.EndModal(wxID_CANCEL);
+            FinishOrCancel(sheet);
         });
     };
     wxCommandEvent edit(wxEVT_MENU, ItemId(kEdit));
