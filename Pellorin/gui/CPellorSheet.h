@@ -7,10 +7,12 @@
 // when the run ends with kFinished.
 
 #include "ScheduleInfo.h"
+#include "SchedulePageLogic.h"
 #include "WizardMessage.h"
 
 #include <wx/dialog.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxDatePickerCtrl;
+class wxTimePickerCtrl;
 class wxSimplebook;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -27,8 +31,10 @@ public:
     enum : int { kBack = 12323, kNext = 12324, kFinish = 1998, kExtraNext = 1999, kFinished = 12325 };
     enum Page : int { kTypePage, kSchedulePage, kMailPage, kPageCount };
 
-    // others: the names and ids of the other events, for the name's uniqueness check.
-    CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others);
+    // others: the names and ids of the other events, for the name's uniqueness check;
+    // predecessors: the events after which this one may run.
+    CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
+                 std::vector<SchedulePageLogic::Predecessor> predecessors = {});
 
     // Stores the shown page's fields; false (message shown, page kept) on a refusal.
     bool SavePage();
@@ -45,6 +51,11 @@ public:
     wxTextCtrl* ParametersField() const { return m_parameters; }
     wxChoice* KindChoice() const { return m_kind; }
     wxSpinCtrl* IntervalField() const { return m_interval; }
+    wxDatePickerCtrl* StartDateField() const { return m_startDate; }
+    wxTimePickerCtrl* StartTimeField() const { return m_startTime; }
+    wxTimePickerCtrl* WeeklyTimeField() const { return m_weeklyTime; }
+    wxCheckBox* WeekdayBox(int day) const { return m_weekdays[static_cast<std::size_t>(day)]; }
+    wxChoice* PredecessorChoice() const { return m_predecessor; }
     wxChoice* MailRuleChoice() const { return m_mailRule; }
     wxTextCtrl* RecipientsField() const { return m_recipients; }
 
@@ -61,6 +72,8 @@ private:
     bool Refused(const WizardRefusal& refusal);
     bool Asked(const WizardMessage& question);
     int ChosenType() const;
+    int ChosenKind() const;
+    void SetStart(std::int64_t time);
     void OnBack(wxCommandEvent&);
     void OnNext(wxCommandEvent&);
     void OnFinish(wxCommandEvent&);
@@ -69,6 +82,7 @@ private:
     const CScheduleList& m_others;
     std::vector<int> m_types;  // the event type of each entry of m_type
     std::vector<int> m_kinds;  // the schedule kind of each entry of m_kind
+    std::vector<SchedulePageLogic::Predecessor> m_predecessors;  // one per entry of m_predecessor
     wxSimplebook* m_book = nullptr;
     wxButton* m_back = nullptr;
     wxButton* m_next = nullptr;
@@ -84,6 +98,11 @@ private:
     wxChoice* m_kind = nullptr;
     wxSpinCtrl* m_interval = nullptr;
     wxChoice* m_intervalUnit = nullptr;
+    wxDatePickerCtrl* m_startDate = nullptr;
+    wxTimePickerCtrl* m_startTime = nullptr;
+    wxTimePickerCtrl* m_weeklyTime = nullptr;
+    std::array<wxCheckBox*, 7> m_weekdays {};
+    wxChoice* m_predecessor = nullptr;
     wxCheckBox* m_limitDuration = nullptr;
     wxSpinCtrl* m_duration = nullptr;
     wxChoice* m_durationUnit = nullptr;

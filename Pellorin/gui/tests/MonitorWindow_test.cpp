@@ -28,8 +28,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/datectrl.h>
 #include <wx/spinctrl.h>
+#include <wx/timectrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
@@ -604,6 +607,12 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
             EXPECT_FALSE(sheet.IntervalField()->IsEnabled());  // a new event runs once
             Choose(sheet.KindChoice(), 0);
             EXPECT_TRUE(sheet.IntervalField()->IsEnabled());
+            // A start beyond the years the store holds puts the picker back to now.
+            sheet.StartDateField()->SetValue(wxDateTime(1, wxDateTime::Jan, 2110));
+            Click(sheet, CPellorSheet::kNext);
+            EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kSchedulePage);
+            EXPECT_EQ(sheet.StartDateField()->GetValue().GetYear(), wxDateTime::Now().GetYear());
+            sheet.StartDateField()->SetValue(wxDateTime(1, wxDateTime::Jun, 2090));
             sheet.IntervalField()->SetValue(3);
             SaveWindowShot(sheet, "sheet-schedule.png");
             Click(sheet, CPellorSheet::kNext);
@@ -628,6 +637,7 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite; }).rfind("http://www.example.test", 0), 0u);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nScheduleKind; }), 1);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nInterval; }), 3);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return wxDateTime(static_cast<time_t>(e.m_tStart)).GetYear(); }), 2090);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test; web@example.test");
     ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1 && m_window->List()->GetItemText(0, 0) == "Server check"; }));
     SaveWindowShot(*m_window, "sheet-added.png");
@@ -667,6 +677,14 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
             SaveWindowShot(sheet, "sheet-compare.png");
             Click(sheet, CPellorSheet::kNext);  // the missing folder is offered and made
             page = sheet.CurrentPage();
+            // Weekly at 06:30 on Monday and Friday.
+            Choose(sheet.KindChoice(), 1);
+            EXPECT_FALSE(sheet.StartDateField()->IsEnabled());
+            EXPECT_TRUE(sheet.WeekdayBox(0)->IsEnabled());
+            sheet.WeeklyTimeField()->SetTime(6, 30, 0);
+            sheet.WeekdayBox(0)->SetValue(true);
+            sheet.WeekdayBox(4)->SetValue(true);
+            SaveWindowShot(sheet, "sheet-weekly.png");
             FinishOrCancel(sheet);
         });
     };
@@ -682,6 +700,11 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite + "|" + e.m_strSite2; }),
               "/maps/site.map|/maps/site-new.map");
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strConfirmedReportFolder; }), reports.string() + "/");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nScheduleKind; }), kScheduleWeekly);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return DecodeWeeklyTimeOfDay(e.m_tStart); }), 6 * 3600 + 30 * 60);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return std::vector<int>(e.m_bWeekday, e.m_bWeekday + 7); }),
+              (std::vector<int>{1, 0, 0, 0, 1, 0, 0}));
+    const std::uint32_t compareId = OnFirst([](const CScheduleInfo& e) { return e.m_dwEventId; });
 
     // A launch must name a program the user may run; Finish on the first page adds it.
     shown.clear();
@@ -698,6 +721,12 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
             sheet.ProgramField()->SetValue(program.string());
             sheet.ParametersField()->SetValue("--all \"two words\"");
             SaveWindowShot(sheet, "sheet-launch.png");
+            // It runs after the comparison, the one event it may follow.
+            Click(sheet, CPellorSheet::kNext);
+            Choose(sheet.KindChoice(), 3);
+            EXPECT_TRUE(sheet.PredecessorChoice()->IsEnabled());
+            EXPECT_EQ(sheet.PredecessorChoice()->GetCount(), 1u);
+            EXPECT_EQ(sheet.PredecessorChoice()->GetStringSelection(), "Nightly compare");
             FinishOrCancel(sheet);
         });
     };
@@ -707,10 +736,11 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
     const std::string launch = m_controller->Call([] {
         for (const auto& event : g_eventList)
             if (event->m_nEventType == kEventLaunch)
-                return event->m_strName + "|" + event->m_launch.m_strProgramPath + "|" + event->m_launch.m_strProgramParams;
+                return event->m_strName + "|" + event->m_launch.m_strProgramPath + "|" + event->m_launch.m_strProgramParams +
+                       "|" + std::to_string(event->m_nScheduleKind) + "|" + std::to_string(event->m_tStart);
         return std::string();
     });
-    EXPECT_EQ(launch, "Tidy up|" + program.string() + "|--all \"two words\"");
+    EXPECT_EQ(launch, "Tidy up|" + program.string() + "|--all \"two words\"|4|" + std::to_string(compareId));
 }
 
 TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsScheduleAndMail)
