@@ -305,6 +305,8 @@ void CPellorSheet::UpdateButtons()
     for (wxCheckBox* day : m_weekdays)
         day->Enable(kind == 2);
     m_predecessor->Enable(kind == 4 && !m_predecessors.empty());
+    // A launched program is not stopped by the monitor.
+    m_limitDuration->Enable(m_event.m_nEventType != kEventLaunch);
     m_duration->Enable(m_limitDuration->GetValue());
     m_durationUnit->Enable(m_limitDuration->GetValue());
     MailPageLogic::Fields mail;

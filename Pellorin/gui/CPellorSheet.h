@@ -56,6 +56,7 @@ public:
     wxTimePickerCtrl* WeeklyTimeField() const { return m_weeklyTime; }
     wxCheckBox* WeekdayBox(int day) const { return m_weekdays[static_cast<std::size_t>(day)]; }
     wxChoice* PredecessorChoice() const { return m_predecessor; }
+    wxCheckBox* LimitDurationBox() const { return m_limitDuration; }
     wxChoice* MailRuleChoice() const { return m_mailRule; }
     wxTextCtrl* RecipientsField() const { return m_recipients; }
 

@@ -681,6 +681,7 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
             Choose(sheet.KindChoice(), 1);
             EXPECT_FALSE(sheet.StartDateField()->IsEnabled());
             EXPECT_TRUE(sheet.WeekdayBox(0)->IsEnabled());
+            EXPECT_TRUE(sheet.LimitDurationBox()->IsEnabled());
             sheet.WeeklyTimeField()->SetTime(6, 30, 0);
             sheet.WeekdayBox(0)->SetValue(true);
             sheet.WeekdayBox(4)->SetValue(true);
@@ -725,6 +726,7 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
             Click(sheet, CPellorSheet::kNext);
             Choose(sheet.KindChoice(), 3);
             EXPECT_TRUE(sheet.PredecessorChoice()->IsEnabled());
+            EXPECT_FALSE(sheet.LimitDurationBox()->IsEnabled());
             EXPECT_EQ(sheet.PredecessorChoice()->GetCount(), 1u);
             EXPECT_EQ(sheet.PredecessorChoice()->GetStringSelection(), "Nightly compare");
             FinishOrCancel(sheet);
