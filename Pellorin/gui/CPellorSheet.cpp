@@ -1,14 +1,17 @@
 #include "CPellorSheet.h"
 
 #include "AnalyzePageLogic.h"
+#include "ComparePageLogic.h"
 #include "EventSitePageLogic.h"
 #include "EventTypePageLogic.h"
+#include "LaunchPageLogic.h"
 #include "MailPageLogic.h"
 #include "SchedulePageLogic.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/datectrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/simplebook.h>
@@ -16,6 +19,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timectrl.h>
 
 #include <ctime>
 #include <utility>
@@ -43,11 +47,25 @@ bool HasSiteArea(int type)
 constexpr const char* kKindLabels[] = {"", "Every", "Weekly", "Once", "After another event"};
 constexpr const char* kIntervalUnits[] = {"minutes", "hours", "days", "weeks"};
 constexpr const char* kDurationUnits[] = {"hours", "minutes", "seconds"};
+constexpr const char* kWeekdays[] = {"&Mon", "&Tue", "&Wed", "T&hu", "F&ri", "&Sat", "S&un"};
 constexpr const char* kMailRules[] = {"Never", "After a failure", "When the result changes", "Always"};
 
 std::int64_t Now()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// A time of day as the pickers hold it: today at that local time.
+wxDateTime TimeOfDay(int seconds)
+{
+    return wxDateTime::Today().SetHour(static_cast<unsigned short>(seconds / 3600))
+        .SetMinute(static_cast<unsigned short>(seconds / 60 % 60))
+        .SetSecond(static_cast<unsigned short>(seconds % 60));
+}
+
+int SecondsOfDay(const wxDateTime& time)
+{
+    return time.GetHour() * 3600 + time.GetMinute() * 60 + time.GetSecond();
 }
 
 wxArrayString Labels(std::initializer_list<const char*> labels)
@@ -75,8 +93,9 @@ void LayOutFields(wxWindow* page, const char* title, std::initializer_list<std::
 
 }  // namespace
 
-CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others)
-    : wxDialog(parent, wxID_ANY, "Preferences"), m_event(event), m_others(others)
+CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
+                           std::vector<SchedulePageLogic::Predecessor> predecessors)
+    : wxDialog(parent, wxID_ANY, "Preferences"), m_event(event), m_others(others), m_predecessors(std::move(predecessors))
 {
     m_book = new wxSimplebook(this);
     m_book->AddPage(BuildTypePage(m_book), "");
@@ -113,11 +132,7 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
     auto* page = new wxPanel(parent);
     const int shown = EventTypePageLogic::ShownType(m_event, false);
     m_type = new wxChoice(page, wxID_ANY);
-    // Comparisons and launches are offered only to keep an existing one: their areas are
-    // edited elsewhere.
     for (const TypeEntry& entry : kTypes) {
-        if (!HasSiteArea(entry.type) && entry.type != shown)
-            continue;
         m_types.push_back(entry.type);
         m_type->Append(entry.label);
         if (entry.type == shown)
@@ -126,9 +141,25 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
     m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
     const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
     m_site = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+    // The default report folder goes into the event only when it is saved as a comparison.
+    CScheduleInfo probe;
+    probe = m_event;
+    const ComparePageLogic::Fields compare = ComparePageLogic::Load(probe);
+    m_baseline = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.baseline));
+    m_comparison = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.comparison));
+    m_reportFolder = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.reportFolder));
+    m_program = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
+    m_parameters = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
 
     LayOutFields(page, "Select Sites and Event Type",
-                 {{"Event &type:", m_type}, {"Event &name:", m_name}, {"&Site address:", m_site}});
+                 {{"Event &type:", m_type},
+                  {"Event &name:", m_name},
+                  {"&Site address:", m_site},
+                  {"&Baseline site map:", m_baseline},
+                  {"&Comparison site map:", m_comparison},
+                  {"&Report folder:", m_reportFolder},
+                  {"Application &path:", m_program},
+                  {"P&arameters:", m_parameters}});
     return page;
 }
 
@@ -137,9 +168,9 @@ wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
     auto* page = new wxPanel(parent);
     const SchedulePageLogic::Fields fields = SchedulePageLogic::Load(m_event, Now());
     m_kind = new wxChoice(page, wxID_ANY);
-    // Weekly runs and runs after another event are offered only to keep an event's own.
+    // A run after another event needs an event to follow.
     for (int kind = 1; kind <= 4; ++kind) {
-        if ((kind == 2 || kind == 4) && kind != fields.kind)
+        if (kind == 4 && m_predecessors.empty() && kind != fields.kind)
             continue;
         m_kinds.push_back(kind);
         m_kind->Append(kKindLabels[kind]);
@@ -153,6 +184,22 @@ wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
     m_intervalUnit = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   Labels({kIntervalUnits[0], kIntervalUnits[1], kIntervalUnits[2], kIntervalUnits[3]}));
     m_intervalUnit->SetSelection(fields.intervalUnit);
+    m_startDate = new wxDatePickerCtrl(page, wxID_ANY);
+    m_startTime = new wxTimePickerCtrl(page, wxID_ANY);
+    SetStart(fields.kind == 1 ? fields.start : fields.runOnce);
+    m_weeklyTime = new wxTimePickerCtrl(page, wxID_ANY, TimeOfDay(fields.weeklyTime));
+    for (std::size_t day = 0; day < m_weekdays.size(); ++day) {
+        m_weekdays[day] = new wxCheckBox(page, wxID_ANY, kWeekdays[day]);
+        m_weekdays[day]->SetValue(fields.weekdays[day]);
+    }
+    m_predecessor = new wxChoice(page, wxID_ANY);
+    for (const auto& predecessor : m_predecessors) {
+        m_predecessor->Append(wxString::FromUTF8(predecessor.name));
+        if (predecessor.id == fields.predecessor)
+            m_predecessor->SetSelection(static_cast<int>(m_predecessor->GetCount()) - 1);
+    }
+    if (m_predecessor->GetSelection() == wxNOT_FOUND && !m_predecessors.empty())
+        m_predecessor->SetSelection(0);
     m_limitDuration = new wxCheckBox(page, wxID_ANY, "&Stop the event after");
     m_limitDuration->SetValue(fields.limitDuration);
     m_duration = new wxSpinCtrl(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 120,
@@ -166,6 +213,18 @@ wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
     every->Add(m_kind, 0, wxRIGHT, 8);
     every->Add(m_interval, 0, wxRIGHT, 8);
     every->Add(m_intervalUnit);
+    auto* start = new wxBoxSizer(wxHORIZONTAL);
+    start->Add(new wxStaticText(page, wxID_ANY, "Startin&g:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    start->Add(m_startDate, 0, wxRIGHT, 8);
+    start->Add(m_startTime);
+    auto* weekly = new wxBoxSizer(wxHORIZONTAL);
+    weekly->Add(new wxStaticText(page, wxID_ANY, "Weekly a&t:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    weekly->Add(m_weeklyTime, 0, wxRIGHT, 8);
+    for (wxCheckBox* day : m_weekdays)
+        weekly->Add(day, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    auto* after = new wxBoxSizer(wxHORIZONTAL);
+    after->Add(new wxStaticText(page, wxID_ANY, "After e&vent:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    after->Add(m_predecessor, 1);
     auto* limit = new wxBoxSizer(wxHORIZONTAL);
     limit->Add(m_limitDuration, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     limit->Add(m_duration, 0, wxRIGHT, 8);
@@ -173,6 +232,9 @@ wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(page, wxID_ANY, "Enter Scheduling Information"), 0, wxBOTTOM, 10);
     sizer->Add(every, 0, wxBOTTOM, 10);
+    sizer->Add(start, 0, wxBOTTOM, 10);
+    sizer->Add(weekly, 0, wxBOTTOM, 10);
+    sizer->Add(after, 0, wxEXPAND | wxBOTTOM, 10);
     sizer->Add(limit);
     page->SetSizer(sizer);
     return page;
@@ -196,6 +258,18 @@ int CPellorSheet::CurrentPage() const
     return m_book->GetSelection();
 }
 
+int CPellorSheet::ChosenKind() const
+{
+    return m_kinds[static_cast<std::size_t>(m_kind->GetSelection())];
+}
+
+void CPellorSheet::SetStart(std::int64_t time)
+{
+    const wxDateTime value(static_cast<time_t>(time));
+    m_startDate->SetValue(value);
+    m_startTime->SetValue(value);
+}
+
 int CPellorSheet::ChosenType() const
 {
     const int selection = m_type->GetSelection();
@@ -215,11 +289,24 @@ void CPellorSheet::UpdateButtons()
     m_back->Enable(page != kTypePage);
     m_next->Enable(page != kMailPage && typeChosen);
     m_finish->Enable(typeChosen);
-    m_site->Enable(HasSiteArea(ChosenType()));
+    const int type = ChosenType();
+    m_site->Enable(HasSiteArea(type));
+    for (wxTextCtrl* field : {m_baseline, m_comparison, m_reportFolder})
+        field->Enable(type == kEventCompareSites);
+    m_program->Enable(type == kEventLaunch);
+    m_parameters->Enable(type == kEventLaunch);
     // The interval belongs to repeated runs only.
-    const bool repeated = m_kinds[static_cast<std::size_t>(m_kind->GetSelection())] == 1;
-    m_interval->Enable(repeated);
-    m_intervalUnit->Enable(repeated);
+    const int kind = ChosenKind();
+    m_interval->Enable(kind == 1);
+    m_intervalUnit->Enable(kind == 1);
+    m_startDate->Enable(kind == 1 || kind == 3);
+    m_startTime->Enable(kind == 1 || kind == 3);
+    m_weeklyTime->Enable(kind == 2);
+    for (wxCheckBox* day : m_weekdays)
+        day->Enable(kind == 2);
+    m_predecessor->Enable(kind == 4 && !m_predecessors.empty());
+    // A launched program is not stopped by the monitor.
+    m_limitDuration->Enable(m_event.m_nEventType != kEventLaunch);
     m_duration->Enable(m_limitDuration->GetValue());
     m_durationUnit->Enable(m_limitDuration->GetValue());
     MailPageLogic::Fields mail;
@@ -240,6 +327,13 @@ bool CPellorSheet::Refused(const WizardRefusal& refusal)
     return true;
 }
 
+bool CPellorSheet::Asked(const WizardMessage& question)
+{
+    if (m_ask)
+        return m_ask(question);
+    return wxMessageBox(wxString::FromUTF8(question.text), GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
 bool CPellorSheet::SavePage()
 {
     switch (CurrentPage()) {
@@ -247,6 +341,15 @@ bool CPellorSheet::SavePage()
         const int type = ChosenType();
         if (Refused(EventTypePageLogic::Save(m_event, type, m_name->GetValue().utf8_string(), m_others)))
             return false;
+        if (type == kEventCompareSites) {
+            const ComparePageLogic::Fields fields{m_baseline->GetValue().utf8_string(),
+                                                  m_comparison->GetValue().utf8_string(),
+                                                  m_reportFolder->GetValue().utf8_string()};
+            return !Refused(ComparePageLogic::Save(m_event, fields, [this](const WizardMessage& q) { return Asked(q); }));
+        }
+        if (type == kEventLaunch)
+            return !Refused(LaunchPageLogic::Save(m_event.m_launch, m_program->GetValue().utf8_string(),
+                                                  m_parameters->GetValue().utf8_string()));
         if (!HasSiteArea(type))
             return true;
         if (Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite)))
@@ -255,13 +358,31 @@ bool CPellorSheet::SavePage()
     }
     case kSchedulePage: {
         SchedulePageLogic::Fields fields = SchedulePageLogic::Load(m_event, Now());
-        fields.kind = m_kinds[static_cast<std::size_t>(m_kind->GetSelection())];
+        fields.kind = ChosenKind();
         fields.interval = m_interval->GetValue();
         fields.intervalUnit = m_intervalUnit->GetSelection();
+        const wxDateTime time = m_startTime->GetValue();
+        wxDateTime start = m_startDate->GetValue();
+        start.SetHour(static_cast<unsigned short>(time.GetHour()))
+            .SetMinute(static_cast<unsigned short>(time.GetMinute()))
+            .SetSecond(static_cast<unsigned short>(time.GetSecond()));
+        // Milliseconds since 1970 (UTC): unlike the ticks, not limited to 32-bit times.
+        fields.start = fields.runOnce = start.SetMillisecond(0).GetValue().GetValue() / 1000;
+        fields.weeklyTime = SecondsOfDay(m_weeklyTime->GetValue());
+        for (std::size_t day = 0; day < m_weekdays.size(); ++day)
+            fields.weekdays[day] = m_weekdays[day]->GetValue();
+        const int chosen = m_predecessor->GetSelection();
+        if (chosen != wxNOT_FOUND)
+            fields.predecessor = m_predecessors[static_cast<std::size_t>(chosen)].id;
         fields.limitDuration = m_limitDuration->GetValue();
         fields.durationUnit = m_durationUnit->GetSelection();
         fields.durationValue = SchedulePageLogic::ClampDuration(m_duration->GetValue(), fields.durationUnit);
-        return !Refused(SchedulePageLogic::Save(m_event, fields));
+        SchedulePageLogic::ResetPicker reset = SchedulePageLogic::kNoReset;
+        const WizardRefusal refusal = SchedulePageLogic::Save(m_event, fields, &reset);
+        // A start outside the years the store holds puts the pickers back to now.
+        if (reset != SchedulePageLogic::kNoReset)
+            SetStart(Now());
+        return !Refused(refusal);
     }
     case kMailPage: {
         MailPageLogic::Fields fields = MailPageLogic::Load(m_event);

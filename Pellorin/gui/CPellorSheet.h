@@ -7,10 +7,12 @@
 // when the run ends with kFinished.
 
 #include "ScheduleInfo.h"
+#include "SchedulePageLogic.h"
 #include "WizardMessage.h"
 
 #include <wx/dialog.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxDatePickerCtrl;
+class wxTimePickerCtrl;
 class wxSimplebook;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -27,8 +31,10 @@ public:
     enum : int { kBack = 12323, kNext = 12324, kFinish = 1998, kExtraNext = 1999, kFinished = 12325 };
     enum Page : int { kTypePage, kSchedulePage, kMailPage, kPageCount };
 
-    // others: the names and ids of the other events, for the name's uniqueness check.
-    CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others);
+    // others: the names and ids of the other events, for the name's uniqueness check;
+    // predecessors: the events after which this one may run.
+    CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
+                 std::vector<SchedulePageLogic::Predecessor> predecessors = {});
 
     // Stores the shown page's fields; false (message shown, page kept) on a refusal.
     bool SavePage();
@@ -38,13 +44,26 @@ public:
     wxChoice* TypeChoice() const { return m_type; }
     wxTextCtrl* NameField() const { return m_name; }
     wxTextCtrl* SiteField() const { return m_site; }
+    wxTextCtrl* BaselineField() const { return m_baseline; }
+    wxTextCtrl* ComparisonField() const { return m_comparison; }
+    wxTextCtrl* ReportFolderField() const { return m_reportFolder; }
+    wxTextCtrl* ProgramField() const { return m_program; }
+    wxTextCtrl* ParametersField() const { return m_parameters; }
     wxChoice* KindChoice() const { return m_kind; }
     wxSpinCtrl* IntervalField() const { return m_interval; }
+    wxDatePickerCtrl* StartDateField() const { return m_startDate; }
+    wxTimePickerCtrl* StartTimeField() const { return m_startTime; }
+    wxTimePickerCtrl* WeeklyTimeField() const { return m_weeklyTime; }
+    wxCheckBox* WeekdayBox(int day) const { return m_weekdays[static_cast<std::size_t>(day)]; }
+    wxChoice* PredecessorChoice() const { return m_predecessor; }
+    wxCheckBox* LimitDurationBox() const { return m_limitDuration; }
     wxChoice* MailRuleChoice() const { return m_mailRule; }
     wxTextCtrl* RecipientsField() const { return m_recipients; }
 
     // Shows a page's refusal; a test replaces it.
     std::function<void(const std::string& text)> m_show;
+    // Asks a page's Yes/No question (true for Yes); a test replaces it.
+    std::function<bool(const WizardMessage& question)> m_ask;
 
 private:
     wxWindow* BuildTypePage(wxWindow* parent);
@@ -52,7 +71,10 @@ private:
     wxWindow* BuildMailPage(wxWindow* parent);
     void UpdateButtons();
     bool Refused(const WizardRefusal& refusal);
+    bool Asked(const WizardMessage& question);
     int ChosenType() const;
+    int ChosenKind() const;
+    void SetStart(std::int64_t time);
     void OnBack(wxCommandEvent&);
     void OnNext(wxCommandEvent&);
     void OnFinish(wxCommandEvent&);
@@ -61,6 +83,7 @@ private:
     const CScheduleList& m_others;
     std::vector<int> m_types;  // the event type of each entry of m_type
     std::vector<int> m_kinds;  // the schedule kind of each entry of m_kind
+    std::vector<SchedulePageLogic::Predecessor> m_predecessors;  // one per entry of m_predecessor
     wxSimplebook* m_book = nullptr;
     wxButton* m_back = nullptr;
     wxButton* m_next = nullptr;
@@ -68,9 +91,19 @@ private:
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_name = nullptr;
     wxTextCtrl* m_site = nullptr;
+    wxTextCtrl* m_baseline = nullptr;
+    wxTextCtrl* m_comparison = nullptr;
+    wxTextCtrl* m_reportFolder = nullptr;
+    wxTextCtrl* m_program = nullptr;
+    wxTextCtrl* m_parameters = nullptr;
     wxChoice* m_kind = nullptr;
     wxSpinCtrl* m_interval = nullptr;
     wxChoice* m_intervalUnit = nullptr;
+    wxDatePickerCtrl* m_startDate = nullptr;
+    wxTimePickerCtrl* m_startTime = nullptr;
+    wxTimePickerCtrl* m_weeklyTime = nullptr;
+    std::array<wxCheckBox*, 7> m_weekdays {};
+    wxChoice* m_predecessor = nullptr;
     wxCheckBox* m_limitDuration = nullptr;
     wxSpinCtrl* m_duration = nullptr;
     wxChoice* m_durationUnit = nullptr;

@@ -28,6 +28,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <ctime>
 #include <filesystem>
 
 using namespace monitorcmd;
@@ -402,6 +403,7 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row)
     const std::size_t index = editing ? row->index : 0;
     auto event = std::make_unique<CScheduleInfo>();
     CScheduleList others;
+    std::vector<SchedulePageLogic::Predecessor> predecessors;
     const bool found = m_controller.Call([&] {
         for (const auto& stored : g_eventList) {
             std::lock_guard lock(stored->m_csLock);
@@ -413,11 +415,14 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row)
             *copy = *stored;
             others.push_back(std::move(copy));
         }
-        return !editing || event->m_dwEventId == id;
+        if (editing && event->m_dwEventId != id)
+            return false;
+        predecessors = SchedulePageLogic::Predecessors(*event, static_cast<std::int64_t>(std::time(nullptr)));
+        return true;
     });
     if (!found)
         return;
-    CPellorSheet sheet(this, *event, others);
+    CPellorSheet sheet(this, *event, others, std::move(predecessors));
     if (m_showSheet)
         m_showSheet(sheet);
     if (sheet.ShowModal() != CPellorSheet::kFinished)

@@ -28,8 +28,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/datectrl.h>
 #include <wx/spinctrl.h>
+#include <wx/timectrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
@@ -548,6 +551,14 @@ void Click(CPellorSheet& sheet, int id)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
+// Clicks Finish, then Cancel if the sheet stayed open, so that a refusal cannot hang the run.
+void FinishOrCancel(CPellorSheet& sheet)
+{
+    Click(sheet, CPellorSheet::kFinish);
+    if (sheet.IsModal())
+        sheet.EndModal(wxID_CANCEL);
+}
+
 void Choose(wxChoice* choice, int selection)
 {
     choice->SetSelection(selection);
@@ -596,6 +607,12 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
             EXPECT_FALSE(sheet.IntervalField()->IsEnabled());  // a new event runs once
             Choose(sheet.KindChoice(), 0);
             EXPECT_TRUE(sheet.IntervalField()->IsEnabled());
+            // A start beyond the years the store holds puts the picker back to now.
+            sheet.StartDateField()->SetValue(wxDateTime(1, wxDateTime::Jan, 2110));
+            Click(sheet, CPellorSheet::kNext);
+            EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kSchedulePage);
+            EXPECT_EQ(sheet.StartDateField()->GetValue().GetYear(), wxDateTime::Now().GetYear());
+            sheet.StartDateField()->SetValue(wxDateTime(1, wxDateTime::Jun, 2090));
             sheet.IntervalField()->SetValue(3);
             SaveWindowShot(sheet, "sheet-schedule.png");
             Click(sheet, CPellorSheet::kNext);
@@ -607,9 +624,7 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
             Choose(sheet.MailRuleChoice(), 3);
             sheet.RecipientsField()->SetValue("ops@example.test, web@example.test");
             SaveWindowShot(sheet, "sheet-mail.png");
-            Click(sheet, CPellorSheet::kFinish);
-            if (sheet.IsModal())
-                sheet.EndModal(wxID_CANCEL);
+            FinishOrCancel(sheet);
         });
     };
     m_window->ProcessWindowEvent(add);
@@ -622,9 +637,112 @@ TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite; }).rfind("http://www.example.test", 0), 0u);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nScheduleKind; }), 1);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nInterval; }), 3);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return wxDateTime(static_cast<time_t>(e.m_tStart)).GetYear(); }), 2090);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test; web@example.test");
     ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1 && m_window->List()->GetItemText(0, 0) == "Server check"; }));
     SaveWindowShot(*m_window, "sheet-added.png");
+}
+
+TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
+{
+    Open({});
+    testsupport::TempDir work;
+    const fs::path reports = work / "reports/nightly";
+    const fs::path program = work / "tidy.sh";
+    testsupport::writeFile(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+
+    std::vector<std::string> shown;
+    std::vector<std::string> asked;
+    int page = -1;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.m_ask = [&](const WizardMessage& question) {
+            asked.push_back(question.text);
+            return true;
+        };
+        sheet.CallAfter([&] {
+            Choose(sheet.TypeChoice(), 2);
+            // Only the comparison's area is open; its report folder has a default.
+            EXPECT_FALSE(sheet.SiteField()->IsEnabled());
+            EXPECT_FALSE(sheet.ProgramField()->IsEnabled());
+            EXPECT_TRUE(sheet.BaselineField()->IsEnabled());
+            EXPECT_TRUE(sheet.ReportFolderField()->GetValue().EndsWith("Compare"));
+            sheet.NameField()->SetValue("Nightly compare");
+            sheet.BaselineField()->SetValue("/maps/site.map");
+            sheet.ComparisonField()->SetValue("/maps/site.map");
+            Click(sheet, CPellorSheet::kNext);  // the same map twice is refused
+            sheet.ComparisonField()->SetValue("/maps/site-new.map");
+            sheet.ReportFolderField()->SetValue(reports.string());
+            SaveWindowShot(sheet, "sheet-compare.png");
+            Click(sheet, CPellorSheet::kNext);  // the missing folder is offered and made
+            page = sheet.CurrentPage();
+            // Weekly at 06:30 on Monday and Friday.
+            Choose(sheet.KindChoice(), 1);
+            EXPECT_FALSE(sheet.StartDateField()->IsEnabled());
+            EXPECT_TRUE(sheet.WeekdayBox(0)->IsEnabled());
+            EXPECT_TRUE(sheet.LimitDurationBox()->IsEnabled());
+            sheet.WeeklyTimeField()->SetTime(6, 30, 0);
+            sheet.WeekdayBox(0)->SetValue(true);
+            sheet.WeekdayBox(4)->SetValue(true);
+            SaveWindowShot(sheet, "sheet-weekly.png");
+            FinishOrCancel(sheet);
+        });
+    };
+    wxCommandEvent add(wxEVT_MENU, ItemId(kAdd));
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(shown, std::vector<std::string>{"The baseline and comparison sites cannot be the same."});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(reports.string()), std::string::npos);
+    EXPECT_EQ(page, CPellorSheet::kSchedulePage);
+    EXPECT_TRUE(fs::is_directory(reports));
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nEventType; }), kEventCompareSites);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite + "|" + e.m_strSite2; }),
+              "/maps/site.map|/maps/site-new.map");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strConfirmedReportFolder; }), reports.string() + "/");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nScheduleKind; }), kScheduleWeekly);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return DecodeWeeklyTimeOfDay(e.m_tStart); }), 6 * 3600 + 30 * 60);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return std::vector<int>(e.m_bWeekday, e.m_bWeekday + 7); }),
+              (std::vector<int>{1, 0, 0, 0, 1, 0, 0}));
+    const std::uint32_t compareId = OnFirst([](const CScheduleInfo& e) { return e.m_dwEventId; });
+
+    // A launch must name a program the user may run; Finish on the first page adds it.
+    shown.clear();
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
+        sheet.CallAfter([&] {
+            Choose(sheet.TypeChoice(), 3);
+            EXPECT_FALSE(sheet.BaselineField()->IsEnabled());
+            EXPECT_TRUE(sheet.ParametersField()->IsEnabled());
+            sheet.NameField()->SetValue("Tidy up");
+            sheet.ProgramField()->SetValue((work / "missing.sh").string());
+            Click(sheet, CPellorSheet::kFinish);
+            EXPECT_TRUE(sheet.IsModal());
+            sheet.ProgramField()->SetValue(program.string());
+            sheet.ParametersField()->SetValue("--all \"two words\"");
+            SaveWindowShot(sheet, "sheet-launch.png");
+            // It runs after the comparison, the one event it may follow.
+            Click(sheet, CPellorSheet::kNext);
+            Choose(sheet.KindChoice(), 3);
+            EXPECT_TRUE(sheet.PredecessorChoice()->IsEnabled());
+            EXPECT_FALSE(sheet.LimitDurationBox()->IsEnabled());
+            EXPECT_EQ(sheet.PredecessorChoice()->GetCount(), 1u);
+            EXPECT_EQ(sheet.PredecessorChoice()->GetStringSelection(), "Nightly compare");
+            FinishOrCancel(sheet);
+        });
+    };
+    m_window->ProcessWindowEvent(add);
+    EXPECT_EQ(shown, std::vector<std::string>{"Invalid Application Path"});
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 2u);
+    const std::string launch = m_controller->Call([] {
+        for (const auto& event : g_eventList)
+            if (event->m_nEventType == kEventLaunch)
+                return event->m_strName + "|" + event->m_launch.m_strProgramPath + "|" + event->m_launch.m_strProgramParams +
+                       "|" + std::to_string(event->m_nScheduleKind) + "|" + std::to_string(event->m_tStart);
+        return std::string();
+    });
+    EXPECT_EQ(launch, "Tidy up|" + program.string() + "|--all \"two words\"|4|" + std::to_string(compareId));
 }
 
 TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsScheduleAndMail)
@@ -655,9 +773,7 @@ TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsSchedule
             EXPECT_TRUE(sheet.IsModal());
             EXPECT_EQ(sheet.CurrentPage(), CPellorSheet::kTypePage);
             sheet.NameField()->SetValue("New name");
-            Click(sheet, CPellorSheet::kFinish);
-            if (sheet.IsModal())
-                sheet.EndModal(wxID_CANCEL);
+            FinishOrCancel(sheet);
         });
     };
     wxCommandEvent edit(wxEVT_MENU, ItemId(kEdit));
