@@ -5,8 +5,8 @@
 
 #include "ComparisonInOut.h"
 #include "CrandleClient.h"
-#include "ObjectBytes.h"
 #include "ReportComponents.h"
+#include "SiteMapComparison.h"
 #include "SiteInfoFolders.h"
 #include "VaReporterLib.h"
 #include "VarloRunTime.h"
@@ -149,13 +149,8 @@ int CEngineTask::GeneratComparisonReport(std::string& mainPage)
     CComparisonInOut request;
     request.m_sTemplateFolder = GetTemplateFolder();
     request.m_sComparisonFolder = BusFilePath(m_pEvent->m_strReportFolder);
-    std::vector<std::uint8_t> answer;
-    const sdbus::ObjectPath one(baseline->objectPath());
-    const sdbus::ObjectPath two(comparison->objectPath());
-    const HRESULT status = baseline->call(
-        [&](CCrandleProxy& e) { return e.DoSiteComparison(one, two, UTL::ObjectToBytes(request)); }, answer);
-    if (FAILED(status) || !UTL::ObjectFromBytes(request, answer) || !request.m_nCompleted) {
-        TraceFailure("DoSiteComparison", FAILED(status) ? status : E_FAIL);
+    if (const HRESULT status = CompareEngineSiteMaps(*baseline, *comparison, request); FAILED(status)) {
+        TraceFailure("DoSiteComparison", status);
         return -1;
     }
     mainPage = request.m_sReportFile;

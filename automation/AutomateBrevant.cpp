@@ -8,8 +8,7 @@
 
 namespace {
 
-// Editor option flags: 2 hides the editor's Start button; 0x40 opens it on one page's site.
-constexpr int kEditorNoStart = 2;
+// Editor option flags: 0x40 opens the editor on one page's site, 2 hides its Start button.
 constexpr int kEditorOpenSite = 0x42;
 
 bool IsFile(const std::filesystem::path& file)

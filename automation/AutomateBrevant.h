@@ -19,6 +19,9 @@
 #include <optional>
 #include <string>
 
+// The editor's option flag that hides its Start button: the settings are only recorded.
+inline constexpr int kEditorNoStart = 2;
+
 // What the scan-parameter editor gave back: the settings text, and whether it was confirmed.
 struct EditedSettings {
     bool confirmed = false;

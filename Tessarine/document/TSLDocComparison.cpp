@@ -10,9 +10,9 @@
 #include "ComparisonInOut.h"
 #include "CrandleClient.h"
 #include "HResultText.h"
-#include "ObjectBytes.h"
 
 #include "SiteInfoFolders.h"
+#include "SiteMapComparison.h"
 #include "VarloRunTime.h"
 
 #include <cstdlib>
@@ -206,17 +206,11 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
     request.m_sComparisonFolder = ComparisonOutputFolder(folder);
     request.m_sReportFile = request.m_sComparisonFolder + "/index.html";
     m_sComparisonFolder = request.m_sComparisonFolder;
-    std::vector<std::uint8_t> answer;
-    const sdbus::ObjectPath own(m_pSiteManager->objectPath());
-    const sdbus::ObjectPath other(m_pSecondEngine->objectPath());
-    status = m_pSiteManager->call(
-        [&](CCrandleProxy& e) { return e.DoSiteComparison(own, other, UTL::ObjectToBytes(request)); }, answer);
+    status = CompareEngineSiteMaps(*m_pSiteManager, *m_pSecondEngine, request);
     NoteCallStatus(status);
-    CComparisonInOut done;
-    const bool read = !answer.empty() && UTL::ObjectFromBytes(done, answer);
-    const bool compared = SUCCEEDED(status) && read && done.m_nCompleted != 0;
+    const bool compared = SUCCEEDED(status);
     if (!compared)
-        Fatal(TextWithStatus("Site comparison failed:\n%s", FAILED(status) ? status : E_FAIL));
+        Fatal(TextWithStatus("Site comparison failed:\n%s", status));
 
     m_ui.EmptyFileTree();
     UpdateScanStatus();
@@ -225,7 +219,7 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
     if (!compared)
         return false;
     // The main page the engine wrote, wherever it put it.
-    m_sComparisonReport = done.m_sReportFile;
+    m_sComparisonReport = request.m_sReportFile;
     ShowReportAddress(FileUriOfPath(m_sComparisonReport));
     return true;
 }

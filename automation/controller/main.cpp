@@ -6,6 +6,7 @@
 
 #include "BrevantControllerObject.h"
 #include "ControllerRegistration.h"
+#include "EngineSiteComparison.h"
 
 #include "VarloRunTime.h"
 
@@ -42,6 +43,9 @@ int Serve()
     services.workingFolder = DefaultAutomationFolder();
     services.launcher = &launcher;
     services.trace = [](const std::string& line) { std::cerr << "varlo-brevant-controller: " << line << "\n"; };
+    services.compareSites = [trace = services.trace](const SiteComparisonRequest& request) {
+        return CompareSiteMapsInEngine(request, trace);
+    };
 
     auto connection = sdbus::createSessionBusConnection();
     CBrevantControllerObject controller(*connection, std::move(services));
