@@ -47,7 +47,7 @@ bool HasSiteArea(int type)
 constexpr const char* kKindLabels[] = {"", "Every", "Weekly", "Once", "After another event"};
 constexpr const char* kIntervalUnits[] = {"minutes", "hours", "days", "weeks"};
 constexpr const char* kDurationUnits[] = {"hours", "minutes", "seconds"};
-constexpr const char* kWeekdays[] = {"&Mon", "&Tue", "&Wed", "T&hu", "F&ri", "&Sat", "S&un"};
+constexpr const char* kWeekdays[] = {"&Mon", "&Tue", "&Wed", "T&hu", "F&ri", "S&at", "S&un"};
 constexpr const char* kMailRules[] = {"Never", "After a failure", "When the result changes", "Always"};
 
 std::int64_t Now()
