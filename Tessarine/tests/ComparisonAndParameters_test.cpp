@@ -33,8 +33,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -239,28 +241,49 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
     request.comparisonParameters = request.baselineParameters;
     const fs::path folder = out / "reports";
     request.reportFolder = folder.string();
-    // Each phase's scan runs in the status window; the site changes when the second begins.
-    bool changed = false;
+    // Each phase's scan runs in the status window; the site changes between the two scans.
+    // The baseline's map appears when its scan has ended, and the second scan begins only
+    // after the store's event has reached the window's thread; a thread of its own watches
+    // for the file, as the window's thread is busy starting the second scan right then.
+    std::atomic<bool> changed = false;
+    std::atomic<bool> giveUp = false;
+    std::mutex baselineLock;
+    std::string baselineMap;
+    std::thread changer([&] {
+        while (!giveUp) {
+            std::string map;
+            {
+                std::lock_guard<std::mutex> hold(baselineLock);
+                map = baselineMap;
+            }
+            if (!map.empty() && fs::exists(map)) {
+                comparisonsite::ChangeSite(site.path());
+                changed = true;
+                return;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
     std::vector<int> phases;
-    session.App().CallAfter([&] { doc.StartComparison(request); });
+    session.App().CallAfter([&] {
+        doc.StartComparison(request);
+        phases.push_back(doc.GetComparisonPhase());
+        std::lock_guard<std::mutex> hold(baselineLock);
+        baselineMap = doc.GetBaselineMapPath();
+    });
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         const int phase = doc.GetComparisonPhase();
-        if (phases.empty() || phases.back() != phase)
+        if (!phases.empty() && phases.back() != phase)
             phases.push_back(phase);
-        // The baseline's stored map means its scan has ended and the second has not begun
-        // (it begins when the store is done); a busy machine may show the second phase first.
-        const bool baselineStored =
-            phase == CTSLDoc::kComparisonPhaseScanBaseline && fs::exists(doc.GetSiteMapPath());
-        if (!changed && (baselineStored || phase == CTSLDoc::kComparisonPhaseScanComparison)) {
-            comparisonsite::ChangeSite(site.path());
-            changed = true;
-        }
     });
     watch.Start(20);
-    ASSERT_TRUE(session.Pump([&] { return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty(); },
-                             240s));
+    const bool ended =
+        session.Pump([&] { return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty(); }, 240s);
     watch.Stop();
+    giveUp = true;
+    changer.join();
+    ASSERT_TRUE(ended);
     EXPECT_EQ(phases, (std::vector<int> {CTSLDoc::kComparisonPhaseScanBaseline, CTSLDoc::kComparisonPhaseScanComparison,
                                          CTSLDoc::kComparisonPhaseNone}));
 
