@@ -9,6 +9,7 @@
 #include "CMonitorTrayIcon.h"
 #include "CPellorSheet.h"
 #include "EventStore.h"
+#include "HelpPages.h"
 #include "ExternalCommands.h"
 #include "MonitorCommands.h"
 #include "MonitorController.h"
@@ -111,6 +112,8 @@ void CPellorinDialog::BuildMenus()
     tools->Append(ItemId(kPreferences), "&Preferences...");
 
     auto* help = new wxMenu;
+    help->Append(ItemId(kHelpTopics), "&Help Topics");
+    help->AppendSeparator();
     help->Append(ItemId(kAbout), "&About VARLO Pellorin");
 
     auto* bar = new wxMenuBar;
@@ -345,6 +348,9 @@ void CPellorinDialog::RunCommand(int id)
             ShowRefusal("Unable to run \"" + (program.empty() ? std::string("varlo-desktop") : program) + "\"");
         break;
     }
+    case kHelpTopics:
+        OpenHelpPages("monitor", kTitle);
+        break;
     case kAbout: {
         CMonitorAboutDialog about(this);
         about.ShowModal();

@@ -499,6 +499,20 @@ TEST_F(MonitorDialogsTest, ComparisonDetailsOfferTheComparisonPageOnly)
     RunModal(details, [&] { SaveWindowShot(details, "details-comparison.png"); });
 }
 
+// Help Topics, from the menu or the tool bar, opens the help pages at the monitor's section.
+TEST_F(MonitorDialogsTest, HelpTopicsOpensTheMonitorsSectionOfTheHelpPages)
+{
+    Open({});
+    RecordingPrograms programs;
+    ASSERT_NE(m_window->GetMenuBar()->FindItem(ItemId(kHelpTopics)), nullptr);
+    EXPECT_TRUE(ToolEnabled(kHelpTopics));
+    wxCommandEvent help(wxEVT_MENU, ItemId(kHelpTopics));
+    m_window->ProcessWindowEvent(help);
+    const std::string address = programs.Arguments("xdg-open");
+    EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
+    EXPECT_TRUE(address.ends_with("/help/index.html#monitor\n")) << address;
+}
+
 TEST_F(MonitorDialogsTest, PreferencesCancelChangesNothingAndOkChecksFirst)
 {
     Open({});
