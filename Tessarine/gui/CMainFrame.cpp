@@ -3,7 +3,6 @@
 #include "CAboutDialog.h"
 #include "CGridView.h"
 #include "CPageView.h"
-#include "CPlaceholderView.h"
 #include "CTSLApp.h"
 #include "CTSLWxDocument.h"
 #include "CWebViews.h"
@@ -106,12 +105,10 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         } else if (title == kViewTitles[kViewList]) {
             m_listView = new CGridView(m_viewContainer, this);
             m_viewContainer->AddPage(m_listView, title);
-        } else if (title == kViewTitles[kViewPage]) {
+        } else {
             // The Page View: the selected page with its links in and out.
             m_pageView = new CPageView(m_viewContainer, this);
             m_viewContainer->AddPage(m_pageView, title);
-        } else {
-            m_viewContainer->AddPage(new CPlaceholderView(m_viewContainer, title), title);
         }
     }
     m_viewContainer->ChangeSelection(kViewScanParameters);
