@@ -6,6 +6,7 @@
 // through its message window.
 
 #include "ActiveTaskArray.h"
+#include "Dialup.h"
 #include "EngineRuns.h"
 #include "EventFolders.h"
 #include "EventLog.h"
@@ -204,6 +205,11 @@ int Run(const MonitorCommandLine& line)
     MonitorPreferences preferences = MonitorPreferences::Read();
     SystemClock clock;
     CActiveTaskArray& tasks = g_activeTasks;
+    // Declared before the controller, so it outlives every task that uses it.
+    CDialupConnection dialup;
+    tasks.SetConnectionStarter(&dialup);
+    const std::unique_ptr<CDialupConnection, void (*)(CDialupConnection*)> forgetDialup(
+        &dialup, [](CDialupConnection*) { g_activeTasks.SetConnectionStarter(nullptr); });
     CMonitorController controller(clock, tasks);
     CEngineRuns engines(controller);
     std::string message;
