@@ -321,6 +321,38 @@ TEST_F(DialupTest, ThePasswordArrivesOnStandardInputOnly)
     EXPECT_EQ(folder.st_mode & 077, 0u);
 }
 
+TEST_F(DialupTest, AFailedDisconnectIsLoggedAndTheNextUseConnectsAgain)
+{
+    testsupport::writeFile(m_record / "down.do", "fail 1 Error: not an active connection");
+    CScheduleInfo* event = AddCheck("check", "http://127.0.0.1:9/");
+    const auto runOnce = [&] {
+        m_set->Request(event);
+        event->m_tLastFinished = 0;
+        return Waits([&] {
+            m_set->ReapFinishedTasks();
+            return event->m_tLastFinished != 0 && m_set->RunningTasks().empty();
+        });
+    };
+    ASSERT_TRUE(runOnce());
+    m_connection.WaitForHangUp();
+    std::vector<LogLine> dialup = DialupLines();
+    ASSERT_EQ(dialup.size(), 2u);
+    EXPECT_NE(dialup[1].text.find("The disconnect command " + (kDialupFixtures / "link-command").string() +
+                                  " failed with exit status 1: Error: not an active connection"),
+              std::string::npos)
+        << dialup[1].text;
+    EXPECT_TRUE(m_connection.Connected()) << "the link may still be up";
+
+    fs::remove(m_record / "down.do");
+    ASSERT_TRUE(runOnce());
+    m_connection.WaitForHangUp();
+    EXPECT_EQ(Record("sequence"), "up\ndown\nup\ndown\n");
+    dialup = DialupLines();
+    ASSERT_EQ(dialup.size(), 4u);
+    EXPECT_NE(dialup[3].text.find("Connection closed"), std::string::npos);
+    EXPECT_FALSE(m_connection.Connected());
+}
+
 TEST(DialupTexts, StatesPasswordsAndTerseNames)
 {
     const struct {
