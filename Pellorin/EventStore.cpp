@@ -4,6 +4,7 @@
 #include "SiteInfoVersion4.h"
 #include "StartupParms.h"
 #include "VarloRunTime.h"
+#include "registry/RegFile.h"
 #include "registry/Registry.h"
 #include "registry/WriteScope.h"
 
@@ -182,4 +183,14 @@ std::size_t ImportOldEvents()
     }
     SaveTasks();
     return oldEvents.size();
+}
+
+std::optional<std::size_t> ImportOldEventsFile(const std::string& path, std::string& problem)
+{
+    RuntimeTrace(crGeneral1, "ImportOldEventsFile(%s)\n", path.c_str());
+    platform::registry::RegFileRules rules;
+    rules.allowedKeys = {"Software\\VARLO\\", "Software\\Varlo Software Inc.\\"};
+    if (!platform::registry::ImportRegFile(path, rules, problem))
+        return std::nullopt;
+    return ImportOldEvents();
 }

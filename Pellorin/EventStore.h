@@ -14,6 +14,7 @@
 #include "OldScheduleInfo.h"
 #include "ScheduleInfo.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,8 @@ std::vector<COldScheduleInfo> ReadOldEvents();
 // the desktop program does not know yet get their profile sections (four threads).
 // Returns the number of events taken over.
 std::size_t ImportOldEvents();
+// Loads a registry export of the older product's events (a .reg file; only keys below
+// "Software\VARLO\" and "Software\Varlo Software Inc.\" of the current user, nothing when
+// any line is refused) into the store, then takes its events over as ImportOldEvents does.
+// Empty, with the reason, when the file is refused or cannot be read.
+std::optional<std::size_t> ImportOldEventsFile(const std::string& path, std::string& problem);

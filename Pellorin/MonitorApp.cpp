@@ -35,6 +35,10 @@ MonitorCommandLine MonitorCommandLine::Parse(const std::vector<std::string>& arg
             line.runEvent = body.substr(4);
             if (line.runEvent->empty())
                 line.problems.push_back("-run: needs the name of an event");
+        } else if (StartsWithNoCase(body, "importold:")) {
+            line.importOld = body.substr(10);
+            if (line.importOld->empty())
+                line.problems.push_back("-importold: needs the registry export file");
         } else if (StartsWithNoCase(body, "hide")) {
             line.hide = true;
         } else if (StartsWithNoCase(body, "setuplogevent")) {
@@ -54,6 +58,7 @@ std::string MonitorCommandLine::UsageText()
 {
     return "usage: varlo-monitor -nogui [-runlogevent]\n"
            "       varlo-monitor -run:NAME\n"
+           "       varlo-monitor -importold:FILE.reg\n"
            "Runs the scheduled events of the site monitor.\n"
            "  -nogui        run the schedule without a window, no display needed, until stopped\n"
            "                (SIGTERM or SIGINT: the event list is saved and running events end)\n"
@@ -61,6 +66,8 @@ std::string MonitorCommandLine::UsageText()
            "                2 failure, not completed, or no such event\n"
            "  -runlogevent  run the log-analysis event now (a running monitor is asked to)\n"
            "  -hide         start hidden; with a monitor running, do nothing\n"
+           "  -importold:FILE.reg  take over the older product's events from a registry export\n"
+           "                of its key (made on Windows); the monitor must not be running\n"
            "Switches begin with '-' or '/'. Only one monitor runs for a user: a second start\n"
            "hands its request to the first one and ends.\n";
 }

@@ -15,12 +15,14 @@
 //   hide           start hidden; a second start with it does nothing
 //   setuplogevent  (and anything after it) create or edit the log-analysis event
 //   runlogevent    run the log-analysis event now
+//   importold:FILE load the older product's events from a registry export and take them over
 struct MonitorCommandLine {
     bool noGui = false;
     std::optional<std::string> runEvent;
     bool hide = false;
     bool setupLogEvent = false;
     bool runLogEvent = false;
+    std::optional<std::string> importOld;
     bool usage = false;
     std::vector<std::string> problems;
 

@@ -35,6 +35,16 @@ std::string MonitorProfileString(const char* section, const char* name, const st
     return defaultValue;
 }
 
+std::vector<std::string> MonitorProfileStrings(const char* section, const char* name)
+{
+    std::unique_ptr<Key> key;
+    std::vector<std::string> values;
+    if (Key::open(Root::CurrentUser, sectionKey(section), Access::Read, key) != Status::Ok ||
+        key->readMultiString(name, values) != Status::Ok)
+        values.clear();
+    return values;
+}
+
 bool WriteMonitorProfileInt(const char* section, const char* name, int value)
 {
     std::unique_ptr<Key> key;
@@ -47,4 +57,11 @@ bool WriteMonitorProfileString(const char* section, const char* name, const std:
     std::unique_ptr<Key> key;
     return Key::create(Root::CurrentUser, sectionKey(section), Access::ReadWrite, key) == Status::Ok &&
            key->writeString(name, value) == Status::Ok;
+}
+
+bool WriteMonitorProfileStrings(const char* section, const char* name, const std::vector<std::string>& values)
+{
+    std::unique_ptr<Key> key;
+    return Key::create(Root::CurrentUser, sectionKey(section), Access::ReadWrite, key) == Status::Ok &&
+           key->writeMultiString(name, values) == Status::Ok;
 }

@@ -10,8 +10,11 @@
 //   MonitorSettings\FailureSound  the WAV file of the failure sound (empty: the terminal bell)
 //   MailPrefs\LocalMailer         the local mail program ("/usr/sbin/sendmail")
 //   MailPrefs\SmtpReplyTimeout    seconds to wait for one reply of an SMTP server (30)
+//   MonitorSettings\DialupConnectCommand, DialupDisconnectCommand, DialupTimeLimit: the
+//                                 dial-up connection's commands and limit (Dialup.h)
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kMonitorProfileKey = "Software\\Varlo Software Inc.\\VARLO Pellorin\\6.0";
 inline constexpr const char* kMonitorSettingsSection = "MonitorSettings";
@@ -19,6 +22,9 @@ inline constexpr const char* kMailPrefsSection = "MailPrefs";
 
 int MonitorProfileInt(const char* section, const char* name, int defaultValue);
 std::string MonitorProfileString(const char* section, const char* name, const std::string& defaultValue);
+// A multi-string value (an argument vector); empty when it is missing or of another type.
+std::vector<std::string> MonitorProfileStrings(const char* section, const char* name);
 // Writes a value; false when the store cannot be written.
 bool WriteMonitorProfileInt(const char* section, const char* name, int value);
 bool WriteMonitorProfileString(const char* section, const char* name, const std::string& value);
+bool WriteMonitorProfileStrings(const char* section, const char* name, const std::vector<std::string>& values);

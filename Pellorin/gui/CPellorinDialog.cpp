@@ -1,6 +1,7 @@
 #include "CPellorinDialog.h"
 
 #include "CDetailsDialog.h"
+#include "CDialupDialog.h"
 #include "CEventListCtrl.h"
 #include "CEventLogDialog.h"
 #include "CPreferencesDialog.h"
@@ -8,6 +9,7 @@
 #include "CMonitorAboutDialog.h"
 #include "CMonitorTrayIcon.h"
 #include "CPellorSheet.h"
+#include "Dialup.h"
 #include "EventStore.h"
 #include "HelpPages.h"
 #include "ExternalCommands.h"
@@ -109,6 +111,7 @@ void CPellorinDialog::BuildMenus()
     auto* tools = new wxMenu;
     tools->Append(ItemId(kLaunchDesktop), "&VARLO Tessarine");
     tools->Append(ItemId(kEventHistory), "Event History");
+    tools->Append(ItemId(kDialup), "&Dial-Up Connection...");
     tools->Append(ItemId(kPreferences), "&Preferences...");
 
     auto* help = new wxMenu;
@@ -161,7 +164,7 @@ const MonitorRow* CPellorinDialog::SelectedRow() const
 
 CommandState CPellorinDialog::StateOf(int id) const
 {
-    return MenuCommandState(id, SelectedRow(), {IsShown(), m_desktopProgramExists});
+    return MenuCommandState(id, SelectedRow(), {IsShown(), m_desktopProgramExists, id == kDialup && IsRasAvailable()});
 }
 
 void CPellorinDialog::RefreshFromController()
@@ -380,6 +383,21 @@ void CPellorinDialog::RunCommand(int id)
         CEventLogDialog log(this);
         if (log.ShowModal() == CEventLogDialog::kClear)
             m_controller.Call([] { DeleteEventLog(); });
+        break;
+    }
+    case kDialup: {
+        if (!StateOf(kDialup).enabled)
+            break;
+        std::string problem;
+        std::vector<std::string> connections;
+        {
+            wxBusyCursor wait;
+            connections = ListDialupConnections(problem);
+        }
+        CDialupDialog dialup(this, DialupSettings::Read(), std::move(connections), problem);
+        if (m_showDialup)
+            m_showDialup(dialup);
+        dialup.ShowModal();
         break;
     }
     case kPreferences: {

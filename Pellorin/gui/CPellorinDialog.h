@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class CDialupDialog;
 class CEventListCtrl;
 class CMonitorController;
 class CMonitorTrayIcon;
@@ -51,6 +52,8 @@ public:
     // Ends the program without asking.
     // Called with the event sheet before its modal run (a test drives it from here).
     std::function<void(CPellorSheet&)> m_showSheet;
+    // Called with the dial-up dialog before its modal run.
+    std::function<void(CDialupDialog&)> m_showDialup;
 
     void ExitNoWarning();
     bool Exiting() const { return m_bExiting; }

@@ -6,6 +6,7 @@
 // through its message window.
 
 #include "ActiveTaskArray.h"
+#include "Dialup.h"
 #include "EngineRuns.h"
 #include "EventFolders.h"
 #include "EventLog.h"
@@ -156,6 +157,21 @@ void ReadWindowMessages(platform::ipc::DatagramReceiver& window, platform::ipc::
     }
 }
 
+// -importold:FILE: the older product's events from a registry export, appended to the
+// stored events.
+int ImportOldEventsOnce(const std::string& file)
+{
+    LoadTasks();
+    std::string problem;
+    const std::optional<std::size_t> count = ImportOldEventsFile(file, problem);
+    if (!count) {
+        std::cerr << "varlo-monitor: " << file << " was not taken: " << problem << "\n";
+        return kFailureExitCode;
+    }
+    std::cout << "Took over " << *count << " event(s) of the older product from " << file << std::endl;
+    return 0;
+}
+
 int Run(const MonitorCommandLine& line)
 {
     CRuntimeRun runtime(kRuntimeKey, "desktop");
@@ -168,8 +184,14 @@ int Run(const MonitorCommandLine& line)
         std::cerr << "varlo-monitor: a monitor runs for this user already; its events run there\n";
         return kFailureExitCode;
     }
+    if (!instance.held() && line.importOld) {
+        std::cerr << "varlo-monitor: a monitor runs for this user; stop it before taking over older events\n";
+        return kFailureExitCode;
+    }
     if (!instance.held())
         return HandToRunningMonitor(line);
+    if (line.importOld)
+        return ImportOldEventsOnce(*line.importOld);
     const bool withWindow = !line.noGui && !line.runEvent;
     if (withWindow) {
         std::string why;
@@ -204,6 +226,11 @@ int Run(const MonitorCommandLine& line)
     MonitorPreferences preferences = MonitorPreferences::Read();
     SystemClock clock;
     CActiveTaskArray& tasks = g_activeTasks;
+    // Declared before the controller, so it outlives every task that uses it.
+    CDialupConnection dialup;
+    tasks.SetConnectionStarter(&dialup);
+    const std::unique_ptr<CDialupConnection, void (*)(CDialupConnection*)> forgetDialup(
+        &dialup, [](CDialupConnection*) { g_activeTasks.SetConnectionStarter(nullptr); });
     CMonitorController controller(clock, tasks);
     CEngineRuns engines(controller);
     std::string message;

@@ -268,6 +268,9 @@ TEST(MonitorCommandLine, SwitchesWithDashOrSlashInAnyCase)
         EXPECT_EQ(line.runEvent.value_or(""), c.run);
         EXPECT_EQ(line.problems.size(), c.problems);
     }
+    EXPECT_EQ(MonitorCommandLine::Parse({"/ImportOld:/home/Me/Old Events.reg"}).importOld.value_or(""),
+              "/home/Me/Old Events.reg");
+    EXPECT_EQ(MonitorCommandLine::Parse({"-importold:"}).problems.size(), 1u);
 }
 
 TEST(MonitorStartup, PreferencesHistoriesAndTheWindowsMessages)

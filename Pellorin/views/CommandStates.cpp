@@ -45,7 +45,7 @@ CommandState MenuCommandState(int id, const MonitorRow* selected, const WindowFa
     case kEventHistory:
         return {id, true, "Event History"};
     case kDialup:
-        return {id, true, "&Dial-Up Connection..."};
+        return {id, facts.dialupAvailable, "&Dial-Up Connection..."};
     case kPreferences:
         return {id, true, "&Preferences..."};
     case kHelpTopics:

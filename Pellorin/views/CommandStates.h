@@ -33,6 +33,8 @@ inline constexpr int kHelpTopics = 57670;
 struct WindowFacts {
     bool windowVisible = true;
     bool desktopProgramExists = false;
+    // A connect command of the dial-up connection can run (IsRasAvailable).
+    bool dialupAvailable = false;
 };
 
 struct CommandState {

@@ -3,6 +3,7 @@
 #include "ScheduleInfo.h"
 #include "UrlText.h"
 #include "process/ChildProgram.h"
+#include "process/CommandRun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,19 +45,8 @@ std::string DesktopProgramPath()
 {
     namespace fs = std::filesystem;
     const char* name = "varlo-desktop";
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    for (std::size_t begin = 0; begin <= path.size();) {
-        std::size_t end = path.find(':', begin);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string folder = path.substr(begin, end - begin);
-        if (!folder.empty()) {
-            const fs::path candidate = fs::path(folder) / name;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate.string();
-        }
-        begin = end + 1;
-    }
+    if (std::string found = platform::process::FindProgram(name); !found.empty())
+        return found;
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error) {

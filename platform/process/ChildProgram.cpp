@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,12 +102,33 @@ int ChildProgram::start(const std::vector<std::string>& argv, const ChildOptions
     }
     posix_spawnattr_setflags(&attributes.attributes, flags);
 
+    // The child's environment: this process's, with the given variables replacing or added.
+    std::vector<std::string> variables;
+    std::vector<char*> environment;
+    char** envp = environ;
+    if (!options.environment.empty()) {
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text(*entry);
+            const std::string_view name = text.substr(0, text.find('='));
+            const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                              [&](const auto& variable) { return variable.first == name; });
+            if (!replaced)
+                variables.emplace_back(text);
+        }
+        for (const auto& [name, value] : options.environment)
+            variables.push_back(name + "=" + value);
+        for (auto& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        envp = environment.data();
+    }
+
     pid_t child = -1;
     const bool search = options.searchPath && argv[0].find('/') == std::string::npos;
     const int error = search ? posix_spawnp(&child, pointers[0], &actions.actions, &attributes.attributes,
-                                            pointers.data(), environ)
+                                            pointers.data(), envp)
                              : posix_spawn(&child, pointers[0], &actions.actions, &attributes.attributes,
-                                           pointers.data(), environ);
+                                           pointers.data(), envp);
     if (inputPipe[0] >= 0)
         ::close(inputPipe[0]);
     if (error != 0) {

@@ -22,6 +22,8 @@ struct ChildOptions {
     std::vector<std::pair<int, int>> inheritedFds;  // (parent's descriptor, number in the child)
     bool searchPath = true;                         // a name without '/' is looked up on PATH
     std::string workingFolder;                      // the child's current folder when not empty
+    // Variables set for the child (name, value) over this process's environment.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class ChildProgram {

@@ -6,11 +6,13 @@
 
 #include "ActiveTask.h"
 #include "ActiveTaskArray.h"
+#include "CDialupDialog.h"
 #include "CEventListCtrl.h"
 #include "CMonitorAboutDialog.h"
 #include "CMonitorTrayIcon.h"
 #include "CPellorSheet.h"
 #include "CPellorinDialog.h"
+#include "Dialup.h"
 #include "EventFolders.h"
 #include "EventLog.h"
 #include "MonitorApp.h"
@@ -30,6 +32,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
 #include <wx/datectrl.h>
 #include <wx/spinctrl.h>
 #include <wx/timectrl.h>
@@ -367,6 +371,74 @@ TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
     EXPECT_FALSE(MonitorProfileString("Settings", "MonitorWindowPos", "").empty());
     EXPECT_EQ(MonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", "").size() > 0, true);
     m_window = nullptr;
+}
+
+// The dial-up dialog through Tools > Dial-Up Connection, with the nmcli of the dial-up
+// fixtures listing three connections.
+TEST_F(MonitorWindowTest, TheDialupDialogListsTheConnectionsAndStoresTheSettings)
+{
+    testsupport::TempDir record;
+    testsupport::writeFile(record / "connections", "Office\\: VPN\nHome DSL\nMobile\n");
+    testsupport::ScopedEnv recordVariable("FAKE_LINK_DIR", record.path().string());
+    DialupSettings stored;
+    stored.useDialup = 1;
+    stored.connectionName = "Office: VPN";
+    stored.userName = "jane";
+    stored.password = "old pw";
+    ASSERT_TRUE(stored.Write());
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "UseDialup", 0));
+    Open({});
+    {
+        testsupport::ScopedEnv noNmcli("PATH", "/nonexistent");
+        EXPECT_FALSE(m_window->StateOf(kDialup).enabled) << "no connect command to run";
+    }
+    const fs::path fixtures = fs::path(VARLO_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "fixtures" / "dialup" / "bin";
+    testsupport::ScopedEnv path("PATH", fixtures.string() + ":" + std::getenv("PATH"));
+    EXPECT_TRUE(m_window->StateOf(kDialup).enabled);
+
+    std::vector<std::string> listed;
+    bool shown = false;
+    m_window->m_showDialup = [&](CDialupDialog& dialog) {
+        dialog.CallAfter([&] {
+            shown = true;
+            for (unsigned i = 0; i < dialog.ConnectionBox()->GetCount(); ++i)
+                listed.push_back(dialog.ConnectionBox()->GetString(i).utf8_string());
+            EXPECT_EQ(dialog.ConnectionBox()->GetValue(), "Office: VPN");
+            EXPECT_EQ(dialog.PasswordField()->GetValue(), "old pw");
+            EXPECT_FALSE(dialog.UseBox()->GetValue());
+            EXPECT_FALSE(dialog.ConnectionBox()->IsEnabled());
+            dialog.UseBox()->SetValue(true);
+            dialog.ApplyCheckRule();
+            EXPECT_TRUE(dialog.PasswordField()->IsEnabled());
+            // Another connection: its password is not known; back again shows the stored one.
+            dialog.ConnectionBox()->SetStringSelection("Mobile");
+            dialog.OnConnectionChosen();
+            EXPECT_EQ(dialog.PasswordField()->GetValue(), "");
+            EXPECT_EQ(dialog.UserField()->GetValue(), "jane");
+            dialog.ConnectionBox()->SetStringSelection("Office: VPN");
+            dialog.OnConnectionChosen();
+            EXPECT_EQ(dialog.PasswordField()->GetValue(), "old pw");
+            dialog.ConnectionBox()->SetStringSelection("Mobile");
+            dialog.OnConnectionChosen();
+            dialog.PasswordField()->SetValue("new secret");
+            dialog.DomainField()->SetValue("CORP");
+            SaveWindowShot(dialog, "dialup-dialog.png");
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog.FindWindow(wxID_OK));
+            dialog.ProcessWindowEvent(ok);
+        });
+    };
+    wxCommandEvent command(wxEVT_MENU, ItemId(kDialup));
+    m_window->ProcessWindowEvent(command);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Home DSL", "Mobile", "Office: VPN"}));
+    const DialupSettings written = DialupSettings::Read();
+    EXPECT_EQ(written.useDialup, 1);
+    EXPECT_EQ(written.connectionName, "Mobile");
+    EXPECT_EQ(written.userName, "jane");
+    EXPECT_EQ(written.domain, "CORP");
+    EXPECT_EQ(written.password, "new secret");
+    EXPECT_EQ(MonitorProfileString(kMonitorSettingsSection, "DialupPassword", "").find("new"), std::string::npos);
 }
 
 } // namespace

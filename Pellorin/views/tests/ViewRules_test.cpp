@@ -1,5 +1,6 @@
 #include "ColumnLayout.h"
 #include "CommandStates.h"
+#include "DialupDialogLogic.h"
 #include "ExternalCommands.h"
 #include "ResultsContent.h"
 #include "ToolBarButtons.h"
@@ -146,6 +147,9 @@ TEST(CommandStates, WindowFactsAndTheToolBarsStopButton)
     EXPECT_FALSE(MenuCommandState(kLaunchDesktop, nullptr, {true, false}).enabled);
     EXPECT_TRUE(MenuCommandState(kLaunchDesktop, nullptr, {true, true}).enabled);
     EXPECT_EQ(MenuCommandState(kLaunchDesktop, nullptr, {true, true}).text, "&VARLO Tessarine");
+    EXPECT_FALSE(MenuCommandState(kDialup, nullptr, {true, true, false}).enabled);
+    EXPECT_TRUE(MenuCommandState(kDialup, nullptr, {true, false, true}).enabled);
+    EXPECT_EQ(MenuCommandState(kDialup, nullptr, {true, false, true}).text, "&Dial-Up Connection...");
 
     MonitorRow idle = Row(0);
     MonitorRow running = Row(0);
@@ -249,3 +253,46 @@ TEST(WindowPlacement, TenNumbersOrNothing)
 }
 
 } // namespace
+
+TEST(DialupDialogRules, ListChoiceCredentialsAndTheCheckBox)
+{
+    DialupSettings settings;
+    settings.useDialup = 1;
+    settings.connectionName = "Office";
+    settings.userName = "jane";
+    settings.password = "pw";
+    settings.domain = "CORP";
+    const DialupDialogLogic listed(settings, {"Office", "Home", "Office", "Anna's link"});
+    EXPECT_EQ(listed.Connections(), (std::vector<std::string>{"Anna's link", "Home", "Office"}));
+    EXPECT_EQ(listed.InitialConnection(), "Office");
+    EXPECT_TRUE(listed.InitialChecked());
+
+    // The configured credentials belong to the configured connection only.
+    const DialupDialogLogic::Credentials typed{"joe", "typed", "LAB"};
+    EXPECT_EQ(listed.CredentialsFor("Office", typed).password, "pw");
+    EXPECT_EQ(listed.CredentialsFor("Office", typed).user, "jane");
+    EXPECT_EQ(listed.CredentialsFor("Home", typed).password, "");
+    EXPECT_EQ(listed.CredentialsFor("Home", typed).user, "joe");
+    EXPECT_EQ(listed.CredentialsFor("office", typed).password, "") << "names compare exactly";
+
+    // Without a configured name the first listed one; with neither, the box cannot stay on.
+    DialupSettings fresh;
+    fresh.useDialup = 1;
+    EXPECT_EQ(DialupDialogLogic(fresh, {"b", "a"}).InitialConnection(), "a");
+    const DialupDialogLogic empty(fresh, {});
+    EXPECT_FALSE(empty.InitialChecked());
+    EXPECT_FALSE(empty.CanCheck(""));
+    EXPECT_TRUE(empty.CanCheck("typed link"));
+    EXPECT_EQ(empty.Result(true, "", {}).useDialup, 0);
+
+    // OK: checked takes all four; unchecked keeps them.
+    const DialupSettings on = listed.Result(true, "Home", typed);
+    EXPECT_EQ(on.useDialup, 1);
+    EXPECT_EQ(on.connectionName, "Home");
+    EXPECT_EQ(on.password, "typed");
+    EXPECT_EQ(on.domain, "LAB");
+    const DialupSettings off = listed.Result(false, "Home", typed);
+    EXPECT_EQ(off.useDialup, 0);
+    EXPECT_EQ(off.connectionName, "Office");
+    EXPECT_EQ(off.password, "pw");
+}
