@@ -40,6 +40,8 @@ namespace {
 
 constexpr const char* kTitle = "VARLO Pellorin";
 constexpr const char* kDefaultColumnWidths = "160,120,200,150,150,150";
+constexpr int kMigrationTimerId = 2048;
+constexpr int kMigrationDelayMs = 500;
 
 } // namespace
 
@@ -48,6 +50,7 @@ CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidde
       m_controller(controller),
       m_stopRequested(std::move(stopRequested)),
       m_statusTimer(this),
+      m_migrationTimer(this, kMigrationTimerId),
       m_columns(EventListColumns())
 {
     SetIcon(ProgramIcon());
@@ -77,6 +80,13 @@ CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidde
     m_tray = new CMonitorTrayIcon(*this);
     RefreshFromController();
     m_statusTimer.Start(static_cast<int>(CMonitorController::kStatusTick.count()));
+    // The older product's events, never brought over: offered once the window runs.
+    try {
+        if (m_controller.Call([] { return IsOldScheduleKeyPresent(); }))
+            m_migrationTimer.StartOnce(kMigrationDelayMs);
+    } catch (const std::exception&) {
+        // The controller has ended: the program is closing.
+    }
     if (!startHidden)
         Show();
     SetVisibleForController(!startHidden);
@@ -85,6 +95,7 @@ CPellorinDialog::CPellorinDialog(CMonitorController& controller, bool startHidde
 CPellorinDialog::~CPellorinDialog()
 {
     m_statusTimer.Stop();
+    m_migrationTimer.Stop();
     if (m_tray) {
         m_tray->RemoveIcon();
         m_tray->Destroy();
@@ -221,14 +232,36 @@ void CPellorinDialog::SetVisibleForController(bool visible)
     m_controller.Post([this, visible] { m_controller.Timers().SetWindowVisible(visible); });
 }
 
-void CPellorinDialog::OnTimer(wxTimerEvent&)
+void CPellorinDialog::OnTimer(wxTimerEvent& event)
 {
+    if (event.GetId() == kMigrationTimerId) {
+        OfferOldEvents();
+        return;
+    }
     if (m_stopRequested && m_stopRequested()) {
         ExitNoWarning();
         return;
     }
     if (IsShown() != m_visibleForController)
         SetVisibleForController(IsShown());
+    RefreshFromController();
+}
+
+void CPellorinDialog::OfferOldEvents()
+{
+    if (!Ask("To copy your existing Pellorin events into the new version of Pellorin, click Yes.", kTitle))
+        return;  // the list saved at the next close makes the new key: the offer does not come again
+    wxBusyCursor wait;
+    SetStatusText("Copying the events");
+    try {
+        m_controller.Call([this] {
+            ImportOldEvents();
+            m_controller.Timers().ScheduleNextEvent();
+        });
+    } catch (const std::exception&) {
+        return;  // the controller has ended: the program is closing
+    }
+    SetStatusText(wxString());
     RefreshFromController();
 }
 

@@ -77,6 +77,8 @@ private:
     void OnSelectionChanged(wxListEvent& event);
     void OnRowActivated(wxListEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // Asks whether the older product's events are to be copied, and copies them on Yes.
+    void OfferOldEvents();
     void SaveLayout();
 
     CMonitorController& m_controller;
@@ -87,6 +89,7 @@ private:
     // Destroyed late (Destroy), as the toolkit may still hold its pending events.
     CMonitorTrayIcon* m_tray = nullptr;
     wxTimer m_statusTimer;
+    wxTimer m_migrationTimer;
     ColumnLayout m_columns;
     MonitorSnapshot m_snapshot;
     int m_trayPicture = -1;

@@ -2,6 +2,7 @@
 
 #include "ActiveTask.h"
 #include "ActiveTaskArray.h"
+#include "Dialup.h"
 #include "MonitorCommands.h"
 #include "MonitorTimers.h"
 #include "ScheduleInfo.h"
@@ -21,6 +22,8 @@ MonitorSnapshot TakeMonitorSnapshot(CMonitorTimers& timers, const CMonitorComman
                 row.running = true;
         }
         row.waitingForDialup = timers.Tasks().IsWaiting(event.get());
+        if (row.waitingForDialup)
+            row.dialupState = LastDialupStateText();
         row.canResume = commands.CanResumeScan(index);
         snapshot.rows.push_back(std::move(row));
         ++index;

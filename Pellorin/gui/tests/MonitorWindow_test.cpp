@@ -14,6 +14,10 @@
 #include "CPellorinDialog.h"
 #include "Dialup.h"
 #include "EventFolders.h"
+#include "EventStore.h"
+#include "EventText.h"
+#include "OldScheduleInfo.h"
+#include "registry/Registry.h"
 #include "EventLog.h"
 #include "MonitorApp.h"
 #include "MonitorController.h"
@@ -371,6 +375,79 @@ TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
     EXPECT_FALSE(MonitorProfileString("Settings", "MonitorWindowPos", "").empty());
     EXPECT_EQ(MonitorProfileString(kMonitorSettingsSection, "MonitorColumnWidth", "").size() > 0, true);
     m_window = nullptr;
+}
+
+// The older product's events, never brought over, are offered once the window runs.
+TEST_F(MonitorWindowTest, TheOlderProductsEventsAreOfferedAtStartAndCopiedOnYes)
+{
+    for (const bool answer : {false, true}) {
+        testsupport::IsolatedEnvironment store;
+        ASSERT_TRUE(InitEventsFolder());
+        {
+            using namespace platform::registry;
+            std::unique_ptr<Key> old;
+            ASSERT_EQ(Key::create(Root::CurrentUser, kOldEventsKey, Access::ReadWrite, old), Status::Ok);
+            COldScheduleInfo record;
+            record.m_nEventType = kEventCheckServer;
+            record.m_strName = "Old home check";
+            record.m_strSite = "http://old.example/";
+            std::string text;
+            EventTextWriter writer(text, EventTextForm::Plain);
+            record.FormatFields(writer, EventPasswordKey());
+            ASSERT_EQ(old->writeString("Task0000", text), Status::Ok);
+        }
+        m_answer = answer;
+        m_asked.clear();
+        Open({});
+        ASSERT_TRUE(Pump([&] { return !m_asked.empty(); })) << "the offer";
+        EXPECT_EQ(m_asked, std::vector<std::string>{
+                               "VARLO Pellorin: To copy your existing Pellorin events into the new version of Pellorin, click Yes."});
+        if (answer) {
+            ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1; }));
+            EXPECT_EQ(m_window->List()->GetItemText(0, 0), "Old home check");
+            SaveWindowShot(*m_window, "old-events-copied.png");
+        } else {
+            Pump([] { return false; }, 1s);
+            EXPECT_EQ(m_window->List()->GetItemCount(), 0);
+            // Closing saves the (empty) list: the offer does not come again.
+            m_window->Close();
+            ASSERT_TRUE(Pump([&] { return !m_window->IsShown(); }));
+            EXPECT_FALSE(IsOldScheduleKeyPresent());
+        }
+        TearDown();
+        m_window = nullptr;
+        SetUp();
+    }
+}
+
+// An event that waits for the dial-up connection shows the connection's state in the
+// status bar and cannot be started again or deleted meanwhile.
+TEST_F(MonitorWindowTest, AnEventWaitingForTheConnectionShowsTheDialState)
+{
+    testsupport::TempDir record;
+    testsupport::writeFile(record / "up.do", "hang");
+    testsupport::ScopedEnv recordVariable("FAKE_LINK_DIR", record.path().string());
+    const std::string command = (fs::path(VARLO_TEST_SOURCE_DIR) / ".." / ".." / "tests" / "fixtures" / "dialup" / "link-command").string();
+    ASSERT_TRUE(WriteMonitorProfileStrings(kMonitorSettingsSection, "DialupConnectCommand", {command, "up"}));
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "UseDialup", 1));
+    CDialupConnection connection;
+    m_tasks->SetConnectionStarter(&connection);
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Behind the modem", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    Select(0);
+    wxCommandEvent start(wxEVT_MENU, ItemId(kStartNow));
+    m_window->ProcessWindowEvent(start);
+    ASSERT_TRUE(Pump([&] { return m_window->GetStatusBar()->GetStatusText() == "Dialing..."; }))
+        << m_window->GetStatusBar()->GetStatusText();
+    EXPECT_FALSE(m_window->StateOf(kStartNow).enabled);
+    EXPECT_FALSE(m_window->StateOf(kDelete).enabled);
+    SaveWindowShot(*m_window, "dialup-waiting.png");
+    // The tasks end before the connection goes.
+    m_controller->Quit();
+    m_controller->Join();
+    m_controller->Commands().StopAll();
+    m_tasks->SetConnectionStarter(nullptr);
 }
 
 // The dial-up dialog through Tools > Dial-Up Connection, with the nmcli of the dial-up
