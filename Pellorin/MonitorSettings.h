@@ -10,6 +10,7 @@
 //   MonitorSettings\FailureSound  the WAV file of the failure sound (empty: the terminal bell)
 //   MailPrefs\LocalMailer         the local mail program ("/usr/sbin/sendmail")
 //   MailPrefs\SmtpReplyTimeout    seconds to wait for one reply of an SMTP server (30)
+//   MailPrefs\SmtpTestTimeout     seconds the event sheet waits for a new SMTP server to greet (10)
 
 #include <string>
 
