@@ -8,6 +8,7 @@
 #include "CPellorSheet.h"
 #include "CSmtpServerDialog.h"
 #include "EventSite.h"
+#include "EventStore.h"
 #include "ModalDialogScript.h"
 #include "MonitorSettings.h"
 #include "ScanplanLib.h"
@@ -170,8 +171,10 @@ TEST_F(EventSheetTest, OneEventOfEachTypeIsCreatedAndFinished)
          },
          false, "5|Tidy up|||" + program.string() + "| --all \"two words\"|"},
     };
+    g_eventList.clear();
     for (Row& row : rows) {
-        CScheduleInfo event;
+        auto finished = std::make_unique<CScheduleInfo>();
+        CScheduleInfo& event = *finished;
         CScheduleList others;
         CPellorSheet sheet(nullptr, event, others);
         std::vector<Step> steps;
@@ -195,17 +198,26 @@ TEST_F(EventSheetTest, OneEventOfEachTypeIsCreatedAndFinished)
         steps.push_back(Picture([&] { return &sheet; }, row.picture));
         steps.push_back(Do([&] { ::Click(sheet, CPellorSheet::kFinish); }));
         EXPECT_EQ(Run(sheet, std::move(steps)), CPellorSheet::kFinished) << row.picture;
-        // The record as the monitor stores it; mail stays off.
-        const std::string described = Described(event);
-        EXPECT_EQ(described.substr(0, described.size() - 3), row.expected) << row.picture;
-        EXPECT_EQ(event.m_nMailRule, 0);
-        if (row.throughEditor) {
+        g_eventList.push_back(std::move(finished));
+    }
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+
+    // The records as the monitor stores and reads them again; mail stays off.
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+    ASSERT_EQ(LoadTasks(), std::size(rows));
+    auto loaded = g_eventList.begin();
+    for (std::size_t index = 0; index < std::size(rows); ++index, ++loaded) {
+        const CScheduleInfo& event = **loaded;
+        EXPECT_EQ(Described(event), rows[index].expected + "|0|") << rows[index].picture;
+        if (rows[index].throughEditor) {
             CStartupParms stored;
             event.m_siteSettings.LoadSettings(stored);
             EXPECT_EQ(stored.m_sStartURI, event.m_strSite);
         }
     }
-    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    g_eventList.clear();
+    CleanTasks();
 }
 
 TEST_F(EventSheetTest, CancelInTheScanParameterEditorLeavesEverySetting)
@@ -249,6 +261,19 @@ TEST_F(EventSheetTest, CancelInTheScanParameterEditorLeavesEverySetting)
     EXPECT_EQ(event.m_strReportFolder, before.m_strReportFolder);
     EXPECT_EQ(event.m_strConfirmedReportFolder, before.m_strConfirmedReportFolder);
     EXPECT_TRUE(event.m_siteSettings.m_data == before.m_siteSettings.m_data);
+
+    // OK without a change hands the non-ASCII site back as it was.
+    CPellorSheet again(nullptr, event, others);
+    Run(again, {Do([&] { Click(&again, CPellorSheet::kSelectId); }),
+                [] { return EditorPage(ShownWithId(kScanplanDialog), kUrlPage) != nullptr; },
+                Do([] { Click(ShownWithId(kScanplanDialog), wxID_OK); }),
+                [&] { return !ShownWithId(kScanplanDialog); },
+                Do([&] { again.EndModal(wxID_CANCEL); })});
+    EXPECT_EQ(event.m_strSite, "http://ünï.example/ä/");
+    CStartupParms taken;
+    event.m_siteSettings.LoadSettings(taken);
+    EXPECT_EQ(taken.m_sStartURI, "http://ünï.example/ä/");
+    EXPECT_EQ(event.m_strConfirmedReportFolder, "/srv/reports/kept/");
 }
 
 TEST_F(EventSheetTest, EachRefusalShowsItsMessageAndKeepsThePage)
