@@ -12,6 +12,7 @@
 //   MailPrefs\SmtpReplyTimeout    seconds to wait for one reply of an SMTP server (30)
 //   MonitorSettings\DialupConnectCommand, DialupDisconnectCommand, DialupTimeLimit: the
 //                                 dial-up connection's commands and limit (Dialup.h)
+//   MailPrefs\SmtpTestTimeout     seconds the event sheet waits for a new SMTP server to greet (10)
 
 #include <string>
 #include <vector>

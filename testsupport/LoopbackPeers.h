@@ -6,6 +6,7 @@
 // openssl command. Each peer starts in its constructor on a free port of 127.0.0.1 and
 // stops in its destructor.
 
+#include "SilentPeer.h"
 #include "TestEnvironment.h"
 
 #include <httplib.h>
@@ -133,22 +134,6 @@ private:
     std::size_t m_authorized = 0;
     std::size_t m_forwarded = 0;
     std::thread m_thread;
-};
-
-// A server that takes connections and never answers: a socket listening on 127.0.0.1 whose
-// connections the kernel completes and nothing ever reads or writes.
-class SilentPeer {
-public:
-    SilentPeer();
-    ~SilentPeer();
-    SilentPeer(const SilentPeer&) = delete;
-    SilentPeer& operator=(const SilentPeer&) = delete;
-
-    std::uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    std::uint16_t m_port = 0;
 };
 
 // pyftpdlib serving a temporary root folder to one user, whose password is checked even for

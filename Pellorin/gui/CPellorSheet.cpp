@@ -1,27 +1,38 @@
 #include "CPellorSheet.h"
 
 #include "AnalyzePageLogic.h"
+#include "CSmtpServerDialog.h"
+#include "CStatusBand.h"
 #include "ComparePageLogic.h"
 #include "EventSitePageLogic.h"
 #include "EventTypePageLogic.h"
 #include "LaunchPageLogic.h"
+#include "MailNotice.h"
 #include "MailPageLogic.h"
+#include "MonitorSettings.h"
 #include "SchedulePageLogic.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
+#include <wx/utils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -37,18 +48,22 @@ constexpr TypeEntry kTypes[] = {
     {kEventCompareSites, "Compare site maps"},
     {kEventLaunch, "Launch application"},
 };
-// The types whose site area the first page shows (a site address).
-bool HasSiteArea(int type)
-{
-    return type == kEventCheckServer || type == kEventAnalyzeSite;
-}
+// Offered only to the log-file event itself.
+constexpr TypeEntry kLogFileType = {kEventAnalyzeLogs, "Analyze log files"};
 
 // Schedule kinds as the logic numbers them.
 constexpr const char* kKindLabels[] = {"", "Every", "Weekly", "Once", "After another event"};
 constexpr const char* kIntervalUnits[] = {"minutes", "hours", "days", "weeks"};
 constexpr const char* kDurationUnits[] = {"hours", "minutes", "seconds"};
 constexpr const char* kWeekdays[] = {"&Mon", "&Tue", "&Wed", "T&hu", "F&ri", "S&at", "S&un"};
-constexpr const char* kMailRules[] = {"Never", "After a failure", "When the result changes", "Always"};
+constexpr const char* kMailRules[] = {"Do not send any e-mail notifications",
+                                     "Send e-mail notification after each unsuccessful check",
+                                     "Send e-mail if the result differs from the result of the previous check",
+                                     "Send e-mail notification after each check"};
+constexpr const char* kMailInfo = "After the Web site check is completed, VARLO Pellorin can generate an e-mail "
+                                  "message and send it to a specified destination.";
+// Seconds the SMTP server test waits for the server's greeting (MailPrefs\SmtpTestTimeout).
+constexpr int kSmtpTestSeconds = 10;
 
 std::int64_t Now()
 {
@@ -76,29 +91,59 @@ wxArrayString Labels(std::initializer_list<const char*> labels)
     return strings;
 }
 
-// The page's title above a column of labels beside their fields.
-void LayOutFields(wxWindow* page, const char* title, std::initializer_list<std::pair<const char*, wxWindow*>> fields)
+using Fields = std::vector<std::pair<const char*, wxWindow*>>;
+
+// A column of labels beside their fields (a null field: the label spans the row).
+wxFlexGridSizer* FieldGrid(wxWindow* parent, const Fields& fields)
 {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1);
     for (const auto& [label, field] : fields) {
-        grid->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(field, 1, wxEXPAND);
+        grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        if (field)
+            grid->Add(field, 1, wxEXPAND);
+        else
+            grid->AddSpacer(0);
     }
+    return grid;
+}
+
+// One site area of the first page: its fields in a panel of their own.
+wxPanel* Area(wxWindow* page, const std::function<Fields(wxPanel*)>& fieldsOf)
+{
+    auto* area = new wxPanel(page);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(page, wxID_ANY, title), 0, wxBOTTOM, 10);
-    sizer->Add(grid, 0, wxEXPAND);
-    page->SetSizer(sizer);
+    sizer->Add(FieldGrid(area, fieldsOf(area)), 0, wxEXPAND);
+    area->SetSizer(sizer);
+    return area;
+}
+
+// The area of a type: 0 site, 1 analyze, 2 compare, 3 launch; -1 none.
+int AreaIndex(int type)
+{
+    switch (EventTypePageLogic::AreaOf(type)) {
+    case EventTypePageLogic::kSiteArea:
+        return 0;
+    case EventTypePageLogic::kAnalyzeArea:
+        return 1;
+    case EventTypePageLogic::kCompareArea:
+        return 2;
+    case EventTypePageLogic::kLaunchArea:
+        return 3;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace
 
 CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
-                           std::vector<SchedulePageLogic::Predecessor> predecessors)
+                           std::vector<SchedulePageLogic::Predecessor> predecessors, Options options)
     : wxDialog(parent, wxID_ANY, "Preferences"), m_event(event), m_others(others), m_predecessors(std::move(predecessors))
 {
+    m_editor = ScanplanComponentEditor();
     m_book = new wxSimplebook(this);
-    m_book->AddPage(BuildTypePage(m_book), "");
+    m_book->AddPage(BuildTypePage(m_book, options), "");
     m_book->AddPage(BuildSchedulePage(m_book), "");
     m_book->AddPage(BuildMailPage(m_book), "");
 
@@ -115,51 +160,78 @@ CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CSchedu
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_book, 1, wxEXPAND | wxALL, 10);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    // The sheet is as large as its largest page with every site area shown.
     SetSizerAndFit(sizer);
 
     Bind(wxEVT_BUTTON, &CPellorSheet::OnBack, this, kBack);
     Bind(wxEVT_BUTTON, &CPellorSheet::OnNext, this, kNext);
     Bind(wxEVT_BUTTON, &CPellorSheet::OnFinish, this, kFinish);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnSelect, this, kSelectId);
     m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
     m_kind->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
     m_limitDuration->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateButtons(); });
     m_mailRule->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_useMapi->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateButtons(); });
+    m_useSmtp->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateButtons(); });
     ShowPage(kTypePage);
 }
 
-wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent)
+wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent, const Options& options)
 {
     auto* page = new wxPanel(parent);
-    const int shown = EventTypePageLogic::ShownType(m_event, false);
+    const int shown = EventTypePageLogic::ShownType(m_event, options.logFileMode);
     m_type = new wxChoice(page, wxID_ANY);
-    for (const TypeEntry& entry : kTypes) {
+    auto offer = [&](const TypeEntry& entry) {
         m_types.push_back(entry.type);
         m_type->Append(entry.label);
         if (entry.type == shown)
             m_type->SetSelection(static_cast<int>(m_types.size()) - 1);
-    }
+    };
+    for (const TypeEntry& entry : kTypes)
+        offer(entry);
+    // The log-file type is never offered to other events: only the log-file event set up as
+    // such, or the one already of that type while no other event holds it, shows it.
+    if (options.logFileMode || (shown == kEventAnalyzeLogs && options.logFileTypeAllowed))
+        offer(kLogFileType);
     m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
+
     const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
-    m_site = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+    m_areas[0] = Area(page, [&](wxPanel* area) -> Fields {
+        m_site = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+        return {{"&Site address:", m_site}};
+    });
+    m_areas[1] = new wxPanel(page);
+    m_analyzeSite = new wxTextCtrl(m_areas[1], wxID_ANY, wxString::FromUTF8(m_event.m_strSite), wxDefaultPosition,
+                                   wxDefaultSize, wxTE_READONLY);
+    auto* analyzeRow = new wxBoxSizer(wxHORIZONTAL);
+    analyzeRow->Add(new wxStaticText(m_areas[1], wxID_ANY, "Site URL"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    analyzeRow->Add(m_analyzeSite, 1, wxRIGHT, 8);
+    analyzeRow->Add(new wxButton(m_areas[1], kSelectId, "Se&lect..."));
+    m_areas[1]->SetSizer(analyzeRow);
     // The default report folder goes into the event only when it is saved as a comparison.
     CScheduleInfo probe;
     probe = m_event;
     const ComparePageLogic::Fields compare = ComparePageLogic::Load(probe);
-    m_baseline = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.baseline));
-    m_comparison = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.comparison));
-    m_reportFolder = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(compare.reportFolder));
-    m_program = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
-    m_parameters = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
+    m_areas[2] = Area(page, [&](wxPanel* area) -> Fields {
+        m_baseline = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.baseline));
+        m_comparison = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.comparison));
+        m_reportFolder = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.reportFolder));
+        return {{"Base&line site map:", m_baseline},
+                {"Co&mparison site map:", m_comparison},
+                {"&HTML report location:", m_reportFolder}};
+    });
+    m_areas[3] = Area(page, [&](wxPanel* area) -> Fields {
+        m_program = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
+        m_parameters = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
+        return {{"Application pa&th:", m_program}, {"Comman&d line parameters:", m_parameters}};
+    });
 
-    LayOutFields(page, "Select Sites and Event Type",
-                 {{"Event &type:", m_type},
-                  {"Event &name:", m_name},
-                  {"&Site address:", m_site},
-                  {"&Baseline site map:", m_baseline},
-                  {"&Comparison site map:", m_comparison},
-                  {"&Report folder:", m_reportFolder},
-                  {"Application &path:", m_program},
-                  {"P&arameters:", m_parameters}});
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY, "Select Sites and Event Type"), 0, wxBOTTOM, 10);
+    sizer->Add(FieldGrid(page, {{"Event &type:", m_type}, {"&Event name:", m_name}}), 0, wxEXPAND | wxBOTTOM, 10);
+    for (wxPanel* area : m_areas)
+        sizer->Add(area, 0, wxEXPAND);
+    page->SetSizer(sizer);
     return page;
 }
 
@@ -248,9 +320,41 @@ wxWindow* CPellorSheet::BuildMailPage(wxWindow* parent)
                               Labels({kMailRules[0], kMailRules[1], kMailRules[2], kMailRules[3]}));
     m_mailRule->SetSelection(fields.mailRule);
     m_recipients = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(fields.recipients), wxDefaultPosition,
-                                  wxSize(320, -1));
-    LayOutFields(page, "E-mail Notification", {{"Send &e-mail:", m_mailRule}, {"&Recipients:", m_recipients}});
+                                  wxSize(360, -1));
+    m_reportUrl = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(fields.reportUrl));
+    m_useMapi = new wxRadioButton(page, wxID_ANY, "Use local &mail program", wxDefaultPosition, wxDefaultSize,
+                                  wxRB_GROUP);
+    m_useSmtp = new wxRadioButton(page, wxID_ANY, "Use Internet mail (&SMTP)");
+    (fields.useSmtp ? m_useSmtp : m_useMapi)->SetValue(true);
+    m_smtpServer = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(fields.smtpServer));
+    m_from = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(fields.fromAddress));
+    auto* method = new wxBoxSizer(wxHORIZONTAL);
+    method->Add(m_useMapi, 0, wxRIGHT, 16);
+    method->Add(m_useSmtp);
+    auto* info = new wxStaticText(page, wxID_ANY, kMailInfo);
+    info->Wrap(520);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY, "E-mail Notification"), 0, wxBOTTOM, 10);
+    sizer->Add(FieldGrid(page, {{"Sending &rules:", m_mailRule},
+                                {"R&ecipient's e-mail address:", m_recipients},
+                                {"Re&ports at the following URL:", m_reportUrl},
+                                {"Sending method:", nullptr}}),
+               0, wxEXPAND | wxBOTTOM, 8);
+    sizer->Add(method, 0, wxLEFT | wxBOTTOM, 8);
+    sizer->Add(FieldGrid(page, {{"SMTP server &address:", m_smtpServer}, {"\"Fr&om\" address:", m_from}}), 0,
+               wxEXPAND | wxBOTTOM, 12);
+    sizer->Add(info);
+    page->SetSizer(sizer);
     return page;
+}
+
+wxWindow* CPellorSheet::ShownArea() const
+{
+    for (wxPanel* area : m_areas)
+        if (area->IsShown())
+            return area;
+    return nullptr;
 }
 
 int CPellorSheet::CurrentPage() const
@@ -290,11 +394,15 @@ void CPellorSheet::UpdateButtons()
     m_next->Enable(page != kMailPage && typeChosen);
     m_finish->Enable(typeChosen);
     const int type = ChosenType();
-    m_site->Enable(HasSiteArea(type));
-    for (wxTextCtrl* field : {m_baseline, m_comparison, m_reportFolder})
-        field->Enable(type == kEventCompareSites);
-    m_program->Enable(type == kEventLaunch);
-    m_parameters->Enable(type == kEventLaunch);
+    const int area = AreaIndex(type);
+    bool resized = false;
+    for (std::size_t index = 0; index < m_areas.size(); ++index)
+        resized |= m_areas[index]->Show(static_cast<int>(index) == area);
+    if (resized)
+        m_book->GetPage(kTypePage)->Layout();
+    m_name->Enable(typeChosen);
+    // The log-file event's location is set up with the event, not here.
+    m_site->SetEditable(type != kEventAnalyzeLogs);
     // The interval belongs to repeated runs only.
     const int kind = ChosenKind();
     m_interval->Enable(kind == 1);
@@ -311,7 +419,15 @@ void CPellorSheet::UpdateButtons()
     m_durationUnit->Enable(m_limitDuration->GetValue());
     MailPageLogic::Fields mail;
     mail.mailRule = m_mailRule->GetSelection();
-    m_recipients->Enable(MailPageLogic::EnablingOf(mail, m_event.m_nEventType, m_event.m_bReportToFolder != 0).recipients);
+    mail.useSmtp = m_useSmtp->GetValue();
+    const MailPageLogic::Enabling enabling =
+        MailPageLogic::EnablingOf(mail, m_event.m_nEventType, m_event.m_bReportToFolder != 0);
+    for (wxWindow* control : {static_cast<wxWindow*>(m_recipients), static_cast<wxWindow*>(m_useMapi),
+                              static_cast<wxWindow*>(m_useSmtp)})
+        control->Enable(enabling.recipients);
+    m_reportUrl->Enable(enabling.reportUrl);
+    m_smtpServer->Enable(enabling.smtpFields);
+    m_from->Enable(enabling.smtpFields);
 }
 
 bool CPellorSheet::Refused(const WizardRefusal& refusal)
@@ -350,11 +466,14 @@ bool CPellorSheet::SavePage()
         if (type == kEventLaunch)
             return !Refused(LaunchPageLogic::Save(m_event.m_launch, m_program->GetValue().utf8_string(),
                                                   m_parameters->GetValue().utf8_string()));
-        if (!HasSiteArea(type))
+        if (type == kEventAnalyzeSite) {
+            const bool refused = Refused(AnalyzePageLogic::Save(m_event, m_analyzeSite->GetValue().utf8_string()));
+            m_analyzeSite->ChangeValue(wxString::FromUTF8(m_event.m_strSite));
+            return !refused;
+        }
+        if (type != kEventCheckServer)
             return true;
-        if (Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite)))
-            return false;
-        return type != kEventAnalyzeSite || !Refused(AnalyzePageLogic::Save(m_event, m_event.m_strSite));
+        return !Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite));
     }
     case kSchedulePage: {
         SchedulePageLogic::Fields fields = SchedulePageLogic::Load(m_event, Now());
@@ -376,7 +495,8 @@ bool CPellorSheet::SavePage()
             fields.predecessor = m_predecessors[static_cast<std::size_t>(chosen)].id;
         fields.limitDuration = m_limitDuration->GetValue();
         fields.durationUnit = m_durationUnit->GetSelection();
-        fields.durationValue = SchedulePageLogic::ClampDuration(m_duration->GetValue(), fields.durationUnit);
+        // Checked, not cut: 49 hours is refused rather than stored as 48.
+        fields.durationValue = m_duration->GetValue();
         SchedulePageLogic::ResetPicker reset = SchedulePageLogic::kNoReset;
         const WizardRefusal refusal = SchedulePageLogic::Save(m_event, fields, &reset);
         // A start outside the years the store holds puts the pickers back to now.
@@ -385,18 +505,64 @@ bool CPellorSheet::SavePage()
         return !Refused(refusal);
     }
     case kMailPage: {
-        MailPageLogic::Fields fields = MailPageLogic::Load(m_event);
+        MailPageLogic::Fields fields;
         fields.mailRule = m_mailRule->GetSelection();
         fields.recipients = m_recipients->GetValue().utf8_string();
-        // The server is not edited here, so the stored one is kept as it is.
+        fields.useSmtp = m_useSmtp->GetValue();
+        fields.smtpServer = m_smtpServer->GetValue().utf8_string();
+        fields.fromAddress = m_from->GetValue().utf8_string();
+        fields.reportUrl = m_reportUrl->GetValue().utf8_string();
         MailPageLogic::SmtpHooks hooks;
-        hooks.verify = [](const std::string&) { return true; };
-        hooks.askServer = [](const std::string&) { return MailPageLogic::kIgnore; };
-        return !Refused(MailPageLogic::Save(m_event, fields, hooks));
+        hooks.verify = [this](const std::string& server) { return VerifyWithBand(server); };
+        hooks.askServer = [this](const std::string& server) {
+            CSmtpServerDialog dialog(this, server);
+            return dialog.ShowModal() == wxID_OK ? MailPageLogic::kChooseAnother : MailPageLogic::kIgnore;
+        };
+        const bool refused = Refused(MailPageLogic::Save(m_event, fields, hooks));
+        if (!refused) {
+            m_recipients->ChangeValue(wxString::FromUTF8(m_event.m_strRecipients));
+            m_smtpServer->ChangeValue(wxString::FromUTF8(m_event.m_strSmtpServer));
+            m_reportUrl->ChangeValue(wxString::FromUTF8(m_event.m_strReportUrl));
+        }
+        return !refused;
     }
     default:
         return true;
     }
+}
+
+void CPellorSheet::OnSelect(wxCommandEvent&)
+{
+    if (AnalyzePageLogic::Select(m_event, m_editor))
+        m_analyzeSite->ChangeValue(wxString::FromUTF8(m_event.m_strSite));
+}
+
+bool CPellorSheet::VerifyWithBand(const std::string& server)
+{
+    const auto limit = std::chrono::seconds(
+        std::max(1, MonitorProfileInt(kMailPrefsSection, "SmtpTestTimeout", kSmtpTestSeconds)));
+    wxWindow* page = m_book->GetPage(kMailPage);
+    auto* band = new CStatusBand(page, "Verifying the SMTP Server, please wait...");
+    band->Raise();
+    page->Refresh();
+    page->Update();
+    // The test runs beside the window, which keeps painting; input waits until it ends. The
+    // thread owns what it uses, so a server that outlasts the limit holds nothing of ours.
+    std::packaged_task<bool()> test([server, limit] { return VerifySmtpServer(server, limit); });
+    std::future<bool> answered = test.get_future();
+    std::thread(std::move(test)).detach();
+    bool greeted = false;
+    {
+        wxWindowDisabler disabler;
+        const auto end = std::chrono::steady_clock::now() + limit + std::chrono::seconds(2);
+        while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < end)
+            wxTheApp->Yield(true);
+        greeted = answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready && answered.get();
+    }
+    band->Destroy();
+    page->Refresh();
+    return greeted;
 }
 
 void CPellorSheet::OnBack(wxCommandEvent&)

@@ -6,6 +6,7 @@
 // logic; a refusal shows its message and keeps the page. The caller takes the copy over only
 // when the run ends with kFinished.
 
+#include "EditStartupParms.h"
 #include "ScheduleInfo.h"
 #include "SchedulePageLogic.h"
 #include "WizardMessage.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 class wxButton;
+class wxPanel;
+class wxRadioButton;
 class wxCheckBox;
 class wxChoice;
 class wxDatePickerCtrl;
@@ -26,15 +29,26 @@ class wxSimplebook;
 class wxSpinCtrl;
 class wxTextCtrl;
 
+struct PellorSheetOptions {
+    // Opened to set up the log-file analysis event: its type is chosen.
+    bool logFileMode = false;
+    // Cleared when another event already analyses log files.
+    bool logFileTypeAllowed = true;
+};
+
 class CPellorSheet : public wxDialog {
 public:
     enum : int { kBack = 12323, kNext = 12324, kFinish = 1998, kExtraNext = 1999, kFinished = 12325 };
     enum Page : int { kTypePage, kSchedulePage, kMailPage, kPageCount };
 
+    enum : int { kSelectId = 5558, kBandId = 909 };
+
+    using Options = PellorSheetOptions;
+
     // others: the names and ids of the other events, for the name's uniqueness check;
     // predecessors: the events after which this one may run.
     CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
-                 std::vector<SchedulePageLogic::Predecessor> predecessors = {});
+                 std::vector<SchedulePageLogic::Predecessor> predecessors = {}, Options options = {});
 
     // Stores the shown page's fields; false (message shown, page kept) on a refusal.
     bool SavePage();
@@ -44,6 +58,9 @@ public:
     wxChoice* TypeChoice() const { return m_type; }
     wxTextCtrl* NameField() const { return m_name; }
     wxTextCtrl* SiteField() const { return m_site; }
+    wxTextCtrl* AnalyzeSiteField() const { return m_analyzeSite; }
+    // The site area shown for the chosen type (nullptr when none).
+    wxWindow* ShownArea() const;
     wxTextCtrl* BaselineField() const { return m_baseline; }
     wxTextCtrl* ComparisonField() const { return m_comparison; }
     wxTextCtrl* ReportFolderField() const { return m_reportFolder; }
@@ -57,8 +74,18 @@ public:
     wxCheckBox* WeekdayBox(int day) const { return m_weekdays[static_cast<std::size_t>(day)]; }
     wxChoice* PredecessorChoice() const { return m_predecessor; }
     wxCheckBox* LimitDurationBox() const { return m_limitDuration; }
+    wxSpinCtrl* DurationField() const { return m_duration; }
+    wxChoice* DurationUnitChoice() const { return m_durationUnit; }
     wxChoice* MailRuleChoice() const { return m_mailRule; }
     wxTextCtrl* RecipientsField() const { return m_recipients; }
+    wxTextCtrl* ReportUrlField() const { return m_reportUrl; }
+    wxRadioButton* UseMapiButton() const { return m_useMapi; }
+    wxRadioButton* UseSmtpButton() const { return m_useSmtp; }
+    wxTextCtrl* SmtpServerField() const { return m_smtpServer; }
+    wxTextCtrl* FromField() const { return m_from; }
+
+    // The scan-parameter editor behind Select; the scanplan component unless replaced.
+    ScanSettingsEditorCall m_editor;
 
     // Shows a page's refusal; a test replaces it.
     std::function<void(const std::string& text)> m_show;
@@ -66,10 +93,14 @@ public:
     std::function<bool(const WizardMessage& question)> m_ask;
 
 private:
-    wxWindow* BuildTypePage(wxWindow* parent);
+    wxWindow* BuildTypePage(wxWindow* parent, const Options& options);
     wxWindow* BuildSchedulePage(wxWindow* parent);
     wxWindow* BuildMailPage(wxWindow* parent);
     void UpdateButtons();
+    void OnSelect(wxCommandEvent&);
+    // Tests the server while the band shows and the windows keep painting; false when it did
+    // not greet within the time limit.
+    bool VerifyWithBand(const std::string& server);
     bool Refused(const WizardRefusal& refusal);
     bool Asked(const WizardMessage& question);
     int ChosenType() const;
@@ -90,7 +121,9 @@ private:
     wxButton* m_finish = nullptr;
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_name = nullptr;
+    std::array<wxPanel*, 4> m_areas {};  // site, analyze, compare, launch
     wxTextCtrl* m_site = nullptr;
+    wxTextCtrl* m_analyzeSite = nullptr;
     wxTextCtrl* m_baseline = nullptr;
     wxTextCtrl* m_comparison = nullptr;
     wxTextCtrl* m_reportFolder = nullptr;
@@ -109,4 +142,9 @@ private:
     wxChoice* m_durationUnit = nullptr;
     wxChoice* m_mailRule = nullptr;
     wxTextCtrl* m_recipients = nullptr;
+    wxTextCtrl* m_reportUrl = nullptr;
+    wxRadioButton* m_useMapi = nullptr;
+    wxRadioButton* m_useSmtp = nullptr;
+    wxTextCtrl* m_smtpServer = nullptr;
+    wxTextCtrl* m_from = nullptr;
 };

@@ -479,7 +479,11 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row)
     });
     if (!found)
         return;
-    CPellorSheet sheet(this, *event, others, std::move(predecessors));
+    // The log-file type belongs to one event only.
+    CPellorSheet::Options options;
+    for (const auto& other : others)
+        options.logFileTypeAllowed &= other->m_nEventType != kEventAnalyzeLogs;
+    CPellorSheet sheet(this, *event, others, std::move(predecessors), options);
     if (m_showSheet)
         m_showSheet(sheet);
     if (sheet.ShowModal() != CPellorSheet::kFinished)

@@ -3,6 +3,7 @@
 #include "CPellorinDialog.h"
 
 #include <wx/app.h>
+#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 
 namespace {
@@ -22,6 +23,10 @@ MonitorGuiApp* App()
 
 bool MonitorWindow::StartToolkit(std::string& why)
 {
+    // The scan-parameter editor, loaded from its own library while the window runs, shows its
+    // tips in an HTML window: the HTML library's tag handlers are modules, which the toolkit
+    // starts only when that library is loaded with the program, so the program refers to it.
+    [[maybe_unused]] const wxClassInfo* volatile htmlLibrary = wxCLASSINFO(wxHtmlWindow);
     wxApp::SetInstance(new MonitorGuiApp);
     int argc = 1;
     char name[] = "varlo-monitor";

@@ -19,6 +19,15 @@ void AnalyzePageLogic::TakeEditedSettings(CScheduleInfo& event, CStartupParms& e
     event.m_siteSettings.StoreSettings(edited);
 }
 
+bool AnalyzePageLogic::Select(CScheduleInfo& event, const ScanSettingsEditorCall& editor)
+{
+    CStartupParms settings = SettingsOf(event);
+    if (!EditStartupParms(settings, editor))
+        return false;
+    TakeEditedSettings(event, settings);
+    return true;
+}
+
 WizardRefusal AnalyzePageLogic::Save(CScheduleInfo& event, const std::string& shownSite)
 {
     event.m_strSite = shownSite;

@@ -13,6 +13,7 @@
 #include "CPellorSheet.h"
 #include "CPellorinDialog.h"
 #include "Dialup.h"
+#include "SheetTestSupport.h"
 #include "EventFolders.h"
 #include "EventStore.h"
 #include "EventText.h"
@@ -92,18 +93,12 @@ private:
 WindowEnvironment* const g_window =
     static_cast<WindowEnvironment*>(::testing::AddGlobalTestEnvironment(new WindowEnvironment));
 
-// Runs the toolkit's events until done answers true or the limit passes.
-bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+}  // namespace
+
+bool MonitorDisplayReady(std::string& why)
 {
-    const auto end = std::chrono::steady_clock::now() + limit * testsupport::kPatienceFactor;
-    while (std::chrono::steady_clock::now() < end) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
+    why = g_window->why;
+    return g_window->ready;
 }
 
 bool SaveAreaShot(const wxRect& rect, const std::string& name)
@@ -120,6 +115,41 @@ bool SaveAreaShot(const wxRect& rect, const std::string& name)
     fs::create_directories(path.parent_path());
     return wxImage(picture.width, picture.height, picture.rgb.data(), true).SaveFile(path.string(), wxBITMAP_TYPE_PNG);
 }
+
+// Clicks one of the sheet's buttons as the user would.
+void Click(CPellorSheet& sheet, int id)
+{
+    wxWindow* button = sheet.FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void Choose(wxChoice* choice, int selection)
+{
+    choice->SetSelection(selection);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+}
+
+namespace {
+
+// Runs the toolkit's events until done answers true or the limit passes.
+bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit * testsupport::kPatienceFactor;
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
 
 bool SaveWindowShot(wxWindow& window, const std::string& name)
 {
@@ -704,15 +734,6 @@ TEST_F(MonitorDialogsTest, PreferencesCancelChangesNothingAndOkChecksFirst)
     EXPECT_NE(entry.find("Exec=\"/opt/varlo/bin/varlo-monitor\" -hide\n"), std::string::npos) << entry;
 }
 
-// Clicks one of the sheet's buttons as the user would.
-void Click(CPellorSheet& sheet, int id)
-{
-    wxWindow* button = sheet.FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
 
 // Clicks Finish, then Cancel if the sheet stayed open, so that a refusal cannot hang the run.
 void FinishOrCancel(CPellorSheet& sheet)
@@ -722,13 +743,6 @@ void FinishOrCancel(CPellorSheet& sheet)
         sheet.EndModal(wxID_CANCEL);
 }
 
-void Choose(wxChoice* choice, int selection)
-{
-    choice->SetSelection(selection);
-    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
-    chosen.SetEventObject(choice);
-    choice->GetEventHandler()->ProcessEvent(chosen);
-}
 
 TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
 {
@@ -826,10 +840,10 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
         };
         sheet.CallAfter([&] {
             Choose(sheet.TypeChoice(), 2);
-            // Only the comparison's area is open; its report folder has a default.
-            EXPECT_FALSE(sheet.SiteField()->IsEnabled());
-            EXPECT_FALSE(sheet.ProgramField()->IsEnabled());
-            EXPECT_TRUE(sheet.BaselineField()->IsEnabled());
+            // Only the comparison's area is shown; its report folder has a default.
+            EXPECT_FALSE(sheet.SiteField()->IsShownOnScreen());
+            EXPECT_FALSE(sheet.ProgramField()->IsShownOnScreen());
+            EXPECT_TRUE(sheet.BaselineField()->IsShownOnScreen());
             EXPECT_TRUE(sheet.ReportFolderField()->GetValue().EndsWith("Compare"));
             sheet.NameField()->SetValue("Nightly compare");
             sheet.BaselineField()->SetValue("/maps/site.map");
@@ -876,8 +890,8 @@ TEST_F(MonitorDialogsTest, AddAComparisonAndALaunchThroughTheSheet)
         sheet.m_show = [&](const std::string& text) { shown.push_back(text); };
         sheet.CallAfter([&] {
             Choose(sheet.TypeChoice(), 3);
-            EXPECT_FALSE(sheet.BaselineField()->IsEnabled());
-            EXPECT_TRUE(sheet.ParametersField()->IsEnabled());
+            EXPECT_FALSE(sheet.BaselineField()->IsShownOnScreen());
+            EXPECT_TRUE(sheet.ParametersField()->IsShownOnScreen());
             sheet.NameField()->SetValue("Tidy up");
             sheet.ProgramField()->SetValue((work / "missing.sh").string());
             Click(sheet, CPellorSheet::kFinish);
@@ -949,6 +963,40 @@ TEST_F(MonitorDialogsTest, FinishOnTheFirstPageOfAnExistingEventKeepsItsSchedule
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nMailRule; }), 3);
     EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strRecipients; }), "ops@example.test");
     EXPECT_TRUE(Pump([&] { return m_window->List()->GetItemText(0, 0) == "New name"; }));
+}
+
+TEST_F(MonitorDialogsTest, ThePredecessorListLeavesOutTheEventAndItsChainAndTheLimitShowsInMinutes)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("First", kEventCheckServer, kResultSuccess, false));
+    events.push_back(Event("Second", kEventCheckServer, kResultSuccess, false));
+    events.push_back(Event("Third", kEventCheckServer, kResultSuccess, false));
+    events.push_back(Event("Apart", kEventCheckServer, kResultSuccess, false));
+    // Second runs after First, Third after Second: First may follow neither.
+    events[1]->m_nScheduleKind = kScheduleAfter;
+    events[1]->m_tStart = events[0]->m_dwEventId;
+    events[2]->m_nScheduleKind = kScheduleAfter;
+    events[2]->m_tStart = events[1]->m_dwEventId;
+    events[0]->m_bLimitDuration = 1;
+    events[0]->m_dwDurationLimit = 5400;
+    Open(std::move(events));
+    Select(0);
+
+    std::vector<std::string> offered;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheet.CallAfter([&] {
+            EXPECT_EQ(sheet.NameField()->GetValue(), "First");
+            for (unsigned index = 0; index < sheet.PredecessorChoice()->GetCount(); ++index)
+                offered.push_back(sheet.PredecessorChoice()->GetString(index).utf8_string());
+            EXPECT_TRUE(sheet.LimitDurationBox()->GetValue());
+            EXPECT_EQ(sheet.DurationField()->GetValue(), 90);
+            EXPECT_EQ(sheet.DurationUnitChoice()->GetStringSelection(), "minutes");
+            sheet.EndModal(wxID_CANCEL);
+        });
+    };
+    wxCommandEvent edit(wxEVT_MENU, ItemId(kEdit));
+    m_window->ProcessWindowEvent(edit);
+    EXPECT_EQ(offered, std::vector<std::string>{"Apart"});
 }
 
 } // namespace

@@ -214,6 +214,60 @@ TEST_F(EventWizard, AnalyzePageTakesTheEditorsSettings)
     EXPECT_EQ(event.m_strSite, "http://ünï.example/ä/");
 }
 
+// Select hands the first-site settings to the editor with flags 7 in their envelope and takes
+// back only what OK or Start confirmed; the text stays UTF-8 both ways.
+TEST_F(EventWizard, AnalyzePageSelectTakesOnlyConfirmedSettings)
+{
+    const struct {
+        HRESULT status;
+        int operation;
+        bool taken;
+    } rows[] = {{S_OK, 1, true}, {S_OK, 10, true}, {S_OK, 2, false}, {S_OK, 3, false}, {E_UNEXPECTED, 1, false}};
+    for (const auto& row : rows) {
+        CScheduleInfo event;
+        CStartupParms stored;
+        stored.LoadSiteSettings("http://ünï.example/ä/", CStartupParms::kHttpSite);
+        stored.m_bGenerateHtmlReport = 0;
+        event.m_siteSettings.StoreSettings(stored);
+        event.m_strSite = stored.m_sStartURI;
+        event.m_strReportFolder = event.m_strConfirmedReportFolder = "/srv/kept/";
+        CScheduleInfo before;
+        before = event;
+
+        std::string handed;
+        int flags = 0;
+        const bool taken = AnalyzePageLogic::Select(event, [&](int f, std::string& text, int& operation) {
+            flags = f;
+            handed = text;
+            CStartupParms edited;
+            EXPECT_TRUE(TakeScanSettingsEditorText(text, edited));
+            EXPECT_EQ(edited.m_sStartURI, "http://ünï.example/ä/");
+            edited.m_sStartURI = "https://ßite.example/ö/";
+            edited.m_bGenerateHtmlReport = 1;
+            edited.m_sHtmlReportLocation = "/srv/reports/ö/";
+            text = ScanSettingsEditorText(edited);
+            operation = row.operation;
+            return row.status;
+        });
+        EXPECT_EQ(flags, 7);
+        EXPECT_EQ(handed.rfind("<scan_parameters_dialog>", 0), 0u) << handed;
+        EXPECT_NE(handed.find("<start_URI>http://ünï.example/ä/</start_URI>"), std::string::npos) << handed;
+        EXPECT_EQ(taken, row.taken) << row.operation;
+        if (row.taken) {
+            EXPECT_EQ(event.m_strSite, "https://ßite.example/ö/");
+            EXPECT_EQ(event.m_bReportToFolder, 1);
+            EXPECT_EQ(event.m_strConfirmedReportFolder, "/srv/reports/ö/");
+            EXPECT_EQ(AnalyzePageLogic::SettingsOf(event).m_sStartURI, "https://ßite.example/ö/");
+        } else {
+            EXPECT_EQ(event.m_strSite, before.m_strSite);
+            EXPECT_EQ(event.m_bReportToFolder, before.m_bReportToFolder);
+            EXPECT_EQ(event.m_strReportFolder, before.m_strReportFolder);
+            EXPECT_EQ(event.m_strConfirmedReportFolder, before.m_strConfirmedReportFolder);
+            EXPECT_EQ(AnalyzePageLogic::SettingsOf(event).m_sStartURI, "http://ünï.example/ä/");
+        }
+    }
+}
+
 TEST_F(EventWizard, AnalyzePageGivesABareSiteItsSettings)
 {
     CScheduleInfo event;

@@ -88,7 +88,8 @@ HRESULT RunScanParametersEditor(int flags, std::string& text, int& answer, const
     BSTR inOut = text;
     const BSTR page = selectedPage;
     int operation = scanparameterseditor::kAnswerCancel;
-    const HRESULT status = editor->GetScanPlans2(flags, &inOut, &operation, &page);
+    const HRESULT status = selectedPage.empty() ? editor->GetScanPlans(flags, &inOut, &operation)
+                                                : editor->GetScanPlans2(flags, &inOut, &operation, &page);
     if (SUCCEEDED(status)) {
         answer = operation;
         text = std::move(inOut);

@@ -42,6 +42,6 @@ inline constexpr int kAnswerStart = 10;
 }  // namespace scanparameterseditor
 
 // Runs the editor on the text (replaced after OK and Start); answer receives the editor's
-// end value (preset to Cancel). The component is registered from the program's lib folder
+// end value (preset to Cancel). Without a selected page the plain GetScanPlans is called. The component is registered from the program's lib folder
 // when the settings store does not know it yet. The status of the creation or the call.
 HRESULT RunScanParametersEditor(int flags, std::string& text, int& answer, const std::string& selectedPage);
