@@ -1,12 +1,13 @@
 // The automation controller: started by the session bus on a caller's first call, it serves
 // the test-management tool's operations (record, play back, open) as one bus object.
 // "-RegServer" registers it (the bus service file and the class keys), "-UnregServer"
-// removes that. The desktop program is the varlo-desktop beside this program, its report
-// templates the "template" folder beside it. The bus is served from a thread of its own: the
+// removes that. The desktop program and the comparison's report templates come from the
+// test-management tool's installation folder, else from beside this program. The bus is served from a thread of its own: the
 // main thread shows the record operations' dialogs on the display of the environment.
 
 #include "BrevantControllerObject.h"
 #include "ControllerRegistration.h"
+#include "DesktopLocation.h"
 #include "DialogThread.h"
 #include "EngineSiteComparison.h"
 #include "OpenSiteSettings.h"
@@ -45,9 +46,9 @@ int Serve()
     const fs::path folder = ProgramPath().parent_path();
     ProcessDesktopLauncher launcher;
     CAutomationServices services;
-    if (const fs::path desktop = folder / "varlo-desktop"; fs::exists(desktop))
-        services.desktopProgram = desktop;
-    services.templateFolder = folder / "template";
+    const DesktopLocation desktop = FindDesktop(folder);
+    services.desktopProgram = desktop.desktopProgram;
+    services.templateFolder = desktop.templateFolder;
     services.workingFolder = DefaultAutomationFolder();
     services.launcher = &launcher;
     services.siteSettingsFor = OpenSiteSettings;
@@ -92,6 +93,8 @@ int Serve()
     bus.join();
     if (failure)
         std::rethrow_exception(failure);
+    std::cerr << "varlo-brevant-controller: no call for the idle time, ending\n";
+    connection->releaseName(CBrevantControllerObject::kBusName);
     return 0;
 }
 

@@ -256,6 +256,36 @@ TEST_F(ControllerBusTest, RecordWithoutADisplayAnswersAtOnce)
     EXPECT_NE(bus.log().find("no DISPLAY in the controller's environment"), std::string::npos) << bus.log();
 }
 
+// The controller ends when no call has come for its idle time (five seconds), never while a
+// call runs; the next call starts it again.
+TEST_F(ControllerBusTest, TheControllerEndsWhenIdleAndNotBefore)
+{
+    testsupport::PrivateBus bus;
+    ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
+    auto served = [] {
+        return RunCommand("busctl --user status org.varlo.BrevantController >/dev/null").first == 0;
+    };
+    setDesktopExit(1);
+    // A play-back that outlasts the idle time.
+    testsupport::writeFile(m_install / "hold", "");
+    auto driver = std::async(std::launch::async, [&] { return drive(playBack()); });
+    const auto started = std::chrono::steady_clock::now();
+    while (!fs::exists(m_install / "argv") && std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(7))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(served()) << "the controller ended while a call ran";
+    fs::remove(m_install / "hold");
+    EXPECT_EQ(driver.get().first, 0);
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60 * testsupport::kPatienceFactor);
+    while (served() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(served()) << "the controller did not end when idle";
+    EXPECT_NE(bus.log().find("no call for the idle time, ending"), std::string::npos) << bus.log();
+    EXPECT_EQ(drive(playBack()).first, 0);
+}
+
 TEST_F(ControllerBusTest, UnregServerRemovesTheServiceFile)
 {
     const fs::path services = m_environment.root();
