@@ -79,17 +79,19 @@ std::string CAutomateBrevant::GetPathToBrevantExe()
     return m_services.desktopProgram.string();
 }
 
-std::string CAutomateBrevant::EditScanPlans(int flags, const std::filesystem::path& settingsFile, bool* confirmed)
+EditedSettings CAutomateBrevant::EditScanPlans(int flags, const std::filesystem::path& settingsFile)
 {
     std::string settings;
     if (IsFile(settingsFile) && !platform::profile::ReadWholeFile(settingsFile.string(), settings))
         settings.clear();
     if (!m_services.editScanPlans)
-        return {};
-    EditedSettings edited = m_services.editScanPlans(flags, settings);
-    if (confirmed)
-        *confirmed = edited.confirmed;
-    return edited.text;
+        return {false, {}, false};
+    return m_services.editScanPlans(flags, settings);
+}
+
+void CAutomateBrevant::TraceNoDialog(const char* operation)
+{
+    Trace(std::string("CAutomateBrevant::") + operation + "() the dialog cannot be shown: nothing recorded");
 }
 
 long CAutomateBrevant::SaveRecordedSettings(const char* operation, const std::filesystem::path& file,
@@ -103,15 +105,18 @@ long CAutomateBrevant::AnalyzeSiteRecord(const std::string& bstrSPLNPath)
 {
     if (bstrSPLNPath.empty())
         return -1;
-    bool confirmed = false;
-    std::string settings = EditScanPlans(kEditorNoStart, bstrSPLNPath, &confirmed);
-    if (!confirmed) {
+    EditedSettings edited = EditScanPlans(kEditorNoStart, bstrSPLNPath);
+    if (!edited.shown) {
+        TraceNoDialog("AnalyzeSiteRecord");
+        return -1;
+    }
+    if (!edited.confirmed) {
         // A cancelled editor leaves an existing file as it was; a new file was not recorded.
         return IsFile(bstrSPLNPath) ? 0 : -1;
     }
-    if (settings.empty())
+    if (edited.text.empty())
         return -1;
-    return SaveRecordedSettings("AnalyzeSiteRecord", bstrSPLNPath, settings);
+    return SaveRecordedSettings("AnalyzeSiteRecord", bstrSPLNPath, edited.text);
 }
 
 std::filesystem::path CAutomateBrevant::PlanFileForRun(const std::filesystem::path& settings, RemoveOnExit& copyGuard)
@@ -190,9 +195,14 @@ long CAutomateBrevant::CSRecord(const std::string& bstrBaseLineSiteMap, const st
 {
     if (bstrBaseLineSiteMap.empty() || bstrComparisonSPLN.empty())
         return -2;
-    if (!m_services.compareSitesDialog)
+    ComparedSitesChoice choice;
+    choice.shown = false;
+    if (m_services.compareSitesDialog)
+        choice = m_services.compareSitesDialog();
+    if (!choice.shown) {
+        TraceNoDialog("CSRecord");
         return -1;
-    ComparedSitesChoice choice = m_services.compareSitesDialog();
+    }
     if (!choice.confirmed)
         return -1;
     // The settings texts hold the sites' passwords: only the start addresses are traced.
@@ -287,16 +297,21 @@ long CAutomateBrevant::CSOpen(const std::string& bstrBaseLineSiteMap, const std:
     return m_services.launcher->run(arguments, false).started ? 0 : -2;
 }
 
-std::string CAutomateBrevant::LaunchOpenSiteDialog(const std::string& url)
+std::string CAutomateBrevant::LaunchOpenSiteDialog(const std::string& url, bool& shown)
 {
+    shown = true;
     std::string settings = m_services.siteSettingsFor ? m_services.siteSettingsFor(url) : std::string();
     if (settings.empty()) {
         Trace("CAutomateBrevant::LaunchOpenSiteDialog() - invalid URL!");
         return {};
     }
-    if (!m_services.editScanPlans)
-        return settings;
-    EditedSettings edited = m_services.editScanPlans(kEditorOpenSite, settings);
+    EditedSettings edited{false, {}, false};
+    if (m_services.editScanPlans)
+        edited = m_services.editScanPlans(kEditorOpenSite, settings);
+    if (!edited.shown) {
+        shown = false;
+        return {};
+    }
     return edited.confirmed && !edited.text.empty() ? edited.text : settings;
 }
 
@@ -304,7 +319,12 @@ long CAutomateBrevant::WebPageRecord(const std::string& bstrURL, const std::stri
 {
     if (bstrURL.empty() || bstrSiteSPLN.empty())
         return -1;
-    std::string settings = LaunchOpenSiteDialog(bstrURL);
+    bool shown = true;
+    std::string settings = LaunchOpenSiteDialog(bstrURL, shown);
+    if (!shown) {
+        TraceNoDialog("WebPageRecord");
+        return -1;
+    }
     if (settings.empty())
         return -1;
     return SaveRecordedSettings("WebPageRecord", bstrSiteSPLN, settings);

@@ -23,9 +23,11 @@
 inline constexpr int kEditorNoStart = 2;
 
 // What the scan-parameter editor gave back: the settings text, and whether it was confirmed.
+// shown is false when the editor could not be shown at all (no display, no editor).
 struct EditedSettings {
     bool confirmed = false;
     std::string text;
+    bool shown = true;
 };
 
 // What the compare-sites dialog gave back.
@@ -35,6 +37,7 @@ struct ComparedSitesChoice {
     std::string comparisonSettings;
     std::string baselineAddress;     // the start addresses the dialog shows
     std::string comparisonAddress;
+    bool shown = true;               // false: the dialog could not be shown
 };
 
 struct SiteComparisonRequest {
@@ -87,8 +90,13 @@ public:
 
 private:
     void Trace(const std::string& line);
-    std::string EditScanPlans(int flags, const std::filesystem::path& settingsFile, bool* confirmed);
-    std::string LaunchOpenSiteDialog(const std::string& url);
+    // The editor's answer on the settings of the file (empty settings when there is none).
+    EditedSettings EditScanPlans(int flags, const std::filesystem::path& settingsFile);
+    // Traces that a record operation's dialog could not be shown.
+    void TraceNoDialog(const char* operation);
+    // The settings recorded for the address; empty for an address that is not valid. shown
+    // is set false when the editor could not be shown.
+    std::string LaunchOpenSiteDialog(const std::string& url, bool& shown);
     long SaveRecordedSettings(const char* operation, const std::filesystem::path& file, const std::string& text);
     // The settings file the desktop program is given: a ".spln" file as it is, any other a
     // unique private copy (deleted by copyGuard). Empty when the file cannot be read or copied.

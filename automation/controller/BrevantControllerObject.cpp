@@ -5,6 +5,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -81,8 +82,10 @@ private:
     CBrevantControllerObject& m_owner;
 };
 
-CBrevantControllerObject::CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services)
-    : m_connection(connection), m_controller(std::move(services)), m_peers(connection, [](const std::string&) {})
+CBrevantControllerObject::CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services,
+                                                   std::chrono::milliseconds idleTime)
+    : m_connection(connection), m_controller(std::move(services)), m_peers(connection, [](const std::string&) {}),
+      m_idleTime(idleTime), m_lastAnswer(std::chrono::steady_clock::now())
 {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0)
@@ -108,6 +111,7 @@ void CBrevantControllerObject::submit(const DriverCall& call, std::function<void
     {
         std::lock_guard lock(m_mutex);
         m_waiting.emplace_back(call, std::move(answer));
+        ++m_callsInHand;
     }
     m_queued.notify_one();
 }
@@ -144,10 +148,24 @@ void CBrevantControllerObject::answerFinished()
     }
     for (Finished& done : finished)
         done.answer(done.exitCode);
+    if (!finished.empty()) {
+        std::lock_guard lock(m_mutex);
+        m_callsInHand -= static_cast<int>(finished.size());
+        m_lastAnswer = std::chrono::steady_clock::now();
+    }
+}
+
+std::optional<std::chrono::steady_clock::duration> CBrevantControllerObject::idleTimeLeft()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_callsInHand > 0)
+        return std::nullopt;
+    return m_lastAnswer + m_idleTime - std::chrono::steady_clock::now();
 }
 
 void CBrevantControllerObject::run()
 {
+    m_lastAnswer = std::chrono::steady_clock::now();
     while (true) {
         while (m_connection.processPendingRequest()) {
         }
@@ -156,9 +174,19 @@ void CBrevantControllerObject::run()
         // what the next round of processing does, so loop once more before sleeping.
         if (m_connection.processPendingRequest())
             continue;
+        // The idle end is decided here, once every call that came is answered and sent.
+        const auto idleLeft = idleTimeLeft();
+        if (idleLeft && idleLeft->count() <= 0)
+            return;
         const auto poll = m_connection.getEventLoopPollData();
+        int timeout = poll.getPollTimeout();
+        if (idleLeft) {
+            // Rounded up, so that the wait does not end just before the idle time is over.
+            const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*idleLeft).count());
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
         pollfd fds[2] = {{poll.fd, poll.events, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, poll.getPollTimeout());
+        ::poll(fds, 2, timeout);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             while (::read(m_wakeFd, &count, sizeof count) > 0) {

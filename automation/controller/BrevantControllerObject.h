@@ -8,6 +8,9 @@
 // Threads: the bus thread (run()) takes the calls and sends every answer; the operations run
 // one after another on a worker thread, so a play-back that waits for a whole desktop run
 // never blocks the bus. A finished operation wakes the bus thread, which answers its call.
+//
+// Like a component that unloads when no object of it is alive, the controller ends when no
+// call has been waiting or running for the idle time; the bus starts it again on the next.
 
 #include "AutomateBrevant.h"
 #include "DriverCommandLine.h"
@@ -15,24 +18,29 @@
 
 #include <sdbus-c++/IConnection.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class CBrevantControllerObject {
 public:
     static constexpr const char* kBusName = "org.varlo.BrevantController";
     static constexpr const char* kObjectPath = "/org/varlo/BrevantController";
+    static constexpr std::chrono::milliseconds kIdleTime{5000};
 
-    CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services);
+    CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services,
+                             std::chrono::milliseconds idleTime = kIdleTime);
     ~CBrevantControllerObject();
     CBrevantControllerObject(const CBrevantControllerObject&) = delete;
     CBrevantControllerObject& operator=(const CBrevantControllerObject&) = delete;
 
-    // Serves calls until the bus connection fails (the bus went away).
+    // Serves calls until the controller has been idle for the idle time; throws sdbus::Error
+    // when the bus connection fails (the bus went away).
     void run();
 
     // Queues the operation of a checked caller; answer(exitCode) is called on the bus thread
@@ -47,6 +55,8 @@ private:
     void work();
     void wake();
     void answerFinished();
+    // How much of the idle time is left; none while a call waits or runs.
+    std::optional<std::chrono::steady_clock::duration> idleTimeLeft();
 
     sdbus::IConnection& m_connection;
     CAutomateBrevant m_controller;
@@ -60,5 +70,8 @@ private:
     std::deque<std::pair<DriverCall, std::function<void(long)>>> m_waiting;
     std::deque<Finished> m_finished;
     bool m_leaving = false;
+    int m_callsInHand = 0;  // calls submitted and not yet answered
+    std::chrono::milliseconds m_idleTime;
+    std::chrono::steady_clock::time_point m_lastAnswer;
     std::thread m_worker;
 };

@@ -1,20 +1,29 @@
 // The automation controller: started by the session bus on a caller's first call, it serves
 // the test-management tool's operations (record, play back, open) as one bus object.
 // "-RegServer" registers it (the bus service file and the class keys), "-UnregServer"
-// removes that. The desktop program is the varlo-desktop beside this program, its report
-// templates the "template" folder beside it.
+// removes that. The desktop program and the comparison's report templates come from the
+// test-management tool's installation folder, else from beside this program. The bus is served from a thread of its own: the
+// main thread shows the record operations' dialogs on the display of the environment.
 
 #include "BrevantControllerObject.h"
 #include "ControllerRegistration.h"
+#include "DesktopLocation.h"
+#include "DialogThread.h"
 #include "EngineSiteComparison.h"
+#include "OpenSiteSettings.h"
+#include "ScanPlanEditor.h"
+#include "WxCompareSitesDialog.h"
 
 #include "VarloRunTime.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <strings.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -37,20 +46,55 @@ int Serve()
     const fs::path folder = ProgramPath().parent_path();
     ProcessDesktopLauncher launcher;
     CAutomationServices services;
-    if (const fs::path desktop = folder / "varlo-desktop"; fs::exists(desktop))
-        services.desktopProgram = desktop;
-    services.templateFolder = folder / "template";
+    const DesktopLocation desktop = FindDesktop(folder);
+    services.desktopProgram = desktop.desktopProgram;
+    services.templateFolder = desktop.templateFolder;
     services.workingFolder = DefaultAutomationFolder();
     services.launcher = &launcher;
+    services.siteSettingsFor = OpenSiteSettings;
     services.trace = [](const std::string& line) { std::cerr << "varlo-brevant-controller: " << line << "\n"; };
     services.compareSites = [trace = services.trace](const SiteComparisonRequest& request) {
         return CompareSiteMapsInEngine(request, trace);
     };
 
+    // The dialogs: the editor is the scanplan component, registered from the library beside
+    // the programs when this user's store does not know it yet.
+    const char* display = std::getenv("DISPLAY");
+    CDialogThread dialogs(display ? display : "", services.trace);
+    const fs::path editorLibrary = folder.parent_path() / "lib" / "libscanplan.so";
+    auto editor = [editorLibrary, trace = services.trace](int flags, const std::string& settings) {
+        return EditInScanPlanEditor(flags, settings, editorLibrary, trace);
+    };
+    services.editScanPlans = [&dialogs, editor](int flags, const std::string& settings) {
+        EditedSettings edited{false, {}, false};
+        dialogs.show([&] { edited = editor(flags, settings); });
+        return edited;
+    };
+    services.compareSitesDialog = [&dialogs, editor] {
+        ComparedSitesChoice choice;
+        choice.shown = false;
+        dialogs.show([&] { choice = RunCompareSitesDialog(editor); });
+        return choice;
+    };
+
     auto connection = sdbus::createSessionBusConnection();
     CBrevantControllerObject controller(*connection, std::move(services));
     connection->requestName(CBrevantControllerObject::kBusName);
-    controller.run();
+    std::exception_ptr failure;
+    std::thread bus([&] {
+        try {
+            controller.run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        dialogs.stop();
+    });
+    dialogs.serve();
+    bus.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    std::cerr << "varlo-brevant-controller: no call for the idle time, ending\n";
+    connection->releaseName(CBrevantControllerObject::kBusName);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 // desktop's command lines, the private working files and what is traced.
 
 #include "AutomateBrevant.h"
+#include "OpenSiteSettings.h"
+#include "StartupParameters.h"
 #include "Patience.h"
 #include "TestEnvironment.h"
 
@@ -438,6 +440,82 @@ TEST(PrivateFolderTest, RefusesAFolderThatIsNotPrivate)
     fs::path second = folder.writeUniqueFile("plan", ".spln", "b");
     EXPECT_NE(first, second);
     EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display the record operations show nothing and record nothing: -1 at once, an
+// existing settings file left as it was.
+TEST_F(AutomateBrevantTest, RecordWithoutADialogRecordsNothing)
+{
+    fs::path settings = m_dir / "plans" / "site.xml";
+    WriteText(settings, "<old/>");
+    fs::path baselineMap = m_dir / "maps" / "base.vts";
+    m_services.siteSettingsFor = [](const std::string& url) { return "<site>" + url + "</site>"; };
+    struct Case {
+        const char* name;
+        std::function<long(CAutomateBrevant&)> call;
+        const char* traceLine;
+    } cases[] = {
+        {"analyze", [&](CAutomateBrevant& c) { return c.AnalyzeSiteRecord(settings.string()); },
+         "CAutomateBrevant::AnalyzeSiteRecord() the dialog cannot be shown: nothing recorded"},
+        {"compare", [&](CAutomateBrevant& c) { return c.CSRecord(baselineMap.string(), settings.string()); },
+         "CAutomateBrevant::CSRecord() the dialog cannot be shown: nothing recorded"},
+        {"web page", [&](CAutomateBrevant& c) { return c.WebPageRecord("http://a.test/", settings.string()); },
+         "CAutomateBrevant::WebPageRecord() the dialog cannot be shown: nothing recorded"},
+    };
+    for (const bool withServices : {true, false}) {
+        CAutomationServices services = m_services;
+        if (withServices) {
+            services.editScanPlans = [](int, const std::string&) { return EditedSettings{false, "<x/>", false}; };
+            services.compareSitesDialog = [] {
+                ComparedSitesChoice none{true, "<b/>", "<c/>", "", ""};
+                none.shown = false;
+                return none;
+            };
+        }
+        CAutomateBrevant controller(services);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withServices ? " (not shown)" : " (no service)"));
+            m_traces.clear();
+            EXPECT_EQ(c.call(controller), -1);
+            EXPECT_TRUE(traced(c.traceLine));
+            EXPECT_EQ(ReadText(settings), "<old/>");
+            EXPECT_FALSE(fs::exists(m_dir / "bin" / "argv")) << "the desktop was started";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenSiteSettingsTest, StartsFromTheAddressTwoLevelsDeep)
+{
+    struct Case {
+        const char* url;
+        int homePageType;  // 0: no settings
+    } cases[] = {
+        {"http://a.test/page.html", 1},
+        {"HTTPS://a.test/", 1},
+        {"file:///srv/site/index.html", 2},
+        {"no address", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string text = OpenSiteSettings(c.url);
+        if (c.homePageType == 0) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        TStartupParameters parameters;
+        ASSERT_TRUE(parameters.ParseXml(text)) << text;
+        EXPECT_EQ(parameters.start_URI, c.url);
+        EXPECT_EQ(parameters.level_limit, 2);
+        EXPECT_EQ(parameters.home_page_type, c.homePageType);
+    }
 }
 
 }  // namespace

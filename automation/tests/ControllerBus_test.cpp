@@ -6,6 +6,10 @@
 #include "Patience.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
+#include "XvfbDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,56 @@ std::pair<int, std::string> RunCommand(const std::string& command)
 std::string Quoted(const fs::path& path)
 {
     return "'" + path.string() + "'";
+}
+
+// The top-level window of the display whose title is the name, or 0.
+Window WindowNamed(Display* display, const std::string& name)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &title) && title && name == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (title)
+            XFree(title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Waits for the window to be shown on the display; 0 when it is not within the limit.
+Window AwaitWindow(Display* display, const std::string& name)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60 * testsupport::kPatienceFactor);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (Window window = WindowNamed(display, name))
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// Asks the window to close, as the close box of a window manager does.
+void CloseWindow(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 class ControllerBusTest : public ::testing::Test {
@@ -140,6 +194,96 @@ TEST_F(ControllerBusTest, TheBusIsServedWhileAPlayBackRuns)
     fs::remove(m_install / "hold");
     auto [status, output] = driver.get();
     EXPECT_EQ(status, 0) << output;
+}
+
+// The record operations show their dialogs in the controller, on the display of the bus's
+// activation environment: the editor for a site analysis, the compare-sites dialog for a
+// comparison. Closed, they record nothing. Without a display they answer -1 at once.
+TEST_F(ControllerBusTest, RecordDialogsShowOnTheDisplayOfTheBusEnvironment)
+{
+    testsupport::XvfbDisplay display;
+    if (!display.available())
+        GTEST_SKIP() << display.whyNot();
+    // The editor is found beside the programs, as in an installation.
+    fs::create_directories(m_dir.path() / "lib");
+    fs::create_symlink(SCANPLAN_LIBRARY, m_dir.path() / "lib" / "libscanplan.so");
+    // Made before the bus: a driver still waiting when a check fails ends with the bus.
+    std::future<std::pair<int, std::string>> driver;
+    testsupport::PrivateBus bus;
+    ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
+    Display* x = XOpenDisplay(display.name().c_str());
+    ASSERT_NE(x, nullptr);
+
+    const fs::path newPlan = m_dir.path() / "plans" / "new.spln";
+    struct Case {
+        const char* title;
+        std::string arguments;
+    } cases[] = {
+        {"Scan Parameters", "-record " + Quoted(newPlan)},
+        {"Brevant Comparison Verification Point",
+         "-compare_record " + Quoted(newPlan) + " " + Quoted(m_dir.path() / "base.vts")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        driver = std::async(std::launch::async, [&] { return drive(c.arguments); });
+        Window window = AwaitWindow(x, c.title);
+        ASSERT_NE(window, 0u) << "the dialog did not show\n" << bus.log();
+        EXPECT_EQ(driver.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+            << "the record answered while its dialog was open";
+        CloseWindow(x, window);
+        auto [status, output] = driver.get();
+        EXPECT_EQ(status, 255) << output;
+        EXPECT_FALSE(fs::exists(newPlan));
+        EXPECT_FALSE(fs::exists(m_install / "argv")) << "a closed dialog started the desktop";
+    }
+    XCloseDisplay(x);
+}
+
+TEST_F(ControllerBusTest, RecordWithoutADisplayAnswersAtOnce)
+{
+    testsupport::ScopedEnv noDisplay("DISPLAY", "");
+    testsupport::PrivateBus bus;
+    ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
+    testsupport::writeFile(m_plan, "<old/>");
+    for (const std::string& arguments :
+         {"-record " + Quoted(m_plan), "-compare_record " + Quoted(m_plan) + " " + Quoted(m_dir.path() / "base.vts"),
+          "-wp_record http://a.test/ " + Quoted(m_plan)}) {
+        SCOPED_TRACE(arguments);
+        auto [status, output] = drive(arguments);
+        EXPECT_EQ(status, 255) << output;
+        EXPECT_EQ(testsupport::readFile(m_plan), "<old/>");
+    }
+    EXPECT_NE(bus.log().find("no DISPLAY in the controller's environment"), std::string::npos) << bus.log();
+}
+
+// The controller ends when no call has come for its idle time (five seconds), never while a
+// call runs; the next call starts it again.
+TEST_F(ControllerBusTest, TheControllerEndsWhenIdleAndNotBefore)
+{
+    testsupport::PrivateBus bus;
+    ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
+    auto served = [] {
+        return RunCommand("busctl --user status org.varlo.BrevantController >/dev/null").first == 0;
+    };
+    setDesktopExit(1);
+    // A play-back that outlasts the idle time.
+    testsupport::writeFile(m_install / "hold", "");
+    auto driver = std::async(std::launch::async, [&] { return drive(playBack()); });
+    const auto started = std::chrono::steady_clock::now();
+    while (!fs::exists(m_install / "argv") && std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(7))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(served()) << "the controller ended while a call ran";
+    fs::remove(m_install / "hold");
+    EXPECT_EQ(driver.get().first, 0);
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60 * testsupport::kPatienceFactor);
+    while (served() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(served()) << "the controller did not end when idle";
+    EXPECT_NE(bus.log().find("no call for the idle time, ending"), std::string::npos) << bus.log();
+    EXPECT_EQ(drive(playBack()).first, 0);
 }
 
 TEST_F(ControllerBusTest, UnregServerRemovesTheServiceFile)
