@@ -407,53 +407,64 @@ TEST_F(MonitorWindowTest, StopAsksWithTheScheduledCountAndEndsOnlyOnYes)
     m_window = nullptr;
 }
 
+// Stores one event of the older product under its key, and no events of this one.
+void StoreOlderProductsEvent()
+{
+    using namespace platform::registry;
+    std::unique_ptr<Key> old;
+    ASSERT_EQ(Key::create(Root::CurrentUser, kOldEventsKey, Access::ReadWrite, old), Status::Ok);
+    COldScheduleInfo record;
+    record.m_nEventType = kEventCheckServer;
+    record.m_strName = "Old home check";
+    record.m_strSite = "http://old.example/";
+    std::string text;
+    EventTextWriter writer(text, EventTextForm::Plain);
+    record.FormatFields(writer, EventPasswordKey());
+    ASSERT_EQ(old->writeString("Task0000", text), Status::Ok);
+}
+
+const char* const kOlderEventsOffer =
+    "VARLO Pellorin: To copy your existing Pellorin events into the new version of Pellorin, click Yes.";
+
 // The older product's events, never brought over, are offered once the window runs.
 TEST_F(MonitorWindowTest, TheOlderProductsEventsAreOfferedAtStartAndCopiedOnYes)
 {
-    for (const bool answer : {false, true}) {
-        testsupport::IsolatedEnvironment store;
-        ASSERT_TRUE(InitEventsFolder());
-        {
-            using namespace platform::registry;
-            std::unique_ptr<Key> old;
-            ASSERT_EQ(Key::create(Root::CurrentUser, kOldEventsKey, Access::ReadWrite, old), Status::Ok);
-            COldScheduleInfo record;
-            record.m_nEventType = kEventCheckServer;
-            record.m_strName = "Old home check";
-            record.m_strSite = "http://old.example/";
-            std::string text;
-            EventTextWriter writer(text, EventTextForm::Plain);
-            record.FormatFields(writer, EventPasswordKey());
-            ASSERT_EQ(old->writeString("Task0000", text), Status::Ok);
-        }
-        m_answer = answer;
-        m_asked.clear();
-        Open({});
-        ASSERT_TRUE(Pump([&] { return !m_asked.empty(); })) << "the offer";
-        EXPECT_EQ(m_asked, std::vector<std::string>{
-                               "VARLO Pellorin: To copy your existing Pellorin events into the new version of Pellorin, click Yes."});
-        if (answer) {
-            ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1; }));
-            EXPECT_EQ(m_window->List()->GetItemText(0, 0), "Old home check");
-            SaveWindowShot(*m_window, "old-events-copied.png");
-        } else {
-            Pump([] { return false; }, 1s);
-            EXPECT_EQ(m_window->List()->GetItemCount(), 0);
-            // Closing saves the (empty) list: the offer does not come again.
-            m_window->Close();
-            ASSERT_TRUE(Pump([&] { return !m_window->IsShown(); }));
-            EXPECT_FALSE(IsOldScheduleKeyPresent());
-        }
-        TearDown();
-        m_window = nullptr;
-        SetUp();
-    }
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
+    StoreOlderProductsEvent();
+    m_answer = true;
+    Open({});
+    ASSERT_TRUE(Pump([&] { return !m_asked.empty(); })) << "the offer";
+    EXPECT_EQ(m_asked, std::vector<std::string>{kOlderEventsOffer});
+    ASSERT_TRUE(Pump([&] { return m_window->List()->GetItemCount() == 1; }));
+    EXPECT_EQ(m_window->List()->GetItemText(0, 0), "Old home check");
+    SaveWindowShot(*m_window, "old-events-copied.png");
+}
+
+TEST_F(MonitorWindowTest, DecliningTheOlderProductsEventsAndClosingEndsTheOffer)
+{
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
+    StoreOlderProductsEvent();
+    m_answer = false;
+    Open({});
+    ASSERT_TRUE(Pump([&] { return !m_asked.empty(); })) << "the offer";
+    EXPECT_EQ(m_asked, std::vector<std::string>{kOlderEventsOffer});
+    Pump([] { return false; }, 1s);
+    EXPECT_EQ(m_window->List()->GetItemCount(), 0);
+    // Closing saves the (empty) list: the offer does not come again.
+    m_window->Close();
+    ASSERT_TRUE(Pump([&] { return !m_window->IsShown(); }));
+    EXPECT_FALSE(IsOldScheduleKeyPresent());
 }
 
 // An event that waits for the dial-up connection shows the connection's state in the
 // status bar and cannot be started again or deleted meanwhile.
 TEST_F(MonitorWindowTest, AnEventWaitingForTheConnectionShowsTheDialState)
 {
+    // The dial-up settings stay with this test.
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
     testsupport::TempDir record;
     testsupport::writeFile(record / "up.do", "hang");
     testsupport::ScopedEnv recordVariable("FAKE_LINK_DIR", record.path().string());
@@ -484,6 +495,9 @@ TEST_F(MonitorWindowTest, AnEventWaitingForTheConnectionShowsTheDialState)
 // fixtures listing three connections.
 TEST_F(MonitorWindowTest, TheDialupDialogListsTheConnectionsAndStoresTheSettings)
 {
+    // The dial-up settings stay with this test.
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
     testsupport::TempDir record;
     testsupport::writeFile(record / "connections", "Office\\: VPN\nHome DSL\nMobile\n");
     testsupport::ScopedEnv recordVariable("FAKE_LINK_DIR", record.path().string());
