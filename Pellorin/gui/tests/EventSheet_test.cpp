@@ -14,6 +14,7 @@
 #include "ScanplanLib.h"
 #include "SheetTestSupport.h"
 #include "SilentPeer.h"
+#include "SmtpSink.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
 #include "com/ClassRegistry.h"
@@ -551,6 +552,34 @@ TEST_F(EventSheetTest, TheLogFileTypeIsOfferedOnlyToTheLogFileEvent)
         EXPECT_EQ(event.m_nEventType, kEventAnalyzeLogs);
         EXPECT_EQ(event.m_ftp.m_strServer + "|" + event.m_ftp.m_strUserName, "ftp.example.test|logs");
     }
+}
+
+// A server that greets is taken without a question, and the band is gone afterwards.
+TEST_F(EventSheetTest, AServerThatGreetsIsTakenWithoutAQuestion)
+{
+    testsupport::SmtpSink sink;
+    CScheduleInfo event;
+    CScheduleList others;
+    CPellorSheet sheet(nullptr, event, others);
+    EXPECT_EQ(Run(sheet, {Do([&] {
+                              Choose(sheet.TypeChoice(), 0);
+                              sheet.NameField()->SetValue("Greeted");
+                              sheet.SiteField()->SetValue("www.example.test");
+                              ::Click(sheet, CPellorSheet::kNext);
+                              ::Click(sheet, CPellorSheet::kNext);
+                              Choose(sheet.MailRuleChoice(), 3);
+                              sheet.RecipientsField()->SetValue("ops@example.test");
+                              Pick(sheet.UseSmtpButton());
+                              sheet.SmtpServerField()->SetValue(" " + sink.server() + " ");
+                              sheet.FromField()->SetValue("monitor@example.test");
+                          }),
+                          Do([&] { dialogtest::Click(&sheet, CPellorSheet::kFinish); })}),
+              CPellorSheet::kFinished);
+    EXPECT_FALSE(ShownWithId(CSmtpServerDialog::kId));
+    EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kBandId));
+    EXPECT_EQ(event.m_strSmtpServer, sink.server());
+    EXPECT_EQ(event.m_strFromAddress, "monitor@example.test");
+    EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
 }  // namespace
