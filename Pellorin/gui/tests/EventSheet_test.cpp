@@ -80,6 +80,21 @@ void Pick(wxRadioButton* button)
     button->GetEventHandler()->ProcessEvent(picked);
 }
 
+// A check event's first page filled in, then the mail page with the rule, a recipient and
+// the SMTP server.
+void ToSmtpMailPage(CPellorSheet& sheet, int rule, const std::string& server)
+{
+    Choose(sheet.TypeChoice(), 0);
+    sheet.NameField()->SetValue("Mail");
+    sheet.SiteField()->SetValue("www.example.test");
+    ::Click(sheet, CPellorSheet::kNext);
+    ::Click(sheet, CPellorSheet::kNext);
+    Choose(sheet.MailRuleChoice(), rule);
+    sheet.RecipientsField()->SetValue("ops@example.test");
+    Pick(sheet.UseSmtpButton());
+    sheet.SmtpServerField()->SetValue(server);
+}
+
 wxWindow* EditorPage(wxWindow* dialog, int pageId)
 {
     if (!dialog)
@@ -462,17 +477,7 @@ TEST_F(EventSheetTest, ASilentSmtpServerGivesTheDialogWithinTheLimit)
         };
     };
     std::vector<Step> steps;
-    steps.push_back(Do([&] {
-        Choose(sheet.TypeChoice(), 0);
-        sheet.NameField()->SetValue("Mail");
-        sheet.SiteField()->SetValue("www.example.test");
-        ::Click(sheet, CPellorSheet::kNext);
-        ::Click(sheet, CPellorSheet::kNext);
-        Choose(sheet.MailRuleChoice(), 1);
-        sheet.RecipientsField()->SetValue("ops@example.test");
-        Pick(sheet.UseSmtpButton());
-        sheet.SmtpServerField()->SetValue(server);
-    }));
+    steps.push_back(Do([&] { ToSmtpMailPage(sheet, 1, server); }));
     auto pressFinish = Do([&] {
         pressed = std::chrono::steady_clock::now();
         Click(&sheet, CPellorSheet::kFinish);
@@ -562,15 +567,7 @@ TEST_F(EventSheetTest, AServerThatGreetsIsTakenWithoutAQuestion)
     CScheduleList others;
     CPellorSheet sheet(nullptr, event, others);
     EXPECT_EQ(Run(sheet, {Do([&] {
-                              Choose(sheet.TypeChoice(), 0);
-                              sheet.NameField()->SetValue("Greeted");
-                              sheet.SiteField()->SetValue("www.example.test");
-                              ::Click(sheet, CPellorSheet::kNext);
-                              ::Click(sheet, CPellorSheet::kNext);
-                              Choose(sheet.MailRuleChoice(), 3);
-                              sheet.RecipientsField()->SetValue("ops@example.test");
-                              Pick(sheet.UseSmtpButton());
-                              sheet.SmtpServerField()->SetValue(" " + sink.server() + " ");
+                              ToSmtpMailPage(sheet, 3, " " + sink.server() + " ");
                               sheet.FromField()->SetValue("monitor@example.test");
                           }),
                           Do([&] { dialogtest::Click(&sheet, CPellorSheet::kFinish); })}),
