@@ -14,6 +14,7 @@
 #include "ScanplanLib.h"
 #include "SheetTestSupport.h"
 #include "SilentPeer.h"
+#include "SmtpSink.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
 #include "com/ClassRegistry.h"
@@ -77,6 +78,21 @@ void Pick(wxRadioButton* button)
     wxCommandEvent picked(wxEVT_RADIOBUTTON, button->GetId());
     picked.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(picked);
+}
+
+// A check event's first page filled in, then the mail page with the rule, a recipient and
+// the SMTP server.
+void ToSmtpMailPage(CPellorSheet& sheet, int rule, const std::string& server)
+{
+    Choose(sheet.TypeChoice(), 0);
+    sheet.NameField()->SetValue("Mail");
+    sheet.SiteField()->SetValue("www.example.test");
+    ::Click(sheet, CPellorSheet::kNext);
+    ::Click(sheet, CPellorSheet::kNext);
+    Choose(sheet.MailRuleChoice(), rule);
+    sheet.RecipientsField()->SetValue("ops@example.test");
+    Pick(sheet.UseSmtpButton());
+    sheet.SmtpServerField()->SetValue(server);
 }
 
 wxWindow* EditorPage(wxWindow* dialog, int pageId)
@@ -461,17 +477,7 @@ TEST_F(EventSheetTest, ASilentSmtpServerGivesTheDialogWithinTheLimit)
         };
     };
     std::vector<Step> steps;
-    steps.push_back(Do([&] {
-        Choose(sheet.TypeChoice(), 0);
-        sheet.NameField()->SetValue("Mail");
-        sheet.SiteField()->SetValue("www.example.test");
-        ::Click(sheet, CPellorSheet::kNext);
-        ::Click(sheet, CPellorSheet::kNext);
-        Choose(sheet.MailRuleChoice(), 1);
-        sheet.RecipientsField()->SetValue("ops@example.test");
-        Pick(sheet.UseSmtpButton());
-        sheet.SmtpServerField()->SetValue(server);
-    }));
+    steps.push_back(Do([&] { ToSmtpMailPage(sheet, 1, server); }));
     auto pressFinish = Do([&] {
         pressed = std::chrono::steady_clock::now();
         Click(&sheet, CPellorSheet::kFinish);
@@ -551,6 +557,26 @@ TEST_F(EventSheetTest, TheLogFileTypeIsOfferedOnlyToTheLogFileEvent)
         EXPECT_EQ(event.m_nEventType, kEventAnalyzeLogs);
         EXPECT_EQ(event.m_ftp.m_strServer + "|" + event.m_ftp.m_strUserName, "ftp.example.test|logs");
     }
+}
+
+// A server that greets is taken without a question, and the band is gone afterwards.
+TEST_F(EventSheetTest, AServerThatGreetsIsTakenWithoutAQuestion)
+{
+    testsupport::SmtpSink sink;
+    CScheduleInfo event;
+    CScheduleList others;
+    CPellorSheet sheet(nullptr, event, others);
+    EXPECT_EQ(Run(sheet, {Do([&] {
+                              ToSmtpMailPage(sheet, 3, " " + sink.server() + " ");
+                              sheet.FromField()->SetValue("monitor@example.test");
+                          }),
+                          Do([&] { dialogtest::Click(&sheet, CPellorSheet::kFinish); })}),
+              CPellorSheet::kFinished);
+    EXPECT_FALSE(ShownWithId(CSmtpServerDialog::kId));
+    EXPECT_FALSE(sheet.FindWindow(CPellorSheet::kBandId));
+    EXPECT_EQ(event.m_strSmtpServer, sink.server());
+    EXPECT_EQ(event.m_strFromAddress, "monitor@example.test");
+    EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
 }  // namespace
