@@ -12,6 +12,7 @@
 #include "Dialup.h"
 #include "EventStore.h"
 #include "HelpPages.h"
+#include "MonitorApp.h"
 #include "ExternalCommands.h"
 #include "MonitorCommands.h"
 #include "MonitorController.h"
@@ -33,6 +34,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 using namespace monitorcmd;
 
@@ -245,6 +247,10 @@ void CPellorinDialog::OnTimer(wxTimerEvent& event)
     if (IsShown() != m_visibleForController)
         SetVisibleForController(IsShown());
     RefreshFromController();
+    if (m_bSetupLogEvent) {
+        m_bSetupLogEvent = false;
+        SetupLogEvent();
+    }
 }
 
 void CPellorinDialog::OfferOldEvents()
@@ -265,12 +271,40 @@ void CPellorinDialog::OfferOldEvents()
     RefreshFromController();
 }
 
-void CPellorinDialog::OnSecondStart(std::uint32_t)
+void CPellorinDialog::OnSecondStart(std::uint32_t request)
 {
     if (IsIconized())
         Iconize(false);
     Show();
     Raise();
+    if (request == kSetupLogEventRequest)
+        SetupLogEvent();
+}
+
+void CPellorinDialog::SetupLogEvent()
+{
+    if (m_sheetOpen)
+        return;  // the sheet that is open is finished first
+    const std::optional<std::uint32_t> existing = m_controller.Call([]() -> std::optional<std::uint32_t> {
+        for (const auto& event : g_eventList)
+            if (event->m_nEventType == kEventAnalyzeLogs)
+                return event->m_dwEventId;
+        return std::nullopt;
+    });
+    if (!existing) {
+        EditInSheet(nullptr, true);
+        return;
+    }
+    if (!Ask("An 'Analyze Logs' event already exists.  Do you want to edit this event?", kTitle, true))
+        return;
+    RefreshFromController();
+    for (std::size_t row = 0; row < m_snapshot.rows.size(); ++row)
+        if (m_snapshot.rows[row].eventId == *existing) {
+            m_list->SetRowSelected(true, static_cast<long>(row));
+            const MonitorRow chosen = m_snapshot.rows[row];  // the status tick renews the snapshot
+            EditInSheet(&chosen);
+            return;
+        }
 }
 
 void CPellorinDialog::OnSelectionChanged(wxListEvent& event)
@@ -299,12 +333,12 @@ void CPellorinDialog::OnUpdateCommand(wxUpdateUIEvent& event)
         event.SetText(wxString::FromUTF8(state.text));
 }
 
-bool CPellorinDialog::Ask(const std::string& text, const std::string& caption)
+bool CPellorinDialog::Ask(const std::string& text, const std::string& caption, bool warning)
 {
     if (m_ask)
         return m_ask(text, caption);
-    return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxYES_NO | wxICON_QUESTION, this) ==
-           wxYES;
+    const long style = warning ? wxYES_NO | wxNO_DEFAULT | wxICON_WARNING : wxYES_NO | wxICON_QUESTION;
+    return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, this) == wxYES;
 }
 
 void CPellorinDialog::ShowRefusal(const std::string& message)
@@ -451,7 +485,7 @@ void CPellorinDialog::RunCommand(int id)
     }
 }
 
-void CPellorinDialog::EditInSheet(const MonitorRow* row)
+void CPellorinDialog::EditInSheet(const MonitorRow* row, bool logFileMode)
 {
     // The sheet works on a copy; the other events are copied too, for the name check.
     // The row belongs to the snapshot, which the status timer renews during the modal run.
@@ -481,12 +515,16 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row)
         return;
     // The log-file type belongs to one event only.
     CPellorSheet::Options options;
+    options.logFileMode = logFileMode;
     for (const auto& other : others)
         options.logFileTypeAllowed &= other->m_nEventType != kEventAnalyzeLogs;
     CPellorSheet sheet(this, *event, others, std::move(predecessors), options);
     if (m_showSheet)
         m_showSheet(sheet);
-    if (sheet.ShowModal() != CPellorSheet::kFinished)
+    m_sheetOpen = true;
+    const int ended = sheet.ShowModal();
+    m_sheetOpen = false;
+    if (ended != CPellorSheet::kFinished)
         return;
     wxBusyCursor wait;
     const CommandResult result = m_controller.Call([&] {

@@ -36,6 +36,9 @@ public:
 
     // A second start's request: the window is shown and raised.
     void OnSecondStart(std::uint32_t request);
+    // The command line's request to set up the log-analysis event: carried out on the first
+    // status tick, once the list is loaded.
+    void RequestSetupLogEvent() { m_bSetupLogEvent = true; }
     // The status tick: takes a snapshot and shows it.
     void RefreshFromController();
 
@@ -65,11 +68,14 @@ private:
     void ShowRows();
     void SetVisibleForController(bool visible);
     void RunCommand(int id);
-    bool Ask(const std::string& text, const std::string& caption);
+    // warning: the warning icon with No as the default answer.
+    bool Ask(const std::string& text, const std::string& caption, bool warning = false);
     void ShowRefusal(const std::string& message);
     // Runs the event sheet on a copy of the row's event (a new event without a row) and
     // adds or replaces the event when the sheet finishes.
-    void EditInSheet(const MonitorRow* row);
+    void EditInSheet(const MonitorRow* row, bool logFileMode = false);
+    // Creates the log-analysis event, or offers to edit the one there is.
+    void SetupLogEvent();
 
     void OnClose(wxCloseEvent& event);
     void OnCommand(wxCommandEvent& event);
@@ -94,6 +100,8 @@ private:
     MonitorSnapshot m_snapshot;
     int m_trayPicture = -1;
     bool m_bExiting = false;
+    bool m_bSetupLogEvent = false;
+    bool m_sheetOpen = false;
     bool m_visibleForController = false;
     bool m_desktopProgramExists = false;
 };

@@ -38,10 +38,13 @@ bool MonitorWindow::StartToolkit(std::string& why)
     return true;
 }
 
-void MonitorWindow::Run(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested)
+void MonitorWindow::Run(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested,
+                        bool setupLogEvent)
 {
     MonitorGuiApp* app = App();
     auto* window = new CPellorinDialog(controller, startHidden, std::move(stopRequested));
+    if (setupLogEvent)
+        window->RequestSetupLogEvent();
     SetWindow(window);
     window->Bind(wxEVT_DESTROY, [app, window](wxWindowDestroyEvent& event) {
         event.Skip();

@@ -16,7 +16,9 @@ public:
     // False, with the reason, when the toolkit cannot start (no display).
     static bool StartToolkit(std::string& why);
     // Runs the window's loop; returns when the window has ended.
-    static void Run(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested);
+    // setupLogEvent: the command line asked to set up the log-analysis event.
+    static void Run(CMonitorController& controller, bool startHidden, std::function<bool()> stopRequested,
+                    bool setupLogEvent = false);
     // The window that second starts' requests reach (Run sets it; null when it has ended).
     static void SetWindow(class CPellorinDialog* window);
     // Hands a second start's request to the window (any thread); nothing when no window runs.

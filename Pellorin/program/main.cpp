@@ -306,7 +306,7 @@ int Run(const MonitorCommandLine& line)
 
     // Until a stop signal, the stop command of the window, or the end of the one run.
     if (withWindow)
-        MonitorWindow::Run(controller, line.hide, [] { return g_stopRequested != 0; });
+        MonitorWindow::Run(controller, line.hide, [] { return g_stopRequested != 0; }, line.setupLogEvent);
     else
         while (!g_stopRequested && controller.Post([] {}))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -758,6 +758,43 @@ void FinishOrCancel(CPellorSheet& sheet)
 }
 
 
+// The request to set up the log-analysis event (a second start's or the command line's)
+// opens the sheet in log-file mode while there is none, and otherwise asks before editing
+// the one there is.
+TEST_F(MonitorDialogsTest, SettingUpTheLogEventCreatesItOrOffersToEditIt)
+{
+    Open({});
+    std::vector<std::string> opened;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        opened.push_back(sheet.TypeChoice()->GetStringSelection().utf8_string() + "|" +
+                         sheet.NameField()->GetValue().utf8_string());
+        sheet.CallAfter([&sheet] {
+            sheet.NameField()->SetValue("Logs");
+            FinishOrCancel(sheet);
+        });
+    };
+    m_window->OnSecondStart(kSetupLogEventRequest);
+    ASSERT_EQ(opened, std::vector<std::string>{"Analyze log files|"});
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nEventType; }), kEventAnalyzeLogs);
+    EXPECT_TRUE(m_asked.empty());
+
+    const std::string question =
+        "VARLO Pellorin: An 'Analyze Logs' event already exists.  Do you want to edit this event?";
+    m_answer = false;
+    m_window->OnSecondStart(kSetupLogEventRequest);
+    EXPECT_EQ(m_asked, std::vector<std::string>{question});
+    EXPECT_EQ(opened.size(), 1u);
+
+    // The command line's request waits for the first status tick.
+    m_answer = true;
+    m_window->RequestSetupLogEvent();
+    ASSERT_TRUE(Pump([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened[1], "Analyze log files|Logs");
+    EXPECT_EQ(m_asked.size(), 2u);
+    EXPECT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+}
+
 TEST_F(MonitorDialogsTest, AddThroughTheSheetCreatesAnEventAndCancelAddsNothing)
 {
     Open({});
