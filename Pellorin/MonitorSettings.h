@@ -1,8 +1,9 @@
 #pragma once
 
 // The monitor's profile in the user's settings store: the sections (MonitorSettings,
-// MailPrefs) are keys below "Software\Varlo Software Inc.\VARLO Pellorin\6.0". Values are
-// read on every call, so a change takes effect at the next use.
+// MailPrefs) are keys below "Software\Varlo Software Inc.\VARLO Tessarine\6.0", the profile it
+// shares with the desktop program. Values are read on every call, so a change takes effect at
+// the next use.
 //
 // Besides the profile's own values the monitor reads these, each with a default:
 //   MonitorSettings\LogTool       the log tool's program ("pimbrel", looked up on PATH)
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kMonitorProfileKey = "Software\\Varlo Software Inc.\\VARLO Pellorin\\6.0";
+inline constexpr const char* kMonitorProfileKey = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0";
 inline constexpr const char* kMonitorSettingsSection = "MonitorSettings";
 inline constexpr const char* kMailPrefsSection = "MailPrefs";
 
