@@ -280,6 +280,10 @@ void CTSLApp::EndProgram(int exitCode)
     m_bExitCodes = true;
     g_processExitCode = code;
     if (IsMainLoopRunning()) {
+        // The documents close before their window: they report to the window's parts until
+        // they are gone, and the window would otherwise be destroyed under them.
+        if (m_docManager)
+            m_docManager->CloseDocuments(true);
         if (m_frame)
             m_frame->Destroy();
         ExitMainLoop();

@@ -174,10 +174,17 @@ void CBrevantControllerObject::run()
         // what the next round of processing does, so loop once more before sleeping.
         if (m_connection.processPendingRequest())
             continue;
-        // The idle end is decided here, once every call that came is answered and sent.
+        // The idle end is decided here, once every call that came is answered and sent. The
+        // name goes first: a call the bus routed here before that is read in the next round
+        // and served, and the next caller starts a new controller.
         const auto idleLeft = idleTimeLeft();
-        if (idleLeft && idleLeft->count() <= 0)
-            return;
+        if (idleLeft && idleLeft->count() <= 0) {
+            if (m_nameReleased)
+                return;
+            m_connection.releaseName(kBusName);
+            m_nameReleased = true;
+            continue;
+        }
         const auto poll = m_connection.getEventLoopPollData();
         int timeout = poll.getPollTimeout();
         if (idleLeft) {

@@ -39,8 +39,8 @@ public:
     CBrevantControllerObject(const CBrevantControllerObject&) = delete;
     CBrevantControllerObject& operator=(const CBrevantControllerObject&) = delete;
 
-    // Serves calls until the controller has been idle for the idle time; throws sdbus::Error
-    // when the bus connection fails (the bus went away).
+    // Serves calls until the controller has been idle for the idle time, then gives up the
+    // bus name and ends; throws sdbus::Error when the bus connection fails (the bus went away).
     void run();
 
     // Queues the operation of a checked caller; answer(exitCode) is called on the bus thread
@@ -71,6 +71,7 @@ private:
     std::deque<Finished> m_finished;
     bool m_leaving = false;
     int m_callsInHand = 0;  // calls submitted and not yet answered
+    bool m_nameReleased = false;
     std::chrono::milliseconds m_idleTime;
     std::chrono::steady_clock::time_point m_lastAnswer;
     std::thread m_worker;

@@ -94,7 +94,6 @@ int Serve()
     if (failure)
         std::rethrow_exception(failure);
     std::cerr << "varlo-brevant-controller: no call for the idle time, ending\n";
-    connection->releaseName(CBrevantControllerObject::kBusName);
     return 0;
 }
 

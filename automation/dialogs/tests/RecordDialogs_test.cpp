@@ -236,7 +236,7 @@ TEST_F(RecordDialogsTest, CompareRecordTakesBothSitesFromTheDialog)
     EXPECT_TRUE(fs::is_empty(m_services.workingFolder)) << "the baseline settings were left";
 
     // Cancel records nothing.
-    fs::remove(comparison);
+    const fs::path cancelled = m_dir / "cancelled.spln";
     {
         ModalScript script({[&] {
             if (!dialog())
@@ -244,10 +244,10 @@ TEST_F(RecordDialogsTest, CompareRecordTakesBothSitesFromTheDialog)
             Click(dialog(), wxID_CANCEL);
             return true;
         }});
-        EXPECT_EQ(controller.CSRecord(baseline.string(), comparison.string()), -1);
+        EXPECT_EQ(controller.CSRecord(baseline.string(), cancelled.string()), -1);
         EXPECT_TRUE(script.finished());
     }
-    EXPECT_FALSE(fs::exists(comparison));
+    EXPECT_FALSE(fs::exists(cancelled));
 }
 
 }  // namespace
