@@ -239,21 +239,33 @@ TEST_F(ControllerBusTest, RecordDialogsShowOnTheDisplayOfTheBusEnvironment)
     XCloseDisplay(x);
 }
 
+// Without a display, or with one the window toolkit cannot open, every record answers -1 at
+// once and the settings file stays as it was.
 TEST_F(ControllerBusTest, RecordWithoutADisplayAnswersAtOnce)
 {
-    testsupport::ScopedEnv noDisplay("DISPLAY", "");
-    testsupport::PrivateBus bus;
-    ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
-    testsupport::writeFile(m_plan, "<old/>");
-    for (const std::string& arguments :
-         {"-record " + Quoted(m_plan), "-compare_record " + Quoted(m_plan) + " " + Quoted(m_dir.path() / "base.vts"),
-          "-wp_record http://a.test/ " + Quoted(m_plan)}) {
-        SCOPED_TRACE(arguments);
-        auto [status, output] = drive(arguments);
-        EXPECT_EQ(status, 255) << output;
-        EXPECT_EQ(testsupport::readFile(m_plan), "<old/>");
+    const struct {
+        const char* display;
+        const char* traced;
+    } cases[] = {
+        {"", "no DISPLAY in the controller's environment"},
+        {":98765", "the window toolkit cannot start on the display :98765"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        testsupport::ScopedEnv display("DISPLAY", c.display);
+        testsupport::PrivateBus bus;
+        ASSERT_EQ(RunCommand(Quoted(m_controller) + " -RegServer").first, 0);
+        testsupport::writeFile(m_plan, "<old/>");
+        for (const std::string& arguments :
+             {"-record " + Quoted(m_plan), "-compare_record " + Quoted(m_plan) + " " + Quoted(m_dir.path() / "base.vts"),
+              "-wp_record http://a.test/ " + Quoted(m_plan)}) {
+            SCOPED_TRACE(arguments);
+            auto [status, output] = drive(arguments);
+            EXPECT_EQ(status, 255) << output;
+            EXPECT_EQ(testsupport::readFile(m_plan), "<old/>");
+        }
+        EXPECT_NE(bus.log().find(c.traced), std::string::npos) << bus.log();
     }
-    EXPECT_NE(bus.log().find("no DISPLAY in the controller's environment"), std::string::npos) << bus.log();
 }
 
 // The controller ends when no call has come for its idle time (five seconds), never while a

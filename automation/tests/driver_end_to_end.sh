@@ -180,15 +180,23 @@ desktop_pid() {
     done
     return 1
 }
+# started_desktop NAME ARGUMENT WANTED: waits for the desktop program whose command line
+# holds ARGUMENT, sets pid to it and checks its whole command line; false when none came.
+started_desktop() {
+    pid=
+    if ! await desktop_pid "$2" > /dev/null; then
+        fail "$1 started no desktop program"
+        return 1
+    fi
+    pid=$(desktop_pid "$2")
+    pids+=("$pid")
+    local args
+    args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
+    [ "$args" = "$3" ] || fail "$1 started: $args"
+}
 rm -f "$XDG_DATA_HOME/varlo/views/spln.xml"  # left by the play-backs' runs
 expect "open" 0 "$driver" -open "$maps/site.vts"
-await desktop_pid "$maps/site.vts" > /dev/null
-pid=$(desktop_pid "$maps/site.vts")
-if [ -n "$pid" ]; then
-    pids+=("$pid")
-    args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
-    [ "$args" = "$T/install/bin/varlo-desktop -nodialog -showproblems $maps/site.vts " ] ||
-        fail "open started: $args"
+if started_desktop open "$maps/site.vts" "$T/install/bin/varlo-desktop -nodialog -showproblems $maps/site.vts "; then
     # The desktop shows the map's scan parameters in its first view, from this file; the
     # picture is taken once its start-up is over (the tip of the day of a new user shows).
     await grep -qF "$maps/site.vts" "$XDG_DATA_HOME/varlo/views/spln.xml" || fail "the desktop did not show the map"
@@ -197,21 +205,10 @@ if [ -n "$pid" ]; then
     [ "$title" = "site.vts - VARLO Tessarine" ] || fail "the desktop's window is titled \"$title\""
     echo "the desktop shows: $title"
     kill "$pid"
-else
-    fail "open started no desktop program"
 fi
 expect "compare_open" 0 "$driver" -compare_open "$rec/baseline.vts" "$maps/same.vts"
-await desktop_pid "-compare:$maps/same.vts" > /dev/null
-pid=$(desktop_pid "-compare:$maps/same.vts")
-if [ -n "$pid" ]; then
-    pids+=("$pid")
-    args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
-    [ "$args" = "$T/install/bin/varlo-desktop -baseline:$rec/baseline.vts -compare:$maps/same.vts " ] ||
-        fail "compare_open started: $args"
-    kill "$pid"
-else
-    fail "compare_open started no desktop program"
-fi
+started_desktop compare_open "-compare:$maps/same.vts" \
+    "$T/install/bin/varlo-desktop -baseline:$rec/baseline.vts -compare:$maps/same.vts " && kill "$pid"
 
 # No settings copy is left in the private folder; the bus lists the controller's interface.
 left=$(find "$private" -name '*.spln' 2>/dev/null)
