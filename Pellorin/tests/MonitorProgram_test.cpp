@@ -36,13 +36,15 @@ constexpr auto kLimit = 120s * testsupport::kPatienceFactor;
 // One start of the program with its output in a file.
 class MonitorRun {
 public:
-    MonitorRun(const std::vector<std::string>& switches, const fs::path& output) : m_output(output)
+    MonitorRun(const std::vector<std::string>& switches, const fs::path& output,
+               const platform::process::ChildOptions& options = {})
+        : m_output(output)
     {
         std::string command = "exec '" + std::string(VARLO_MONITOR_PROGRAM) + "'";
         for (const std::string& word : switches)
             command += " '" + word + "'";
         command += " >'" + output.string() + "' 2>&1";
-        EXPECT_EQ(m_child.start({"/bin/sh", "-c", command}), 0);
+        EXPECT_EQ(m_child.start({"/bin/sh", "-c", command}, options), 0);
     }
     ~MonitorRun() { m_child.terminate(10s); }
 
@@ -64,6 +66,8 @@ public:
     }
     void Stop() { ::kill(m_child.pid(), SIGTERM); }
     void Kill() { ::kill(m_child.pid(), SIGKILL); }
+    // A signal to its process group, as a terminal's Ctrl+C sends it.
+    void SignalGroup(int signal) { ::kill(-m_child.pid(), signal); }
     pid_t Pid() const { return m_child.pid(); }
     bool Running() { return !m_child.poll(); }
 
@@ -308,6 +312,17 @@ TEST_F(MonitorProgram, KilledInTheMiddleOfAScanItsPrivateBusAndTheEngineServerOn
     // A killed monitor cannot remove its bus's folder.
     std::error_code ignored;
     fs::remove_all(busFolder, ignored);
+}
+
+TEST_F(MonitorProgram, CtrlCAtItsTerminalStopsItInOrderThoughItsPrivateBusRunsBeside)
+{
+    platform::process::ChildOptions ownGroup;
+    ownGroup.ownProcessGroup = true;
+    MonitorRun monitor({"-nogui"}, m_dir / "out", ownGroup);
+    ASSERT_NE(monitor.AwaitOutput("Monitoring 0 event(s)").find("Monitoring"), std::string::npos) << monitor.Output();
+    monitor.SignalGroup(SIGINT);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.Output();
+    EXPECT_NE(monitor.Output().find(" Stopping\n"), std::string::npos) << monitor.Output();
 }
 
 TEST_F(MonitorProgram, OfTwoStartsAtOnceOneRunsTheScheduleAndTheOtherHandsItsRequestOver)

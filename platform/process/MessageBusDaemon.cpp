@@ -26,6 +26,9 @@ constexpr int kNotRun = 127;
     // The starter may have died before the line above: then no signal would ever come.
     if (::getppid() != parent)
         ::_exit(kNotRun);
+    // A process group of its own: the signals of a terminal's Ctrl+C or of a stop of the
+    // starter's group reach the starter, which stops its bus itself once its clients are gone.
+    ::setpgid(0, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
