@@ -3,7 +3,7 @@
 // display and writes its site map and HTML report set, and the installed monitor runs an
 // analysis event that asks for HTML reports; both start the installed engine server on a
 // private bus and load the installed components and templates. The uninstall then leaves
-// nothing of it in the prefix.
+// nothing of it in the prefix, nor the installed engine server's registration with the bus.
 
 #include "EventFolders.h"
 #include "EventStore.h"
@@ -159,9 +159,16 @@ TEST(InstalledPrograms, TheInstalledDesktopAndMonitorScanAndReportWithoutTheBuil
     // The private buses ended with their runs, and the engine servers with them.
     EXPECT_EQ(Joined(AwaitNoProgramsFrom(prefix)), "");
 
+    // The installed engine server registered with the session bus: the uninstall takes that
+    // back too.
+    ASSERT_EQ(RunCommand(inWork + "varlo-crandle -RegServer", log), 0) << testsupport::readFile(log);
+    const fs::path service = root / "data/dbus-1/services/org.varlo.Crandle.service";
+    EXPECT_NE(testsupport::readFile(service).find((prefix / "bin/varlo-crandle").string()), std::string::npos);
+
     ASSERT_EQ(RunCommand("bash '" VARLO_SOURCE_DIR "/tools/uninstall-desktop' '" + prefix.string() + "'", log), 0)
         << testsupport::readFile(log);
     EXPECT_EQ(Listing(prefix), std::vector<std::string>{}) << testsupport::readFile(log);
+    EXPECT_FALSE(fs::exists(service));
 }
 
 }  // namespace
