@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -35,13 +36,15 @@ constexpr auto kLimit = 120s * testsupport::kPatienceFactor;
 // One start of the program with its output in a file.
 class MonitorRun {
 public:
-    MonitorRun(const std::vector<std::string>& switches, const fs::path& output) : m_output(output)
+    MonitorRun(const std::vector<std::string>& switches, const fs::path& output,
+               const platform::process::ChildOptions& options = {})
+        : m_output(output)
     {
         std::string command = "exec '" + std::string(VARLO_MONITOR_PROGRAM) + "'";
         for (const std::string& word : switches)
             command += " '" + word + "'";
         command += " >'" + output.string() + "' 2>&1";
-        EXPECT_EQ(m_child.start({"/bin/sh", "-c", command}), 0);
+        EXPECT_EQ(m_child.start({"/bin/sh", "-c", command}, options), 0);
     }
     ~MonitorRun() { m_child.terminate(10s); }
 
@@ -62,12 +65,55 @@ public:
         return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
     void Stop() { ::kill(m_child.pid(), SIGTERM); }
+    void Kill() { ::kill(m_child.pid(), SIGKILL); }
+    // A signal to its process group, as a terminal's Ctrl+C sends it.
+    void SignalGroup(int signal) { ::kill(-m_child.pid(), signal); }
+    pid_t Pid() const { return m_child.pid(); }
     bool Running() { return !m_child.poll(); }
 
 private:
     fs::path m_output;
     platform::process::ChildProgram m_child;
 };
+
+// A process's parent and state from /proc/PID/stat; state 0 when there is no such process.
+std::pair<pid_t, char> ParentAndState(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 4 > stat.size())
+        return {0, 0};
+    return {static_cast<pid_t>(std::atol(stat.c_str() + nameEnd + 4)), stat[nameEnd + 2]};
+}
+
+// Gone, or ended and not yet reaped by whoever took it over.
+bool Ended(const std::string& pid)
+{
+    const char state = ParentAndState(pid).second;
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+// The NUL-separated text of /proc/PID/<file> (cmdline, environ), empty when unreadable.
+std::string ProcText(const std::string& pid, const char* file)
+{
+    std::ifstream in("/proc/" + pid + "/" + file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The processes whose /proc/PID/<file> holds the text.
+std::vector<std::string> ProcessesWith(const char* file, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") == std::string::npos &&
+            ProcText(pid, file).find(text) != std::string::npos)
+            found.push_back(pid);
+    }
+    return found;
+}
 
 class MonitorProgram : public ::testing::Test {
 protected:
@@ -215,6 +261,68 @@ TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNoth
     EXPECT_EQ(stored->m_nResult, kResultStopped);
     EXPECT_NE(stored->m_tLastFinished, 0);
     EXPECT_EQ(Stored("after")->m_tLastStarted, 0) << "a stopped monitor starts no successor";
+}
+
+TEST_F(MonitorProgram, KilledInTheMiddleOfAScanItsPrivateBusAndTheEngineServerOnItEndWithIt)
+{
+    loopback::NginxPeer::Options slowOptions;
+    slowOptions.locations.push_back({"/", {"limit_rate 1000"}, {}});
+    loopback::NginxPeer slow(slowOptions);
+    testsupport::FixtureSiteOptions options;
+    options.pages = 20;
+    options.fillerBytes = 3000;
+    testsupport::FixtureSite(options).write(slow.www());
+    AddAnalysis("slow", std::time(nullptr) + 2, slow.url("/index.html"));
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+
+    MonitorRun monitor({"-nogui"}, m_dir / "out");
+    ASSERT_NE(monitor.AwaitOutput(",Starting,Analyze site,slow").find("Starting"), std::string::npos)
+        << monitor.Output();
+    // The monitor's message bus (its child, named by its configuration's folder) and the
+    // engine server that bus started for the scan (which the bus names in its environment).
+    std::string daemon;
+    fs::path busFolder;
+    for (const std::string& pid : ProcessesWith("cmdline", "--config-file=")) {
+        const std::string words = ProcText(pid, "cmdline");
+        if (ParentAndState(pid).first == monitor.Pid() && words.find("/varlo-bus-") != std::string::npos) {
+            daemon = pid;
+            const std::size_t start = words.find("--config-file=") + 14;
+            busFolder = fs::path(words.substr(start, words.find('\0', start) - start)).parent_path();
+        }
+    }
+    ASSERT_FALSE(daemon.empty()) << "the monitor's message bus is not running";
+    std::vector<std::string> servers;
+    const auto found = std::chrono::steady_clock::now() + kLimit;
+    while (servers.empty() && std::chrono::steady_clock::now() < found) {
+        servers = ProcessesWith("environ", "DBUS_STARTER_ADDRESS=unix:path=" + (busFolder / "bus").string());
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(servers.size(), 1u) << "the engine server on the monitor's bus";
+
+    monitor.Kill();
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (!(Ended(daemon) && Ended(servers[0])) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    for (const std::string& pid : {daemon, servers[0]}) {
+        EXPECT_TRUE(Ended(pid)) << "process " << pid << " outlived the monitor: " << ProcText(pid, "cmdline");
+        if (!Ended(pid))
+            ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+    // A killed monitor cannot remove its bus's folder.
+    std::error_code ignored;
+    fs::remove_all(busFolder, ignored);
+}
+
+TEST_F(MonitorProgram, CtrlCAtItsTerminalStopsItInOrderThoughItsPrivateBusRunsBeside)
+{
+    platform::process::ChildOptions ownGroup;
+    ownGroup.ownProcessGroup = true;
+    MonitorRun monitor({"-nogui"}, m_dir / "out", ownGroup);
+    ASSERT_NE(monitor.AwaitOutput("Monitoring 0 event(s)").find("Monitoring"), std::string::npos) << monitor.Output();
+    monitor.SignalGroup(SIGINT);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.Output();
+    EXPECT_NE(monitor.Output().find(" Stopping\n"), std::string::npos) << monitor.Output();
 }
 
 TEST_F(MonitorProgram, OfTwoStartsAtOnceOneRunsTheScheduleAndTheOtherHandsItsRequestOver)

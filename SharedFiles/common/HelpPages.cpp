@@ -4,15 +4,9 @@
 #include "ShellCommands.h"
 #include "framework/MessageBoxRouter.h"
 
-#include <unistd.h>
-
 std::string HelpPagesAddress(const std::string& section)
 {
-    // Beside the program in the build, below share/ once installed.
-    std::string page = GetAppFolder() + "help/index.html";
-    if (::access(page.c_str(), R_OK) != 0)
-        page = GetAppFolder() + "../share/varlo/help/index.html";
-    return "file://" + page + "#" + section;
+    return "file://" + GetProgramDataPath("help/index.html") + "#" + section;
 }
 
 bool OpenHelpPages(const std::string& section, const std::string& caption)

@@ -3,6 +3,7 @@
 #include "VarloRunTime.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,16 @@ namespace {
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
+}
+
+// The path beside the program when it exists or the installed one does not, else the
+// installed one.
+std::string FirstExisting(const std::filesystem::path& beside, const std::filesystem::path& installed)
+{
+    std::error_code error;
+    if (std::filesystem::exists(beside, error) || !std::filesystem::exists(installed, error))
+        return beside.string();
+    return installed.lexically_normal().string();
 }
 
 }  // namespace
@@ -110,6 +121,22 @@ std::string GetAppFolder()
     }
     std::string program(buffer.data(), static_cast<std::size_t>(length));
     return program.substr(0, program.rfind('/') + 1);
+}
+
+std::string GetProgramDataPath(const std::string& name)
+{
+    const std::string folder = GetAppFolder();
+    std::string beside;
+    AppendPathPart(folder, name, beside);
+    std::string installed;
+    AppendPathPart(folder + "../share/varlo", name, installed);
+    return FirstExisting(beside, installed);
+}
+
+std::string GetComponentLibraryPath(const std::string& fileName)
+{
+    const std::filesystem::path lib = std::filesystem::path(GetAppFolder()).parent_path().parent_path() / "lib";
+    return FirstExisting(lib / fileName, lib / "varlo" / fileName);
 }
 
 std::string GetVorlunePath()

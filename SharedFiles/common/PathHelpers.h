@@ -31,5 +31,13 @@ void GetShortPath(std::string_view longPath, std::string& shortPath);
 std::string GetPathRoot(std::string_view path);
 // The folder of the running program, with its final "/".
 std::string GetAppFolder();
+// A file or folder of the programs' data (help pages, report templates), by its name in the
+// program's folder: there in the build, in share/varlo of the install prefix once installed
+// (bin/../share/varlo). The path beside the program when neither exists.
+std::string GetProgramDataPath(const std::string& name);
+// A component library the programs load (reporter, FTP component, scan-parameter editor),
+// by its file name: in lib/ beside the build's bin/, in lib/varlo of the install prefix once
+// installed. The path in lib/ when neither exists.
+std::string GetComponentLibraryPath(const std::string& fileName);
 // The product's "Vorlune" program beside the running program.
 std::string GetVorlunePath();

@@ -205,9 +205,7 @@ std::string GetGlobalVetticsCaption()
 
 std::string GetTemplateFolder()
 {
-    std::string folder;
-    AppendPathPart(GetAppFolder(), "template", folder);
-    return folder;
+    return GetProgramDataPath("template");
 }
 
 std::string ReadReportsCfgLine(int lineNumber)

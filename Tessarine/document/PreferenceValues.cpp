@@ -24,22 +24,6 @@ void WriteSwitch(ProfileSection& section, const char* name, bool value)
     section.WriteInt(name, value ? 1 : 0);
 }
 
-// The program's folder, without its final "/".
-std::string ProgramFolder()
-{
-    std::string folder = GetAppFolder();
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-std::string InProgramFolder(const std::string& name)
-{
-    std::string path;
-    AppendPathPart(ProgramFolder(), name, path);
-    return path;
-}
-
 // Empty when the path names an executable regular file, else why not.
 std::string ProgramProblem(const std::string& path)
 {
@@ -193,11 +177,11 @@ std::uint32_t LotusPreferences::ToFlags() const
 void ReportOptionValues::Read()
 {
     const ProfileSection section = ProfileSection::ForReading(kReportOptions);
-    templateFolder = section.GetString("Template", InProgramFolder("template"));
-    imagesFolder = section.GetString("Images", InProgramFolder("template/images"));
+    templateFolder = section.GetString("Template", GetProgramDataPath("template"));
+    imagesFolder = section.GetString("Images", GetProgramDataPath("template/images"));
     reportPathAndName = section.GetString("Path and Name", "summary.html");
-    settingsStyleSheet = section.GetString("Settings Style Sheet", InProgramFolder("template/Settings.xsl"));
-    propertiesStyleSheet = section.GetString("Properties Style Sheet", InProgramFolder("template/Properties.xsl"));
+    settingsStyleSheet = section.GetString("Settings Style Sheet", GetProgramDataPath("template/Settings.xsl"));
+    propertiesStyleSheet = section.GetString("Properties Style Sheet", GetProgramDataPath("template/Properties.xsl"));
 }
 
 void ReportOptionValues::Write() const

@@ -2,14 +2,13 @@
 
 // Objects of the FTP component, made in process from the class registry for one operation.
 // When the user's registry does not know the component yet, it is registered from the
-// program's library folder (<program folder>/../lib) and made again.
+// program's library folder (<program folder>/../lib, lib/varlo once installed) and made again.
 
 #include "PathHelpers.h"
 #include "VSFtpInfoLib.h"
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 
-#include <filesystem>
 
 template <class Interface>
 HRESULT CreateFtpObject(const char* progId, const char* iid, ComPtr<Interface>& object)
@@ -17,9 +16,7 @@ HRESULT CreateFtpObject(const char* progId, const char* iid, ComPtr<Interface>& 
     void* made = nullptr;
     HRESULT status = platform::com::CoCreateInstance(progId, iid, &made);
     if (FAILED(status)) {
-        const std::filesystem::path library =
-            std::filesystem::path(GetAppFolder()).parent_path().parent_path() / "lib" / "libVSFtpInfo.so";
-        if (FAILED(platform::com::RegisterInprocServer(library.string())))
+        if (FAILED(platform::com::RegisterInprocServer(GetComponentLibraryPath("libVSFtpInfo.so"))))
             return status;
         status = platform::com::CoCreateInstance(progId, iid, &made);
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -24,10 +23,7 @@ bool ReadTipLine(std::istream& in, std::string& line)
 
 std::string TipFilePath()
 {
-    std::string path = GetAppFolder() + kTipFileName;
-    if (::access(path.c_str(), R_OK) != 0)
-        path = GetAppFolder() + "../share/varlo/" + kTipFileName;
-    return path;
+    return GetProgramDataPath(kTipFileName);
 }
 
 std::string FetchNextTip(const std::string& tipFile)

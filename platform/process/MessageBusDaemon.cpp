@@ -4,18 +4,45 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace platform::process {
 
 namespace {
 
 constexpr const char* kDaemon = "/usr/bin/dbus-daemon";
+// The exit status of a child whose daemon could not be run.
+constexpr int kNotRun = 127;
+
+// In the forked child, before the daemon runs: only calls that are safe between fork and
+// exec in a program with threads. The daemon gets SIGTERM when its starter ends, however
+// it ends (SIGKILL, a crash), so that neither it nor the servers it started outlive it.
+[[noreturn]] void RunDaemon(pid_t parent, int ready, const char* logFile, char* const* argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The starter may have died before the line above: then no signal would ever come.
+    if (::getppid() != parent)
+        ::_exit(kNotRun);
+    // A process group of its own: the signals of a terminal's Ctrl+C or of a stop of the
+    // starter's group reach the starter, which stops its bus itself once its clients are gone.
+    ::setpgid(0, 0);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The address goes to descriptor 3, the daemon's messages to the log file.
+    if (ready == 3)
+        ::fcntl(ready, F_SETFD, 0);
+    else if (::dup2(ready, 3) < 0)
+        ::_exit(kNotRun);
+    const int log = ::open(logFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (log >= 0)
+        ::dup2(log, 2);
+    ::execv(kDaemon, argv);
+    ::_exit(kNotRun);
+}
 
 }  // namespace
 
@@ -29,20 +56,18 @@ bool StartMessageBusDaemon(const std::string& configFile, const std::string& log
         message = "no pipe for the message bus";
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<std::string> words {kDaemon, "--config-file=" + configFile, "--nofork", "--nopidfile",
                                     "--print-address=3"};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid, kDaemon, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0)
+        RunDaemon(parent, ready[1], logFile.c_str(), argv.data());
     close(ready[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(ready[0]);
         pid = -1;
         message = std::string("cannot start ") + kDaemon;
@@ -61,9 +86,12 @@ bool StartMessageBusDaemon(const std::string& configFile, const std::string& log
     close(ready[0]);
     if (printed.find('\n') == std::string::npos) {
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        const bool notRun = WIFEXITED(status) && WEXITSTATUS(status) == kNotRun;
         pid = -1;
-        message = std::string(kDaemon) + " did not come up";
+        message = notRun ? std::string("cannot start ") + kDaemon : std::string(kDaemon) + " did not come up";
         return false;
     }
     address = printed.substr(0, printed.find('\n'));

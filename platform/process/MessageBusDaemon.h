@@ -2,7 +2,10 @@
 
 // A D-Bus message bus daemon (/usr/bin/dbus-daemon) of a program's own, started with a
 // configuration file: the daemon's messages go to a log file and its address is read once it
-// listens. The caller stops it (SIGTERM) and waits for it.
+// listens. It runs in a process group of its own, out of reach of the signals sent to its
+// starter's group (a terminal's Ctrl+C). The caller stops it (SIGTERM) and waits for it; a
+// daemon whose starter ends without stopping it (killed, crashed) gets SIGTERM from the
+// kernel and ends with it.
 
 #include <string>
 #include <sys/types.h>

@@ -8,7 +8,6 @@
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 
-#include <filesystem>
 
 namespace {
 
@@ -21,10 +20,8 @@ HRESULT CreateEditor(ComPtr<ISpln>& editor)
     HRESULT status = platform::com::CoCreateInstance(scanplan::kSplnVersionIndependentProgId, scanplan::IID_ISpln,
                                                      &object);
     if (FAILED(status)) {
-        // Not registered yet in this user's store: the component beside the program is.
-        const std::filesystem::path library =
-            std::filesystem::path(GetAppFolder()).parent_path().parent_path() / "lib" / "libscanplan.so";
-        if (FAILED(platform::com::RegisterInprocServer(library.string())))
+        // Not registered yet in this user's store: the program's own component is.
+        if (FAILED(platform::com::RegisterInprocServer(GetComponentLibraryPath("libscanplan.so"))))
             return status;
         status = platform::com::CoCreateInstance(scanplan::kSplnVersionIndependentProgId, scanplan::IID_ISpln,
                                                  &object);
