@@ -1,14 +1,17 @@
-// The File View's work on a 100,000-page site map, without a display: filling the top,
-// opening a folder of 100,000 files, Expand All over a site of 100 folders of 1,000 pages,
-// and finding the tree item of a list row (a page deep in the site). Each step runs on the
-// UI thread in the program, so its time is how long the window cannot answer; the longest
-// is printed as the worst stall. A plain program: run it by hand.
+// The File View's work on a site map of 100,000 pages (or as many as the first argument
+// says), without a display: filling the top, opening a folder of all the pages, Expand All
+// over a site of folders of 1,000 pages, and finding the tree item of a list row (a page deep
+// in the site). Each step runs on the UI thread in the program, so its time is how long the
+// window cannot answer; the longest is printed as the worst stall. A plain program: run it
+// by hand.
 
 #include "FileTreeLogic.h"
 #include "FileTreePaths.h"
 #include "MemoryFileTree.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -69,8 +72,11 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int pages = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
+    const int folders = pages / 1000;
+    const std::string count = std::to_string(pages);
     double worst = 0;
     const auto step = [&worst](const char* what, auto&& work) {
         const auto start = std::chrono::steady_clock::now();
@@ -80,35 +86,37 @@ int main()
         std::printf("%-52s %9.3f ms\n", what, seconds * 1000);
     };
 
-    // One folder of 100,000 pages.
+    // One folder of all the pages.
     {
         BenchDocument doc;
         doc.folders[""].push_back({"site", "/site", true, 0});
-        AddFolder(doc, "/site", "big", 100000);
+        AddFolder(doc, "/site", "big", pages);
         MemoryFileTree tree;
         CFileTreeLogic logic(tree, doc);
         step("fill the top", [&] { logic.RefreshTree(6); });
-        step("open a folder of 100,000 pages (fill, sort, index)", [&] {
+        step(("open a folder of " + count + " pages (fill, sort, index)").c_str(), [&] {
             logic.ExpandItem(logic.SelectItemForNode("file:///site/big"));
         });
         step("find the item of a list row in it", [&] {
-            if (!logic.SelectItemForNode("file:///site/big/page77777.html"))
+            if (!logic.SelectItemForNode("file:///site/big/page" + std::to_string(pages * 7 / 9) + ".html"))
                 std::printf("  the page was not found\n");
         });
-        step("mark the folder of 100,000 pages for deployment", [&] { logic.SetDeploymentMark("file:///site/big", true); });
+        step(("mark the folder of " + count + " pages for deployment").c_str(),
+             [&] { logic.SetDeploymentMark("file:///site/big", true); });
     }
-    // 100 folders of 1,000 pages.
+    // Folders of 1,000 pages.
     {
         BenchDocument doc;
         doc.folders[""].push_back({"site", "/site", true, 0});
-        for (int f = 0; f < 100; ++f)
+        for (int f = 0; f < folders; ++f)
             AddFolder(doc, "/site", "folder" + std::to_string(f), 1000);
         MemoryFileTree tree;
         CFileTreeLogic logic(tree, doc);
-        step("fill the top of 100 folders of 1,000 pages", [&] { logic.RefreshTree(6); });
+        step(("fill the top of " + std::to_string(folders) + " folders of 1,000 pages").c_str(),
+             [&] { logic.RefreshTree(6); });
         step("Expand All (every folder fetched and opened)", [&] { logic.ExpandAll(); });
         step("find the item of a list row", [&] {
-            if (!logic.SelectItemForNode("file:///site/folder63/page512.html"))
+            if (!logic.SelectItemForNode("file:///site/folder" + std::to_string(folders * 63 / 100) + "/page512.html"))
                 std::printf("  the page was not found\n");
         });
         step("rebuild (hint 6) with the folders reopened", [&] { logic.RefreshTree(6); });

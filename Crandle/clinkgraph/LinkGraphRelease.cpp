@@ -71,7 +71,7 @@ void CLinkGraph::release_node(CGraphNode* node)
     node->delete_out_anchors();
     for (CAnchoredLink* link : node->in_anchors.to_vector()) {
         if (CGraphNode* source = link->m_pSourcePage) {
-            std::erase_if(source->out_anchors,
+            erase_if(source->out_anchors,
                           [link](const std::unique_ptr<CAnchoredLink>& owned) { return owned.get() == link; });
         }
     }
@@ -108,7 +108,7 @@ void CLinkGraph::release_node(CGraphNode* node)
 
 void CLinkGraph::unfile_aliases(CGraphNode* node)
 {
-    const std::vector<std::string> aliasKeys = std::move(node->alias_keys);
+    const CompactVector<std::string> aliasKeys = std::move(node->alias_keys);
     node->alias_keys.clear();
     for (const std::string& aliasKey : aliasKeys) {
         CGraphNode* alias = nullptr;

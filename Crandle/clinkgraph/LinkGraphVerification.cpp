@@ -6,6 +6,7 @@
 
 #include "Error.h"
 #include "FetchErrorCodes.h"
+#include "NodePointerSet.h"
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
@@ -101,13 +102,16 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
     CGraphNode* home = nullptr;
     if (homePage.empty() || !find_node(homePage, home) || !home)
         return 0;
-    // Breadth first, so a node is first entered from one of its nearest pages.
-    std::unordered_map<const CGraphNode*, std::int32_t> levels;
+    // Breadth first, so a node is first entered from one of its nearest pages. The set of
+    // entered nodes is sized for the whole graph at once: it is made when the graph is at
+    // its largest.
+    NodePointerSet entered;
+    entered.reserve(m_SymbolTable.size());
     std::deque<CGraphNode*> queue;
     std::int32_t deepest = 0;
     const auto reach = [&](CGraphNode* node, std::int32_t level, bool follow) {
         // A moved page and its target (and its target's, for a chain) are entered together.
-        while (node && levels.emplace(node, level).second) {
+        while (node && entered.insert(node)) {
             node->level = level;
             if (counted(*node))
                 deepest = std::max(deepest, level);

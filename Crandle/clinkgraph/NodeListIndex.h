@@ -7,6 +7,7 @@
 // counts differ and the index is rebuilt on its next use.
 
 #include "GraphNodePointers.h"
+#include "NodePointerSet.h"
 #include "OpenHashSlots.h"
 
 #include <cstddef>
@@ -101,14 +102,7 @@ private:
     };
     struct Layout {
         static std::size_t hashOf(const Slot& slot) { return hashOf(slot.node); }
-        static std::size_t hashOf(const CGraphNode* node)
-        {
-            // Addresses share their low bits: mix them all into the bits the slots are picked by.
-            auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
-            bits ^= bits >> 31;
-            bits *= 0x9e3779b97f4a7c15ull;
-            return static_cast<std::size_t>(bits ^ (bits >> 29));
-        }
+        static std::size_t hashOf(const CGraphNode* node) { return node_address_hash(node); }
         static bool isFree(const Slot& slot) { return slot.node == nullptr; }
     };
     using Slots = OpenHashSlots<Slot, Layout>;

@@ -74,6 +74,16 @@ public:
         }
     }
 
+    // Makes room for count entries, so that storing them grows the table no more.
+    void reserve(std::size_t count)
+    {
+        std::size_t size = m_slots.empty() ? 64 : m_slots.size();
+        while (count * 4 > size * 3)
+            size *= 2;
+        if (size != m_slots.size())
+            rehash(size);
+    }
+
     void clear()
     {
         m_slots = std::vector<Slot>();
@@ -94,9 +104,11 @@ private:
         m_slots[i] = std::move(slot);
     }
 
-    void grow()
+    void grow() { rehash(m_slots.empty() ? 64 : m_slots.size() * 2); }
+
+    void rehash(std::size_t size)
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.empty() ? 64 : m_slots.size() * 2));
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
         for (Slot& slot : old) {
             if (!Layout::isFree(slot))
                 place(std::move(slot));

@@ -37,12 +37,15 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string nam
         url.empty() ? &CVirtualHierarchyItem::noText() : &*m_urlHeads.insert(std::move(url)).first;
     if (parent) {
         item.m_parent = parent;
-        item.m_prevSibling = parent->m_lastChild;
-        if (parent->m_lastChild)
-            parent->m_lastChild->m_nextSibling = &item;
-        else
+        if (CVirtualHierarchyItem* first = parent->m_firstChild) {
+            CVirtualHierarchyItem* last = first->m_prevSibling;
+            last->m_nextSibling = &item;
+            item.m_prevSibling = last;
+            first->m_prevSibling = &item;
+        } else {
             parent->m_firstChild = &item;
-        parent->m_lastChild = &item;
+            item.m_prevSibling = &item;
+        }
         ++parent->m_childCount;
     }
     return item;
@@ -113,8 +116,16 @@ void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
     // An enumeration of the parent moves past the item before it goes.
     if (m_bEnumerating && m_enumFolder == parent && m_cursor == ChildIterator(&item))
         ++m_cursor;
-    (item.m_prevSibling ? item.m_prevSibling->m_nextSibling : parent->m_firstChild) = item.m_nextSibling;
-    (item.m_nextSibling ? item.m_nextSibling->m_prevSibling : parent->m_lastChild) = item.m_prevSibling;
+    // The first child's previous sibling is the last child.
+    CVirtualHierarchyItem* first = parent->m_firstChild;
+    if (&item == first)
+        parent->m_firstChild = item.m_nextSibling;
+    else
+        item.m_prevSibling->m_nextSibling = item.m_nextSibling;
+    if (item.m_nextSibling)
+        item.m_nextSibling->m_prevSibling = item.m_prevSibling;
+    else if (&item != first)
+        first->m_prevSibling = item.m_prevSibling;
     --parent->m_childCount;
     item.m_parent = nullptr;
     item.m_prevSibling = nullptr;

@@ -78,9 +78,11 @@ private:
     // The folder whose children this item is among; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
     // The children in insertion order, and this item's neighbours among its parent's
-    // children, so that unlinking an item never searches its parent's children.
+    // children, so that unlinking an item never searches its parent's children. The first
+    // child's previous sibling is the last child, which is where a new child goes (one
+    // pointer less per item: a map entry of 128 bytes, which the allocator serves without
+    // rounding up).
     CVirtualHierarchyItem* m_firstChild = nullptr;
-    CVirtualHierarchyItem* m_lastChild = nullptr;
     CVirtualHierarchyItem* m_prevSibling = nullptr;
     CVirtualHierarchyItem* m_nextSibling = nullptr;
     std::uint32_t m_childCount = 0;

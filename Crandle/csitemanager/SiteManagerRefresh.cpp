@@ -117,7 +117,7 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     CElement element(old->element);
     if (element.m_nKind == kElementBookmark)
         element.set_kind(kElementHtml);
-    const std::vector<std::string> aliasKeys = old->alias_keys;
+    const CompactVector<std::string> aliasKeys = old->alias_keys;
     const std::int32_t level = old->level;
     const std::int32_t postRequest = old->post_request;
     // The old fetch of a web page leaves the site totals; the new one counts itself again.

@@ -78,7 +78,7 @@ void CAnchorTargetCollection::Serialize(CArchive& ar)
     }
     std::int32_t count = 0;
     ar >> count;
-    std::vector<ShortText> loaded;
+    CompactVector<ShortText> loaded;
     for (std::int32_t i = 0; i < count; ++i) {
         ShortText name;
         ar >> name;
@@ -88,7 +88,7 @@ void CAnchorTargetCollection::Serialize(CArchive& ar)
         loaded.size() >= kDefaults.size() &&
         std::equal(kDefaults.begin(), kDefaults.end(), loaded.end() - static_cast<std::ptrdiff_t>(kDefaults.size()));
     if (endsWithDefaults)
-        loaded.resize(loaded.size() - kDefaults.size());
+        loaded.erase(loaded.end() - static_cast<std::ptrdiff_t>(kDefaults.size()), loaded.end());
     std::reverse(loaded.begin(), loaded.end());
     loaded.shrink_to_fit();
     m_Added = std::move(loaded);

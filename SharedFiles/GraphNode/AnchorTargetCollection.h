@@ -5,6 +5,7 @@
 // end of its list, so they are a mark rather than texts of their own; the other names lie
 // in one array.
 
+#include "CompactVector.h"
 #include "ShortText.h"
 #include "framework/Object.h"
 
@@ -44,7 +45,7 @@ public:
 
 private:
     // The names before the three defaults, the front of the list last.
-    std::vector<ShortText> m_Added;
+    CompactVector<ShortText> m_Added;
     // The list ends with "Top", "TOP" and "top".
     bool m_bEndsWithDefaults = true;
 };

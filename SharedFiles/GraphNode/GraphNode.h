@@ -13,6 +13,7 @@
 #include "AnchorTargetCollection.h"
 #include "AnchoredLink.h"
 #include "AssertionNodeList.h"
+#include "CompactVector.h"
 #include "DigestText.h"
 #include "Element.h"
 #include "HTTPRequestData.h"
@@ -38,7 +39,7 @@ class CGraphNode : public CObject {
 
 public:
     using NodeList = IndexedRefList<CGraphNode>;
-    using OutAnchors = std::vector<std::unique_ptr<CAnchoredLink>>;
+    using OutAnchors = CompactVector<std::unique_ptr<CAnchoredLink>>;
     using InAnchors = IndexedRefList<CAnchoredLink>;
     using RuleIdentityMap = std::map<std::uint32_t, CExpressionElement*>;
 
@@ -138,7 +139,7 @@ public:
     OutAnchors out_anchors;                        // owned
     InAnchors in_anchors;                          // owned by their source pages
     CompactText alias_target;
-    std::vector<std::string> alias_keys;
+    CompactVector<std::string> alias_keys;
     std::int32_t retry_count = -1;
     std::int32_t level = kLevelNotSet;
     std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum

@@ -50,11 +50,11 @@ void readIds(CArchive& ar, std::vector<std::uint32_t>& ids)
         ar >> ids[i];
 }
 
-void readTexts(CArchive& ar, std::vector<std::string>& texts, bool append)
+void readTexts(CArchive& ar, CompactVector<std::string>& texts, bool append)
 {
     std::int32_t count = 0;
     ar >> count;
-    std::vector<std::string> read;
+    CompactVector<std::string> read;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string text;
         ar >> text;

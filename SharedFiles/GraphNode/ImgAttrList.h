@@ -4,6 +4,7 @@
 // graph and the text the page gives it. Archived inside the page's node under the block
 // "ImgAttr1".
 
+#include "CompactVector.h"
 #include "ShortText.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct ImgAttr {
 
 class CImgAttrList {
 public:
-    using Entries = std::vector<ImgAttr>;  // a page has a handful
+    using Entries = CompactVector<ImgAttr>;  // a page has a handful
     using iterator = Entries::iterator;
     using const_iterator = Entries::const_iterator;
 

@@ -191,21 +191,22 @@ protected:
     std::vector<UriParamMap>& editQueryParams();
     const std::vector<UriParamMap>* queryParamsIfAny() const;
 
-    // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme
-    // and authority).
+    // The flags below are single bits, so that an address object (one for each node of a
+    // site map) stays at 96 bytes. buildText flags of the key besides kUriLowerPath (the file
+    // class leaves out scheme and authority).
     std::uint8_t m_keyFlags = 0;
     FileNameRule m_fileNameRule = kFileNameDotted;
     // The segments are the texts between the slashes of path (none has parameters), and
     // none are kept.
-    bool m_segmentsInPath = false;
+    bool m_segmentsInPath : 1 = false;
     // The authority was split into user, host and port.
-    bool m_authoritySplit = false;
+    bool m_authoritySplit : 1 = false;
     // The scheme's own port was left out of port.
-    bool m_defaultPortDropped = false;
+    bool m_defaultPortDropped : 1 = false;
 
 private:
-    bool m_keyIsText = false;  // the key is the text itself
-    bool m_hasSessionId = false;
+    bool m_keyIsText : 1 = false;  // the key is the text itself
+    bool m_hasSessionId : 1 = false;
     struct Side;
     struct Slice {
         std::uint16_t at = 0;

@@ -401,9 +401,8 @@ void CArchive::WriteClass(const CRuntimeClass* record)
     RequireStoring();
     if (!record || !record->IsSerializable())
         Fail(CArchiveException::badClass);
-    auto known = m_storeMap.find(record);
-    if (known != m_storeMap.end()) {
-        std::uint32_t index = known->second;
+    if (const std::uint32_t* known = m_storeMap.find(record)) {
+        std::uint32_t index = *known;
         if (index < kBigObjectTag) {
             WriteLittle<std::uint16_t>(static_cast<std::uint16_t>(kClassTag | index));
         } else {
@@ -429,9 +428,8 @@ void CArchive::WriteObject(const CObject* object)
         WriteLittle<std::uint16_t>(kNullTag);
         return;
     }
-    auto known = m_storeMap.find(object);
-    if (known != m_storeMap.end()) {
-        std::uint32_t index = known->second;
+    if (const std::uint32_t* known = m_storeMap.find(object)) {
+        std::uint32_t index = *known;
         if (index < kBigObjectTag) {
             WriteLittle<std::uint16_t>(static_cast<std::uint16_t>(index));
         } else {
@@ -532,10 +530,10 @@ std::uint32_t CArchive::IdOfObject(const void* object)
 {
     if (!object)
         return 0;
-    auto [it, added] = m_idOfObject.emplace(object, m_nNextId);
+    const auto [id, added] = m_idOfObject.emplace(object, m_nNextId);
     if (added)
         ++m_nNextId;
-    return it->second;
+    return id;
 }
 
 void CArchive::SetObjectOfId(std::uint32_t id, void* object)

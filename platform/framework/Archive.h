@@ -17,6 +17,7 @@
 // used, so corrupt data raises CArchiveException(endOfFile) instead of a huge allocation.
 // Failures raise CArchiveException, CFileException or CMemoryException.
 
+#include "AddressIndex.h"
 #include "ArchiveException.h"
 #include "File.h"
 #include "Object.h"
@@ -184,11 +185,11 @@ private:
     std::uint64_t m_fileLength = 0;
     std::uint64_t m_bufferEnd = 0;
 
-    std::unordered_map<const void*, std::uint32_t> m_storeMap;  // classes and objects written
+    CAddressIndex m_storeMap;                                   // classes and objects written
     std::uint32_t m_nMapCount = 1;                              // index 0 is null
     std::vector<LoadedEntry> m_loadArray;                       // classes and objects read
 
-    std::unordered_map<const void*, std::uint32_t> m_idOfObject;
+    CAddressIndex m_idOfObject;
     std::unordered_map<std::uint32_t, void*> m_objectOfId;
     std::uint32_t m_nNextId = 1;
 };

@@ -111,4 +111,25 @@ TEST(NodeListIndex, ManyNodesStayFindableThroughScatteredRemovals)
     EXPECT_TRUE(list.IsEmpty());
 }
 
+// The set of met nodes: each address is taken once, before and after the table was sized
+// for more, and addresses that share their low bits (blocks of 512 bytes) all stay apart.
+TEST(NodePointerSet, TakesEachAddressOnce)
+{
+    static std::array<std::uint64_t, 64 * 3000> storage {};
+    std::vector<const CGraphNode*> nodes;
+    for (std::size_t i = 0; i < storage.size(); i += 64)
+        nodes.push_back(reinterpret_cast<const CGraphNode*>(&storage[i]));
+
+    for (const bool reserved : {false, true}) {
+        NodePointerSet set;
+        if (reserved)
+            set.reserve(nodes.size() / 2);
+        for (const CGraphNode* node : nodes)
+            ASSERT_TRUE(set.insert(node));
+        for (const CGraphNode* node : nodes)
+            ASSERT_FALSE(set.insert(node));
+        EXPECT_EQ(set.size(), nodes.size());
+    }
+}
+
 }  // namespace

@@ -318,4 +318,42 @@ TEST(VirtualHierarchy, BroadFolderRemoval)
     EXPECT_EQ(expected, kChildren + 1);
 }
 
+// Removing the first, the last, a middle or the only child keeps the order of the rest,
+// and a child added afterwards goes to the end.
+TEST(VirtualHierarchy, RemovingAtEachPlaceThenAdding)
+{
+    struct Case {
+        std::vector<std::string> children;
+        std::vector<std::string> removed;
+        std::vector<std::string> expected;  // after removing, then adding "z"
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, {"a"}, {"b", "c", "z"}},
+        {{"a", "b", "c"}, {"c"}, {"a", "b", "z"}},
+        {{"a", "b", "c"}, {"b"}, {"a", "c", "z"}},
+        {{"a"}, {"a"}, {"z"}},
+        {{"a", "b", "c"}, {"c", "b"}, {"a", "z"}},
+        {{"a", "b", "c"}, {"a", "b", "c"}, {"z"}},
+        {{"a", "b", "c", "d"}, {"d", "a"}, {"b", "c", "z"}},
+    };
+    for (const Case& test : cases) {
+        CVirtualHierarchy hierarchy;
+        hierarchy.set_root("http://host/");
+        for (const std::string& child : test.children)
+            ASSERT_TRUE(hierarchy.addItem("/host/" + child, nullptr));
+        for (const std::string& child : test.removed)
+            ASSERT_TRUE(hierarchy.removeItem("/host/" + child, nullptr));
+        ASSERT_TRUE(hierarchy.addItem("/host/z", nullptr));
+
+        std::vector<std::string> names;
+        CVirtualHierarchy::ChildIterator first;
+        CVirtualHierarchy::ChildIterator end;
+        ASSERT_TRUE(hierarchy.childRange("/host", first, end));
+        for (auto child = first; child != end; ++child)
+            names.push_back((*child)->name());
+        EXPECT_EQ(names, test.expected) << "removed " << test.removed.front();
+        EXPECT_EQ(hierarchy.countChildren("/host", nullptr), static_cast<int>(test.expected.size()));
+    }
+}
+
 }  // namespace

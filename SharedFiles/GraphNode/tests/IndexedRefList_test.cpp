@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "CompactVector.h"
 #include "IndexedRefList.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -195,4 +198,76 @@ TEST(IndexedRefList, MovingHandsOverShortAndIndexedListsAndLeavesTheSourceEmpty)
         source.push_back(&items[0]);  // a moved-from list is usable again
         EXPECT_EQ(source.size(), 1u);
     }
+}
+
+// The one-pointer array agrees with a std::vector through insertions at either end and in
+// the middle, removals and growth, with texts that live on the heap (long ones) and in place.
+TEST(CompactVector, AgreesWithAVector)
+{
+    CompactVector<std::string> compact;
+    std::vector<std::string> plain;
+    const auto text = [](int i) { return (i % 3 == 0 ? std::string(40, 'x') : std::string()) + std::to_string(i); };
+    for (int i = 0; i < 200; ++i) {
+        switch (i % 5) {
+        case 0:
+            compact.insert(compact.begin(), text(i));
+            plain.insert(plain.begin(), text(i));
+            break;
+        case 1:
+            compact.insert(compact.begin() + compact.size() / 2, text(i));
+            plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2), text(i));
+            break;
+        case 4:
+            compact.erase(compact.begin() + 1);
+            plain.erase(plain.begin() + 1);
+            break;
+        default:
+            compact.push_back(text(i));
+            plain.push_back(text(i));
+        }
+        ASSERT_TRUE(compact == plain) << "after step " << i;
+    }
+    EXPECT_GE(compact.capacity(), compact.size());
+    // Appending an element of the array itself while it grows.
+    while (compact.size() < compact.capacity())
+        compact.push_back("filler");
+    compact.push_back(compact.front());
+    EXPECT_EQ(compact.back(), plain.front());
+
+    const CompactVector<std::string> copy = compact;
+    EXPECT_TRUE(copy == compact);
+    compact.insert(compact.end(), plain.begin(), plain.end());
+    EXPECT_EQ(compact.size(), copy.size() + plain.size());
+    const auto isLong = [](const std::string& t) { return t.size() > 30; };
+    std::vector<std::string> kept(compact.begin(), compact.end());
+    const auto longOnes = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), isLong));
+    std::erase_if(kept, isLong);
+    ASSERT_GT(longOnes, 0u);
+    EXPECT_EQ(erase_if(compact, isLong), longOnes);
+    EXPECT_TRUE(compact == kept);
+    compact.erase(compact.begin(), compact.end());
+    EXPECT_TRUE(compact.empty());
+    compact.shrink_to_fit();
+    EXPECT_EQ(compact.capacity(), 0u);
+}
+
+// Move-only elements (the owned anchored links of a page) move with the array and die with it.
+TEST(CompactVector, OwnsMoveOnlyElements)
+{
+    auto counter = std::make_shared<int>(0);
+    {
+        CompactVector<std::shared_ptr<int>> shared;
+        CompactVector<std::unique_ptr<std::shared_ptr<int>>> owned;
+        for (int i = 0; i < 50; ++i)
+            owned.push_back(std::make_unique<std::shared_ptr<int>>(counter));
+        EXPECT_EQ(counter.use_count(), 51);
+        owned.erase(owned.begin(), owned.begin() + 10);
+        EXPECT_EQ(counter.use_count(), 41);
+        CompactVector<std::unique_ptr<std::shared_ptr<int>>> moved = std::move(owned);
+        EXPECT_TRUE(owned.empty());
+        EXPECT_EQ(moved.size(), 40u);
+        shared.push_back(counter);
+        EXPECT_EQ(counter.use_count(), 42);
+    }
+    EXPECT_EQ(counter.use_count(), 1);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveTestHelpers.h"
+#include "framework/AddressIndex.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
 
 using testsupport::Bytes;
 using testsupport::Concat;
@@ -331,4 +336,22 @@ TEST(Archive, ObjectIdentitiesAreNumberedPerArchive)
     other.SetObjectOfId(1, &b);
     EXPECT_EQ(other.ObjectOfId(1), &b);
     ar.Abort();
+}
+
+// The numbers of written objects by address: each address keeps the first number it was
+// given, across the table's growth, also when the addresses share their low bits.
+TEST(AddressIndex, KeepsTheFirstNumberOfEachAddress)
+{
+    static std::array<std::uint64_t, 64 * 5000> storage {};
+    CAddressIndex index;
+    EXPECT_EQ(index.find(&storage[0]), nullptr);
+    for (std::uint32_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(index.emplace(&storage[i * 64], i + 1), std::make_pair(i + 1, true));
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        ASSERT_EQ(index.emplace(&storage[i * 64], 99999), std::make_pair(i + 1, false));
+        ASSERT_NE(index.find(&storage[i * 64]), nullptr);
+        EXPECT_EQ(*index.find(&storage[i * 64]), i + 1);
+    }
+    EXPECT_EQ(index.find(&storage[1]), nullptr);
+    EXPECT_EQ(index.size(), 5000u);
 }
