@@ -5,6 +5,7 @@
 #include "EngineBus.h"
 #include "EventCodes.h"
 #include "EventLog.h"
+#include "MonitorSettings.h"
 #include "ObjectBytes.h"
 #include "StartupParms.h"
 #include "SubscriberHost.h"
@@ -22,9 +23,9 @@ namespace {
 // The window the engines' events are subscribed for; each engine has a sink of its own, so
 // one number serves all.
 constexpr std::int32_t kEngineWindow = 1;
-// The events that end a scan, and the end of the engine.
-const std::vector<std::int32_t> kSubscribedEvents{EVENT_SCAN_COMPLETE, EVENT_SCAN_STOPPED, EVENT_ENGINE_ENDS,
-                                                  EVENT_CONNECTION_LOST};
+// The events that end a scan, a start that failed or was cancelled, and the end of the engine.
+const std::vector<std::int32_t> kSubscribedEvents{EVENT_SCAN_COMPLETE,   EVENT_SCAN_STOPPED,    EVENT_ENGINE_ENDS,
+                                                  EVENT_CONNECTION_LOST, EVENT_START_FAILED,    EVENT_START_CANCELLED};
 // Site property of the scan's status (3: complete) and the action that ends an unfinished
 // scan's remaining work.
 constexpr std::int32_t kScanStatusProperty = 65;
@@ -34,6 +35,17 @@ constexpr std::int32_t kScanComplete = 3;
 constexpr std::int32_t kBaselineTaskOffset = 3000;
 constexpr std::int32_t kComparisonTaskOffset = 4000;
 constexpr auto kProgressInterval = std::chrono::seconds(1);
+// How long an engine may hold no scan (its status 0, or no answer about it) before the run
+// ends as not completed: MonitorSettings\ScanStartTimeLimit, in seconds.
+constexpr const char* kScanStartLimitValue = "ScanStartTimeLimit";
+constexpr int kDefaultScanStartLimit = 300;
+constexpr std::int32_t kScanStatusReady = 0;
+
+std::chrono::seconds ScanStartLimit()
+{
+    const int seconds = MonitorProfileInt(kMonitorSettingsSection, kScanStartLimitValue, kDefaultScanStartLimit);
+    return std::chrono::seconds(seconds > 0 ? seconds : kDefaultScanStartLimit);
+}
 
 void TraceFailure(const char* call, HRESULT status)
 {
@@ -66,7 +78,7 @@ std::unique_ptr<CActiveTask> CEngineTask::Create(CActiveTaskArray& set, CSchedul
 }
 
 CEngineTask::CEngineTask(CActiveTaskArray& set, CScheduleInfo* event, CEngineBus& bus)
-    : CActiveTask(set, event, kTaskRun, 1), m_bus(bus)
+    : CActiveTask(set, event, kTaskRun, 1), m_bus(bus), m_scanStartLimit(ScanStartLimit())
 {
 }
 
@@ -105,6 +117,7 @@ bool CEngineTask::CreateEngine(int side)
         return false;
     }
     s.server = s.engine->serverName();
+    s.lastScanSign = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -205,6 +218,18 @@ void CEngineTask::OnEngineEvent(int side, std::uint32_t message)
         EndRun(kResultNotCompleted);
         return;
     }
+    if (message == MessageOfEvent(EVENT_START_FAILED)) {
+        // The engine took the start and then could not open the site.
+        RuntimeTrace(crGeneral1, "Task %lx: the scan failed to start\n", static_cast<unsigned long>(m_dwId));
+        LogLine("The scan failed to start");
+        EndRunWithCode(m_startFailureCode[side]);
+        return;
+    }
+    if (message == MessageOfEvent(EVENT_START_CANCELLED)) {
+        LogLine("Not completed: the scan was cancelled before it started");
+        EndRun(kResultNotCompleted);
+        return;
+    }
     if (message == MessageOfEvent(EVENT_SCAN_COMPLETE) || message == MessageOfEvent(EVENT_SCAN_STOPPED) ||
         message == MessageOfEvent(EVENT_CONNECTION_LOST))
         OnSiteExpansionComplete(side);
@@ -229,11 +254,28 @@ void CEngineTask::Tick()
         EngineSide& s = m_sides[side];
         if (!s.engine)
             continue;
+        // An engine that holds no scan sends no event that would end the run.
+        std::int32_t scanStatus = kScanStatusReady;
+        const HRESULT asked = s.engine->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, scanStatus);
+        if (asked == RPC_E_DISCONNECTED) {
+            // The object or its server went without the bus telling yet.
+            OnServerLost();
+            return;
+        }
+        if (SUCCEEDED(asked) && scanStatus != kScanStatusReady)
+            s.lastScanSign = now;
+        else if (now - s.lastScanSign > m_scanStartLimit) {
+            RuntimeTrace(crGeneral1, "Task %lx: the engine holds no scan\n", static_cast<unsigned long>(m_dwId));
+            LogLine("Not completed: the scanning engine did not start the scan");
+            EndRun(kResultNotCompleted);
+            return;
+        }
+        if (FAILED(asked))
+            continue;  // an engine that does not answer is not asked twice a tick
         std::int32_t stage = 0;
         std::uint32_t done = 0, left = 0;
         const HRESULT status = s.engine->call([](CCrandleProxy& e) { return e.GetScanInfo(); }, stage, done, left);
         if (status == RPC_E_DISCONNECTED) {
-            // The server went without the bus telling yet.
             OnServerLost();
             return;
         }
@@ -301,6 +343,7 @@ void CEngineTask::ShutDownScanner()
 CExternalTask::CExternalTask(CActiveTaskArray& set, CScheduleInfo* event, CEngineBus& bus) : CEngineTask(set, event, bus)
 {
     RuntimeTrace(crGeneral1, "*** Thorough check ***\n");
+    m_startFailureCode[kBaseline] = 100;
     BeginRun();
     if (!CreateEngine(kBaseline) || !Subscribe(kBaseline)) {
         EndRun(kResultNotCompleted);
@@ -322,6 +365,8 @@ CExternalTask::CExternalTask(CActiveTaskArray& set, CScheduleInfo* event, CEngin
 CCompareTask::CCompareTask(CActiveTaskArray& set, CScheduleInfo* event, CEngineBus& bus) : CEngineTask(set, event, bus)
 {
     RuntimeTrace(crGeneral1, "*** Site Comparison ***\n");
+    m_startFailureCode[kBaseline] = 101;
+    m_startFailureCode[kComparison] = 102;
     BeginRun();
     // Both engines in one server: the baseline's compares the two site maps.
     if (!CreateEngine(kBaseline) || !CreateEngine(kComparison)) {
@@ -373,6 +418,7 @@ CCrashRecoveryTask::CCrashRecoveryTask(CActiveTaskArray& set, CScheduleInfo* eve
     : CEngineTask(set, event, bus)
 {
     RuntimeTrace(crGeneral1, "Starting Crash Recovery\n");
+    m_startFailureCode[kBaseline] = 109;
     CStartupParms parameters = SettingsOf(event->m_siteSettings, event->m_strSite);
     const std::string recoveryFile = parameters.m_sRecoveryFile;
     // From now on the event is an analysis again, whatever follows.

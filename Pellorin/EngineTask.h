@@ -4,9 +4,12 @@
 // or site maps, and the recovery of a crashed scan. Each run makes fresh engine objects in
 // the user's engine server (both of a comparison in the same server, which compares them),
 // each advised with an event sink of its own and subscribed to the events that end a scan:
-// 9 complete, 10 stopped and 12 connection lost complete that side; 11 (the engine ends)
-// and the server leaving the bus end the run as not completed, with a line in the event
-// log. Progress is asked of the engines at most once a second.
+// 9 complete, 10 stopped and 12 connection lost complete that side; 2 (the start failed
+// after the engine took it) fails the run as a refused start does; 1 (the start cancelled),
+// 11 (the engine ends), the server or the engine object leaving, and an engine that holds no
+// scan for longer than MonitorSettings\ScanStartTimeLimit seconds (300) end the run as not
+// completed, with a line in the event log. Progress is asked of the engines at most once a
+// second.
 //
 // The completion (ScanCompletion.cpp) saves the site map "~t<id hex>.vts", writes the HTML
 // reports when the event asks for them, has the engine write the problem report
@@ -97,12 +100,17 @@ protected:
         std::uint32_t cookie = 0;
         std::string server;
         Progress progress;
+        // The last time the engine answered that it holds a scan (or was made).
+        std::chrono::steady_clock::time_point lastScanSign{};
     };
     CEngineBus& m_bus;
     EngineSide m_sides[2];
     bool m_bBaselineDone = false;
     bool m_bComparisonDone = false;
     bool m_bInCompletion = false;
+    // The exit code (counted) of a side whose engine announces that its scan failed to start.
+    int m_startFailureCode[2] = {100, 100};
+    const std::chrono::seconds m_scanStartLimit;
     std::chrono::steady_clock::time_point m_lastProgress{};
 };
 

@@ -14,6 +14,8 @@
 //   MonitorSettings\DialupConnectCommand, DialupDisconnectCommand, DialupTimeLimit: the
 //                                 dial-up connection's commands and limit (Dialup.h)
 //   MailPrefs\SmtpTestTimeout     seconds the event sheet waits for a new SMTP server to greet (10)
+//   MonitorSettings\ScanStartTimeLimit  seconds an engine run may hold no scan before it ends as
+//                                 not completed (300)
 
 #include <string>
 #include <vector>

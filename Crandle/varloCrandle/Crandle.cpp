@@ -221,6 +221,14 @@ HRESULT CCrandle::StartScan()
     if (TakeUrlUserInfo(m_params.m_sStartURI, userName, password))
         m_params.m_realms.Add(CRealm(CVFile::kRootRealm, userName, password));
     TakeUrlUserInfo(m_params.m_sSiteRoot, userName, password);
+    // A local site named by its path scans as its file address, the form the site manager
+    // reads and the scan-plan editor writes.
+    if (m_params.m_nHomePageType == TStartupParameters::kLocalSite) {
+        if (m_params.m_sStartURI.starts_with('/'))
+            m_params.m_sStartURI = AddressBesideFile(m_params.m_sStartURI, {});
+        if (m_params.m_sSiteRoot.starts_with('/'))
+            m_params.m_sSiteRoot = AddressBesideFile(m_params.m_sSiteRoot, {});
+    }
     // The site manager reads the XML record: it takes what was set piece by piece as well.
     m_params.ExportToStartupParameters(m_paramsXml);
     manager->apply_thread_count();

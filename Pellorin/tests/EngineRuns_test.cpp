@@ -12,6 +12,7 @@
 #include "FixtureSite.h"
 #include "LoopbackPeers.h"
 #include "MonitorController.h"
+#include "MonitorSettings.h"
 #include "NginxPeer.h"
 #include "Patience.h"
 #include "PrivateBus.h"
@@ -123,6 +124,30 @@ protected:
         if (more)
             more(parameters);
         ASSERT_TRUE(block.StoreSettings(parameters));
+    }
+    // Adds an analysis of a site with its settings, not scheduled.
+    CScheduleInfo* AddAnalysis(const std::string& name, const std::string& start)
+    {
+        return Add([&](CScheduleInfo& event) {
+            event.m_strName = name;
+            event.m_nEventType = kEventAnalyzeSite;
+            event.m_strSite = start;
+            Settings(event.m_siteSettings, event.m_strSite);
+        });
+    }
+    // Starts the last event of the list now; the bus name and object path of its engine.
+    bool StartNowAndFindEngine(CScheduleInfo* analysis, std::string& server, std::string& path)
+    {
+        return m_controller->Call([&] {
+            if (!m_controller->Commands().StartNow(g_eventList.size() - 1).done)
+                return false;
+            auto* task = dynamic_cast<CEngineTask*>(m_tasks.FindTask(analysis->m_dwEventId));
+            if (!task || !task->Engine(CEngineTask::kBaseline))
+                return false;
+            server = task->Engine(CEngineTask::kBaseline)->serverName();
+            path = task->Engine(CEngineTask::kBaseline)->objectPath();
+            return true;
+        });
     }
     // Waits until the event has run to its end (its task gone); false after the limit.
     bool AwaitEnd(CScheduleInfo* event, std::chrono::seconds limit = kRunLimit)
@@ -345,23 +370,9 @@ TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStop
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        CScheduleInfo* analysis = Add([&](CScheduleInfo& event) {
-            event.m_strName = c.title;
-            event.m_nEventType = kEventAnalyzeSite;
-            event.m_strSite = site.peer.url("/index.html");
-            Settings(event.m_siteSettings, event.m_strSite);
-        });
+        CScheduleInfo* analysis = AddAnalysis(c.title, site.peer.url("/index.html"));
         std::string server, path;
-        ASSERT_TRUE(m_controller->Call([&] {
-            if (!m_controller->Commands().StartNow(g_eventList.size() - 1).done)
-                return false;
-            auto* task = dynamic_cast<CEngineTask*>(m_tasks.FindTask(analysis->m_dwEventId));
-            if (!task || !task->Engine(CEngineTask::kBaseline))
-                return false;
-            server = task->Engine(CEngineTask::kBaseline)->serverName();
-            path = task->Engine(CEngineTask::kBaseline)->objectPath();
-            return true;
-        }));
+        ASSERT_TRUE(StartNowAndFindEngine(analysis, server, path));
         std::this_thread::sleep_for(1s);  // a few pages into the scan
         {
             auto connection = sdbus::createSessionBusConnection();
@@ -381,12 +392,7 @@ TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStop
     }
 
     // Stop Now: the run ends at once as stopped, its engine released.
-    CScheduleInfo* stopped = Add([&](CScheduleInfo& event) {
-        event.m_strName = "stopped now";
-        event.m_nEventType = kEventAnalyzeSite;
-        event.m_strSite = site.peer.url("/index.html");
-        Settings(event.m_siteSettings, event.m_strSite);
-    });
+    CScheduleInfo* stopped = AddAnalysis("stopped now", site.peer.url("/index.html"));
     const std::size_t index = m_controller->Call([] { return g_eventList.size() - 1; });
     ASSERT_TRUE(m_controller->Call([&] { return m_controller->Commands().StartNow(index).done; }));
     std::this_thread::sleep_for(1s);
@@ -397,6 +403,80 @@ TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStop
         EXPECT_NE(stopped->m_tLastFinished, 0);
         EXPECT_FALSE(m_controller->Commands().StopNow(index).done) << "nothing left to stop";
     });
+}
+
+TEST_F(EngineRuns, AnAnalysisOfALocalFolderNamedByItsPathCompletesWithItsReports)
+{
+    // The site's folder on disk, its start page given as a plain path and as a file address.
+    const fs::path folder = m_dir / "site";
+    testsupport::FixtureSiteOptions options;
+    options.pages = 12;
+    const testsupport::FixtureSite fixture(options);
+    fixture.write(folder);
+    const std::string brokenTarget = fs::path(fixture.facts().brokenTargets().front()).filename().string();
+    struct Case {
+        std::string title;
+        std::string start;
+    };
+    const std::vector<Case> cases = {
+        {"the start page's path", (folder / "index.html").string()},
+        {"the start page's file address", "file://" + (folder / "index.html").string()},
+        {"the folder's path", folder.string() + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path reports = m_dir / ("reports-" + std::to_string(&c - cases.data()));
+        CScheduleInfo* analysis = Add([&](CScheduleInfo& event) {
+            event.m_strName = c.title;
+            event.m_nEventType = kEventAnalyzeSite;
+            event.m_strSite = c.start;
+            Settings(event.m_siteSettings, event.m_strSite);
+            event.m_bReportToFolder = 1;
+            event.m_strReportFolder = reports.string();
+        });
+        ASSERT_TRUE(m_controller->Call([&] { return m_controller->Commands().StartNow(g_eventList.size() - 1).done; }));
+        ASSERT_TRUE(AwaitEnd(analysis));
+        m_controller->Call([&] {
+            // The folder's pages link to files that are not there: a warning, counted once.
+            EXPECT_EQ(analysis->m_nResult, kResultWarning);
+            EXPECT_EQ(analysis->m_nWarnings, 1);
+            EXPECT_EQ(analysis->m_nFailures, 0);
+        });
+        EXPECT_EQ(loopback::runProgram({VARLO_SCAN_PROGRAM, "--load-map", analysis->SiteMapPath(), "--quiet"}), 0);
+        const std::string problems = testsupport::readFile(analysis->ResultTextPath());
+        EXPECT_NE(problems.find(brokenTarget), std::string::npos) << problems;
+        EXPECT_TRUE(fs::exists(reports / "summary.htm"));
+        m_controller->Call([&] { m_controller->Commands().DeleteEvent(g_eventList.size() - 1); });
+    }
+
+}
+
+TEST_F(EngineRuns, AnEngineThatHoldsNoScanEndsTheRunAsNotCompletedWithinTheLimit)
+{
+    constexpr int kLimitSeconds = 3;
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "ScanStartTimeLimit", kLimitSeconds));
+    SiteOnNginx site(24, true);
+    CScheduleInfo* analysis = AddAnalysis("dropped", site.peer.url("/index.html"));
+    std::string server, path;
+    ASSERT_TRUE(StartNowAndFindEngine(analysis, server, path));
+    // Another client has the run's engine start a local scan of a folder that is not there:
+    // the engine refuses it and holds no scan any more, and says nothing to the run.
+    CStartupParms missing;
+    missing.m_sStartURI = (m_dir / "nowhere" / "index.html").string();
+    missing.DeriveHomePageType();
+    std::string xml;
+    missing.WriteXmlText(xml);
+    {
+        auto connection = sdbus::createSessionBusConnection();
+        connection->enterEventLoopAsync();
+        CCrandleClient attached(*connection, server, path);
+        EXPECT_EQ(attached.call([&](CCrandleProxy& e) { return e.StartScan(xml); }), E_FAIL);
+    }
+    const auto refused = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AwaitEnd(analysis, 60s * testsupport::kPatienceFactor));
+    EXPECT_GE(std::chrono::steady_clock::now() - refused, std::chrono::seconds(kLimitSeconds - 1));
+    EXPECT_EQ(Result(analysis), kResultNotCompleted);
+    EXPECT_NE(Log().find(",Not completed: the scanning engine did not start the scan,"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -224,6 +224,16 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
     MonitorRun missing({"-run:nobody"}, m_dir / "missing");
     EXPECT_EQ(missing.Wait(), 2);
     EXPECT_NE(missing.Output().find("There is no event \"nobody\"."), std::string::npos) << missing.Output();
+
+    // The site's folder on disk, its start page named by its path: the run ends with its result.
+    Stored("nightly");
+    AddAnalysis("local", 0, (m_site.www() / "index.html").string());
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+    MonitorRun local({"-run:local"}, m_dir / "local");
+    EXPECT_EQ(local.Wait(), 1) << local.Output();
+    EXPECT_NE(local.Output().find(",Warning,Analyze site,local\n"), std::string::npos) << local.Output();
+    EXPECT_TRUE(fs::exists(Stored("local")->ResultTextPath()));
 }
 
 TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNothingAfterIt)

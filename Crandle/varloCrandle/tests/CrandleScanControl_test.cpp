@@ -111,6 +111,38 @@ TEST_F(EngineScanControl, ALocalStartFolderThatIsMissingIsReportedWithTheWholeSi
         << trace;
 }
 
+TEST_F(EngineScanControl, ALocalStartNamedByItsPathScansAsItsFileAddress)
+{
+    enginetest::WriteSite(siteDir.path(), 3);
+    const std::string folder = siteDir.path().string();
+    const std::vector<std::string> starts = {folder + "/index.html", folder + "/", "file://" + folder + "/index.html"};
+    std::uint32_t filesFound = 0;
+    for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        TStartupParameters params;
+        params.start_URI = start;
+        params.DeriveHomePageType();
+        ASSERT_EQ(params.home_page_type, TStartupParameters::kLocalSite);
+        std::string text;
+        params.WriteXml(text);
+        CCrandle engine;
+        ASSERT_EQ(engine.StartScan(text), S_OK);
+        ASSERT_EQ(WaitForStatus(engine, {0, 3}), 3);
+        const TStartupParameters plans = PlansOf(engine);
+        EXPECT_EQ(plans.start_URI, start.starts_with("file://") ? start : "file://" + start);
+        EXPECT_EQ(plans.site_root, "file://" + folder + "/");
+        int stage = 0;
+        std::uint32_t done = 0, left = 0;
+        ASSERT_EQ(engine.GetScanInfo(stage, done, left), S_OK);
+        // Every form of the start finds the same files.
+        if (filesFound == 0)
+            filesFound = done;
+        EXPECT_GT(done, 3u);
+        EXPECT_EQ(done, filesFound);
+        EXPECT_EQ(left, 0u);
+    }
+}
+
 TEST_F(EngineScanControl, MalformedXmlStartsWithTheDefaultParameters)
 {
     CCrandle engine;
