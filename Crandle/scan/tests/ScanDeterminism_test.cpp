@@ -70,7 +70,9 @@ int RunsOr(int suiteRuns)
 // The dates and times the reports print ("12/15/2026 09:41:07 AM", "Tue Dec 15 ...").
 std::string withoutDates(const std::string& text)
 {
-    static const std::regex dates(R"(\d{1,4}[/.-]\d{1,2}[/.-]\d{2,4}|\d{1,2}:\d{2}(:\d{2})?( ?[AP]M)?)");
+    static const std::regex dates(
+        R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} +\d{1,2} \d{1,2}:\d{2}:\d{2} \d{4}|)"
+        R"(\d{1,4}[/.-]\d{1,2}[/.-]\d{2,4}|\d{1,2}:\d{2}(:\d{2})?( ?[AP]M)?)");
     return std::regex_replace(text, dates, "<date>");
 }
 
