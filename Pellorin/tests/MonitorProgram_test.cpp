@@ -115,6 +115,24 @@ std::vector<std::string> ProcessesWith(const char* file, const std::string& text
     return found;
 }
 
+// A site of 20 pages served at 1,000 bytes a second, so that a scan of it is still running
+// seconds after it started.
+struct SlowSite : loopback::NginxPeer {
+    SlowSite() : loopback::NginxPeer(Slow())
+    {
+        testsupport::FixtureSiteOptions options;
+        options.pages = 20;
+        options.fillerBytes = 3000;
+        testsupport::FixtureSite(options).write(www());
+    }
+    static Options Slow()
+    {
+        Options options;
+        options.locations.push_back({"/", {"limit_rate 1000"}, {}});
+        return options;
+    }
+};
+
 class MonitorProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -238,13 +256,7 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
 
 TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNothingAfterIt)
 {
-    loopback::NginxPeer::Options slowOptions;
-    slowOptions.locations.push_back({"/", {"limit_rate 1000"}, {}});
-    loopback::NginxPeer slow(slowOptions);
-    testsupport::FixtureSiteOptions options;
-    options.pages = 20;
-    options.fillerBytes = 3000;
-    testsupport::FixtureSite(options).write(slow.www());
+    SlowSite slow;
     const std::uint32_t id = AddAnalysis("slow", std::time(nullptr) + 2, slow.url("/index.html")).m_dwEventId;
     g_eventList.push_back(std::make_unique<CScheduleInfo>());
     CScheduleInfo& after = *g_eventList.back();
@@ -275,13 +287,7 @@ TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNoth
 
 TEST_F(MonitorProgram, KilledInTheMiddleOfAScanItsPrivateBusAndTheEngineServerOnItEndWithIt)
 {
-    loopback::NginxPeer::Options slowOptions;
-    slowOptions.locations.push_back({"/", {"limit_rate 1000"}, {}});
-    loopback::NginxPeer slow(slowOptions);
-    testsupport::FixtureSiteOptions options;
-    options.pages = 20;
-    options.fillerBytes = 3000;
-    testsupport::FixtureSite(options).write(slow.www());
+    SlowSite slow;
     AddAnalysis("slow", std::time(nullptr) + 2, slow.url("/index.html"));
     ASSERT_TRUE(SaveTasks());
     g_eventList.clear();
