@@ -6,8 +6,11 @@
 #include "ScanTestSupport.h"
 
 #include "E2eSite.h"
+#include "Error.h"
 #include "EventCodes.h"
+#include "LinkGraph.h"
 #include "NginxPeer.h"
+#include "ScanEngine.h"
 #include "SiteMapFile.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +228,9 @@ TEST_F(FixtureSiteCrawl, ARecoverySaveEveryTwoFilesEndsWithTheSameFindings)
 
 // Saves as often as there are workers on a slow site: every save pauses the crawl while
 // both workers are inside a page. The pages in hand finish and count once, nothing is
-// fetched twice, the scan ends as one without saves, and a map saved mid-way loads. A stop
-// that cuts pages short does not count them either.
+// fetched twice, the scan ends as one without saves, and a scan continued from a map saved
+// mid-way ends with the same findings and counts. A stop that cuts pages short does not
+// count them either.
 TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
 {
     // About 60 KB a page at 200 KB a second: a third of a second each.
@@ -276,11 +280,35 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
     EXPECT_EQ(peer.accessLog().size() - plainRequests, plainRequests);
 
     ASSERT_TRUE(std::filesystem::exists(midway));
-    SiteMapContents contents;
-    std::string error;
-    ASSERT_EQ(LoadSiteMapFile(midway.string(), nullptr, contents, error), S_OK) << error;
-    EXPECT_GE(contents.manager->files_done_of(), 2);
-    EXPECT_LT(contents.manager->files_done_of(), manager.files_done_of());
+    {
+        // The scan continued from the map saved mid-way, as the engine continues one after a
+        // crash: the map loaded into a new manager, the links it holds unchecked queued
+        // again, the crawl started on the graph as it is (saving as before). It ends as the
+        // scan that never stopped: the pages the save's pause let finish are in the map as
+        // checked, and they are counted there too.
+        CScanEngine engine;
+        SiteMapContents contents;
+        std::string error;
+        ASSERT_EQ(LoadSiteMapFile(midway.string(), &engine, contents, error), S_OK) << error;
+        CSiteManager& continued = *contents.manager;
+        const int savedDone = continued.files_done_of();
+        EXPECT_GE(savedDone, 2);
+        EXPECT_LT(savedDone, manager.files_done_of());
+        engine.subscribe(continued);
+        continued.apply_thread_count();
+        continued.SetCrashRecovery(contents.paramsXml->num_links_save_map, (dir / "continued.vts").string());
+        ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+        continued.m_bContinueScan = 1;
+        CError startError;
+        continued.initialize(&engine, plan.siteKind, engine.proxy_settings(), startError);
+        ASSERT_FALSE(startError.is_error()) << startError.message_of();
+        ASSERT_TRUE(engine.log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience))
+            << "files done " << continued.files_done_of() << ", links left " << continued.links_left_of();
+        EXPECT_EQ(graphOf(CollectScanFindings(continued), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
+        EXPECT_EQ(continued.files_done_of(), plain.session->manager().files_done_of())
+            << "the map saved mid-way counted " << savedDone << " files done";
+        EXPECT_EQ(continued.links_left_of(), 0);
+    }
 
     // A stop cuts the pages in hand short, also while a save has paused the crawl (the stop
     // and the save's pause both wait for the crawl): the pages go back on the queue uncounted,
