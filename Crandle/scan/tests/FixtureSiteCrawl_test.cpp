@@ -251,7 +251,18 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
 
     FinishedScan plain = runScan(plan);
     ASSERT_EQ(plain.outcome, CScanSession::Outcome::Completed);
-    const std::size_t plainRequests = peer.accessLog().size();
+    // nginx logs a request once its answer has gone out, which may be after the scan has
+    // ended: the log is read once it holds as many lines as expected (or the patience ran
+    // out). A scan asks for robots.txt and for every file once.
+    const auto loggedRequests = [&](std::size_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+        while (peer.accessLog().size() < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return peer.accessLog().size();
+    };
+    const auto plainFiles = static_cast<std::size_t>(plain.session->manager().files_done_of());
+    const std::size_t plainRequests = loggedRequests(plainFiles + 1);
+    EXPECT_EQ(plainRequests, plainFiles + 1);
 
     testsupport::TempDir dir;
     plan.params.num_links_save_map = 2;
@@ -277,15 +288,17 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
     EXPECT_EQ(manager.files_done_of(), plain.session->manager().files_done_of());
     EXPECT_EQ(session.progress().filesDone, plain.session->progress().filesDone);
     EXPECT_EQ(manager.links_left_of(), 0);
-    EXPECT_EQ(peer.accessLog().size() - plainRequests, plainRequests);
+    EXPECT_EQ(loggedRequests(2 * plainRequests) - plainRequests, plainRequests);
 
     ASSERT_TRUE(std::filesystem::exists(midway));
-    {
-        // The scan continued from the map saved mid-way, as the engine continues one after a
-        // crash: the map loaded into a new manager, the links it holds unchecked queued
-        // again, the crawl started on the graph as it is (saving as before). It ends as the
-        // scan that never stopped: the pages the save's pause let finish are in the map as
-        // checked, and they are counted there too.
+    // Scans continued from the map saved mid-way, as the engine continues one: the map
+    // loaded into a new manager and the crawl started on the graph (saving as before) with
+    // the queue as saved (the monitor's crash recovery), or with every link the map holds
+    // unchecked queued again (the desktop program's Continue). Each ends as the scan that
+    // never stopped: the pages the save's pause let finish are in the map as checked, and
+    // they are counted there too.
+    for (const bool queueUnchecked : {false, true}) {
+        SCOPED_TRACE(queueUnchecked ? "every unchecked link queued again" : "the queue as saved");
         CScanEngine engine;
         SiteMapContents contents;
         std::string error;
@@ -297,7 +310,10 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
         engine.subscribe(continued);
         continued.apply_thread_count();
         continued.SetCrashRecovery(contents.paramsXml->num_links_save_map, (dir / "continued.vts").string());
-        ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+        if (queueUnchecked) {
+            ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+        }
+        ASSERT_GT(continued.link_graph().unknown_link_count(), 0u);
         continued.m_bContinueScan = 1;
         CError startError;
         continued.initialize(&engine, plan.siteKind, engine.proxy_settings(), startError);
