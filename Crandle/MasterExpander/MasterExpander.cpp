@@ -334,17 +334,12 @@ bool CMasterExpander::take_back_worker(int i)
     RuntimeTrace(kMasterTrace, "thread now available  .. total %d avail %d ", count,
                  static_cast<int>(freeThreads.size()));
     WorkerEntry& entry = expanders[static_cast<std::size_t>(i)];
-    bool returning = false;
-    bool stoppedMeanwhile = false;
+    settle_link(entry);
     {
         std::lock_guard lock(m_handOverLock);
-        // A worker that held no link (an idle one whose done event a pause set) returns
-        // none: its last link was taken back before and may be in another worker's hands.
-        returning = entry.busy->exchange(false);
         if (static_cast<int>(freeThreads.size()) < count &&
             std::find(freeThreads.begin(), freeThreads.end(), i) == freeThreads.end())
             freeThreads.push_back(i);
-        stoppedMeanwhile = entry.stopsAtHandOver != m_nStops.load();
     }
     ICrawlWorker& worker = *expanders[static_cast<std::size_t>(i)].worker;
     expanders[static_cast<std::size_t>(i)].doneEvent->reset();
@@ -355,15 +350,6 @@ bool CMasterExpander::take_back_worker(int i)
 
     CError& error = worker.error();
     CGraphNode* link = worker.current_link();
-    // A link cut short by a stop keeps its to-do status; it goes back on the queue so that
-    // the resumed scan processes it instead of losing it, and counts once it is done then.
-    if (returning && link && stoppedMeanwhile && link->status != CGraphNode::kDone &&
-        link->status != CGraphNode::kAlias) {
-        link->forced = 1;
-        siteManager->link_graph().push_unknown_link(link, false);
-    } else if (returning) {
-        siteManager->check_crash_recovery();
-    }
     if (error.is_error()) {
         const std::string url = link && link->element.uri() ? link->element.uri()->fullOriginal() : std::string("?");
         RuntimeWarning(kMasterTrace, "Expander %d returned error: %s\nLink: %s", i, error.name_of().c_str(), url.c_str());
@@ -389,6 +375,41 @@ bool CMasterExpander::take_back_worker(int i)
             RuntimeTrace(kMasterTrace, "Thread %d connection with the server has been reestablished", i);
     }
     return true;
+}
+
+void CMasterExpander::settle_link(WorkerEntry& entry)
+{
+    bool stoppedMeanwhile = false;
+    {
+        std::lock_guard lock(m_handOverLock);
+        // A worker that holds no link (an idle one whose done event a pause set, or one whose
+        // link a pause settled) returns none: its last link was settled before and may be in
+        // another worker's hands.
+        if (!entry.busy->exchange(false))
+            return;
+        stoppedMeanwhile = entry.stopsAtHandOver != m_nStops.load();
+    }
+    CGraphNode* link = entry.worker->current_link();
+    // A link cut short by a stop keeps its to-do status; it goes back on the queue so that
+    // the resumed scan processes it instead of losing it, and counts once it is done then.
+    if (link && stoppedMeanwhile && link->status != CGraphNode::kDone && link->status != CGraphNode::kAlias) {
+        link->forced = 1;
+        siteManager->link_graph().push_unknown_link(link, false);
+    } else {
+        siteManager->check_crash_recovery();
+    }
+}
+
+void CMasterExpander::settle_finished_links()
+{
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(expanderCount.load(), 0)),
+                                              expanders.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        // A manual-reset event keeps its signal when it is tested: the take-back after the
+        // pause still sees the worker.
+        if (expanders[i].doneEvent->tryWait())
+            settle_link(expanders[i]);
+    }
 }
 
 bool CMasterExpander::hand_over_or_finish(int& controlTimeout)
@@ -591,10 +612,15 @@ void CMasterExpander::MasterExpanderThread()
             hold_workers();
         bool lookAtWorkers = true;
         switch (control) {
-        case kPause:
+        case kPause: {
             RuntimeTrace(kMasterTrace, "Stopping threads (kPause)");
             controlTimeout = kWaitInfinite;
-            if (waitForExpandersToFinish()) {
+            const bool finished = waitForExpandersToFinish();
+            // The links finished in the pause count (or go back on the queue) now, not at
+            // their take-back after it: a recovery save made in the pause stores them as
+            // done, so its map counts them too.
+            settle_finished_links();
+            if (finished) {
                 siteManager->link_graph().removeNodesMarkedForRemoval();
                 // A crawl that completed before the pause came stays complete, so that a
                 // pause for a recovery save does not start it again.
@@ -617,6 +643,7 @@ void CMasterExpander::MasterExpanderThread()
                 running = false;
             }
             break;
+        }
         case kUpdateCount:
             apply_new_count();
             break;

@@ -74,10 +74,10 @@ public:
     // does not wait for a slow server; the links cut short stay to be done.
     bool stop(bool wait, bool notify, bool cutFetches = false);
     // Signals the master to pause once the links in hand are done, and waits for it as a
-    // stop with wait does. The links in hand finish and count as without a pause; no more
-    // are handed out. whilePaused, when given, runs in the pause; true from it starts the
-    // crawl again before any other pause or stop that waits is carried out. Otherwise the
-    // crawl goes on with start().
+    // stop with wait does. The links in hand finish as without a pause and are counted
+    // before the pause is reached; no more are handed out. whilePaused, when given, runs in
+    // the pause; true from it starts the crawl again before any other pause or stop that
+    // waits is carried out. Otherwise the crawl goes on with start().
     void pause(const std::function<bool()>& whilePaused = {});
     // The master thread's own steps, public for the thread dump and the tests.
     bool updateExpanderCount();
@@ -107,6 +107,13 @@ private:
     void MasterExpanderThread();
     // The steps of one round of the master loop; false when the thread is to end.
     bool take_back_worker(int index);
+    // Settles the link of a worker that has finished it, once: a link cut short by a stop
+    // goes back on the queue uncounted, any other counts as done. A worker that holds no
+    // link settles nothing.
+    void settle_link(WorkerEntry& entry);
+    // Settles the links of the workers that have finished them (in a pause, before anyone
+    // reads the map).
+    void settle_finished_links();
     bool hand_over_or_finish(int& controlTimeout);
     void complete_scan(int& controlTimeout);
     void all_connections_dropped();

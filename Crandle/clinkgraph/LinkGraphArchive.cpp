@@ -299,6 +299,11 @@ void CLinkGraph::rebuild()
             target->in_anchors.push_front(link);
             ++it;
         }
+        // A page with anchored links is among the pages whose links the end of a scan
+        // validates, as it was in the scan that stored it: a scan continued on this map
+        // validates them as well.
+        if (!node->out_anchors.empty())
+            add_unverified(node);
 
         ++done;
         const int percent = percentOf(done, count);

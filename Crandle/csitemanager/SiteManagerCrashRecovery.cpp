@@ -59,6 +59,13 @@ void CSiteManager::CrashRecoveryThread()
         if (state() == kScanning) {
             RuntimeTrace(crThreadControl, "CrashRecoveryThread pausing the crawl");
             m_pMasterExpander->pause([this, endRequests] {
+                // The map written now holds every file counted so far: a save asked for
+                // meanwhile (the pause counts the files finished in it) is this one, and is
+                // not carried out again beside the crawl that goes on.
+                {
+                    std::lock_guard requests(m_crashLock);
+                    m_bCrashSaveRequested = false;
+                }
                 if (m_pEngine)
                     write_crash_file();
                 return state() == kStopped && m_nEndRequests.load() == endRequests;

@@ -218,6 +218,37 @@ TEST_P(MasterExpanderTest, PauseWaitsForBusyWorkersAndResumeGoesOn)
     EXPECT_EQ(manager->m_bStopping.load(), 0);
 }
 
+// A pause (a recovery save's) lets the links in hand finish and counts them before the code
+// run in the pause reads the count: a map saved there counts every link it holds as done,
+// and the take-back after the pause counts none of them again.
+TEST_P(MasterExpanderTest, APauseCountsTheLinksFinishedInItBeforeTheCodeInThePauseRuns)
+{
+    log->gate.close();
+    CMasterExpander& m = makeMaster(2);
+    std::vector<CGraphNode*> nodes;
+    for (const char* page : {"a", "b", "c"})
+        nodes.push_back(queue(std::string("http://site.example/") + page + ".html", 1));
+    ASSERT_TRUE(m.start());
+    ASSERT_TRUE(log->gate.waitForWaiting(2));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        log->gate.open();
+    });
+    int doneInPause = -1;
+    int countedInPause = -1;
+    m.pause([&] {
+        doneInPause = doneCount(nodes);
+        countedInPause = manager->files_done_of();
+        return true;
+    });
+    opener.join();
+    EXPECT_GE(doneInPause, 2);
+    EXPECT_EQ(countedInPause, doneInPause);
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE));
+    EXPECT_EQ(doneCount(nodes), 3);
+    EXPECT_EQ(manager->files_done_of(), 3);
+}
+
 TEST_P(MasterExpanderTest, AStartAfterThePauseTimedOutRunsANewMasterThread)
 {
     CMasterExpander& m = makeMaster(1, 50);

@@ -44,8 +44,8 @@ std::string layoutName(const Layout& layout)
            std::to_string(static_cast<int>(layout.signature));
 }
 
-// The graph every map holds: a home page linking to a page (with an anchored link into
-// it) and showing an image.
+// The graph every map holds: a home page linking to a page of the site (with an anchored
+// link into it) and showing an image.
 class SourceGraph {
 public:
     SourceGraph()
@@ -84,6 +84,7 @@ private:
         CError error;
         CGraphNode* n = graph().insert(element, error, false);
         n->element.set_kind(kind);
+        n->element.set_external(0);
         n->element.set_link_state(kLinkValid);
         n->level = 1;
         return n;
@@ -202,6 +203,10 @@ void expectKnownMap(CSiteManager& manager, const Layout& layout)
     EXPECT_EQ(home->out_anchors.front()->m_pTargetPage, page);
     EXPECT_EQ(home->out_anchors.front()->m_pSourcePage, home);
     ASSERT_EQ(page->in_anchors.size(), 1u);
+    // The page with the anchored link is among the pages whose links the end of a scan
+    // continued on this map validates ("part" is no name the page offers).
+    manager.ValidateAnchorLinks();
+    EXPECT_EQ(home->out_anchors.front()->state_of(), CAnchoredLink::kBroken);
     EXPECT_EQ(image->element.m_nKind, kElementGif);
     EXPECT_EQ(page->element.m_nLinkState, kLinkValid);
 

@@ -6,8 +6,11 @@
 #include "ScanTestSupport.h"
 
 #include "E2eSite.h"
+#include "Error.h"
 #include "EventCodes.h"
+#include "LinkGraph.h"
 #include "NginxPeer.h"
+#include "ScanEngine.h"
 #include "SiteMapFile.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +228,9 @@ TEST_F(FixtureSiteCrawl, ARecoverySaveEveryTwoFilesEndsWithTheSameFindings)
 
 // Saves as often as there are workers on a slow site: every save pauses the crawl while
 // both workers are inside a page. The pages in hand finish and count once, nothing is
-// fetched twice, the scan ends as one without saves, and a map saved mid-way loads. A stop
-// that cuts pages short does not count them either.
+// fetched twice, the scan ends as one without saves, and a scan continued from a map saved
+// mid-way ends with the same findings and counts. A stop that cuts pages short does not
+// count them either.
 TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
 {
     // About 60 KB a page at 200 KB a second: a third of a second each.
@@ -247,7 +251,18 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
 
     FinishedScan plain = runScan(plan);
     ASSERT_EQ(plain.outcome, CScanSession::Outcome::Completed);
-    const std::size_t plainRequests = peer.accessLog().size();
+    // nginx logs a request once its answer has gone out, which may be after the scan has
+    // ended: the log is read once it holds as many lines as expected (or the patience ran
+    // out). A scan asks for robots.txt and for every file once.
+    const auto loggedRequests = [&](std::size_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+        while (peer.accessLog().size() < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return peer.accessLog().size();
+    };
+    const auto plainFiles = static_cast<std::size_t>(plain.session->manager().files_done_of());
+    const std::size_t plainRequests = loggedRequests(plainFiles + 1);
+    EXPECT_EQ(plainRequests, plainFiles + 1);
 
     testsupport::TempDir dir;
     plan.params.num_links_save_map = 2;
@@ -273,14 +288,43 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
     EXPECT_EQ(manager.files_done_of(), plain.session->manager().files_done_of());
     EXPECT_EQ(session.progress().filesDone, plain.session->progress().filesDone);
     EXPECT_EQ(manager.links_left_of(), 0);
-    EXPECT_EQ(peer.accessLog().size() - plainRequests, plainRequests);
+    EXPECT_EQ(loggedRequests(2 * plainRequests) - plainRequests, plainRequests);
 
     ASSERT_TRUE(std::filesystem::exists(midway));
-    SiteMapContents contents;
-    std::string error;
-    ASSERT_EQ(LoadSiteMapFile(midway.string(), nullptr, contents, error), S_OK) << error;
-    EXPECT_GE(contents.manager->files_done_of(), 2);
-    EXPECT_LT(contents.manager->files_done_of(), manager.files_done_of());
+    // Scans continued from the map saved mid-way, as the engine continues one: the map
+    // loaded into a new manager and the crawl started on the graph (saving as before) with
+    // the queue as saved (the monitor's crash recovery), or with every link the map holds
+    // unchecked queued again (the desktop program's Continue). Each ends as the scan that
+    // never stopped: the pages the save's pause let finish are in the map as checked, and
+    // they are counted there too.
+    for (const bool queueUnchecked : {false, true}) {
+        SCOPED_TRACE(queueUnchecked ? "every unchecked link queued again" : "the queue as saved");
+        CScanEngine engine;
+        SiteMapContents contents;
+        std::string error;
+        ASSERT_EQ(LoadSiteMapFile(midway.string(), &engine, contents, error), S_OK) << error;
+        CSiteManager& continued = *contents.manager;
+        const int savedDone = continued.files_done_of();
+        EXPECT_GE(savedDone, 2);
+        EXPECT_LT(savedDone, manager.files_done_of());
+        engine.subscribe(continued);
+        continued.apply_thread_count();
+        continued.SetCrashRecovery(contents.paramsXml->num_links_save_map, (dir / "continued.vts").string());
+        if (queueUnchecked) {
+            ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+        }
+        ASSERT_GT(continued.link_graph().unknown_link_count(), 0u);
+        continued.m_bContinueScan = 1;
+        CError startError;
+        continued.initialize(&engine, plan.siteKind, engine.proxy_settings(), startError);
+        ASSERT_FALSE(startError.is_error()) << startError.message_of();
+        ASSERT_TRUE(engine.log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience))
+            << "files done " << continued.files_done_of() << ", links left " << continued.links_left_of();
+        EXPECT_EQ(graphOf(CollectScanFindings(continued), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
+        EXPECT_EQ(continued.files_done_of(), plain.session->manager().files_done_of())
+            << "the map saved mid-way counted " << savedDone << " files done";
+        EXPECT_EQ(continued.links_left_of(), 0);
+    }
 
     // A stop cuts the pages in hand short, also while a save has paused the crawl (the stop
     // and the save's pause both wait for the crawl): the pages go back on the queue uncounted,
