@@ -527,11 +527,12 @@ public:
     void announce_node_tally(CGraphNode* node, bool up);
     // Reports every node still to verify, in key order, as one warning.
     void dump_unverified_links();
-    // Empties the queue, turns queuing on and queues every node still to verify; true when
-    // any was queued.
+    // Empties the queue of all but the nodes still to do that a link queued, turns queuing
+    // on and queues every node still to verify; true when the queue holds any node.
     bool PushUnVerifiedNodesOntoUnknownLinksList();
-    // The number of nodes still to verify, external ones included.
-    void count_unverified(std::int32_t& count) const;
+    // The number of nodes still to verify, external ones included, and of queued nodes
+    // still to do whose link state is known already.
+    void count_unverified(std::int32_t& count);
     // Empties the queue, turns queuing on, and marks every external node to verify and
     // queues it; returns the queue's size.
     std::size_t queue_external_nodes();
@@ -839,6 +840,9 @@ private:
     void forget_digest(CGraphNode* node);
 
     // The queue (LinkGraphQueue.cpp); the caller holds "unknown_links_door".
+    // The queued nodes, each once, that are still to do and whose link state is known
+    // already (not kLinkNotVerified).
+    std::vector<CGraphNode*> queued_nodes_to_do();
     void queue_forget(const CGraphNode* node);
     void queue_clear();
     // The anchored pages, each under the list's own section.

@@ -9,6 +9,9 @@
 #include "Uri.h"
 #include "VarloRunTime.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 // The category of the virus-name warning.
@@ -210,14 +213,35 @@ void CLinkGraph::dump_unverified_links()
     RuntimeWarning(kGROUP_ALL, "%s", text.c_str());
 }
 
+std::vector<CGraphNode*> CLinkGraph::queued_nodes_to_do()
+{
+    std::vector<CGraphNode*> nodes;
+    std::unordered_set<const CGraphNode*> seen;
+    for (CGraphNode* node : m_UnknownLinks) {
+        if (node->element.m_nLinkState == kLinkNotVerified || node->status == CGraphNode::kDone ||
+            node->status == CGraphNode::kAlias || !seen.insert(node).second)
+            continue;
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
 bool CLinkGraph::PushUnVerifiedNodesOntoUnknownLinksList()
 {
     int pushed = 0;
+    bool queued = false;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         {
+            // A node a link queued and no worker has done yet keeps its place: the link
+            // claimed it once and no later link queues it again. Its link state need not
+            // show that work is left (a folder's files are valid from the folder walk on,
+            // before they are parsed).
             CDoorLock queueLock(unknown_links_door, __FILE_NAME__, __LINE__);
+            const std::vector<CGraphNode*> kept = queued_nodes_to_do();
             queue_clear();
+            for (CGraphNode* node : kept)
+                m_QueueIndex.push_back(m_UnknownLinks, node);
         }
         m_bQueueLinks = 1;
         for (const auto& [key, node] : m_SymbolTable) {
@@ -226,18 +250,21 @@ bool CLinkGraph::PushUnVerifiedNodesOntoUnknownLinksList()
                 ++pushed;
             }
         }
+        queued = unknown_link_count() != 0;
     }
     RuntimeTrace(crG22, "CLinkGraph::PushUnVerifiedNodesOntoUnknownLinksList() - pushed %d unverified links", pushed);
-    return pushed != 0;
+    return queued;
 }
 
-void CLinkGraph::count_unverified(std::int32_t& count) const
+void CLinkGraph::count_unverified(std::int32_t& count)
 {
     count = 0;
     for (const auto& [key, node] : m_SymbolTable) {
         if (node && node->element.m_nLinkState == kLinkNotVerified)
             ++count;
     }
+    CDoorLock queueLock(unknown_links_door, __FILE_NAME__, __LINE__);
+    count += static_cast<std::int32_t>(queued_nodes_to_do().size());
 }
 
 std::size_t CLinkGraph::queue_external_nodes()

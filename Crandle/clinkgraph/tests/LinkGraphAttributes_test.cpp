@@ -210,6 +210,7 @@ TEST_F(LinkGraphAttributes, UnverifiedNodesAreCountedAndQueuedAfresh)
     page->element.m_nLinkState = kLinkNotVerified;
     external->element.m_nLinkState = kLinkNotVerified;
     valid->element.m_nLinkState = kLinkValid;
+    valid->status = CGraphNode::kDone;
     page->retry_count = external->retry_count = 2;
 
     std::int32_t count = -1;
@@ -234,6 +235,33 @@ TEST_F(LinkGraphAttributes, UnverifiedNodesAreCountedAndQueuedAfresh)
     EXPECT_EQ(m_graph->unknown_link_count(), 0u);
     m_graph->count_unverified(count);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(LinkGraphAttributes, QueuedNodesStillToDoKeepTheirPlaceWhenUnverifiedOnesAreQueuedAgain)
+{
+    // A folder's files are valid from the folder walk on: one that a link queued and no
+    // worker has parsed yet is still to do, and no later link queues it again.
+    CGraphNode* file = insert("file:///site/d.htm");
+    file->element.m_nLinkState = kLinkValid;
+    file->status = CGraphNode::kParsePage;
+    file->retry_count = 0;
+    CGraphNode* missing = insert("file:///site/e.htm");
+    missing->element.m_nLinkState = kLinkNotVerified;
+    m_graph->push_unknown_link(file, false);
+    m_graph->push_unknown_link(file, false);
+
+    std::int32_t count = -1;
+    m_graph->count_unverified(count);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(m_graph->PushUnVerifiedNodesOntoUnknownLinksList());
+    EXPECT_EQ(queued(), (std::vector<CGraphNode*> {file, missing}));
+
+    // Once done, it is stale: only the unverified node is queued again.
+    file->status = CGraphNode::kDone;
+    m_graph->count_unverified(count);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(m_graph->PushUnVerifiedNodesOntoUnknownLinksList());
+    EXPECT_EQ(queued(), (std::vector<CGraphNode*> {missing}));
 }
 
 TEST_F(LinkGraphAttributes, ExternalNodesAreMarkedToVerifyAndQueued)

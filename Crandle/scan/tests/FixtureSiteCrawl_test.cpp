@@ -95,6 +95,39 @@ void PrintTo(const Graph& graph, std::ostream* os)
     list("orphans", graph.orphans);
 }
 
+// A scan continued from a saved map, as the engine continues one: the map loaded into a new
+// manager and the crawl started on the graph (saving as before) with the queue as saved (the
+// monitor's crash recovery), or with every link the map holds unchecked queued again (the
+// desktop program's Continue). Failures are reported; manager() is valid only without them.
+struct ContinuedMap {
+    CScanEngine engine;
+    SiteMapContents contents;
+    int savedDone = 0;
+
+    CSiteManager& manager() { return *contents.manager; }
+
+    void run(const std::filesystem::path& map, int siteKind, bool queueUnchecked, const std::string& recoveryFile)
+    {
+        std::string error;
+        ASSERT_EQ(LoadSiteMapFile(map.string(), &engine, contents, error), S_OK) << error;
+        CSiteManager& continued = *contents.manager;
+        savedDone = continued.files_done_of();
+        engine.subscribe(continued);
+        continued.apply_thread_count();
+        continued.SetCrashRecovery(contents.paramsXml->num_links_save_map, recoveryFile);
+        if (queueUnchecked) {
+            ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+        }
+        ASSERT_GT(continued.link_graph().unknown_link_count(), 0u);
+        continued.m_bContinueScan = 1;
+        CError startError;
+        continued.initialize(&engine, siteKind, engine.proxy_settings(), startError);
+        ASSERT_FALSE(startError.is_error()) << startError.message_of();
+        ASSERT_TRUE(engine.log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience))
+            << "files done " << continued.files_done_of() << ", links left " << continued.links_left_of();
+    }
+};
+
 class FixtureSiteCrawl : public ::testing::Test {
 protected:
     testsupport::IsolatedEnvironment environment;
@@ -291,39 +324,20 @@ TEST_F(FixtureSiteCrawl, RecoverySavesAndStopsOnASlowSiteLoseAndRecountNothing)
     EXPECT_EQ(loggedRequests(2 * plainRequests) - plainRequests, plainRequests);
 
     ASSERT_TRUE(std::filesystem::exists(midway));
-    // Scans continued from the map saved mid-way, as the engine continues one: the map
-    // loaded into a new manager and the crawl started on the graph (saving as before) with
-    // the queue as saved (the monitor's crash recovery), or with every link the map holds
-    // unchecked queued again (the desktop program's Continue). Each ends as the scan that
-    // never stopped: the pages the save's pause let finish are in the map as checked, and
-    // they are counted there too.
+    // Scans continued from the map saved mid-way, both ways, each end as the scan that never
+    // stopped: the pages the save's pause let finish are in the map as checked, and they are
+    // counted there too.
     for (const bool queueUnchecked : {false, true}) {
         SCOPED_TRACE(queueUnchecked ? "every unchecked link queued again" : "the queue as saved");
-        CScanEngine engine;
-        SiteMapContents contents;
-        std::string error;
-        ASSERT_EQ(LoadSiteMapFile(midway.string(), &engine, contents, error), S_OK) << error;
-        CSiteManager& continued = *contents.manager;
-        const int savedDone = continued.files_done_of();
+        ContinuedMap continued;
+        ASSERT_NO_FATAL_FAILURE(continued.run(midway, plan.siteKind, queueUnchecked, (dir / "continued.vts").string()));
+        const int savedDone = continued.savedDone;
         EXPECT_GE(savedDone, 2);
         EXPECT_LT(savedDone, manager.files_done_of());
-        engine.subscribe(continued);
-        continued.apply_thread_count();
-        continued.SetCrashRecovery(contents.paramsXml->num_links_save_map, (dir / "continued.vts").string());
-        if (queueUnchecked) {
-            ASSERT_TRUE(continued.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
-        }
-        ASSERT_GT(continued.link_graph().unknown_link_count(), 0u);
-        continued.m_bContinueScan = 1;
-        CError startError;
-        continued.initialize(&engine, plan.siteKind, engine.proxy_settings(), startError);
-        ASSERT_FALSE(startError.is_error()) << startError.message_of();
-        ASSERT_TRUE(engine.log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience))
-            << "files done " << continued.files_done_of() << ", links left " << continued.links_left_of();
-        EXPECT_EQ(graphOf(CollectScanFindings(continued), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
-        EXPECT_EQ(continued.files_done_of(), plain.session->manager().files_done_of())
+        EXPECT_EQ(graphOf(CollectScanFindings(continued.manager()), peer.baseUrl()), graphOf(plain.findings, peer.baseUrl()));
+        EXPECT_EQ(continued.manager().files_done_of(), plain.session->manager().files_done_of())
             << "the map saved mid-way counted " << savedDone << " files done";
-        EXPECT_EQ(continued.links_left_of(), 0);
+        EXPECT_EQ(continued.manager().links_left_of(), 0);
     }
 
     // A stop cuts the pages in hand short, also while a save has paused the crawl (the stop
@@ -360,7 +374,7 @@ struct LargeSite {
         return options;
     }
 
-    LargeSite() : site(optionsFor(10000))
+    explicit LargeSite(std::size_t pageCount = 10000) : site(optionsFor(pageCount))
     {
         site.write(folder.path());
         std::vector<std::string> missingPages;
@@ -389,6 +403,70 @@ struct LargeSite {
     testsupport::TempDir folder;
     std::vector<testsupport::FixtureLink> moved;  // (missing page, where the server sends it)
 };
+
+// A folder scan stopped part way, continued in the same engine as the desktop program
+// continues one (every unchecked link queued again) and from its saved map both ways, finds
+// what the scan that never stopped found. The folder walk lists every file before the crawl;
+// the files no link had reached at the stop are checked once a link reaches them (or as
+// orphans), so their own links are followed too.
+TEST_F(FixtureSiteCrawl, AFolderScanContinuedAfterAStopFindsTheWholeSite)
+{
+    const LargeSite large(3000);
+    const std::string folder = large.folder.path().string();
+    const std::string base = "file://" + folder;
+    const ScanPlan plan = planFor(folder, 4);
+    FinishedScan plain = runScan(plan);
+    ASSERT_EQ(plain.outcome, CScanSession::Outcome::Completed);
+    Graph expected = large.expected();
+    expected.orphans = large.site.facts().orphans;
+    ASSERT_EQ(graphOf(plain.findings, base), expected);
+    const int plainDone = plain.session->manager().files_done_of();
+
+    testsupport::TempDir dir;
+    CScanSession stopped(plan.params, plan.siteKind);
+    std::string message;
+    ASSERT_TRUE(stopped.start(message)) << message;
+    CSiteManager& manager = stopped.manager();
+    // A folder is crawled quickly: the stop comes once the first hundred files are done,
+    // while most of the site waits.
+    const auto deadline = std::chrono::steady_clock::now() + kScanPatience;
+    while (manager.files_done_of() < 100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped.stop();
+    CScanSession::WaitOptions options;
+    options.limit = kScanPatience;
+    ASSERT_EQ(stopped.wait(options), CScanSession::Outcome::Stopped);
+    const int stoppedDone = manager.files_done_of();
+    ASSERT_LT(static_cast<std::size_t>(stoppedDone), large.site.facts().pages.size() / 2)
+        << "the stop came too late to leave most of the site unchecked";
+    const std::filesystem::path map = dir / "stopped.vts";
+    std::string error;
+    ASSERT_EQ(StoreSiteMapFile(map.string(), manager, error), S_OK) << error;
+
+    for (const bool queueUnchecked : {false, true}) {
+        SCOPED_TRACE(queueUnchecked ? "the map continued with every unchecked link queued again"
+                                    : "the map continued with the queue as saved");
+        ContinuedMap continued;
+        ASSERT_NO_FATAL_FAILURE(continued.run(map, plan.siteKind, queueUnchecked, std::string()));
+        EXPECT_EQ(continued.savedDone, stoppedDone);
+        EXPECT_EQ(graphOf(CollectScanFindings(continued.manager()), base), expected);
+        EXPECT_EQ(continued.manager().files_done_of(), plainDone);
+        EXPECT_EQ(continued.manager().links_left_of(), 0);
+    }
+
+    SCOPED_TRACE("continued in the engine that stopped");
+    ASSERT_TRUE(manager.link_graph().PushUnVerifiedNodesOntoUnknownLinksList());
+    manager.m_bContinueScan = 1;
+    manager.m_bStopping = 0;
+    CError startError;
+    manager.initialize(&stopped.engine(), plan.siteKind, stopped.engine().proxy_settings(), startError);
+    ASSERT_FALSE(startError.is_error()) << startError.message_of();
+    ASSERT_TRUE(stopped.engine().log().waitForAny({EVENT_SCAN_COMPLETE}, kScanPatience))
+        << "files done " << manager.files_done_of() << ", links left " << manager.links_left_of();
+    EXPECT_EQ(graphOf(CollectScanFindings(manager), base), expected);
+    EXPECT_EQ(manager.files_done_of(), plainDone);
+    EXPECT_EQ(manager.links_left_of(), 0);
+}
 
 // A crawl of the large site may take minutes in an instrumented build.
 constexpr std::chrono::seconds kLargeSitePatience {240};
