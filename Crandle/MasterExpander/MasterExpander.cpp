@@ -142,8 +142,14 @@ bool CMasterExpander::stop(bool wait, bool notify, bool cutFetches)
     m_controls[kProcessLinks].tryWait();
     // The flag first: a hand-over that sees the new count also sees the flag (and hands
     // nothing over), so a link cut short by this stop always counts as stopped meanwhile.
-    siteManager->m_bStopping = 1;
-    ++m_nStops;
+    // Both change under the hand-over lock, under which a link is taken back: a worker that
+    // ends its link on seeing the flag is taken back only with the new count, and its link
+    // is queued again instead of lost.
+    {
+        std::lock_guard lock(m_handOverLock);
+        siteManager->m_bStopping = 1;
+        ++m_nStops;
+    }
     if (cutFetches) {
         std::lock_guard lock(m_workersLock);
         for (auto& entry : expanders) {

@@ -132,6 +132,7 @@ TEST_F(LocalScanTest, StopPauseAndResumeFromAnotherThreadNeverHang)
         page("p" + std::to_string(i) + ".html", {"p" + std::to_string(i + 1) + ".html", "index.html"});
     ASSERT_FALSE(start().is_error());
 
+    int completesBeforeLastResume = 0;
     std::thread controller([&] {
         for (int round = 0; round < 30; ++round) {
             if (round % 5 == 0)
@@ -139,14 +140,18 @@ TEST_F(LocalScanTest, StopPauseAndResumeFromAnotherThreadNeverHang)
             else
                 manager->pause_scan();
             EXPECT_NE(manager->state(), CSiteManager::kScanning) << round;
+            // The crawl is paused here, so no completion is under way.
+            completesBeforeLastResume = engine.count(EVENT_SCAN_COMPLETE);
             manager->resume_scan();
         }
     });
     controller.join();
-    // Resumed scans may complete more than once; wait for the last one.
-    for (int i = 0; i < 6000 && !(manager->state() == CSiteManager::kComplete && manager->links_left_of() == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Resumed scans may complete more than once. A crawl that completed before the last
+    // pause still shows complete until the master takes the last resume and runs it to the
+    // end again, so only a completion after that resume ends the wait.
+    ASSERT_TRUE(engine.waitForEvent(EVENT_SCAN_COMPLETE, completesBeforeLastResume + 1));
     ASSERT_EQ(manager->state(), CSiteManager::kComplete);
+    EXPECT_EQ(manager->links_left_of(), 0);
     // No page was lost to a pause: every one was fetched after all.
     for (int i = 0; i < kPages; ++i)
         EXPECT_EQ(linkStateOf("p" + std::to_string(i) + ".html"), kLinkValid) << i;

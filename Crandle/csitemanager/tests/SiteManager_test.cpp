@@ -13,6 +13,7 @@
 #include "TestEnvironment.h"
 #include "UriFactory.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -193,15 +194,37 @@ TEST_F(SiteManagerTest, RefreshOfAnAnchorAlsoRefetchesThePageThatLinksToIt)
 
 TEST_F(SiteManagerTest, StopPauseResumeAndCancel)
 {
+    // Each page links one more until the pause has been carried out, so that the scan is
+    // never complete before the master takes the pause, however late that is: a scan whose
+    // last link ends first completes and stays complete through the pause.
+    std::atomic<bool> paused {false};
+    std::atomic<int> pages {0};
+    log->action = [&](int, CGraphNode& node, CError&) {
+        CLinkGraph& graph = manager->link_graph();
+        graph.set_link_state(&node, kLinkValid);
+        graph.set_node_status(&node, CGraphNode::kDone);
+        if (paused.load())
+            return;
+        const std::string url = std::string(kSiteRoot) + "/p" + std::to_string(++pages) + ".html";
+        const std::unique_ptr<CUri> uri = createURIObject(url);
+        CElement element(*uri, manager.get());
+        CError error;
+        CGraphNode* next = graph.insert(element, error, false);
+        ASSERT_NE(next, nullptr);
+        next->level = node.level + 1;
+        graph.push_unknown_link(next, true);
+    };
     log->gate.close();
     ASSERT_FALSE(start().is_error());
     ASSERT_TRUE(log->gate.waitForWaiting(1));
 
+    // The pause most likely waits for the link in hand; either way it ends with links left.
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         log->gate.open();
     });
     manager->pause_scan();
+    paused = true;
     opener.join();
     EXPECT_EQ(manager->state(), CSiteManager::kStopped);
     EXPECT_EQ(engine.count(EVENT_SCAN_STOPPED), 0);
