@@ -93,13 +93,17 @@ wxArrayString Labels(std::initializer_list<const char*> labels)
 
 using Fields = std::vector<std::pair<const char*, wxWindow*>>;
 
-// A column of labels beside their fields (a null field: the label spans the row).
-wxFlexGridSizer* FieldGrid(wxWindow* parent, const Fields& fields)
+// A column of labels beside their fields (a null field: the label spans the row). The labels
+// are also added to labels, when given, so that grids of one page can share a label width.
+wxFlexGridSizer* FieldGrid(wxWindow* parent, const Fields& fields, std::vector<wxWindow*>* labels = nullptr)
 {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1);
     for (const auto& [label, field] : fields) {
-        grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        auto* text = new wxStaticText(parent, wxID_ANY, label);
+        if (labels)
+            labels->push_back(text);
+        grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
         if (field)
             grid->Add(field, 1, wxEXPAND);
         else
@@ -108,12 +112,22 @@ wxFlexGridSizer* FieldGrid(wxWindow* parent, const Fields& fields)
     return grid;
 }
 
+// Gives the labels the width of the widest, so that the fields of several grids line up.
+void AlignLabels(const std::vector<wxWindow*>& labels)
+{
+    int widest = 0;
+    for (wxWindow* label : labels)
+        widest = std::max(widest, label->GetBestSize().x);
+    for (wxWindow* label : labels)
+        label->SetMinSize(wxSize(widest, -1));
+}
+
 // One site area of the first page: its fields in a panel of their own.
-wxPanel* Area(wxWindow* page, const std::function<Fields(wxPanel*)>& fieldsOf)
+wxPanel* Area(wxWindow* page, const std::function<Fields(wxPanel*)>& fieldsOf, std::vector<wxWindow*>& labels)
 {
     auto* area = new wxPanel(page);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(FieldGrid(area, fieldsOf(area)), 0, wxEXPAND);
+    sizer->Add(FieldGrid(area, fieldsOf(area), &labels), 0, wxEXPAND);
     area->SetSizer(sizer);
     return area;
 }
@@ -196,15 +210,17 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent, const Options& options)
     m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
 
     const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
+    std::vector<wxWindow*> labels;  // of the page and every area, one width for all
     m_areas[0] = Area(page, [&](wxPanel* area) -> Fields {
         m_site = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
         return {{"&Site address:", m_site}};
-    });
+    }, labels);
     m_areas[1] = new wxPanel(page);
     m_analyzeSite = new wxTextCtrl(m_areas[1], wxID_ANY, wxString::FromUTF8(m_event.m_strSite), wxDefaultPosition,
                                    wxDefaultSize, wxTE_READONLY);
     auto* analyzeRow = new wxBoxSizer(wxHORIZONTAL);
-    analyzeRow->Add(new wxStaticText(m_areas[1], wxID_ANY, "Site URL"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    labels.push_back(new wxStaticText(m_areas[1], wxID_ANY, "Site URL"));
+    analyzeRow->Add(labels.back(), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     analyzeRow->Add(m_analyzeSite, 1, wxRIGHT, 8);
     analyzeRow->Add(new wxButton(m_areas[1], kSelectId, "Se&lect..."));
     m_areas[1]->SetSizer(analyzeRow);
@@ -219,16 +235,17 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent, const Options& options)
         return {{"Base&line site map:", m_baseline},
                 {"Co&mparison site map:", m_comparison},
                 {"&HTML report location:", m_reportFolder}};
-    });
+    }, labels);
     m_areas[3] = Area(page, [&](wxPanel* area) -> Fields {
         m_program = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
         m_parameters = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
         return {{"Application pa&th:", m_program}, {"Comman&d line parameters:", m_parameters}};
-    });
+    }, labels);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(page, wxID_ANY, "Select Sites and Event Type"), 0, wxBOTTOM, 10);
-    sizer->Add(FieldGrid(page, {{"Event &type:", m_type}, {"&Event name:", m_name}}), 0, wxEXPAND | wxBOTTOM, 10);
+    sizer->Add(FieldGrid(page, {{"Event &type:", m_type}, {"&Event name:", m_name}}, &labels), 0, wxEXPAND | wxBOTTOM, 10);
+    AlignLabels(labels);
     for (wxPanel* area : m_areas)
         sizer->Add(area, 0, wxEXPAND);
     page->SetSizer(sizer);
