@@ -297,22 +297,29 @@ wxWindow* CPellorSheet::BuildSchedulePage(wxWindow* parent)
                                   Labels({kDurationUnits[0], kDurationUnits[1], kDurationUnits[2]}));
     m_durationUnit->SetSelection(fields.durationUnit);
 
+    // The rows' labels share one width, so that their first fields line up.
+    std::vector<wxWindow*> labels;
+    auto label = [&](const char* text) {
+        labels.push_back(new wxStaticText(page, wxID_ANY, text));
+        return labels.back();
+    };
     auto* every = new wxBoxSizer(wxHORIZONTAL);
-    every->Add(new wxStaticText(page, wxID_ANY, "&Run:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    every->Add(label("&Run:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     every->Add(m_kind, 0, wxRIGHT, 8);
     every->Add(m_interval, 0, wxRIGHT, 8);
     every->Add(m_intervalUnit);
     auto* start = new wxBoxSizer(wxHORIZONTAL);
-    start->Add(new wxStaticText(page, wxID_ANY, "Startin&g:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    start->Add(label("Startin&g:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     start->Add(m_startDate, 0, wxRIGHT, 8);
     start->Add(m_startTime);
     auto* weekly = new wxBoxSizer(wxHORIZONTAL);
-    weekly->Add(new wxStaticText(page, wxID_ANY, "Weekly a&t:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    weekly->Add(label("Weekly a&t:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     weekly->Add(m_weeklyTime, 0, wxRIGHT, 8);
     for (wxCheckBox* day : m_weekdays)
         weekly->Add(day, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     auto* after = new wxBoxSizer(wxHORIZONTAL);
-    after->Add(new wxStaticText(page, wxID_ANY, "After e&vent:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    after->Add(label("After e&vent:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    AlignLabels(labels);
     after->Add(m_predecessor, 1);
     auto* limit = new wxBoxSizer(wxHORIZONTAL);
     limit->Add(m_limitDuration, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
