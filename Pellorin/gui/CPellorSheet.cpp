@@ -360,14 +360,18 @@ wxWindow* CPellorSheet::BuildMailPage(wxWindow* parent)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(page, wxID_ANY, "E-mail Notification"), 0, wxBOTTOM, 10);
-    sizer->Add(FieldGrid(page, {{"Sending &rules:", m_mailRule},
-                                {"R&ecipient's e-mail address:", m_recipients},
-                                {"Re&ports at the following URL:", m_reportUrl},
-                                {"Sending method:", nullptr}}),
+    std::vector<wxWindow*> labels;  // of both grids, one width, so that their fields line up
+    sizer->Add(FieldGrid(page,
+                         {{"Sending &rules:", m_mailRule},
+                          {"R&ecipient's e-mail address:", m_recipients},
+                          {"Re&ports at the following URL:", m_reportUrl},
+                          {"Sending method:", nullptr}},
+                         &labels),
                0, wxEXPAND | wxBOTTOM, 8);
     sizer->Add(method, 0, wxLEFT | wxBOTTOM, 8);
-    sizer->Add(FieldGrid(page, {{"SMTP server &address:", m_smtpServer}, {"\"Fr&om\" address:", m_from}}), 0,
+    sizer->Add(FieldGrid(page, {{"SMTP server &address:", m_smtpServer}, {"\"Fr&om\" address:", m_from}}, &labels), 0,
                wxEXPAND | wxBOTTOM, 12);
+    AlignLabels(labels);
     sizer->Add(info);
     page->SetSizer(sizer);
     return page;
