@@ -10,9 +10,7 @@
 #include "com/HResult.h"
 
 #include <algorithm>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
@@ -75,9 +73,6 @@ std::chrono::milliseconds CEngineServer::ConfiguredIdleTime()
 CEngineServer::CEngineServer(sdbus::IConnection& connection, std::chrono::milliseconds idleTime)
     : m_connection(connection), m_idleTime(idleTime), m_lastActivity(std::chrono::steady_clock::now())
 {
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0)
-        throw std::runtime_error("the engine server cannot make its wake-up descriptor");
     m_peers = std::make_unique<platform::com::bus::CBusPeers>(
         connection, [this](const std::string& name) { clientLost(name); });
     m_classObject = std::make_unique<CClassObject>(*this);
@@ -94,7 +89,6 @@ CEngineServer::~CEngineServer()
     }
     objects.clear();
     buryPending();
-    ::close(m_wakeFd);
 }
 
 void CEngineServer::run()
@@ -120,29 +114,14 @@ void CEngineServer::run()
                          static_cast<long long>(m_idleTime.count()));
             break;
         }
-        const auto poll = m_connection.getEventLoopPollData();
-        int timeout = poll.getPollTimeout();
-        if (idleLeft) {
-            // Rounded up, so that the wait does not end just before the idle time is over.
-            const auto left = static_cast<int>(std::min<std::int64_t>(
-                std::chrono::ceil<std::chrono::milliseconds>(*idleLeft).count(), 60 * 60 * 1000));
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
-        pollfd fds[2] = {{poll.fd, poll.events, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, timeout);
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count = 0;
-            while (::read(m_wakeFd, &count, sizeof count) > 0) {
-            }
-        }
+        m_waker.Wait(m_connection, idleLeft);
     }
     buryPending();
 }
 
 void CEngineServer::wake()
 {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    m_waker.Wake();
 }
 
 void CEngineServer::leave()

@@ -14,6 +14,7 @@
 // delivery threads send on the connection and wake the bus thread, which writes out what
 // the bus could not take at once.
 
+#include "com/bus/BusLoopWaker.h"
 #include "com/bus/BusPeers.h"
 
 #include <sdbus-c++/IConnection.h>
@@ -94,6 +95,7 @@ private:
     };
 
     sdbus::IConnection& m_connection;
+    platform::com::bus::CBusLoopWaker m_waker;
     const std::chrono::milliseconds m_idleTime;
     std::unique_ptr<platform::com::bus::CBusPeers> m_peers;
     std::unique_ptr<CClassObject> m_classObject;
@@ -105,5 +107,4 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     std::atomic<bool> m_leaving {false};
     std::atomic<int> m_exitCode {0};
-    int m_wakeFd = -1;
 };

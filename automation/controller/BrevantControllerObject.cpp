@@ -6,10 +6,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -87,9 +84,6 @@ CBrevantControllerObject::CBrevantControllerObject(sdbus::IConnection& connectio
     : m_connection(connection), m_controller(std::move(services)), m_peers(connection, [](const std::string&) {}),
       m_idleTime(idleTime), m_lastAnswer(std::chrono::steady_clock::now())
 {
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0)
-        throw std::runtime_error("the controller cannot make its wake-up descriptor");
     m_worker = std::thread([this] { work(); });
     m_adaptor = std::make_unique<Adaptor>(*this, connection);
 }
@@ -103,7 +97,6 @@ CBrevantControllerObject::~CBrevantControllerObject()
     }
     m_queued.notify_all();
     m_worker.join();
-    ::close(m_wakeFd);
 }
 
 void CBrevantControllerObject::submit(const DriverCall& call, std::function<void(long)> answer)
@@ -135,8 +128,7 @@ void CBrevantControllerObject::work()
 
 void CBrevantControllerObject::wake()
 {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    m_waker.Wake();
 }
 
 void CBrevantControllerObject::answerFinished()
@@ -185,19 +177,6 @@ void CBrevantControllerObject::run()
             m_nameReleased = true;
             continue;
         }
-        const auto poll = m_connection.getEventLoopPollData();
-        int timeout = poll.getPollTimeout();
-        if (idleLeft) {
-            // Rounded up, so that the wait does not end just before the idle time is over.
-            const int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*idleLeft).count());
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
-        pollfd fds[2] = {{poll.fd, poll.events, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, timeout);
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count = 0;
-            while (::read(m_wakeFd, &count, sizeof count) > 0) {
-            }
-        }
+        m_waker.Wait(m_connection, idleLeft);
     }
 }

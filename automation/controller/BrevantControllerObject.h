@@ -14,6 +14,7 @@
 
 #include "AutomateBrevant.h"
 #include "DriverCommandLine.h"
+#include "com/bus/BusLoopWaker.h"
 #include "com/bus/BusPeers.h"
 
 #include <sdbus-c++/IConnection.h>
@@ -59,11 +60,11 @@ private:
     std::optional<std::chrono::steady_clock::duration> idleTimeLeft();
 
     sdbus::IConnection& m_connection;
+    platform::com::bus::CBusLoopWaker m_waker;
     CAutomateBrevant m_controller;
     platform::com::bus::CBusPeers m_peers;
     class Adaptor;
     std::unique_ptr<Adaptor> m_adaptor;
-    int m_wakeFd = -1;
 
     std::mutex m_mutex;
     std::condition_variable m_queued;
