@@ -16,6 +16,7 @@
 
 #include "ErrorText.h"
 #include "ProgramStart.h"
+#include "process/CommandRun.h"
 #include "registry/Registry.h"
 
 extern char** environ;
@@ -112,33 +113,10 @@ bool buildCommand(const std::string& command, std::string& program, std::vector<
     return true;
 }
 
-bool isExecutableFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // A path to an executable file, or a bare name of one on PATH.
 bool isProgram(const std::string& file)
 {
-    if (file.find('/') != std::string::npos)
-        return isExecutableFile(file);
-    const char* path = std::getenv("PATH");
-    if (!path || file.empty())
-        return false;
-    const std::string folders = path;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (folder.empty())
-            folder = ".";
-        if (isExecutableFile(folder + "/" + file))
-            return true;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
+    return !platform::process::FindProgram(file).empty();
 }
 
 bool isOpenVerb(const char* verb) { return !verb || !*verb || strcasecmp(verb, "open") == 0; }

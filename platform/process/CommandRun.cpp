@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -142,20 +142,22 @@ std::string FindProgram(const std::string& name)
 {
     if (name.empty())
         return {};
+    auto runnable = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0;
+    };
     if (name.find('/') != std::string::npos)
-        return ::access(name.c_str(), X_OK) == 0 && !std::filesystem::is_directory(name) ? name : std::string();
+        return runnable(name) ? name : std::string();
     const char* path = std::getenv("PATH");
     const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
     for (std::size_t begin = 0; begin <= folders.size();) {
         std::size_t end = folders.find(':', begin);
         if (end == std::string::npos)
             end = folders.size();
-        const std::string folder = folders.substr(begin, end - begin);
-        if (!folder.empty()) {
-            const std::string candidate = folder + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate))
-                return candidate;
-        }
+        // An empty entry stands for the current folder, as for the shell.
+        const std::string folder = end == begin ? "." : folders.substr(begin, end - begin);
+        if (const std::string candidate = folder + "/" + name; runnable(candidate))
+            return candidate;
         begin = end + 1;
     }
     return {};
