@@ -66,11 +66,25 @@ TreeItem CFileTreeLogic::InsertDummyChild(TreeItem parent)
                              std::make_unique<CFileViewItem>(CFileViewItem {false, false, {}, true}));
 }
 
+void CFileTreeLogic::FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const
+{
+    folded.assign(path.substr(0, std::min(path.find("<default>"), path.size())));
+    if (!m_doc.CaseSensitive())
+        for (char& c : folded)
+            c = lower(c);
+}
+
 void CFileTreeLogic::IndexChildren(TreeItem parent)
 {
-    for (TreeItem child : m_tree.Children(parent))
-        if (const CFileViewItem* data = m_tree.GetData(child); data && !data->m_bPlaceholder)
-            m_index[Fold(data->m_strPath)] = child;
+    const std::vector<TreeItem> children = m_tree.Children(parent);
+    m_index.Reserve(children.size());
+    const ByteLowering lower;
+    std::string folded;
+    for (TreeItem child : children)
+        if (const CFileViewItem* data = m_tree.GetData(child); data && !data->m_bPlaceholder) {
+            FoldInto(folded, data->m_strPath, lower);
+            m_index.Assign(folded, child);
+        }
 }
 
 void CFileTreeLogic::ExpandItem(TreeItem item)
@@ -138,7 +152,7 @@ void CFileTreeLogic::DeleteAllItems()
     m_current = m_anchor = nullptr;
     m_selection.clear();
     m_clipboard.clear();
-    m_index.clear();
+    m_index.Clear();
 }
 
 void CFileTreeLogic::Forget(TreeItem item)
@@ -156,11 +170,8 @@ void CFileTreeLogic::Forget(TreeItem item)
         m_pendingItem = nullptr;
         m_pendingEdit = kEditNone;
     }
-    if (const CFileViewItem* data = m_tree.GetData(item); data && !data->m_bPlaceholder) {
-        const auto found = m_index.find(Fold(data->m_strPath));
-        if (found != m_index.end() && found->second == item)
-            m_index.erase(found);
-    }
+    if (const CFileViewItem* data = m_tree.GetData(item); data && !data->m_bPlaceholder)
+        m_index.Erase(Fold(data->m_strPath), item);
 }
 
 void CFileTreeLogic::DeleteItem(TreeItem item)
@@ -178,10 +189,10 @@ TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
     const std::string target = Fold(UrlToItemPath(text));
     if (target.empty())
         return nullptr;
-    if (const auto found = m_index.find(target); found != m_index.end()) {
-        if (m_tree.HasChildren(found->second))
-            ExpandItem(found->second);
-        return found->second;
+    if (const TreeItem found = m_index.Find(target)) {
+        if (m_tree.HasChildren(found))
+            ExpandItem(found);
+        return found;
     }
     // Down the folders whose paths lead to the target, filling them on the way.
     std::vector<TreeItem> level = m_tree.Children(nullptr);
@@ -198,8 +209,8 @@ TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
         }
         if (m_tree.HasChildren(item) && target.starts_with(path + "/")) {
             ExpandItem(item);
-            if (const auto found = m_index.find(target); found != m_index.end())
-                return found->second;
+            if (const TreeItem found = m_index.Find(target))
+                return found;
             level = m_tree.Children(item);
             i = static_cast<std::size_t>(-1);
         }

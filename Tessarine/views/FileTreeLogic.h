@@ -7,11 +7,11 @@
 // The window (CTSTreeView) turns its events into these calls and shows the tree control.
 
 #include "FileTreeControl.h"
+#include "FileTreeIndex.h"
 
 #include <functional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // What the tree needs of the site document.
@@ -195,6 +195,8 @@ public:
 
 private:
     std::string Fold(std::string path) const;
+    // Fold with the bytes lowered through a table made for a bulk job.
+    void FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const;
     void IndexChildren(TreeItem parent);
     void Forget(TreeItem item);
     void Append(TreeItem item);
@@ -226,5 +228,5 @@ private:
     int m_pendingEdit = kEditNone;
     TreeItem m_pendingItem = nullptr;
     // Folded item paths of the filled items: finding an item does not walk the tree.
-    std::unordered_map<std::string, TreeItem> m_index;
+    FileTreeIndex m_index;
 };
