@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::size_t kFirstCapacity = 64;
+// How many keys ahead AssignAll fetches slots.
+constexpr std::size_t kFetchAhead = 16;
 
 }  // namespace
 
@@ -36,10 +38,28 @@ TreeItem FileTreeIndex::Find(std::string_view key) const
 
 void FileTreeIndex::Assign(std::string_view key, TreeItem item)
 {
+    Reserve(1);
+    AssignHashed(key, Hash(key), item);
+}
+
+void FileTreeIndex::AssignAll(const std::vector<Entry>& entries)
+{
+    Reserve(entries.size());
+    std::vector<std::uint64_t> hashes(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        hashes[i] = Hash(entries[i].key);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + kFetchAhead < entries.size())
+            __builtin_prefetch(&m_slots[hashes[i + kFetchAhead] & mask]);
+        AssignHashed(entries[i].key, hashes[i], entries[i].item);
+    }
+}
+
+void FileTreeIndex::AssignHashed(std::string_view key, std::uint64_t hash, TreeItem item)
+{
     if (!item)
         return;
-    Reserve(1);
-    const std::uint64_t hash = Hash(key);
     Slot& slot = m_slots[Probe(key, hash)];
     if (slot.item) {
         slot.item = item;

@@ -18,6 +18,14 @@ public:
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
     // The key names the item from now on (the item it named before is forgotten).
     void Assign(std::string_view key, TreeItem item);
+    // Assigns each key its item in turn, as Assign does one by one; the table's slots are
+    // fetched from memory ahead of their use, so that a folder of many items is indexed at
+    // the memory's throughput rather than one miss after another.
+    struct Entry {
+        std::string_view key;
+        TreeItem item;
+    };
+    void AssignAll(const std::vector<Entry>& entries);
     // The key goes; with onlyItem set, only while it names that item.
     void Erase(std::string_view key, TreeItem onlyItem = nullptr);
     void Clear();
@@ -33,6 +41,8 @@ private:
         std::uint32_t length = 0;
     };
     static std::uint64_t Hash(std::string_view key);
+    // Assign with the key's hash known.
+    void AssignHashed(std::string_view key, std::uint64_t hash, TreeItem item);
     std::string_view KeyOf(const Slot& slot) const { return std::string_view(m_keys).substr(slot.start, slot.length); }
     // The slot holding the key, or the free slot where it would go.
     std::size_t Probe(std::string_view key, std::uint64_t hash) const;

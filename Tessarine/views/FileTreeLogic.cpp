@@ -68,23 +68,31 @@ TreeItem CFileTreeLogic::InsertDummyChild(TreeItem parent)
 
 void CFileTreeLogic::FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const
 {
-    folded.assign(path.substr(0, std::min(path.find("<default>"), path.size())));
+    const std::size_t start = folded.size();
+    folded.append(path.substr(0, std::min(path.find("<default>"), path.size())));
     if (!m_doc.CaseSensitive())
-        for (char& c : folded)
-            c = lower(c);
+        for (std::size_t i = start; i < folded.size(); ++i)
+            folded[i] = lower(folded[i]);
 }
 
 void CFileTreeLogic::IndexChildren(TreeItem parent)
 {
-    const std::vector<TreeItem> children = m_tree.Children(parent);
-    m_index.Reserve(children.size());
+    // The folded paths side by side in one buffer, then all of them into the index at once.
     const ByteLowering lower;
-    std::string folded;
-    for (TreeItem child : children)
+    std::string keys;
+    std::vector<std::size_t> ends;
+    std::vector<TreeItem> items;
+    for (TreeItem child : m_tree.Children(parent))
         if (const CFileViewItem* data = m_tree.GetData(child); data && !data->m_bPlaceholder) {
-            FoldInto(folded, data->m_strPath, lower);
-            m_index.Assign(folded, child);
+            FoldInto(keys, data->m_strPath, lower);
+            ends.push_back(keys.size());
+            items.push_back(child);
         }
+    std::vector<FileTreeIndex::Entry> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0, start = 0; i < items.size(); start = ends[i++])
+        entries.push_back({std::string_view(keys).substr(start, ends[i] - start), items[i]});
+    m_index.AssignAll(entries);
 }
 
 void CFileTreeLogic::ExpandItem(TreeItem item)

@@ -195,7 +195,7 @@ public:
 
 private:
     std::string Fold(std::string path) const;
-    // Fold with the bytes lowered through a table made for a bulk job.
+    // Appends the folded path, its bytes lowered through a table made for a bulk job.
     void FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const;
     void IndexChildren(TreeItem parent);
     void Forget(TreeItem item);
