@@ -36,6 +36,12 @@ TreeItem FileTreeIndex::Find(std::string_view key) const
     return m_slots[Probe(key, Hash(key))].item;
 }
 
+void FileTreeIndex::Prefetch(std::string_view key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[Hash(key) & (m_slots.size() - 1)]);
+}
+
 void FileTreeIndex::Assign(std::string_view key, TreeItem item)
 {
     Reserve(1);

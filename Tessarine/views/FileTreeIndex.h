@@ -16,6 +16,8 @@ public:
     // The item of the key; nullptr when there is none.
     TreeItem Find(std::string_view key) const;
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+    // Starts fetching the key's slot from memory for a Find soon after.
+    void Prefetch(std::string_view key) const;
     // The key names the item from now on (the item it named before is forgotten).
     void Assign(std::string_view key, TreeItem item);
     // Assigns each key its item in turn, as Assign does one by one; the table's slots are

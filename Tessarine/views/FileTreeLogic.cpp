@@ -41,7 +41,7 @@ CFileTreeLogic::CFileTreeLogic(IFileTreeControl& tree, IFileTreeDocument& doc) :
 
 std::string CFileTreeLogic::Fold(std::string path) const
 {
-    path = CutAtDefault(path);
+    path.resize(std::min(path.find("<default>"), path.size()));
     if (!m_doc.CaseSensitive())
         std::transform(path.begin(), path.end(), path.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -190,11 +190,20 @@ void CFileTreeLogic::DeleteItem(TreeItem item)
     m_tree.DeleteItem(item);
 }
 
-TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
+std::string CFileTreeLogic::UrlKey(const std::string& url) const
 {
     std::string text = url;
     std::replace(text.begin(), text.end(), '\\', '/');
-    const std::string target = Fold(UrlToItemPath(text));
+    return Fold(UrlToItemPath(text));
+}
+
+TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
+{
+    return SelectItemForKey(UrlKey(url));
+}
+
+TreeItem CFileTreeLogic::SelectItemForKey(const std::string& target)
+{
     if (target.empty())
         return nullptr;
     if (const TreeItem found = m_index.Find(target)) {
@@ -694,20 +703,42 @@ void CFileTreeLogic::SetDeploymentMark(const std::string& url, bool mark)
 {
     if (url.empty())
         return;
-    const TreeItem item = SelectItemForNode(url);
+    auto hint = m_doc.DeploymentMarks().end();
+    SetDeploymentMark(url, UrlKey(url), mark, hint);
+}
+
+void CFileTreeLogic::SetDeploymentMark(const std::string& url, const std::string& key, bool mark,
+                                       std::set<std::string>::iterator& hint)
+{
+    const TreeItem item = SelectItemForKey(key);
     if (!item || IsPlaceholder(item))
         return;
-    if (mark)
-        m_doc.DeploymentMarks().insert(url);
-    else
-        m_doc.DeploymentMarks().erase(url);
+    // A folder's children come in order: each mark goes in right after the one before
+    // rather than down the whole set again.
+    std::set<std::string>& marks = m_doc.DeploymentMarks();
+    if (mark) {
+        const auto added = marks.insert(hint, url);
+        hint = added == std::prev(marks.end()) ? marks.end() : std::next(added);
+    } else {
+        marks.erase(url);
+    }
     if (m_tree.GetData(item)->m_bFolder) {
         ExpandItem(item);
-        std::vector<std::string> children;
+        std::vector<std::string> urls;
         for (TreeItem child : m_tree.Children(item))
-            children.push_back(GetUrlFromTreeItem(child));
-        for (const std::string& child : children)
-            SetDeploymentMark(child, mark);
+            urls.push_back(GetUrlFromTreeItem(child));
+        std::vector<std::string> keys;
+        keys.reserve(urls.size());
+        for (const std::string& child : urls)
+            keys.push_back(child.empty() ? std::string() : UrlKey(child));
+        // Each child's item is looked up in turn; the index's slots are fetched ahead.
+        constexpr std::size_t kFetchAhead = 16;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            if (i + kFetchAhead < keys.size())
+                m_index.Prefetch(keys[i + kFetchAhead]);
+            if (!urls[i].empty())
+                SetDeploymentMark(urls[i], keys[i], mark, hint);
+        }
     }
     SetMarkImages(item, mark);
 }

@@ -210,6 +210,14 @@ private:
     // below the old one); an open folder stays open.
     void Refill(TreeItem folder);
     void SetMarkImages(TreeItem item, bool mark);
+    // SetDeploymentMark of a URL whose index key is known, with the place in the marks where
+    // the last one went in (marks are only added or only removed on the way, so the place
+    // stays valid).
+    void SetDeploymentMark(const std::string& url, const std::string& key, bool mark,
+                           std::set<std::string>::iterator& hint);
+    // The index key of a page URL, and SelectItemForNode by that key.
+    std::string UrlKey(const std::string& url) const;
+    TreeItem SelectItemForKey(const std::string& key);
 
     IFileTreeControl& m_tree;
     IFileTreeDocument& m_doc;
