@@ -53,20 +53,47 @@ std::vector<std::uint32_t> SortedChildOrder(const std::vector<FileTreeChild>& ch
             keys.push_back(lower(c));
     }
     starts.push_back(keys.size());
-    const auto key = [&](std::uint32_t i) {
-        return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+    // The children of a folder share the folder's path: comparisons start after what all
+    // keys share, and the next 8 bytes, read as one number, settle most of them.
+    std::size_t shared = children.empty() ? 0 : starts[1];
+    for (std::size_t i = 1; i < children.size() && shared > 0; ++i) {
+        const std::string_view first = std::string_view(keys).substr(0, shared);
+        const std::string_view key = std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+        shared = std::mismatch(first.begin(), first.end(), key.begin(), key.end()).first - first.begin();
+    }
+    const auto rest = [&](std::uint32_t i) {
+        return std::string_view(keys).substr(starts[i] + shared, starts[i + 1] - starts[i] - shared);
     };
-    // Folders before files, then the lower-cased keys byte for byte (as unsigned bytes).
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        if (children[a].folder != children[b].folder)
-            return children[a].folder;
-        return key(a) < key(b);
+    struct Sortable {
+        std::uint64_t head;  // the first 8 bytes after the shared part, high byte first, zeros after the end
+        std::uint32_t index;
+        bool folder;
     };
-    std::vector<std::uint32_t> order(children.size());
-    std::iota(order.begin(), order.end(), 0U);
+    std::vector<Sortable> order;
+    order.reserve(children.size());
+    for (std::uint32_t i = 0; i < children.size(); ++i) {
+        const std::string_view tail = rest(i);
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < tail.size() ? static_cast<unsigned char>(tail[b]) : 0U);
+        order.push_back({head, i, children[i].folder});
+    }
+    // Folders before files, then the lower-cased keys byte for byte (as unsigned bytes); equal
+    // heads fall back to the whole keys (a zero byte and the end look alike in a head).
+    const auto before = [&](const Sortable& a, const Sortable& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        if (a.head != b.head)
+            return a.head < b.head;
+        return rest(a.index) < rest(b.index);
+    };
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
-    return order;
+    std::vector<std::uint32_t> positions;
+    positions.reserve(order.size());
+    for (const Sortable& entry : order)
+        positions.push_back(entry.index);
+    return positions;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -113,13 +114,26 @@ TEST_F(FileTreeLogic, FillsTheTopOpensTheSiteFolderAndListsFoldersBeforeFilesWit
 TEST(FillTreeFolder, LeavesTheChildrenInTheOrderOfASortOfTheListedOnes)
 {
     const auto child = [](const std::string& name, bool folder) { return FileTreeChild {name, "/s/" + name, folder, 0}; };
-    const std::vector<std::vector<FileTreeChild>> lists {
+    std::vector<std::vector<FileTreeChild>> lists {
         {child("b.htm", false), child("Z", true), child("A.htm", false), child("a", true), child("c.htm", false)},
         {child("a.htm", false), child("A.HTM", false), child("a.htm", false), child("B", true), child("b", true)},
         {child("page10.html", false), child("page1.html", false), child("Page1.html", false), child("page", true)},
+        // Names alike in their first 8 bytes, a name that is all the others share, a zero byte.
+        {child("abcdefghij1", false), child("ABCDEFGHIJ0", false), child("abcdefghij0", false), child("ab", false),
+         child(std::string("ab\0", 3), false), child("", false), child("abcdefgh", false)},
         {child("x", true)},
         {},
     };
+    // Many names of few letters in both cases and of every length up to 12, folders among them.
+    std::mt19937 random(6);
+    std::vector<FileTreeChild> generated;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name(random() % 13, ' ');
+        for (char& c : name)
+            c = "aAbB0\x80"[random() % 6];
+        generated.push_back(child(name, random() % 10 == 0));
+    }
+    lists.push_back(generated);
     const auto icons = [](const FileTreeChild& c, const CFileViewItem&, int& image, int& selected) {
         FileItemIcons(c.folder, c.fileFlags, false, false, image, selected);
     };
