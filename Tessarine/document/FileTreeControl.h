@@ -4,6 +4,7 @@
 // are opaque handles (nullptr: none; as a parent, the top level), each real item carries a
 // CFileViewItem that the tree owns and frees with the item.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -26,6 +27,17 @@ struct CFileViewItem {
 // The order of a folder's children: a missing record compares equal, folders before files,
 // then the paths lower-cased, byte for byte. Negative, 0 or positive.
 int CompareFileViewItems(const CFileViewItem* a, const CFileViewItem* b);
+
+// Bytes lower-cased as std::tolower does in the current locale, looked up in a table made
+// once for a bulk job (a folder's children), not once for each byte.
+class ByteLowering {
+public:
+    ByteLowering();
+    char operator()(char c) const { return static_cast<char>(m_table[static_cast<unsigned char>(c)]); }
+
+private:
+    std::array<unsigned char, 256> m_table {};
+};
 
 // Icons of the tree's image strip.
 enum FileTreeIcon : int {
@@ -55,8 +67,8 @@ void FileItemIcons(bool folder, int fileFlags, bool marked, bool activeContent, 
 
 // Fills a folder with its children (parent null: the top level, whose first folder is
 // bold): the parent's placeholder goes, each child is appended with its data (a folder with
-// a placeholder child so that it can be opened), icons as iconsOf says, then the children
-// are sorted. Folders of many children draw once.
+// a placeholder child so that it can be opened), icons as iconsOf says, in the order of
+// CompareFileViewItems (equal children as listed). Folders of many children draw once.
 void FillTreeFolder(IFileTreeControl& tree, TreeItem parent, const std::vector<FileTreeChild>& children,
                     const std::function<void(const FileTreeChild&, const CFileViewItem&, int&, int&)>& iconsOf);
 

@@ -277,12 +277,15 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
     }
     std::vector<FileTreeChild> items;
     items.reserve(children.size());
-    for (const viewstructs::FileViewInfo& child : children)
-        items.push_back({std::get<0>(std::get<0>(child)), std::get<1>(std::get<0>(child)), std::get<1>(child) == 1,
-                         std::get<2>(child)});
+    for (viewstructs::FileViewInfo& child : children)
+        items.push_back({std::move(std::get<0>(std::get<0>(child))), std::move(std::get<1>(std::get<0>(child))),
+                         std::get<1>(child) == 1, std::get<2>(child)});
+    children = {};
     const bool lowerCase = !m_ScanParameters.case_sensitive;
+    // The URL of an item only matters with deployment marks or Quintor entries to look up.
+    const bool urlsNeeded = !m_DeploymentMarks.empty() || !m_ScanParameters.quintor.empty();
     FillTreeFolder(tree, parent, items, [&](const FileTreeChild& child, const CFileViewItem& data, int& image, int& selected) {
-        const std::string url = ItemUrl(data.m_strPath);
+        const std::string url = urlsNeeded ? ItemUrl(data.m_strPath) : std::string();
         const bool marked = !url.empty() && m_DeploymentMarks.contains(url);
         const bool active = !child.folder && !m_ScanParameters.quintor.empty() && !url.empty() &&
                             m_ScanParameters.quintor.contains(normalizeUriText(url, lowerCase));

@@ -14,6 +14,7 @@
 #include "UserInput.h"
 
 #include "E2eSite.h"
+#include "MemoryFileTree.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,51 @@ TEST_F(FileViewLocalSite, LabelEditsReachTheFilePortOnlyWhenCommittedWithAValidN
     ASSERT_TRUE(session.Pump([&] { return port.calls.size() == 2; }, std::chrono::seconds(20)));
     EXPECT_EQ(port.calls.back(), "rename " + urlOf("news/latest.html") + " " + urlOf("news/renamed.html"));
     EXPECT_EQ(childNames(news), (std::vector<std::string>{"New Folder", "archive.html", "renamed.html"}));
+}
+
+// A folder of many pages in the window's tree control: the fill leaves its children in the
+// tree's order (folders first, then the paths without regard to case), as a sort of the
+// listed children leaves them, and the view shows the folder's first entries.
+TEST(FileViewLargeFolder, AFolderOfManyPagesOpensInTheTreesOrder)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "File View", wxPoint(60, 40), wxSize(360, 520));
+    auto* view = new CTSTreeView(frame, wxID_ANY);
+    frame->Show();
+    IFileTreeControl& tree = view->Control();
+    const auto icons = [](const FileTreeChild& child, const CFileViewItem&, int& image, int& selected) {
+        FileItemIcons(child.folder, child.fileFlags, false, false, image, selected);
+    };
+    constexpr int kPages = 3000;
+    std::vector<FileTreeChild> pages;
+    for (int i = kPages; i-- > 0;) {
+        const std::string name = (i % 7 == 0 ? "Page" : "page") + std::to_string(i) + ".html";
+        pages.push_back({name, "/site/big/" + name, false, i % 3});
+    }
+    pages.push_back({"Images", "/site/big/Images", true, 0});
+    pages.push_back({"archive", "/site/big/archive", true, 0});
+    FillTreeFolder(tree, nullptr, {{"big", "/site/big", true, 0}}, icons);
+    const TreeItem big = tree.FirstRoot();
+    FillTreeFolder(tree, big, pages, icons);
+    tree.Expand(big);
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+
+    MemoryFileTree sorted;
+    const TreeItem folder = sorted.AppendItem(nullptr, "big", 0, 0, nullptr);
+    for (const FileTreeChild& page : pages)
+        sorted.AppendItem(folder, page.rawText, 0, 0, std::make_unique<CFileViewItem>(CFileViewItem {page.folder, false, page.key, false}));
+    sorted.SortChildren(folder);
+    const std::vector<TreeItem> shown = tree.Children(big);
+    const std::vector<std::string> expected = sorted.ChildTexts(folder);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(tree.GetText(shown[i]), expected[i]) << "child " << i;
+    EXPECT_EQ(tree.GetImage(shown[0]), kIconFolder);
+    EXPECT_TRUE(tree.IsExpanded(big));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/file-view-large-folder.png"));
+    frame->Destroy();
+    session.Pump([] { return false; }, std::chrono::milliseconds(100));
 }
 
 }  // namespace

@@ -135,11 +135,10 @@ void CFileTreeLogic::RemoveFileItem(const std::string& url)
 {
     std::string text = url;
     std::replace(text.begin(), text.end(), '\\', '/');
-    const auto found = m_index.find(Fold(UrlToItemPath(text)));
+    const TreeItem item = m_index.Find(Fold(UrlToItemPath(text)));
     m_current = nullptr;
-    if (found == m_index.end())
+    if (!item)
         return;
-    const TreeItem item = found->second;
     const TreeItem parent = m_tree.GetParent(item);
     DeleteItem(item);
     // A folder left without children keeps its expander.
@@ -155,14 +154,14 @@ void CFileTreeLogic::RemoveItems(const std::vector<std::string>& urls)
 
 void CFileTreeLogic::RenameItem(const std::string& url, const std::string& newUrl)
 {
-    const auto found = m_index.find(Fold(UrlToItemPath(url)));
-    if (found == m_index.end())
+    const std::string key = Fold(UrlToItemPath(url));
+    const TreeItem item = m_index.Find(key);
+    if (!item)
         return;
-    const TreeItem item = found->second;
-    m_index.erase(found);
+    m_index.Erase(key);
     m_tree.SetText(item, splitAtLastSlash(newUrl).second);
     m_tree.GetData(item)->m_strPath = UrlToItemPath(newUrl);
-    m_index[Fold(UrlToItemPath(newUrl))] = item;
+    m_index.Assign(Fold(UrlToItemPath(newUrl)), item);
     Refill(item);
     SelectAlone(item);
     SetCurrentSelectedPage(item);
@@ -188,13 +187,12 @@ void CFileTreeLogic::InsertItemsForFiles(const std::vector<std::string>& urls, c
 {
     for (std::string url : urls) {
         std::replace(url.begin(), url.end(), '\\', '/');
-        if (m_index.contains(Fold(UrlToItemPath(url))))
+        if (m_index.Contains(Fold(UrlToItemPath(url))))
             continue;
         const auto [folderUrl, name] = splitAtLastSlash(url);
-        const auto folder = m_index.find(Fold(UrlToItemPath(folderUrl)));
-        if (folder == m_index.end() || name.empty())
+        const TreeItem parent = m_index.Find(Fold(UrlToItemPath(folderUrl)));
+        if (!parent || name.empty())
             continue;
-        const TreeItem parent = folder->second;
         // A folder that was never filled is filled when opened: the engine lists the file.
         if (IsUnfilled(parent))
             continue;
@@ -214,8 +212,8 @@ void CFileTreeLogic::MoveItems(const std::vector<std::string>& oldUrls, const st
 {
     std::set<std::string> folders;
     for (std::size_t i = 0; i < oldUrls.size() && i < newUrls.size(); ++i) {
-        const auto found = m_index.find(Fold(UrlToItemPath(oldUrls[i])));
-        if (found != m_index.end() && m_tree.GetData(found->second) && m_tree.GetData(found->second)->m_bFolder)
+        const TreeItem found = m_index.Find(Fold(UrlToItemPath(oldUrls[i])));
+        if (found && m_tree.GetData(found) && m_tree.GetData(found)->m_bFolder)
             folders.insert(newUrls[i]);
     }
     if (!keepOld)

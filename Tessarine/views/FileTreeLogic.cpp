@@ -41,7 +41,7 @@ CFileTreeLogic::CFileTreeLogic(IFileTreeControl& tree, IFileTreeDocument& doc) :
 
 std::string CFileTreeLogic::Fold(std::string path) const
 {
-    path = CutAtDefault(path);
+    path.resize(std::min(path.find("<default>"), path.size()));
     if (!m_doc.CaseSensitive())
         std::transform(path.begin(), path.end(), path.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -66,11 +66,33 @@ TreeItem CFileTreeLogic::InsertDummyChild(TreeItem parent)
                              std::make_unique<CFileViewItem>(CFileViewItem {false, false, {}, true}));
 }
 
+void CFileTreeLogic::FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const
+{
+    const std::size_t start = folded.size();
+    folded.append(path.substr(0, std::min(path.find("<default>"), path.size())));
+    if (!m_doc.CaseSensitive())
+        for (std::size_t i = start; i < folded.size(); ++i)
+            folded[i] = lower(folded[i]);
+}
+
 void CFileTreeLogic::IndexChildren(TreeItem parent)
 {
+    // The folded paths side by side in one buffer, then all of them into the index at once.
+    const ByteLowering lower;
+    std::string keys;
+    std::vector<std::size_t> ends;
+    std::vector<TreeItem> items;
     for (TreeItem child : m_tree.Children(parent))
-        if (const CFileViewItem* data = m_tree.GetData(child); data && !data->m_bPlaceholder)
-            m_index[Fold(data->m_strPath)] = child;
+        if (const CFileViewItem* data = m_tree.GetData(child); data && !data->m_bPlaceholder) {
+            FoldInto(keys, data->m_strPath, lower);
+            ends.push_back(keys.size());
+            items.push_back(child);
+        }
+    std::vector<FileTreeIndex::Entry> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0, start = 0; i < items.size(); start = ends[i++])
+        entries.push_back({std::string_view(keys).substr(start, ends[i] - start), items[i]});
+    m_index.AssignAll(entries);
 }
 
 void CFileTreeLogic::ExpandItem(TreeItem item)
@@ -138,7 +160,7 @@ void CFileTreeLogic::DeleteAllItems()
     m_current = m_anchor = nullptr;
     m_selection.clear();
     m_clipboard.clear();
-    m_index.clear();
+    m_index.Clear();
 }
 
 void CFileTreeLogic::Forget(TreeItem item)
@@ -156,11 +178,8 @@ void CFileTreeLogic::Forget(TreeItem item)
         m_pendingItem = nullptr;
         m_pendingEdit = kEditNone;
     }
-    if (const CFileViewItem* data = m_tree.GetData(item); data && !data->m_bPlaceholder) {
-        const auto found = m_index.find(Fold(data->m_strPath));
-        if (found != m_index.end() && found->second == item)
-            m_index.erase(found);
-    }
+    if (const CFileViewItem* data = m_tree.GetData(item); data && !data->m_bPlaceholder)
+        m_index.Erase(Fold(data->m_strPath), item);
 }
 
 void CFileTreeLogic::DeleteItem(TreeItem item)
@@ -171,17 +190,26 @@ void CFileTreeLogic::DeleteItem(TreeItem item)
     m_tree.DeleteItem(item);
 }
 
-TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
+std::string CFileTreeLogic::UrlKey(const std::string& url) const
 {
     std::string text = url;
     std::replace(text.begin(), text.end(), '\\', '/');
-    const std::string target = Fold(UrlToItemPath(text));
+    return Fold(UrlToItemPath(text));
+}
+
+TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
+{
+    return SelectItemForKey(UrlKey(url));
+}
+
+TreeItem CFileTreeLogic::SelectItemForKey(const std::string& target)
+{
     if (target.empty())
         return nullptr;
-    if (const auto found = m_index.find(target); found != m_index.end()) {
-        if (m_tree.HasChildren(found->second))
-            ExpandItem(found->second);
-        return found->second;
+    if (const TreeItem found = m_index.Find(target)) {
+        if (m_tree.HasChildren(found))
+            ExpandItem(found);
+        return found;
     }
     // Down the folders whose paths lead to the target, filling them on the way.
     std::vector<TreeItem> level = m_tree.Children(nullptr);
@@ -198,8 +226,8 @@ TreeItem CFileTreeLogic::SelectItemForNode(const std::string& url)
         }
         if (m_tree.HasChildren(item) && target.starts_with(path + "/")) {
             ExpandItem(item);
-            if (const auto found = m_index.find(target); found != m_index.end())
-                return found->second;
+            if (const TreeItem found = m_index.Find(target))
+                return found;
             level = m_tree.Children(item);
             i = static_cast<std::size_t>(-1);
         }
@@ -675,20 +703,42 @@ void CFileTreeLogic::SetDeploymentMark(const std::string& url, bool mark)
 {
     if (url.empty())
         return;
-    const TreeItem item = SelectItemForNode(url);
+    auto hint = m_doc.DeploymentMarks().end();
+    SetDeploymentMark(url, UrlKey(url), mark, hint);
+}
+
+void CFileTreeLogic::SetDeploymentMark(const std::string& url, const std::string& key, bool mark,
+                                       std::set<std::string>::iterator& hint)
+{
+    const TreeItem item = SelectItemForKey(key);
     if (!item || IsPlaceholder(item))
         return;
-    if (mark)
-        m_doc.DeploymentMarks().insert(url);
-    else
-        m_doc.DeploymentMarks().erase(url);
+    // A folder's children come in order: each mark goes in right after the one before
+    // rather than down the whole set again.
+    std::set<std::string>& marks = m_doc.DeploymentMarks();
+    if (mark) {
+        const auto added = marks.insert(hint, url);
+        hint = added == std::prev(marks.end()) ? marks.end() : std::next(added);
+    } else {
+        marks.erase(url);
+    }
     if (m_tree.GetData(item)->m_bFolder) {
         ExpandItem(item);
-        std::vector<std::string> children;
+        std::vector<std::string> urls;
         for (TreeItem child : m_tree.Children(item))
-            children.push_back(GetUrlFromTreeItem(child));
-        for (const std::string& child : children)
-            SetDeploymentMark(child, mark);
+            urls.push_back(GetUrlFromTreeItem(child));
+        std::vector<std::string> keys;
+        keys.reserve(urls.size());
+        for (const std::string& child : urls)
+            keys.push_back(child.empty() ? std::string() : UrlKey(child));
+        // Each child's item is looked up in turn; the index's slots are fetched ahead.
+        constexpr std::size_t kFetchAhead = 16;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            if (i + kFetchAhead < keys.size())
+                m_index.Prefetch(keys[i + kFetchAhead]);
+            if (!urls[i].empty())
+                SetDeploymentMark(urls[i], keys[i], mark, hint);
+        }
     }
     SetMarkImages(item, mark);
 }

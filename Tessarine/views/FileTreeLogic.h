@@ -7,11 +7,11 @@
 // The window (CTSTreeView) turns its events into these calls and shows the tree control.
 
 #include "FileTreeControl.h"
+#include "FileTreeIndex.h"
 
 #include <functional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // What the tree needs of the site document.
@@ -195,6 +195,8 @@ public:
 
 private:
     std::string Fold(std::string path) const;
+    // Appends the folded path, its bytes lowered through a table made for a bulk job.
+    void FoldInto(std::string& folded, std::string_view path, const ByteLowering& lower) const;
     void IndexChildren(TreeItem parent);
     void Forget(TreeItem item);
     void Append(TreeItem item);
@@ -208,6 +210,14 @@ private:
     // below the old one); an open folder stays open.
     void Refill(TreeItem folder);
     void SetMarkImages(TreeItem item, bool mark);
+    // SetDeploymentMark of a URL whose index key is known, with the place in the marks where
+    // the last one went in (marks are only added or only removed on the way, so the place
+    // stays valid).
+    void SetDeploymentMark(const std::string& url, const std::string& key, bool mark,
+                           std::set<std::string>::iterator& hint);
+    // The index key of a page URL, and SelectItemForNode by that key.
+    std::string UrlKey(const std::string& url) const;
+    TreeItem SelectItemForKey(const std::string& key);
 
     IFileTreeControl& m_tree;
     IFileTreeDocument& m_doc;
@@ -226,5 +236,5 @@ private:
     int m_pendingEdit = kEditNone;
     TreeItem m_pendingItem = nullptr;
     // Folded item paths of the filled items: finding an item does not walk the tree.
-    std::unordered_map<std::string, TreeItem> m_index;
+    FileTreeIndex m_index;
 };

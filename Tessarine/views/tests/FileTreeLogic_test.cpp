@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -104,6 +105,66 @@ TEST_F(FileTreeLogic, FillsTheTopOpensTheSiteFolderAndListsFoldersBeforeFilesWit
     // A click on it fetches its children.
     logic.OnLeftClick(docs, false, false);
     EXPECT_EQ(tree.ChildTexts(docs), (std::vector<std::string>{"api", "guide.html"}));
+}
+
+// A fill appends a folder's children in their final order: the order a sort of the listed
+// children gives (folders first, then the paths without regard to case, equal ones as
+// listed), into an empty folder and into one that holds items already; at the top the
+// first folder listed is bold.
+TEST(FillTreeFolder, LeavesTheChildrenInTheOrderOfASortOfTheListedOnes)
+{
+    const auto child = [](const std::string& name, bool folder) { return FileTreeChild {name, "/s/" + name, folder, 0}; };
+    std::vector<std::vector<FileTreeChild>> lists {
+        {child("b.htm", false), child("Z", true), child("A.htm", false), child("a", true), child("c.htm", false)},
+        {child("a.htm", false), child("A.HTM", false), child("a.htm", false), child("B", true), child("b", true)},
+        {child("page10.html", false), child("page1.html", false), child("Page1.html", false), child("page", true)},
+        // Names alike in their first 8 bytes, a name that is all the others share, a zero byte.
+        {child("abcdefghij1", false), child("ABCDEFGHIJ0", false), child("abcdefghij0", false), child("ab", false),
+         child(std::string("ab\0", 3), false), child("", false), child("abcdefgh", false)},
+        {child("x", true)},
+        {},
+    };
+    // Many names of few letters in both cases and of every length up to 12, folders among them.
+    std::mt19937 random(6);
+    std::vector<FileTreeChild> generated;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name(random() % 13, ' ');
+        for (char& c : name)
+            c = "aAbB0\x80"[random() % 6];
+        generated.push_back(child(name, random() % 10 == 0));
+    }
+    lists.push_back(generated);
+    const auto icons = [](const FileTreeChild& c, const CFileViewItem&, int& image, int& selected) {
+        FileItemIcons(c.folder, c.fileFlags, false, false, image, selected);
+    };
+    const auto appendedAndSorted = [&](MemoryFileTree& tree, TreeItem parent, const std::vector<FileTreeChild>& list) {
+        for (const FileTreeChild& c : list)
+            tree.AppendItem(parent, c.rawText, 0, 0, std::make_unique<CFileViewItem>(CFileViewItem {c.folder, false, c.key, false}));
+        tree.SortChildren(parent);
+    };
+    for (const auto& list : lists) {
+        MemoryFileTree filled, expected;
+        FillTreeFolder(filled, nullptr, list, icons);
+        appendedAndSorted(expected, nullptr, list);
+        EXPECT_EQ(filled.ChildTexts(nullptr), expected.ChildTexts(nullptr));
+        for (const TreeItem item : filled.Children(nullptr))
+            EXPECT_EQ(MemoryFileTree::N(item)->bold, filled.GetText(item) == list.front().rawText && list.front().folder)
+                << filled.GetText(item);
+        // Into a folder that holds items already (its placeholder goes).
+        MemoryFileTree mixed, mixedExpected;
+        for (MemoryFileTree* tree : {&mixed, &mixedExpected}) {
+            const TreeItem top = tree->AppendItem(nullptr, "s", 0, 0, std::make_unique<CFileViewItem>(CFileViewItem {true, false, "/s", false}));
+            tree->AppendItem(top, "(empty)", 0, 0, std::make_unique<CFileViewItem>(CFileViewItem {false, false, {}, true}));
+        }
+        const TreeItem top = mixed.FirstRoot();
+        FillTreeFolder(mixed, top, {child("m.htm", false), child("N", true)}, icons);
+        FillTreeFolder(mixed, top, list, icons);
+        const TreeItem topExpected = mixedExpected.FirstRoot();
+        mixedExpected.DeleteItem(mixedExpected.FirstChild(topExpected));
+        appendedAndSorted(mixedExpected, topExpected, {child("m.htm", false), child("N", true)});
+        appendedAndSorted(mixedExpected, topExpected, list);
+        EXPECT_EQ(mixed.ChildTexts(top), mixedExpected.ChildTexts(topExpected));
+    }
 }
 
 TEST_F(FileTreeLogic, FindingAPageOpensOnlyTheFoldersOnItsPath)
