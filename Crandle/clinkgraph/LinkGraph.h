@@ -724,6 +724,19 @@ private:
     int decide_status(CElement& element, int excluded, int& event) const;
     // Whether an element needs the page rules stored for it when its node is (re)made.
     bool wants_stored_rules(const CElement& element, int excluded) const;
+    // A node for key as insert makes it, built without the lock: a copy of element, its
+    // status (event: the statistics event it sends once filed) and, for a page, the stored
+    // rules taken from storedRules.
+    std::unique_ptr<CGraphNode> build_inserted_node(const std::string& key, const CElement& element, int excluded,
+                                                    std::unique_ptr<CAssertionNodeList>& storedRules,
+                                                    int& event) const;
+    // insert, without its first look-up when the caller has just found no node under the
+    // element's key (knownMissing); whileHeld, when given, is called with the node handed
+    // back in the same hold of "symbol_table_door" that files it.
+    CGraphNode* insert_node(const CElement& element, CError& error, bool replace, bool knownMissing,
+                            const std::function<void(CGraphNode*)>& whileHeld);
+    // Hands the stored page rules read for a page on to its node.
+    static void take_stored_rules(CGraphNode& node, std::unique_ptr<CAssertionNodeList>& storedRules);
     // Removes the node's links to its outbound, contained and frame targets at both ends.
     void detach_outbound(CGraphNode* node);
     // The global rule list a rule of these flags belongs to.
