@@ -502,6 +502,15 @@ void CLinkGraph::set_link_state(CGraphNode* node, int state)
     node->element.set_link_state(state);
 }
 
+void CLinkGraph::set_body_digest(CGraphNode* node, const std::string& digest)
+{
+    if (digest.empty())
+        return;
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    if (digest != node->md5key)
+        node->md5key = digest;
+}
+
 std::int32_t CLinkGraph::level_of(const CGraphNode* node)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
