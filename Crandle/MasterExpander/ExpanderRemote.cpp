@@ -28,18 +28,6 @@ bool is_head_kind(std::int32_t kind)
 
 constexpr std::int32_t kFlashKind = 43;
 
-// Gives the node the digest of the body read for it. Other workers read and write a node's
-// digest too (a redirect's target, a page that a stop sent back to the queue), so it is
-// written under the graph's lock.
-void take_body_digest(CLinkGraph& graph, CGraphNode& node, const std::string& digest)
-{
-    if (digest.empty())
-        return;
-    CDoorLock lock(graph.symbol_table_door, __FILE_NAME__, __LINE__);
-    if (digest != node.md5key)
-        node.md5key = digest;
-}
-
 }  // namespace
 
 void CExpander::progress(int state, std::string url)
@@ -110,16 +98,23 @@ void CExpander::DoRemote()
         check_web_error(node, this, m_error);
         node->request_data = m_pParser->document_request_httprequestdata();
     } else {
-        take_body_digest(graph, *node, m_pReader->body_digest());
+        const bool html =
+            node->status != CGraphNode::kDone && m_pParser->document_content_type().starts_with("text/html");
+        const bool redirected = answered != url ? !answered.empty() : !node->alias_target.empty();
+        // A page parsed at once gets its digest in the first hold of the graph's lock that its
+        // parse takes anyway.
+        bool digestPending = html && !redirected;
+        if (!digestPending)
+            graph.set_body_digest(node, m_pReader->body_digest());
         if (node->status != CGraphNode::kDone) {
-            if (m_pParser->document_content_type().starts_with("text/html")) {
+            if (html) {
                 if (node->element.m_nKind == kElementUnknown) {
                     node->element.set_kind(kElementHtml);
                     graph.set_node_status(node, CGraphNode::kParsePage);
                 }
                 if (answered != url)
                     node->alias_target = answered;
-                if (!node->alias_target.empty()) {
+                if (redirected) {
                     CGraphNode* next = deal_with_redirection(node, m_error, false);
                     if (next == nullptr) {
                         m_error.set(CError::GENERAL_ERROR, "UNKNOWN", "UNKNOWN", "UNKNOWN");
@@ -134,12 +129,13 @@ void CExpander::DoRemote()
                     url = expander::url_of(node);
                     // The body read belongs to the target this worker now parses: it gets its
                     // digest as if it had been fetched directly.
-                    take_body_digest(graph, *node, m_pReader->body_digest());
+                    graph.set_body_digest(node, m_pReader->body_digest());
                     if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
                         return;
                 } else {
                     progress(kProgressParsing, url);
-                    graph.parse_outbound_links(node, *m_pParser, m_error);
+                    digestPending = false;
+                    graph.parse_outbound_links(node, *m_pParser, m_error, &m_pReader->body_digest());
                     // A refresh or similar on the page redirects it.
                     if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
                         return;
@@ -157,6 +153,9 @@ void CExpander::DoRemote()
                 graph.parse_style_sheet_links(node, m_pReader->copy_of_buffer());
             }
         }
+        // Another worker finished the page meanwhile: it is not parsed here.
+        if (digestPending)
+            graph.set_body_digest(node, m_pReader->body_digest());
         finish_link(node);
     }
     progress(kProgressComplete, std::move(url));

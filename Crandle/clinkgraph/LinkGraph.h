@@ -157,6 +157,10 @@ public:
     // under symbol_table_door; these make the change, or read the level, under that lock.
     void set_node_status(CGraphNode* node, std::int32_t status);
     void set_link_state(CGraphNode* node, int state);
+    // Gives the node the digest of the body read for it (none when empty). Other workers read
+    // and write a node's digest too (a redirect's target, a page that a stop sent back to the
+    // queue), so it is written under the graph's lock.
+    void set_body_digest(CGraphNode* node, const std::string& digest);
     std::int32_t level_of(const CGraphNode* node);
     // Hands every address of the scan's Quintor entries to process_active_link, page by
     // page in key order; an entry whose page is not in the graph is reported.
@@ -465,8 +469,10 @@ public:
     // An HTML page (or a page parsed like one) whose status is 0: its links, title,
     // background, page flags, anchor names, meta refresh, script and server-page links,
     // Quintor entries and page rules. The page leaves with status 3 (0 again when the scan is
-    // being stopped).
-    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error);
+    // being stopped). bodyDigest, when given, becomes the node's digest in the parse's first
+    // hold of "symbol_table_door" (also when the node is not parsed).
+    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error,
+                              const std::string* bodyDigest = nullptr);
     // A server-side image-map file read by the parser in its map mode: one link per line.
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);
     // The hyperlinks of the Word document in the parser's local file.
@@ -724,6 +730,19 @@ private:
     int decide_status(CElement& element, int excluded, int& event) const;
     // Whether an element needs the page rules stored for it when its node is (re)made.
     bool wants_stored_rules(const CElement& element, int excluded) const;
+    // A node for key as insert makes it, built without the lock: a copy of element, its
+    // status (event: the statistics event it sends once filed) and, for a page, the stored
+    // rules taken from storedRules.
+    std::unique_ptr<CGraphNode> build_inserted_node(const std::string& key, const CElement& element, int excluded,
+                                                    std::unique_ptr<CAssertionNodeList>& storedRules,
+                                                    int& event) const;
+    // insert, without its first look-up when the caller has just found no node under the
+    // element's key (knownMissing); whileHeld, when given, is called with the node handed
+    // back in the same hold of "symbol_table_door" that files it.
+    CGraphNode* insert_node(const CElement& element, CError& error, bool replace, bool knownMissing,
+                            const std::function<void(CGraphNode*)>& whileHeld);
+    // Hands the stored page rules read for a page on to its node.
+    static void take_stored_rules(CGraphNode& node, std::unique_ptr<CAssertionNodeList>& storedRules);
     // Removes the node's links to its outbound, contained and frame targets at both ends.
     void detach_outbound(CGraphNode* node);
     // The global rule list a rule of these flags belongs to.

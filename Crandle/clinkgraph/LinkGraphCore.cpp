@@ -256,7 +256,43 @@ void CLinkGraph::detach_outbound(CGraphNode* node)
     }
 }
 
+void CLinkGraph::take_stored_rules(CGraphNode& node, std::unique_ptr<CAssertionNodeList>& storedRules)
+{
+    // wants_stored_rules chose exactly the statuses that take them, so the rules are at hand.
+    if (!storedRules)
+        return;
+    for (CExpressionElement* rule : *storedRules)
+        node.page_rules_to_edit().AddTail(rule);
+    storedRules->RemoveAll();
+}
+
+std::unique_ptr<CGraphNode> CLinkGraph::build_inserted_node(const std::string& key, const CElement& element,
+                                                             int excluded,
+                                                             std::unique_ptr<CAssertionNodeList>& storedRules,
+                                                             int& event) const
+{
+    std::unique_ptr<CGraphNode> made;
+    try {
+        made = std::make_unique<CGraphNode>(m_pSiteManager);
+    } catch (const std::bad_alloc&) {
+        throw CMemoryException();
+    }
+    RuntimeTrace(kNewNodeCategory, "CLinkGraph::insert  new Graphnode for %s %x", key.c_str(),
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(made.get())));
+    made->element = element;
+    made->status = decide_status(made->element, excluded, event);
+    if (made->status == CGraphNode::kParsePage || made->status == CGraphNode::kImageMap)
+        take_stored_rules(*made, storedRules);
+    return made;
+}
+
 CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool replace)
+{
+    return insert_node(element, error, replace, false, nullptr);
+}
+
+CGraphNode* CLinkGraph::insert_node(const CElement& element, CError& error, bool replace, bool knownMissing,
+                                    const std::function<void(CGraphNode*)>& whileHeld)
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::insert()");
     CElement latest(element);
@@ -269,7 +305,7 @@ CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool repl
         // locked; a node that exists already and is not replaced needs none.
         std::unique_ptr<CAssertionNodeList> storedRules;
         bool lookedUp = false;
-        {
+        if (!knownMissing) {
             CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
             lookedUp = !replace && find_node(key, node);
         }
@@ -278,42 +314,40 @@ CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool repl
             m_pSiteManager->load_page_rules(key, *storedRules);
         }
         node = nullptr;
+        // A node about to be made is built before the table is locked as well (its element
+        // copied, its status decided and its rules handed on), and under the lock only filed.
+        // When another thread filed the key in between, it is dropped.
+        int madeEvent = -1;
+        std::unique_ptr<CGraphNode> made;
+        if (!lookedUp && !replace)
+            made = build_inserted_node(key, latest, excluded, storedRules, madeEvent);
 
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        const bool known = find_node(key, node);
-        if (!known || replace) {
-            if (known) {
-                const PinGuard pin(*this, node);
-                detach_outbound(node);
-                update_statistics(node, false);
-            } else {
-                std::unique_ptr<CGraphNode> made;
-                try {
-                    made = std::make_unique<CGraphNode>(m_pSiteManager);
-                } catch (const std::bad_alloc&) {
-                    throw CMemoryException();
-                }
-                RuntimeTrace(kNewNodeCategory, "CLinkGraph::insert  new Graphnode for %s %x", key.c_str(),
-                             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(made.get())));
-                made->element = latest;
-                CGraphNode* candidate = made.get();
-                if (!InsertIntoSymbolTable(key, made)) {
-                    error.set(CError::OUT_OF_MEMORY, "UNKNOWN", "UNKNOWN", "UNKNOWN");
-                    return nullptr;
-                }
-                node = candidate;
+        if (!find_node(key, node)) {
+            // Rarely made here: a key that went since the first look-up, or a replacement.
+            if (!made)
+                made = build_inserted_node(key, latest, excluded, storedRules, madeEvent);
+            CGraphNode* candidate = made.get();
+            if (!InsertIntoSymbolTable(key, made)) {
+                error.set(CError::OUT_OF_MEMORY, "UNKNOWN", "UNKNOWN", "UNKNOWN");
+                return nullptr;
             }
+            if (madeEvent >= 0)
+                fire_statistics(madeEvent);
+            if (whileHeld)
+                whileHeld(candidate);
+            return candidate;
+        }
+        if (replace) {
+            const PinGuard pin(*this, node);
+            detach_outbound(node);
+            update_statistics(node, false);
             int event = -1;
             node->status = decide_status(latest, excluded, event);
-            // wants_stored_rules chose exactly these statuses, so the rules are at hand.
             if (node->status == CGraphNode::kParsePage || node->status == CGraphNode::kImageMap) {
                 if (!node->page_rules().IsEmpty())
                     node->page_rules_to_edit().DeleteAll();
-                if (storedRules) {
-                    for (CExpressionElement* rule : *storedRules)
-                        node->page_rules_to_edit().AddTail(rule);
-                    storedRules->RemoveAll();
-                }
+                take_stored_rules(*node, storedRules);
             }
             if (event >= 0)
                 fire_statistics(event);
@@ -325,10 +359,14 @@ CGraphNode* CLinkGraph::insert(const CElement& element, CError& error, bool repl
             CGraphNode* target = nullptr;
             if (find_node(node->alias_target, target)) {
                 node->element = latest;
+                if (whileHeld)
+                    whileHeld(target);
                 return target;
             }
         }
         node->element = latest;
+        if (whileHeld)
+            whileHeld(node);
         return node;
     } catch (const CMemoryException&) {
         throw;
@@ -462,6 +500,15 @@ void CLinkGraph::set_link_state(CGraphNode* node, int state)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     node->element.set_link_state(state);
+}
+
+void CLinkGraph::set_body_digest(CGraphNode* node, const std::string& digest)
+{
+    if (digest.empty())
+        return;
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    if (digest != node->md5key)
+        node->md5key = digest;
 }
 
 std::int32_t CLinkGraph::level_of(const CGraphNode* node)

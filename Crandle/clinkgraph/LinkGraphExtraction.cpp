@@ -93,7 +93,7 @@ bool IsInternetExplorerAgent(int agent)
 
 }  // namespace
 
-void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error)
+void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error, const std::string* bodyDigest)
 {
     CRuntimeScope scope(kScopeCategory, "parse_outbound_links");
     // The anchor names are not emptied here: the parser has read the document's first tag
@@ -106,6 +106,8 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     std::uint32_t cookieState = 0;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        if (bodyDigest)
+            set_body_digest(node, *bodyDigest);
         if (node->status != CGraphNode::kParsePage) {
             RuntimeTrace(kSkipTrace, "parse_outbound_links() Skipping node %s\nKind = %d\nStatus = %d\nRequired action = %d",
                          address.c_str(), node->element.m_nKind, node->element.m_nLinkState, node->status);

@@ -219,23 +219,33 @@ void CLinkGraph::file_anchored_link(const CElement& element, const std::string& 
         }
     }
     if (!target) {
-        // A new page: insert reads its page-rule files, so no lock is held around it.
+        // A new page: insert reads its page-rule files, so no lock is held around it. The
+        // anchored link is filed in the hold that files the page.
         if (hold)
             hold->release();
+        const auto fileAnchoredLink = [&](CGraphNode* made) {
+            lower_level_below(made, page);
+            auto anchored = make_anchored_link(made, page, label, *element.m_pURI);
+            CAnchoredLink* filed = anchored.get();
+            add_anchored_link(page, std::move(anchored));
+            add_inbound_anchor(made, filed);
+            queue = within_level_limit(page) && claim_queue_place(made);
+        };
+        bool filed = false;
         CError error;
-        target = insert(element, error, false);
+        target = insert_node(element, error, false, true, [&](CGraphNode* made) {
+            fileAnchoredLink(made);
+            filed = true;
+        });
         if (!target) {
             RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - no node for %s (%s)", key.c_str(),
                          error.name_of().c_str());
             return;
         }
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        lower_level_below(target, page);
-        auto anchored = make_anchored_link(target, page, label, *element.m_pURI);
-        CAnchoredLink* filed = anchored.get();
-        add_anchored_link(page, std::move(anchored));
-        add_inbound_anchor(target, filed);
-        queue = within_level_limit(page) && claim_queue_place(target);
+        if (!filed) {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            fileAnchoredLink(target);
+        }
     }
     if (queue)
         push_unknown_link(target, false);

@@ -21,6 +21,7 @@
 #include "WebServiceRuleTexts.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -63,14 +64,13 @@ void CSiteManager::record_document_stats(const CParse& parser, CGraphNode* node)
 
 std::uint8_t CSiteManager::insertVHElement(const char* folder, const CUri* uri)
 {
-    CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
     RuntimeTraceDetail(kQueryTrace, "CSiteManager::insertVHElement virtualDirectory.addItem %s %s ",
                        folder ? folder : "pFileUri = NULL", uri ? uri->fullOriginal().c_str() : "szDirectory = NULL");
-    if (uri) {
-        const HierarchyUri parts = hierarchy_uri_of(*uri);
-        return m_pLinkGraph->m_VirtualHierarchy.addItem(folder ? folder : "", &parts) ? 1 : 0;
-    }
-    return m_pLinkGraph->m_VirtualHierarchy.addItem(folder ? folder : "", nullptr) ? 1 : 0;
+    // The parts of the address are taken before the hierarchy is locked: every worker files
+    // its pages in it.
+    const std::optional<HierarchyUri> parts = uri ? std::optional<HierarchyUri>(hierarchy_uri_of(*uri)) : std::nullopt;
+    CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
+    return m_pLinkGraph->m_VirtualHierarchy.addItem(folder ? folder : "", parts ? &*parts : nullptr) ? 1 : 0;
 }
 
 std::int32_t CSiteManager::total_size_of(std::string_view key)

@@ -181,6 +181,21 @@ TEST_F(ExpanderHttpTest, AValidPageIsFetchedParsedAndFinished)
     EXPECT_EQ(outboundUrls(home), (std::vector<std::string>{urlOf(peer, "/a.html"), urlOf(peer, "/missing.html")}));
 }
 
+TEST_F(ExpanderHttpTest, AnHtmlPageFetchedButNotToBeParsedStillGetsItsBodyDigest)
+{
+    // A parsed page gets its digest in the parse's first hold of the graph's lock; one whose
+    // status says it is not to be parsed gets it there too, with no links read.
+    CGraphNode* parsed = nodeOf(urlOf(peer, "/index.html"), CGraphNode::kParsePage);
+    CGraphNode* checked = nodeOf(urlOf(peer, "/page"), CGraphNode::kCheckOnly);
+    checked->element.set_kind(kElementHtml);  // known: its status stays
+    EXPECT_EQ(run(parsed), CError::NO_ERROR_CODE);
+    EXPECT_EQ(run(checked), CError::NO_ERROR_CODE);
+    EXPECT_EQ(parsed->md5key.size(), 32u);
+    EXPECT_EQ(checked->md5key.size(), 32u);
+    EXPECT_NE(parsed->md5key, checked->md5key);
+    EXPECT_TRUE(outboundUrls(checked).empty());
+}
+
 TEST_F(ExpanderHttpTest, FetchOutcomesGiveTheLinkStateAndPageFlags)
 {
     struct Case {
