@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -37,6 +38,67 @@ int percentOf(std::size_t done, std::size_t total)
     if (total == 0)
         return 0;
     return static_cast<int>((static_cast<std::uint64_t>(done) * 100 + total / 2) / total);
+}
+
+// The sources of every node's inbound links, gathered per target identity from the links the
+// loaded nodes hold as identities (byId: the nodes by dense identity). gathered is false when
+// some node already holds links, which the rebuild then registers one by one.
+struct InboundSources {
+    bool gathered = false;
+    std::vector<CGraphNode*> walk;  // the nodes in the order of the symbol table's walk
+    std::vector<std::uint32_t> start;  // per identity, where its sources start in sources
+    std::vector<std::uint32_t> sources;  // places in walk
+};
+
+InboundSources gatherInboundSources(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
+{
+    const std::size_t idCount = byId.size();
+    const auto nodeOf = [&byId](std::uint32_t id) { return id < byId.size() ? byId[id] : nullptr; };
+    InboundSources gathered;
+    gathered.walk.reserve(nodes.size());
+    // How many links lead to each identity, from the links the nodes hold as identities.
+    std::vector<std::uint32_t> counts(idCount + 1, 0);
+    for (const auto& [key, nodePtr] : nodes) {
+        const CGraphNode* node = nodePtr.get();
+        if (!node->inbound_links.empty() || !node->frames.empty() || !node->outbound_links.empty() ||
+            !node->contained_links.empty())
+            return {};
+        gathered.walk.push_back(nodePtr.get());
+        const CGraphNode::StoredLinks* stored = node->stored_links();
+        if (!stored)
+            continue;
+        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
+            for (const std::uint32_t id : *ids) {
+                if (nodeOf(id))
+                    ++counts[id];
+            }
+        }
+    }
+    // Each identity's sources take the slots from start[id] on; they are filled from the
+    // back, so that each range lists its sources in the reverse order of the walk.
+    gathered.start.resize(idCount + 1);
+    std::uint64_t total = 0;
+    for (std::size_t id = 0; id < idCount; ++id) {
+        total += counts[id];
+        if (total > std::numeric_limits<std::uint32_t>::max())
+            return {};
+        gathered.start[id] = static_cast<std::uint32_t>(total);
+    }
+    gathered.start[idCount] = static_cast<std::uint32_t>(total);
+    gathered.sources.resize(total);
+    for (std::uint32_t at = 0; at < gathered.walk.size(); ++at) {
+        const CGraphNode::StoredLinks* stored = gathered.walk[at]->stored_links();
+        if (!stored)
+            continue;
+        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
+            for (const std::uint32_t id : *ids) {
+                if (nodeOf(id))
+                    gathered.sources[--gathered.start[id]] = at;
+            }
+        }
+    }
+    gathered.gathered = true;
+    return gathered;
 }
 
 }  // namespace
@@ -229,6 +291,15 @@ void CLinkGraph::rebuild()
         const auto found = m_LoadedNodeIds.find(id);
         return found == m_LoadedNodeIds.end() ? nullptr : found->second;
     };
+    // Each node goes to the front of the inbound lists of its targets in the order of the
+    // walk below, so a target's list holds its sources in the reverse order of the walk.
+    // When every node comes from the file (no links yet) and the identities are dense, the
+    // sources are gathered per target first and each list is filled at once: a site map
+    // holds millions of links, and putting them in one by one visits the targets and grows
+    // their lists in a scattered order.
+    InboundSources inbound;
+    if (dense)
+        inbound = gatherInboundSources(m_SymbolTable, byId);
     std::size_t done = 0;
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
@@ -254,10 +325,8 @@ void CLinkGraph::rebuild()
                                "clinkgraph", __LINE__);
         });
         // The inbound side: this node at the front of the inbound list of every target.
-        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
-            for (CGraphNode* target : *list)
-                target->inbound_links.push_front(node);
-        }
+        if (!inbound.gathered)
+            node->register_inbound();
 
         for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
             if (it->image == nullptr) {
@@ -310,6 +379,19 @@ void CLinkGraph::rebuild()
         if (percent % 5 == 0 && percent != reported) {
             reported = percent;
             send_archive_progress(kRebuildProgress, 0, percent);
+        }
+    }
+    if (inbound.gathered) {
+        std::vector<CGraphNode*> sources;
+        for (std::size_t id = 0; id < byId.size(); ++id) {
+            const std::uint32_t first = inbound.start[id];
+            const std::uint32_t last = inbound.start[id + 1];
+            if (byId[id] == nullptr || first == last)
+                continue;
+            sources.clear();
+            for (std::uint32_t at = first; at < last; ++at)
+                sources.push_back(inbound.walk[inbound.sources[at]]);
+            byId[id]->inbound_links.assign(sources.begin(), sources.end());
         }
     }
     m_LoadedNodeIds.clear();
