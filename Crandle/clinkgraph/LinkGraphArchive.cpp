@@ -40,65 +40,107 @@ int percentOf(std::size_t done, std::size_t total)
     return static_cast<int>((static_cast<std::uint64_t>(done) * 100 + total / 2) / total);
 }
 
-// The sources of every node's inbound links, gathered per target identity from the links the
-// loaded nodes hold as identities (byId: the nodes by dense identity). gathered is false when
-// some node already holds links, which the rebuild then registers one by one.
-struct InboundSources {
-    bool gathered = false;
-    std::vector<CGraphNode*> walk;  // the nodes in the order of the symbol table's walk
-    std::vector<std::uint32_t> start;  // per identity, where its sources start in sources
-    std::vector<std::uint32_t> sources;  // places in walk
+// The inbound lists of a loaded graph, filled per target at once: the sources of every
+// identity's inbound links are gathered from the links the loaded nodes hold as identities
+// (byId: the nodes by dense identity), in the reverse order of the walk, as putting each node
+// at the front of its targets' lists during the walk would leave them.
+class InboundLists {
+public:
+    // Counts the links to each identity; false when some node already holds links (the
+    // rebuild then registers them one by one) or there are too many.
+    bool prepare(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
+    {
+        m_byId = &byId;
+        m_walk.reserve(nodes.size());
+        m_start.assign(byId.size() + 1, 0);
+        for (const auto& [key, nodePtr] : nodes) {
+            const CGraphNode* node = nodePtr.get();
+            if (!node->inbound_links.empty() || !node->frames.empty() || !node->outbound_links.empty() ||
+                !node->contained_links.empty())
+                return false;
+            m_walk.push_back(nodePtr.get());
+            forEachTarget(node->stored_links(), [this](std::uint32_t id) { ++m_start[id]; });
+        }
+        // Each identity's sources end where the next one's start; add fills them from the
+        // back, so that start[id] ends up at the first.
+        std::uint64_t total = 0;
+        for (std::uint32_t& start : m_start) {
+            total += start;
+            if (total > std::numeric_limits<std::uint32_t>::max())
+                return false;
+            start = static_cast<std::uint32_t>(total);
+        }
+        m_sources.resize(total);
+        return true;
+    }
+
+    // The node at place at of the walk links to the identities stored.
+    void add(std::uint32_t at, const CGraphNode::StoredLinks* stored)
+    {
+        forEachTarget(stored, [this, at](std::uint32_t id) { m_sources[--m_start[id]] = at; });
+    }
+
+    // Every node with inbound links gets its list.
+    void fill()
+    {
+        std::vector<CGraphNode*> sources;
+        for (std::size_t id = 0; id + 1 < m_start.size(); ++id) {
+            CGraphNode* target = (*m_byId)[id];
+            if (target == nullptr || m_start[id] == m_start[id + 1])
+                continue;
+            sources.clear();
+            for (std::uint32_t at = m_start[id]; at < m_start[id + 1]; ++at)
+                sources.push_back(m_walk[m_sources[at]]);
+            target->inbound_links.assign(sources.begin(), sources.end());
+        }
+    }
+
+private:
+    template <class Visit>
+    void forEachTarget(const CGraphNode::StoredLinks* stored, Visit visit) const
+    {
+        if (!stored)
+            return;
+        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
+            for (const std::uint32_t id : *ids) {
+                if (id < m_byId->size() && (*m_byId)[id])
+                    visit(id);
+            }
+        }
+    }
+
+    const std::vector<CGraphNode*>* m_byId = nullptr;
+    std::vector<CGraphNode*> m_walk;  // the nodes in the order of the symbol table's walk
+    std::vector<std::uint32_t> m_start;  // per identity, where its sources start in m_sources
+    std::vector<std::uint32_t> m_sources;  // places in m_walk
 };
 
-InboundSources gatherInboundSources(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
+// Before node at of the walk is stored: brings the record of the node kRecordAhead places on,
+// the list entries of the one kListsAhead on and the identity slots of the targets of the one
+// kTargetsAhead on into the cache, each fetched in the steps before.
+void prefetchForStore(const CArchive& ar, const std::vector<CGraphNode*>& walk, std::size_t at)
 {
-    const std::size_t idCount = byId.size();
-    const auto nodeOf = [&byId](std::uint32_t id) { return id < byId.size() ? byId[id] : nullptr; };
-    InboundSources gathered;
-    gathered.walk.reserve(nodes.size());
-    // How many links lead to each identity, from the links the nodes hold as identities.
-    std::vector<std::uint32_t> counts(idCount + 1, 0);
-    for (const auto& [key, nodePtr] : nodes) {
-        const CGraphNode* node = nodePtr.get();
-        if (!node->inbound_links.empty() || !node->frames.empty() || !node->outbound_links.empty() ||
-            !node->contained_links.empty())
-            return {};
-        gathered.walk.push_back(nodePtr.get());
-        const CGraphNode::StoredLinks* stored = node->stored_links();
-        if (!stored)
-            continue;
-        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
-            for (const std::uint32_t id : *ids) {
-                if (nodeOf(id))
-                    ++counts[id];
-            }
+    constexpr std::size_t kTargetsAhead = 4;
+    constexpr std::size_t kListsAhead = 8;
+    constexpr std::size_t kRecordAhead = 12;
+    if (at + kRecordAhead < walk.size()) {
+        const char* record = reinterpret_cast<const char*>(walk[at + kRecordAhead]);
+        for (std::size_t offset = 0; offset < sizeof(CGraphNode); offset += 64)
+            __builtin_prefetch(record + offset);
+    }
+    if (at + kListsAhead < walk.size()) {
+        const CGraphNode* node = walk[at + kListsAhead];
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links})
+            list->prefetch();
+    }
+    if (at + kTargetsAhead < walk.size()) {
+        const CGraphNode* node = walk[at + kTargetsAhead];
+        ar.PrefetchIdOfObject(node);
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+            for (const CGraphNode* target : *list)
+                ar.PrefetchIdOfObject(target);
         }
     }
-    // Each identity's sources take the slots from start[id] on; they are filled from the
-    // back, so that each range lists its sources in the reverse order of the walk.
-    gathered.start.resize(idCount + 1);
-    std::uint64_t total = 0;
-    for (std::size_t id = 0; id < idCount; ++id) {
-        total += counts[id];
-        if (total > std::numeric_limits<std::uint32_t>::max())
-            return {};
-        gathered.start[id] = static_cast<std::uint32_t>(total);
-    }
-    gathered.start[idCount] = static_cast<std::uint32_t>(total);
-    gathered.sources.resize(total);
-    for (std::uint32_t at = 0; at < gathered.walk.size(); ++at) {
-        const CGraphNode::StoredLinks* stored = gathered.walk[at]->stored_links();
-        if (!stored)
-            continue;
-        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
-            for (const std::uint32_t id : *ids) {
-                if (nodeOf(id))
-                    gathered.sources[--gathered.start[id]] = at;
-            }
-        }
-    }
-    gathered.gathered = true;
-    return gathered;
 }
 
 }  // namespace
@@ -147,14 +189,21 @@ void CLinkGraph::store(CArchive& ar)
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         const std::size_t count = m_SymbolTable.size();
         ar << static_cast<std::int32_t>(count);
-        std::size_t done = 0;
-        for (auto& [key, node] : m_SymbolTable) {
+        // The nodes lie scattered in memory and are written in key order: each one waits
+        // for its record, its lists and the identities of its targets to come from memory.
+        // Looking a few nodes ahead lets those fetches overlap.
+        std::vector<CGraphNode*> walk;
+        walk.reserve(count);
+        for (auto& [key, node] : m_SymbolTable)
+            walk.push_back(node.get());
+        for (std::size_t done = 0; done < walk.size(); ++done) {
+            prefetchForStore(ar, walk, done);
+            CGraphNode* node = walk[done];
             if (node->orphan_stamp < m_nOrphanPass)
                 node->level = CGraphNode::kLevelNotSet;
-            ar << ar.IdOfObject(node.get());
+            ar << ar.IdOfObject(node);
             node->Serialize(ar);
-            ++done;
-            send_archive_progress(kArchiveProgress, 0, percentOf(done, count));
+            send_archive_progress(kArchiveProgress, 0, percentOf(done + 1, count));
         }
     }
     nodes.unlock();
@@ -297,9 +346,8 @@ void CLinkGraph::rebuild()
     // sources are gathered per target first and each list is filled at once: a site map
     // holds millions of links, and putting them in one by one visits the targets and grows
     // their lists in a scattered order.
-    InboundSources inbound;
-    if (dense)
-        inbound = gatherInboundSources(m_SymbolTable, byId);
+    InboundLists inbound;
+    const bool gathered = dense && inbound.prepare(m_SymbolTable, byId);
     std::size_t done = 0;
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
@@ -310,6 +358,8 @@ void CLinkGraph::rebuild()
         // The anchored links' pages, read before resolving drops the node's stored identities.
         const std::vector<CAnchoredLink::StoredPages> anchorPages =
             node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
+        if (gathered)
+            inbound.add(static_cast<std::uint32_t>(done), node->stored_links());
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
@@ -325,7 +375,7 @@ void CLinkGraph::rebuild()
                                "clinkgraph", __LINE__);
         });
         // The inbound side: this node at the front of the inbound list of every target.
-        if (!inbound.gathered)
+        if (!gathered)
             node->register_inbound();
 
         for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
@@ -381,19 +431,8 @@ void CLinkGraph::rebuild()
             send_archive_progress(kRebuildProgress, 0, percent);
         }
     }
-    if (inbound.gathered) {
-        std::vector<CGraphNode*> sources;
-        for (std::size_t id = 0; id < byId.size(); ++id) {
-            const std::uint32_t first = inbound.start[id];
-            const std::uint32_t last = inbound.start[id + 1];
-            if (byId[id] == nullptr || first == last)
-                continue;
-            sources.clear();
-            for (std::uint32_t at = first; at < last; ++at)
-                sources.push_back(inbound.walk[inbound.sources[at]]);
-            byId[id]->inbound_links.assign(sources.begin(), sources.end());
-        }
-    }
+    if (gathered)
+        inbound.fill();
     m_LoadedNodeIds.clear();
 }
 

@@ -280,6 +280,13 @@ public:
 
     bool is_indexed() const { return (bits() & kIndexedBit) != 0; }
 
+    // Asks the processor to bring the start of the entries of a short list into the cache.
+    void prefetch() const
+    {
+        if (!is_indexed())
+            __builtin_prefetch(reinterpret_cast<const void*>(bits()));
+    }
+
 private:
     // The value of an emptied slot; no caller's reference can equal it.
     static T* hole()
