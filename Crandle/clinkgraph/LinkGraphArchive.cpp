@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -37,6 +38,109 @@ int percentOf(std::size_t done, std::size_t total)
     if (total == 0)
         return 0;
     return static_cast<int>((static_cast<std::uint64_t>(done) * 100 + total / 2) / total);
+}
+
+// The inbound lists of a loaded graph, filled per target at once: the sources of every
+// identity's inbound links are gathered from the links the loaded nodes hold as identities
+// (byId: the nodes by dense identity), in the reverse order of the walk, as putting each node
+// at the front of its targets' lists during the walk would leave them.
+class InboundLists {
+public:
+    // Counts the links to each identity; false when some node already holds links (the
+    // rebuild then registers them one by one) or there are too many.
+    bool prepare(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
+    {
+        m_byId = &byId;
+        m_walk.reserve(nodes.size());
+        m_start.assign(byId.size() + 1, 0);
+        for (const auto& [key, nodePtr] : nodes) {
+            const CGraphNode* node = nodePtr.get();
+            if (!node->inbound_links.empty() || !node->frames.empty() || !node->outbound_links.empty() ||
+                !node->contained_links.empty())
+                return false;
+            m_walk.push_back(nodePtr.get());
+            forEachTarget(node->stored_links(), [this](std::uint32_t id) { ++m_start[id]; });
+        }
+        // Each identity's sources end where the next one's start; add fills them from the
+        // back, so that start[id] ends up at the first.
+        std::uint64_t total = 0;
+        for (std::uint32_t& start : m_start) {
+            total += start;
+            if (total > std::numeric_limits<std::uint32_t>::max())
+                return false;
+            start = static_cast<std::uint32_t>(total);
+        }
+        m_sources.resize(total);
+        return true;
+    }
+
+    // The node at place at of the walk links to the identities stored.
+    void add(std::uint32_t at, const CGraphNode::StoredLinks* stored)
+    {
+        forEachTarget(stored, [this, at](std::uint32_t id) { m_sources[--m_start[id]] = at; });
+    }
+
+    // Every node with inbound links gets its list.
+    void fill()
+    {
+        std::vector<CGraphNode*> sources;
+        for (std::size_t id = 0; id + 1 < m_start.size(); ++id) {
+            CGraphNode* target = (*m_byId)[id];
+            if (target == nullptr || m_start[id] == m_start[id + 1])
+                continue;
+            sources.clear();
+            for (std::uint32_t at = m_start[id]; at < m_start[id + 1]; ++at)
+                sources.push_back(m_walk[m_sources[at]]);
+            target->inbound_links.assign(sources.begin(), sources.end());
+        }
+    }
+
+private:
+    template <class Visit>
+    void forEachTarget(const CGraphNode::StoredLinks* stored, Visit visit) const
+    {
+        if (!stored)
+            return;
+        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
+            for (const std::uint32_t id : *ids) {
+                if (id < m_byId->size() && (*m_byId)[id])
+                    visit(id);
+            }
+        }
+    }
+
+    const std::vector<CGraphNode*>* m_byId = nullptr;
+    std::vector<CGraphNode*> m_walk;  // the nodes in the order of the symbol table's walk
+    std::vector<std::uint32_t> m_start;  // per identity, where its sources start in m_sources
+    std::vector<std::uint32_t> m_sources;  // places in m_walk
+};
+
+// Before node at of the walk is stored: brings the record of the node kRecordAhead places on,
+// the list entries of the one kListsAhead on and the identity slots of the targets of the one
+// kTargetsAhead on into the cache, each fetched in the steps before.
+void prefetchForStore(const CArchive& ar, const std::vector<CGraphNode*>& walk, std::size_t at)
+{
+    constexpr std::size_t kTargetsAhead = 4;
+    constexpr std::size_t kListsAhead = 8;
+    constexpr std::size_t kRecordAhead = 12;
+    if (at + kRecordAhead < walk.size()) {
+        const char* record = reinterpret_cast<const char*>(walk[at + kRecordAhead]);
+        for (std::size_t offset = 0; offset < sizeof(CGraphNode); offset += 64)
+            __builtin_prefetch(record + offset);
+    }
+    if (at + kListsAhead < walk.size()) {
+        const CGraphNode* node = walk[at + kListsAhead];
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links})
+            list->prefetch();
+    }
+    if (at + kTargetsAhead < walk.size()) {
+        const CGraphNode* node = walk[at + kTargetsAhead];
+        ar.PrefetchIdOfObject(node);
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+            for (const CGraphNode* target : *list)
+                ar.PrefetchIdOfObject(target);
+        }
+    }
 }
 
 }  // namespace
@@ -85,14 +189,21 @@ void CLinkGraph::store(CArchive& ar)
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         const std::size_t count = m_SymbolTable.size();
         ar << static_cast<std::int32_t>(count);
-        std::size_t done = 0;
-        for (auto& [key, node] : m_SymbolTable) {
+        // The nodes lie scattered in memory and are written in key order: each one waits
+        // for its record, its lists and the identities of its targets to come from memory.
+        // Looking a few nodes ahead lets those fetches overlap.
+        std::vector<CGraphNode*> walk;
+        walk.reserve(count);
+        for (auto& [key, node] : m_SymbolTable)
+            walk.push_back(node.get());
+        for (std::size_t done = 0; done < walk.size(); ++done) {
+            prefetchForStore(ar, walk, done);
+            CGraphNode* node = walk[done];
             if (node->orphan_stamp < m_nOrphanPass)
                 node->level = CGraphNode::kLevelNotSet;
-            ar << ar.IdOfObject(node.get());
+            ar << ar.IdOfObject(node);
             node->Serialize(ar);
-            ++done;
-            send_archive_progress(kArchiveProgress, 0, percentOf(done, count));
+            send_archive_progress(kArchiveProgress, 0, percentOf(done + 1, count));
         }
     }
     nodes.unlock();
@@ -229,6 +340,14 @@ void CLinkGraph::rebuild()
         const auto found = m_LoadedNodeIds.find(id);
         return found == m_LoadedNodeIds.end() ? nullptr : found->second;
     };
+    // Each node goes to the front of the inbound lists of its targets in the order of the
+    // walk below, so a target's list holds its sources in the reverse order of the walk.
+    // When every node comes from the file (no links yet) and the identities are dense, the
+    // sources are gathered per target first and each list is filled at once: a site map
+    // holds millions of links, and putting them in one by one visits the targets and grows
+    // their lists in a scattered order.
+    InboundLists inbound;
+    const bool gathered = dense && inbound.prepare(m_SymbolTable, byId);
     std::size_t done = 0;
     int reported = -1;
     for (auto& [key, nodePtr] : m_SymbolTable) {
@@ -239,6 +358,8 @@ void CLinkGraph::rebuild()
         // The anchored links' pages, read before resolving drops the node's stored identities.
         const std::vector<CAnchoredLink::StoredPages> anchorPages =
             node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
+        if (gathered)
+            inbound.add(static_cast<std::uint32_t>(done), node->stored_links());
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
@@ -254,10 +375,8 @@ void CLinkGraph::rebuild()
                                "clinkgraph", __LINE__);
         });
         // The inbound side: this node at the front of the inbound list of every target.
-        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
-            for (CGraphNode* target : *list)
-                target->inbound_links.push_front(node);
-        }
+        if (!gathered)
+            node->register_inbound();
 
         for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
             if (it->image == nullptr) {
@@ -312,6 +431,8 @@ void CLinkGraph::rebuild()
             send_archive_progress(kRebuildProgress, 0, percent);
         }
     }
+    if (gathered)
+        inbound.fill();
     m_LoadedNodeIds.clear();
 }
 

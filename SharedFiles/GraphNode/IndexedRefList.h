@@ -4,7 +4,8 @@
 // keeps its links. Entries go in at either end and equal references may appear more than
 // once. The entries lie in one flat array (eight bytes each; a site map holds millions).
 // Once a list grows past a few dozen entries it keeps an index from each reference to its
-// first position and count, and removals leave holes that the walks skip and that are
+// first position and count (a flat open-addressing table of 32-bit positions and counts; the
+// reference itself is read from the entry at its first position), and removals leave holes that the walks skip and that are
 // squeezed out once they outnumber the entries, so that finding, replacing or removing a
 // reference on a page that the whole site links to costs no more than on a page with one
 // link. A list takes one pointer where it lies; an empty one has no heap block.
@@ -12,32 +13,28 @@
 #include "RefSlots.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 template <class T>
 class IndexedRefList {
     // Where a reference stands in an indexed list: the slot of its first entry and how many
-    // entries it has.
+    // entries it has. A place with no entries is a free slot of the index.
     struct Place {
-        std::size_t first = 0;
-        std::size_t count = 0;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
     };
+    class Index;
     // What an indexed list keeps: its entries, the index, the free slots before the first
     // entry (room for entries put in at the front) and the number of entries (holes
     // excluded).
-    struct Large {
-        RefSlots<T> slots;  // the entries in list order, with holes
-        std::unordered_map<const T*, Place> index;
-        std::size_t head = 0;
-        std::size_t live = 0;
-    };
+    struct Large;
 
 public:
     // Lists longer than this keep the index.
@@ -115,8 +112,8 @@ public:
             make_room_at_front();
         const std::size_t at = --large()->head;
         slots()[at] = ref;
-        Place& place = large()->index[ref];
-        place.first = at;
+        Place& place = large()->index.place_of(slots(), ref, at);
+        place.first = static_cast<std::uint32_t>(at);
         ++place.count;
         ++large()->live;
     }
@@ -128,10 +125,23 @@ public:
             index_when_long();
             return;
         }
-        Place& place = large()->index[ref];
+        const std::size_t at = slots().size() - 1;
+        Place& place = large()->index.place_of(slots(), ref, at);
         if (place.count++ == 0)
-            place.first = slots().size() - 1;
+            place.first = static_cast<std::uint32_t>(at);
         ++large()->live;
+    }
+
+    // Replaces the entries with those of [first, last), in that order: one block of the exact
+    // size and, for a long list, the index built once, where entry-by-entry insertion would
+    // grow both step by step.
+    template <class Iterator>
+    void assign(Iterator first, Iterator last)
+    {
+        clear();
+        slots().resize(static_cast<std::size_t>(std::distance(first, last)));
+        std::copy(first, last, slots().begin());
+        index_when_long();
     }
 
     // Removes the first entry equal to ref; false when there is none.
@@ -144,12 +154,12 @@ public:
             slots().erase(found);
             return true;
         }
-        const auto found = large()->index.find(ref);
-        if (found == large()->index.end())
+        Place* found = large()->index.find(slots(), ref);
+        if (found == nullptr)
             return false;
-        const std::size_t at = found->second.first;
+        const std::size_t at = found->first;
         slots()[at] = hole();
-        forget_first(found, at);
+        forget_first(found, ref, at);
         --large()->live;
         trim_and_squeeze();
         return true;
@@ -164,18 +174,19 @@ public:
             slots().erase(kept, slots().end());
             return removed;
         }
-        const auto found = large()->index.find(ref);
-        if (found == large()->index.end())
+        Place* found = large()->index.find(slots(), ref);
+        if (found == nullptr)
             return 0;
-        const std::size_t removed = found->second.count;
+        const std::size_t removed = found->count;
+        const std::size_t first = found->first;
+        large()->index.erase(slots(), found);
         std::size_t left = removed;
-        for (std::size_t at = found->second.first; left != 0; ++at) {
+        for (std::size_t at = first; left != 0; ++at) {
             if (slots()[at] == ref) {
                 slots()[at] = hole();
                 --left;
             }
         }
-        large()->index.erase(found);
         large()->live -= removed;
         trim_and_squeeze();
         return removed;
@@ -210,17 +221,19 @@ public:
             *found = replacement;
             return true;
         }
-        const auto found = large()->index.find(old);
-        if (found == large()->index.end())
+        Place* found = large()->index.find(slots(), old);
+        if (found == nullptr)
             return false;
         if (old == replacement)
             return true;
-        const std::size_t at = found->second.first;
+        const std::size_t at = found->first;
+        // The old reference's place moves on first, while the slot still holds it, so that
+        // the index can still tell which reference each of its places is for.
+        forget_first(found, old, at);
         slots()[at] = replacement;
-        forget_first(found, at);
-        Place& place = large()->index[replacement];
+        Place& place = large()->index.place_of(slots(), replacement, at);
         if (place.count++ == 0 || at < place.first)
-            place.first = at;
+            place.first = static_cast<std::uint32_t>(at);
         return true;
     }
 
@@ -230,8 +243,8 @@ public:
     {
         if (!is_indexed())
             return static_cast<std::size_t>(std::count(slots().begin(), slots().end(), ref));
-        const auto found = large()->index.find(ref);
-        return found == large()->index.end() ? 0 : found->second.count;
+        const Place* found = large()->index.find(slots(), ref);
+        return found == nullptr ? 0 : found->count;
     }
 
     void clear()
@@ -267,9 +280,14 @@ public:
 
     bool is_indexed() const { return (bits() & kIndexedBit) != 0; }
 
-private:
-    using IndexEntry = typename std::unordered_map<const T*, Place>::iterator;
+    // Asks the processor to bring the start of the entries of a short list into the cache.
+    void prefetch() const
+    {
+        if (!is_indexed())
+            __builtin_prefetch(reinterpret_cast<const void*>(bits()));
+    }
 
+private:
     // The value of an emptied slot; no caller's reference can equal it.
     static T* hole()
     {
@@ -294,29 +312,27 @@ private:
     void reindex()
     {
         large()->index.clear();
+        large()->index.reserve(slots(), large()->live);
         for (std::size_t at = large()->head; at < slots().size(); ++at) {
             if (slots()[at] == hole())
                 continue;
-            Place& place = large()->index[slots()[at]];
-            if (place.count++ == 0)
-                place.first = at;
+            Place& place = large()->index.place_of(slots(), slots()[at], at);
+            ++place.count;
         }
     }
 
-    // The entry at slot at (the first of its reference) is gone: the reference's place moves
-    // to its next entry, or leaves the index with its last one.
-    void forget_first(IndexEntry found, std::size_t at)
+    // The entry at slot at (the first of ref's) is going: ref's place moves to its next
+    // entry, or leaves the index with its last one.
+    void forget_first(Place* place, const T* ref, std::size_t at)
     {
-        Place& place = found->second;
-        if (--place.count == 0) {
-            large()->index.erase(found);
+        if (--place->count == 0) {
+            large()->index.erase(slots(), place);
             return;
         }
-        const T* ref = found->first;
         std::size_t next = at + 1;
         while (slots()[next] != ref)
             ++next;
-        place.first = next;
+        place->first = static_cast<std::uint32_t>(next);
     }
 
     // As many free slots again before the first entry as the list has entries.
@@ -325,8 +341,7 @@ private:
         const std::size_t room = std::max<std::size_t>(large()->live, kIndexFrom);
         slots().insert(slots().begin(), room, hole());
         large()->head += room;
-        for (auto& entry : large()->index)
-            entry.second.first += room;
+        large()->index.shift(room);
     }
 
     // Holes at either end become free slots; holes inside are squeezed out once they
@@ -344,6 +359,122 @@ private:
         slots().erase(kept, slots().end());
         reindex();
     }
+
+    // The index of a long list: an open-addressing table with linear probing, a power of two
+    // long and at most three quarters full. A place holds no reference; the entry at its first
+    // position tells whose it is, so every call passes the list's entries. Removal moves the
+    // places behind the freed one back, so that no place is ever marked deleted.
+    class Index {
+    public:
+        Place* find(const RefSlots<T>& entries, const T* ref)
+        {
+            if (m_places.empty())
+                return nullptr;
+            for (std::size_t i = home(ref);; i = next(i)) {
+                Place& place = m_places[i];
+                if (place.count == 0)
+                    return nullptr;
+                if (entries[place.first] == ref)
+                    return &place;
+            }
+        }
+        const Place* find(const RefSlots<T>& entries, const T* ref) const
+        {
+            return const_cast<Index*>(this)->find(entries, ref);
+        }
+
+        // ref's place; a new one (no entries yet, its first at at) when ref has none. The
+        // entry at at must hold ref.
+        Place& place_of(const RefSlots<T>& entries, const T* ref, std::size_t at)
+        {
+            if (Place* found = find(entries, ref))
+                return *found;
+            if ((m_used + 1) * 4 > m_places.size() * 3)
+                rehash(entries, std::max<std::size_t>(m_places.size() * 2, kLeast));
+            ++m_used;
+            std::size_t i = home(ref);
+            while (m_places[i].count != 0)
+                i = next(i);
+            m_places[i].first = static_cast<std::uint32_t>(at);
+            return m_places[i];
+        }
+
+        void erase(const RefSlots<T>& entries, Place* place)
+        {
+            std::size_t hole = static_cast<std::size_t>(place - m_places.data());
+            m_places[hole] = Place();
+            // Every later place of the run whose home does not lie between the hole and itself
+            // moves into the hole, which moves on to where it was.
+            for (std::size_t i = next(hole); m_places[i].count != 0; i = next(i)) {
+                const std::size_t wanted = home(entries[m_places[i].first]);
+                const bool between = hole <= i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
+                if (!between) {
+                    m_places[hole] = std::exchange(m_places[i], Place());
+                    hole = i;
+                }
+            }
+            --m_used;
+        }
+
+        // Room for count references without growing.
+        void reserve(const RefSlots<T>& entries, std::size_t count)
+        {
+            std::size_t size = std::max<std::size_t>(m_places.size(), kLeast);
+            while (count * 4 > size * 3)
+                size *= 2;
+            if (size != m_places.size())
+                rehash(entries, size);
+        }
+
+        // Every entry moved by room slots towards the back.
+        void shift(std::size_t room)
+        {
+            for (Place& place : m_places) {
+                if (place.count != 0)
+                    place.first += static_cast<std::uint32_t>(room);
+            }
+        }
+
+        void clear()
+        {
+            std::fill(m_places.begin(), m_places.end(), Place());
+            m_used = 0;
+        }
+
+    private:
+        static constexpr std::size_t kLeast = 16;
+
+        std::size_t home(const T* ref) const
+        {
+            const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ref)) *
+                                        0x9E3779B97F4A7C15ull;
+            return static_cast<std::size_t>(mixed >> (64 - std::countr_zero(m_places.size())));
+        }
+        std::size_t next(std::size_t i) const { return (i + 1) & (m_places.size() - 1); }
+
+        void rehash(const RefSlots<T>& entries, std::size_t size)
+        {
+            std::vector<Place> old = std::exchange(m_places, std::vector<Place>(size));
+            for (const Place& place : old) {
+                if (place.count == 0)
+                    continue;
+                std::size_t i = home(entries[place.first]);
+                while (m_places[i].count != 0)
+                    i = next(i);
+                m_places[i] = place;
+            }
+        }
+
+        std::vector<Place> m_places;
+        std::size_t m_used = 0;
+    };
+
+    struct Large {
+        RefSlots<T> slots;  // the entries in list order, with holes
+        Index index;
+        std::size_t head = 0;
+        std::size_t live = 0;
+    };
 
     // The list takes one word: the entries of a short list, or the address of its Large
     // (marked by the lowest bit, which an allocated address never has) once indexed.

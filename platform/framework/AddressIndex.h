@@ -41,6 +41,13 @@ public:
 
     std::size_t size() const { return m_count; }
 
+    // Asks the processor to bring address's home slot into the cache for a look-up soon.
+    void prefetch(const void* address) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(address)]);
+    }
+
 private:
     struct Slot {
         const void* address = nullptr;

@@ -141,6 +141,9 @@ public:
     // Identities that stand for object addresses in the data. Storing: the 32-bit identity
     // of object in this archive, given out from 1 on first use; null is 0.
     std::uint32_t IdOfObject(const void* object);
+    // Storing: prepares IdOfObject(object) soon, so that a walk over many objects scattered
+    // in memory looks a few ahead up while it writes the current one.
+    void PrefetchIdOfObject(const void* object) const { m_idOfObject.prefetch(object); }
     // Loading: remembers which object was loaded for an identity read from the data.
     void SetObjectOfId(std::uint32_t id, void* object);
     // Loading: the object remembered for id, or null.

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <optional>
 #include <cstdlib>
 #include <filesystem>
@@ -353,6 +355,60 @@ TEST(SiteMapVersions, HostileCountsAreRefusedBeforeAnythingIsAllocated)
         EXPECT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), E_FAIL);
         EXPECT_NE(error.find("Archive Exception"), std::string::npos) << error;
         EXPECT_FALSE(loaded.manager);
+    }
+}
+
+// A load fills every inbound list as putting each node, in the walk of the symbol table, at
+// the front of its targets' lists would: long lists (past the index's threshold), pages
+// linking to one page several times and through frames and images alike.
+TEST(SiteMapVersions, LoadedInboundListsKeepTheOrderOfTheWalk)
+{
+    SourceGraph source;
+    CLinkGraph& built = source.graph();
+    std::vector<CGraphNode*> pages;
+    for (int i = 0; i < 90; ++i) {
+        const std::unique_ptr<CUri> uri = createURIObject("http://site.example/p" + std::to_string(i) + ".html");
+        CElement element(*uri, &source.manager);
+        CError error;
+        pages.push_back(built.insert(element, error, false));
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        built.add_outbound_link(pages[i], source.page);
+        built.add_inbound_link(pages[i], source.page);
+        if (i % 3 == 0) {
+            built.add_outbound_link(pages[i], source.page);
+            built.add_inbound_link(pages[i], source.page);
+            built.add_frame_link(pages[i], pages[(i + 1) % pages.size()]);
+            built.add_inbound_link(pages[i], pages[(i + 1) % pages.size()]);
+        }
+        built.add_contained_link(pages[i], source.image, "");
+        built.add_inbound_link(pages[i], source.image);
+        built.add_outbound_link(pages[i], pages[(i * 7) % pages.size()]);
+        built.add_inbound_link(pages[i], pages[(i * 7) % pages.size()]);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_EQ(StoreSiteMapBytes(source.manager, bytes, error), S_OK) << error;
+    SiteMapContents loaded;
+    ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+
+    CLinkGraph& graph = loaded.manager->link_graph();
+    std::map<const CGraphNode*, std::deque<CGraphNode*>> expected;
+    for (auto& [key, node] : graph.m_SymbolTable) {
+        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+            for (CGraphNode* target : *list)
+                expected[target].push_front(node.get());
+        }
+    }
+    CGraphNode* page = nullptr;
+    ASSERT_TRUE(graph.find_node("http://site.example/a.html", page));
+    EXPECT_TRUE(page->inbound_links.is_indexed());
+    EXPECT_EQ(page->inbound_links.size(), 1 + pages.size() + pages.size() / 3);
+    for (auto& [key, node] : graph.m_SymbolTable) {
+        const std::deque<CGraphNode*>& want = expected[node.get()];
+        EXPECT_EQ(node->inbound_links.to_vector(), std::vector<CGraphNode*>(want.begin(), want.end())) << key;
+        for (CGraphNode* source : want)
+            EXPECT_EQ(node->inbound_links.count(source), static_cast<std::size_t>(std::count(want.begin(), want.end(), source)));
     }
 }
 

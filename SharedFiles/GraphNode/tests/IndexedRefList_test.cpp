@@ -17,8 +17,9 @@ struct Item {};
 
 // Runs one sequence of operations on an IndexedRefList and on a plain std::list and
 // compares results and contents after every step. seed picks the operations; length how
-// long the list grows (past kIndexFrom the list keeps its index).
-void runAgainstModel(std::uint32_t seed, std::size_t length)
+// long the list grows (past kIndexFrom the list keeps its index). With startAssigned the list
+// starts with length entries put in at once by assign.
+void runAgainstModel(std::uint32_t seed, std::size_t length, bool startAssigned = false)
 {
     std::array<Item, 7> items;  // few distinct references, so that duplicates are common
     IndexedRefList<Item> list;
@@ -28,6 +29,17 @@ void runAgainstModel(std::uint32_t seed, std::size_t length)
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
+    if (startAssigned) {
+        std::vector<Item*> initial;
+        for (std::size_t i = 0; i < length; ++i)
+            initial.push_back(&items[next() % items.size()]);
+        list.push_back(&items[0]);  // replaced by the assignment
+        list.assign(initial.begin(), initial.end());
+        model.assign(initial.begin(), initial.end());
+        ASSERT_EQ(list.is_indexed(), length > IndexedRefList<Item>::kIndexFrom);
+        for (Item& item : items)
+            ASSERT_EQ(list.count(&item), static_cast<std::size_t>(std::count(initial.begin(), initial.end(), &item)));
+    }
     const auto same = [&] {
         const std::vector<Item*> actual = list.to_vector();
         return actual == std::vector<Item*>(model.begin(), model.end()) && list.size() == model.size();
@@ -102,6 +114,43 @@ TEST(IndexedRefList, BehavesLikeAPlainListShortAndIndexed)
             SCOPED_TRACE(length);
             runAgainstModel(seed, length);
         }
+    }
+}
+
+// A list filled at once (as a loaded map's inbound lists are) indexes and then behaves as one
+// built entry by entry.
+TEST(IndexedRefList, AssignedListBehavesLikeAPlainList)
+{
+    for (const std::size_t length : {std::size_t(0), std::size_t(5), IndexedRefList<Item>::kIndexFrom,
+                                     IndexedRefList<Item>::kIndexFrom + 1, IndexedRefList<Item>::kIndexFrom * 20}) {
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(length);
+            runAgainstModel(seed, length, true);
+        }
+    }
+}
+
+// Many distinct references in one long list: the index grows, and removing references
+// (which moves others back in the index) leaves every other one found with its count.
+TEST(IndexedRefList, IndexOfManyDistinctReferencesSurvivesRemovals)
+{
+    std::vector<Item> items(5000);
+    IndexedRefList<Item> list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list.push_back(&items[i]);
+        if (i % 3 == 0)
+            list.push_front(&items[i]);
+    }
+    ASSERT_TRUE(list.is_indexed());
+    for (std::size_t i = 0; i < items.size(); i += 2)
+        ASSERT_EQ(list.remove_all(&items[i]), i % 3 == 0 ? 2u : 1u);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(list.count(&items[i]), i % 2 == 0 ? 0u : (i % 3 == 0 ? 2u : 1u)) << i;
+    for (std::size_t i = 1; i < items.size(); i += 2)
+        ASSERT_TRUE(list.replace_first(&items[i], &items[i - 1]));
+    for (std::size_t i = 1; i < items.size(); i += 2) {
+        ASSERT_EQ(list.count(&items[i - 1]), 1u) << i;
+        ASSERT_EQ(list.count(&items[i]), i % 3 == 0 ? 1u : 0u) << i;
     }
 }
 
