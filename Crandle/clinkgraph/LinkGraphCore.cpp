@@ -45,8 +45,7 @@ int textLength(std::string_view text)
 }  // namespace
 
 CLinkGraph::CLinkGraph()
-    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
-      m_pPatterns(std::make_unique<CPatternRuleCache>())
+    : m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }
@@ -63,8 +62,6 @@ CLinkGraph::~CLinkGraph()
         empty_global_assertions();
         RuntimeTrace(crDestruction, "Deleting custom dlls.");
         m_CustomCheckers.clear();
-        RuntimeTrace(crDestruction, "Deleting m_pUnverifiedAnchoredGraphNodes.");
-        m_pUnverifiedAnchoredGraphNodes.reset();
     } catch (...) {
         RuntimeError("Unknown exception thrown in ~CLinkGraph()");
     }
@@ -432,7 +429,6 @@ void CLinkGraph::delete_all_nodes()
 {
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        forget_all_anchored_pages();
         {
             CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
             m_DigestTable.clear();

@@ -23,6 +23,7 @@
 #include "framework/Object.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -149,6 +150,10 @@ public:
     std::int32_t orphan_stamp = 0;
     std::int32_t compared = 0;
     std::int32_t status = kDone;
+    // Set when the graph files the page among those whose anchored links the end of a scan
+    // validates (a mark in the node instead of a list entry and an index slot for nearly
+    // every page). Crawl workers set it outside the graph's lock; a copy starts without it.
+    std::atomic<bool> awaits_anchor_check {false};
     CElement element;
     NodeList frames;
     NodeList outbound_links;
