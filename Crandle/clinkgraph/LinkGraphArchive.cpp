@@ -161,9 +161,9 @@ void CLinkGraph::load(CArchive& ar)
         if (!node)
             throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
         if (schema == 4)
-            node->rule_identity_map = &m_LoadedRuleIds;
+            node->set_rule_identity_map(&m_LoadedRuleIds);
         node->Serialize(ar);
-        node->rule_identity_map = nullptr;
+        node->set_rule_identity_map(nullptr);
         CGraphNode* loaded = node.get();
         if (schema >= 1) {
             // A node without URI or under a key taken already cannot be filed; it is

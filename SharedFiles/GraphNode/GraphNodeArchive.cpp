@@ -216,8 +216,8 @@ void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
         if (withIdentities) {
             std::uint32_t id = 0;
             ar >> id;
-            if (rule_identity_map)
-                (*rule_identity_map)[id] = rule.get();
+            if (m_pStoredLinks && m_pStoredLinks->rule_identities)
+                (*m_pStoredLinks->rule_identities)[id] = rule.get();
         }
         page_rules_to_edit().AddHead(std::move(rule));
     }

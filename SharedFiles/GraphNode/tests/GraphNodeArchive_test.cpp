@@ -216,7 +216,7 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
 
     CGraphNode loaded(&m_site);
     CGraphNode::RuleIdentityMap rules;
-    loaded.rule_identity_map = &rules;
+    loaded.set_rule_identity_map(&rules);
     ASSERT_EQ(load(store(*node), loaded), 0u);
 
     // Storing numbered b, c, d as 1, 2, 3.
@@ -344,7 +344,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
         CGraphNode node(&m_site);
         node.alias_keys = {"kept"};
         CGraphNode::RuleIdentityMap rules;
-        node.rule_identity_map = &rules;
+        node.set_rule_identity_map(&rules);
         ASSERT_EQ(load(bytes.bytes, node), 0u);
         EXPECT_EQ(node.stored_links()->frames, std::vector<std::uint32_t> {9});
         EXPECT_EQ(node.stored_links()->outbound_links, (std::vector<std::uint32_t> {3, 2}));
