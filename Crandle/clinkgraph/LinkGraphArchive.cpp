@@ -236,9 +236,12 @@ void CLinkGraph::rebuild()
         const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url);
 
-        // The anchored links' pages, read before resolving drops the node's stored identities.
+        // The anchored links' pages and the ALT texts' images, read before resolving drops the
+        // node's stored identities.
         const std::vector<CAnchoredLink::StoredPages> anchorPages =
             node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
+        const std::vector<std::uint32_t> altImages =
+            node->stored_links() ? node->stored_links()->alt_images : std::vector<std::uint32_t> {};
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
@@ -259,9 +262,10 @@ void CLinkGraph::rebuild()
                 target->inbound_links.push_front(node);
         }
 
-        for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
+        std::size_t altAt = 0;
+        for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end(); ++altAt) {
             if (it->image == nullptr) {
-                it->image = nodeOf(it->storedImageId);
+                it->image = altAt < altImages.size() ? nodeOf(altImages[altAt]) : nullptr;
                 if (it->image == nullptr) {
                     RuntimeWarning(crSerialization,
                                    "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url,

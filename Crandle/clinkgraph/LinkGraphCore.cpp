@@ -367,7 +367,7 @@ void CLinkGraph::add_contained_link(CGraphNode* source, CGraphNode* target, cons
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     source->contained_links.push_back(target);
     if (!text.empty())
-        source->image_alt_texts.push_back(ImgAttr {target, 0, text});
+        source->image_alt_texts.push_back(ImgAttr {target, text});
 }
 
 void CLinkGraph::add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link)

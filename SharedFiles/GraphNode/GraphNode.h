@@ -67,6 +67,8 @@ public:
         std::vector<std::uint32_t> local_calls_with_params;
         // The pages of the anchored links read, in the order of out_anchors.
         std::vector<CAnchoredLink::StoredPages> anchor_pages;
+        // The images of the ALT texts read, in the order of image_alt_texts.
+        std::vector<std::uint32_t> alt_images;
         // Where the page rules read are filed by their identity; null: nowhere.
         RuleIdentityMap* rule_identities = nullptr;
     };

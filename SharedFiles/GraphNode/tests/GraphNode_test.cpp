@@ -92,7 +92,7 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     source->alias_keys = {"k1"};
     source->md5key = "abc";
     source->orphan_stamp = 9;
-    source->image_alt_texts.push_back(ImgAttr {b.get(), 0, "alt"});
+    source->image_alt_texts.push_back(ImgAttr {b.get(), "alt"});
     source->add_anchor_target("part");
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "r1";
