@@ -110,6 +110,13 @@ void roundTrip(const std::function<std::unique_ptr<Record>()>& make, const Bytes
     fuzz::check(again == stored, "a stored record loads back equal", textOf(stored), textOf(again));
 }
 
+// The ALT texts with the image identities a load leaves beside them.
+struct ImgAttrRecord {
+    CImgAttrList list;
+    std::vector<std::uint32_t> images;
+    void Serialize(CArchive& ar) { list.Serialize(ar, images); }
+};
+
 template <class Record>
 std::unique_ptr<Record> makeRecord()
 {
@@ -138,7 +145,7 @@ void readRecord(ArchiveRecordKind kind, const Bytes& data, int version)
     case ArchiveRecordKind::AnchoredLink: return roundTrip<CAnchoredLink>(data, version);
     case ArchiveRecordKind::MetaData: return roundTrip<CMetaData>(data, version);
     case ArchiveRecordKind::MetaDataList: return roundTrip<CMetaDataList>(data, version);
-    case ArchiveRecordKind::ImgAttrList: return roundTrip<CImgAttrList>(data, version);
+    case ArchiveRecordKind::ImgAttrList: return roundTrip<ImgAttrRecord>(data, version);
     case ArchiveRecordKind::HTTPRequestData: return roundTrip<CHTTPRequestData>(data, version);
     case ArchiveRecordKind::StartupParms: return roundTrip<CStartupParms>(data, version);
     case ArchiveRecordKind::Alias: return roundTrip<CAlias>(data, version);

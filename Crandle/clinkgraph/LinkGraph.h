@@ -30,7 +30,6 @@
 #include "GraphNode.h"
 #include "GraphNodePointers.h"
 #include "LinkToken.h"
-#include "LockedGraphNodePtrList.h"
 #include "NodeListIndex.h"
 #include "PageLinkBatch.h"
 #include "RobotsTxt.h"
@@ -228,8 +227,11 @@ public:
     CGraphNode* pop_unknown_link();
     std::size_t unknown_link_count();
     // Adds a page with anchored links to the pages to validate unless it is there: 1 when
-    // added, 0 otherwise.
+    // added, 0 otherwise. No lock needed: it marks the page.
     int add_unverified(CGraphNode* page);
+    // The pages added to those to validate, in no order. The caller holds
+    // "symbol_table_door".
+    std::vector<CGraphNode*> pages_awaiting_anchor_check() const;
 
     // Verification queue, orphan passes and external links (LinkGraphVerification.cpp)
 
@@ -670,8 +672,6 @@ public:
     // Changed only through the queue operations below, which keep its index in step.
     CUnknownNodesPtrList m_UnknownLinks;
     CGraphDoor unknown_links_door {"unknown_links_door", m_LockOrder};
-    // Pages are added with add_unverified, which keeps the list's index in step.
-    std::unique_ptr<CLockedGraphNodePtrList> m_pUnverifiedAnchoredGraphNodes;
     std::unordered_map<std::string, std::int32_t> m_RefreshedExternals;
     CGraphDoor refreshed_externals_door {"refreshed_externals_door", m_LockOrder};
     std::vector<std::string> exclude_paths;
@@ -864,9 +864,6 @@ private:
     std::vector<CGraphNode*> queued_nodes_to_do();
     void queue_forget(const CGraphNode* node);
     void queue_clear();
-    // The anchored pages, each under the list's own section.
-    void forget_unverified(const CGraphNode* node);
-    void forget_all_anchored_pages();
 
     // One orphan-pass walk (LinkGraphVerification.cpp). It registers itself with the graph
     // while it lives, so that release_node can take a node leaving the graph out of every
@@ -904,10 +901,8 @@ private:
     };
     std::vector<OrphanWalk*> m_OrphanWalks;  // under "symbol_table_door"
 
-    // Where each node stands in m_UnknownLinks (under "unknown_links_door") and in
-    // m_pUnverifiedAnchoredGraphNodes (under that list's section).
+    // Where each node stands in m_UnknownLinks (under "unknown_links_door").
     NodeListIndex m_QueueIndex;
-    NodeListIndex m_AnchoredPageIndex;
     // Nodes that must not be deleted now: those an operation is working on and those
     // release_node is taking out. Under "symbol_table_door".
     std::unordered_set<const CGraphNode*> m_Pinned;

@@ -272,9 +272,9 @@ void CLinkGraph::load(CArchive& ar)
         if (!node)
             throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
         if (schema == 4)
-            node->rule_identity_map = &m_LoadedRuleIds;
+            node->set_rule_identity_map(&m_LoadedRuleIds);
         node->Serialize(ar);
-        node->rule_identity_map = nullptr;
+        node->set_rule_identity_map(nullptr);
         CGraphNode* loaded = node.get();
         if (schema >= 1) {
             // A node without URI or under a key taken already cannot be filed; it is
@@ -355,9 +355,12 @@ void CLinkGraph::rebuild()
         const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url);
 
-        // The anchored links' pages, read before resolving drops the node's stored identities.
+        // The anchored links' pages and the ALT texts' images, read before resolving drops the
+        // node's stored identities.
         const std::vector<CAnchoredLink::StoredPages> anchorPages =
             node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
+        const std::vector<std::uint32_t> altImages =
+            node->stored_links() ? node->stored_links()->alt_images : std::vector<std::uint32_t> {};
         if (gathered)
             inbound.add(static_cast<std::uint32_t>(done), node->stored_links());
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
@@ -378,9 +381,10 @@ void CLinkGraph::rebuild()
         if (!gathered)
             node->register_inbound();
 
-        for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end();) {
+        std::size_t altAt = 0;
+        for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end(); ++altAt) {
             if (it->image == nullptr) {
-                it->image = nodeOf(it->storedImageId);
+                it->image = altAt < altImages.size() ? nodeOf(altImages[altAt]) : nullptr;
                 if (it->image == nullptr) {
                     RuntimeWarning(crSerialization,
                                    "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url,

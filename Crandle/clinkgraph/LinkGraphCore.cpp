@@ -45,8 +45,7 @@ int textLength(std::string_view text)
 }  // namespace
 
 CLinkGraph::CLinkGraph()
-    : m_pUnverifiedAnchoredGraphNodes(std::make_unique<CLockedGraphNodePtrList>("UnverifiedAnchoredGraphNodes")),
-      m_pPatterns(std::make_unique<CPatternRuleCache>())
+    : m_pPatterns(std::make_unique<CPatternRuleCache>())
 {
     m_UnknownLinks.m_pLinkGraph = this;
 }
@@ -63,8 +62,6 @@ CLinkGraph::~CLinkGraph()
         empty_global_assertions();
         RuntimeTrace(crDestruction, "Deleting custom dlls.");
         m_CustomCheckers.clear();
-        RuntimeTrace(crDestruction, "Deleting m_pUnverifiedAnchoredGraphNodes.");
-        m_pUnverifiedAnchoredGraphNodes.reset();
     } catch (...) {
         RuntimeError("Unknown exception thrown in ~CLinkGraph()");
     }
@@ -408,7 +405,7 @@ void CLinkGraph::add_contained_link(CGraphNode* source, CGraphNode* target, cons
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     source->contained_links.push_back(target);
     if (!text.empty())
-        source->image_alt_texts.push_back(ImgAttr {target, 0, text});
+        source->image_alt_texts.push_back(ImgAttr {target, text});
 }
 
 void CLinkGraph::add_anchored_link(CGraphNode* source, std::unique_ptr<CAnchoredLink> link)
@@ -470,7 +467,6 @@ void CLinkGraph::delete_all_nodes()
 {
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        forget_all_anchored_pages();
         {
             CDoorLock digests(md5door, __FILE_NAME__, __LINE__);
             m_DigestTable.clear();

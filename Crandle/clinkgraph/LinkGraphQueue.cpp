@@ -1,29 +1,10 @@
-// The queue of links to verify and the list of pages whose anchored links wait for
-// validation, each with the index that keeps finding a node in it cheap.
+// The queue of links to verify, with the index that keeps finding a node in it cheap, and
+// the pages whose anchored links wait for validation.
 
 #include "LinkGraph.h"
 
 #include "SiteManagerServices.h"
 #include "TextMatch.h"
-
-namespace {
-
-// Holds a list's own critical section for one scope.
-class SectionLock {
-public:
-    explicit SectionLock(CDebugCriticalSection& section) : m_section(section)
-    {
-        m_section.LockAt(__FILE_NAME__, __LINE__);
-    }
-    ~SectionLock() { m_section.UnlockAt(__FILE_NAME__, __LINE__); }
-    SectionLock(const SectionLock&) = delete;
-    SectionLock& operator=(const SectionLock&) = delete;
-
-private:
-    CDebugCriticalSection& m_section;
-};
-
-}  // namespace
 
 void CLinkGraph::push_unknown_link(CGraphNode* node, bool reset)
 {
@@ -74,21 +55,15 @@ void CLinkGraph::queue_clear()
 
 int CLinkGraph::add_unverified(CGraphNode* page)
 {
-    SectionLock lock(m_pUnverifiedAnchoredGraphNodes->section());
-    if (m_AnchoredPageIndex.contains(*m_pUnverifiedAnchoredGraphNodes, page))
-        return 0;
-    m_AnchoredPageIndex.push_back(*m_pUnverifiedAnchoredGraphNodes, page);
-    return 1;
+    return page->awaits_anchor_check.exchange(true, std::memory_order_relaxed) ? 0 : 1;
 }
 
-void CLinkGraph::forget_unverified(const CGraphNode* node)
+std::vector<CGraphNode*> CLinkGraph::pages_awaiting_anchor_check() const
 {
-    SectionLock lock(m_pUnverifiedAnchoredGraphNodes->section());
-    m_AnchoredPageIndex.remove(*m_pUnverifiedAnchoredGraphNodes, node);
-}
-
-void CLinkGraph::forget_all_anchored_pages()
-{
-    SectionLock lock(m_pUnverifiedAnchoredGraphNodes->section());
-    m_AnchoredPageIndex.clear(*m_pUnverifiedAnchoredGraphNodes);
+    std::vector<CGraphNode*> pages;
+    m_SymbolTable.for_each_unordered([&pages](CGraphNode* node) {
+        if (node->awaits_anchor_check.load(std::memory_order_relaxed))
+            pages.push_back(node);
+    });
+    return pages;
 }

@@ -82,7 +82,6 @@ void CLinkGraph::release_node(CGraphNode* node)
         CDoorLock queue(unknown_links_door, __FILE_NAME__, __LINE__);
         queue_forget(node);
     }
-    forget_unverified(node);
     forget_digest(node);
     forget_in_hierarchy(node);
 

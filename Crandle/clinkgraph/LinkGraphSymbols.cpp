@@ -241,16 +241,12 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardware
     check.trace = RuntimeWouldReport(rlStamped, kAnchorCategory);
 
     auto job = std::make_shared<AnchorValidation>(check);
-    {
-        CDebugCriticalSection& section = m_pUnverifiedAnchoredGraphNodes->section();
-        section.LockAt(__FILE_NAME__, __LINE__);
-        job->pages.assign(m_pUnverifiedAnchoredGraphNodes->begin(), m_pUnverifiedAnchoredGraphNodes->end());
-        section.UnlockAt(__FILE_NAME__, __LINE__);
-    }
-
     // The graph stays locked until every state is set: a reader of the graph meanwhile (a
     // crash-recovery save that stores the links) waits for them. The helpers take no lock.
     CDoorLock graphLock(symbol_table_door, __FILE_NAME__, __LINE__);
+    // Each page's links are validated on their own, so the order of the pages does not
+    // matter.
+    job->pages = pages_awaiting_anchor_check();
     // This thread takes pages as well and waits only until every page is done, not for the
     // helpers to end: on a busy machine a helper may start when nothing is left, and then
     // ends without touching a page. The job stays alive until its last helper has ended.

@@ -152,6 +152,14 @@ public:
         return iterator(this, found);
     }
 
+    // Calls visit with every node, in no order: no sort, for a walk whose order does not
+    // matter.
+    template <class Visit>
+    void for_each_unordered(Visit visit) const
+    {
+        m_index.for_each([&visit](const EntryPtr& entry) { visit(entry->second.get()); });
+    }
+
     // Adds an entry of key made of args unless key is taken; then args are left untouched.
     template <class... Args>
     std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args)

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-FW_IMPLEMENT_SERIAL(CAnchorTargetCollection, CObject, 1)
-
 namespace {
 
 // The names every page offers, from the front.
@@ -19,7 +17,7 @@ constexpr std::array<std::string_view, 3> kDefaults = {"Top", "TOP", "top"};
 CAnchorTargetCollection::CAnchorTargetCollection() = default;
 
 CAnchorTargetCollection::CAnchorTargetCollection(const CAnchorTargetCollection& other)
-    : CObject(other), m_Added(other.m_Added), m_bEndsWithDefaults(other.m_bEndsWithDefaults)
+    : m_Added(other.m_Added), m_bEndsWithDefaults(other.m_bEndsWithDefaults)
 {
 }
 

@@ -7,7 +7,6 @@
 
 #include "CompactVector.h"
 #include "ShortText.h"
-#include "framework/Object.h"
 
 #include <cstddef>
 #include <list>
@@ -15,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
-class CAnchorTargetCollection : public CObject {
-    FW_DECLARE_SERIAL(CAnchorTargetCollection)
+class CArchive;
 
+// A plain value without the object base, so that the node that holds it takes 16 bytes
+// for it.
+class CAnchorTargetCollection {
 public:
     using Names = std::list<std::string>;
 
@@ -25,7 +26,7 @@ public:
     CAnchorTargetCollection();
     CAnchorTargetCollection(const CAnchorTargetCollection& other);
     CAnchorTargetCollection& operator=(const CAnchorTargetCollection& other);
-    ~CAnchorTargetCollection() override = default;
+    ~CAnchorTargetCollection() = default;
 
     // Adds name at the front unless it is there already: 1 when added, 0 otherwise.
     int add(const std::string& name);
@@ -41,7 +42,7 @@ public:
     // A 32-bit count, then each name from the front. Reading replaces the list by the
     // stored names in stored order, repeats included, so a collection loads exactly as it
     // was stored and storing and loading it again never grows it.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
 
 private:
     // The names before the three defaults, the front of the list last.

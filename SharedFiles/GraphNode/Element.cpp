@@ -74,9 +74,6 @@ CElement& CElement::operator=(const CElement& other)
     reset();
     if (m_pSiteManager == nullptr)
         m_pSiteManager = other.m_pSiteManager;
-    m_nSpare1 = other.m_nSpare1;
-    m_nSpare2 = other.m_nSpare2;
-    m_nSpare3 = other.m_nSpare3;
     m_nKind = other.m_nKind;
     m_nLinkState = other.m_nLinkState;
     m_bExternal = other.m_bExternal;
@@ -93,7 +90,6 @@ CElement& CElement::operator=(const CElement& other)
     m_lLength = other.m_lLength;
     m_nRequestTime = other.m_nRequestTime;
     m_nReadTime = other.m_nReadTime;
-    m_nSpare4 = other.m_nSpare4;
     m_nProblems = other.m_nProblems;
     m_nRemote = other.m_nRemote;
     m_nDeployMark = other.m_nDeployMark;
@@ -115,7 +111,6 @@ void CElement::reset()
     m_pszPendingUrl.clear();
     m_pRareTexts.reset();
     m_MetaData.RemoveAll();
-    m_nSpare1 = m_nSpare2 = m_nSpare3 = m_nSpare4 = 0;
     m_nRemote = 0;
     m_nDeployMark = 0;
     m_nKind = kElementUnknown;
@@ -246,7 +241,13 @@ bool CElement::RareTexts::empty() const
 {
     return author.empty() && generator.empty() && background.empty() && deploy.empty() && group.empty() &&
            keywords.empty() && date.empty() && alt_text.empty() && remote_text.empty() && problem.empty() &&
-           problem2.empty() && virus_name.empty();
+           problem2.empty() && virus_name.empty() && spares == std::array<std::int32_t, kSpares> {};
+}
+
+void CElement::set_spare(std::size_t which, std::int32_t value)
+{
+    if (value != 0 || m_pRareTexts)
+        rare_texts_to_edit().spares[which] = value;
 }
 
 const CElement::RareTexts& CElement::rare_texts() const

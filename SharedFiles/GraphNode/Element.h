@@ -13,6 +13,8 @@
 #include "MetaData.h"
 #include "framework/Object.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -134,10 +136,6 @@ public:
     // the URL about to be fetched; lotusFlags are the scan's LotusFlag bits.
     static void append_notes_view_suffix(std::int32_t kind, std::string& url, std::int32_t lotusFlags);
 
-    std::int32_t m_nSpare1 = 0;
-    std::int32_t m_nSpare2 = 0;
-    std::int32_t m_nSpare3 = 0;
-    std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
     std::unique_ptr<CUri> m_pURI;
     // Read without schema key, not yet parsed; empty when none. Every address query looks at
     // it (fix_uri), so it stays outside the block of rare texts that page parsing fills.
@@ -160,11 +158,18 @@ public:
     std::int32_t m_lLength = 0;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
-    std::int32_t m_nSpare4 = 0;
     std::int32_t m_nProblems = 0;  // set by the report engine
     // Kept for this session only, not archived: 1 when the file is marked for deployment.
     std::int32_t m_nDeployMark = 0;
+    std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
+
+    // The four spare numbers of the element record, in the order it holds them: archived and
+    // copied, used for nothing else. They are nearly always 0 and lie in the block of rare
+    // texts (which a 0 does not make).
+    static constexpr std::size_t kSpares = 4;
+    std::int32_t spare(std::size_t which) const { return rare_texts().spares[which]; }
+    void set_spare(std::size_t which, std::int32_t value);
 
     // The texts most elements leave empty. They live in one block that the element makes
     // when the first of them is stored, so that an element without any takes one pointer.
@@ -181,6 +186,7 @@ public:
         CompactText problem;      // set by the report engine
         CompactText problem2;
         CompactText virus_name;  // this session only, not archived
+        std::array<std::int32_t, kSpares> spares {};
 
         bool empty() const;
     };

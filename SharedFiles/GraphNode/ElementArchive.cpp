@@ -68,7 +68,7 @@ void CElement::store(CArchive& ar)
 
     WriteSchemaKeyBlock(ar, kElementKeys.front(), kSiteModelKeyWidth);
     m_MetaData.Serialize(ar);
-    ar << m_nSpare1 << m_nSpare2 << m_nSpare3;
+    ar << spare(0) << spare(1) << spare(2);
     if (m_pURI) {
         // An element without URI is written with an empty URL text and no URI items; a
         // reader then makes no URI either.
@@ -98,7 +98,7 @@ void CElement::store(CArchive& ar)
     ar << texts.background << texts.deploy << texts.group << texts.keywords << texts.date;
     ar << m_nFlags << m_bRobotsExcluded << m_bParse;
     ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime
-       << texts.remote_text << m_nSpare4;
+       << texts.remote_text << texts.spares[3];
     ar << m_nProblems << texts.problem << texts.problem2 << texts.alt_text;
 }
 
@@ -109,7 +109,11 @@ void CElement::load(CArchive& ar)
     const bool oldLayout = key <= 2;
 
     m_MetaData.Serialize(ar);
-    ar >> m_nSpare1 >> m_nSpare2 >> m_nSpare3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::int32_t number = 0;
+        ar >> number;
+        set_spare(i, number);
+    }
 
     std::string url;
     ar >> url;
@@ -171,7 +175,9 @@ void CElement::load(CArchive& ar)
         if (key >= 3) {
             ar >> m_lLastModified >> m_lCreated >> m_nAttributes >> m_lLength >> m_nRequestTime >> m_nReadTime;
             readRare(&RareTexts::remote_text, false);
-            ar >> m_nSpare4;
+            std::int32_t number = 0;
+            ar >> number;
+            set_spare(3, number);
         }
         ar >> m_nProblems;
         readRare(&RareTexts::problem, false);

@@ -8,6 +8,9 @@
 
 FW_IMPLEMENT_SERIAL(CGraphNode, CObject, 1)
 
+// A site map holds a node for every page: 384 bytes is one of the allocator's block sizes.
+static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 384);
+
 namespace {
 
 // The node lists make, archive and key their nodes through these hooks; the link graph adds
@@ -25,8 +28,16 @@ namespace {
 }  // namespace
 
 CGraphNode::CGraphNode(ISiteManagerServices* owner)
-    : owner(owner), element(owner)
+    : element(owner)
 {
+}
+
+void CGraphNode::set_rule_identity_map(RuleIdentityMap* map)
+{
+    if (map && !m_pStoredLinks)
+        m_pStoredLinks = std::make_unique<StoredLinks>();
+    if (m_pStoredLinks)
+        m_pStoredLinks->rule_identities = map;
 }
 
 CGraphNode::CGraphNode(const CGraphNode& other)

@@ -23,6 +23,7 @@
 #include "framework/Object.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,18 +67,22 @@ public:
         std::vector<std::uint32_t> local_calls_with_params;
         // The pages of the anchored links read, in the order of out_anchors.
         std::vector<CAnchoredLink::StoredPages> anchor_pages;
+        // The images of the ALT texts read, in the order of image_alt_texts.
+        std::vector<std::uint32_t> alt_images;
+        // Where the page rules read are filed by their identity; null: nowhere.
+        RuleIdentityMap* rule_identities = nullptr;
     };
 
     CGraphNode() : CGraphNode(nullptr) {}
     // Empty lists, the anchor names "top", "TOP" and "Top", status 3, level 500000, retry
     // count -1, every other number 0; the element is bound to owner.
     explicit CGraphNode(ISiteManagerServices* owner);
-    // A node without owner, then assignment from other.
+    // A node without owner, then assignment from other (whose owner its element takes).
     CGraphNode(const CGraphNode& other);
     // Copies the node's own data and refers to the same neighbours; see GraphNode.cpp for
     // what is appended rather than replaced. Copied list entries go in at the front, so the
-    // copy's lists hold the source's order reversed. Owner, MD5 key, orphan stamp and ALT
-    // texts are not copied.
+    // copy's lists hold the source's order reversed. MD5 key, orphan stamp and ALT texts
+    // are not copied; the owner is the element's (taken from other's when it had none).
     CGraphNode& operator=(const CGraphNode& other);
     // Deletes the node's own page rules, its anchor names and its outgoing anchored links.
     // Other nodes are not touched.
@@ -133,9 +138,14 @@ public:
     std::size_t resolve_stored_links(const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
                                      const std::function<void(const char* list, std::uint32_t id)>& unknown);
 
-    ISiteManagerServices* owner = nullptr;
+    // The element's site manager: what the node was made for (null for a copy made without).
+    ISiteManagerServices* owner() const { return element.m_pSiteManager; }
+    // Where the next load files the page rules it reads by their identity (the graph's
+    // loader sets it around a load); null: nowhere. Kept with the stored links, which a load
+    // makes anyway, so that a node takes no room for it.
+    void set_rule_identity_map(RuleIdentityMap* map);
+
     CAnchorTargetCollection anchor_targets;
-    RuleIdentityMap* rule_identity_map = nullptr;  // set by the graph's loader while loading
     OutAnchors out_anchors;                        // owned
     InAnchors in_anchors;                          // owned by their source pages
     CompactText alias_target;
@@ -149,6 +159,10 @@ public:
     std::int32_t orphan_stamp = 0;
     std::int32_t compared = 0;
     std::int32_t status = kDone;
+    // Set when the graph files the page among those whose anchored links the end of a scan
+    // validates (a mark in the node instead of a list entry and an index slot for nearly
+    // every page). Crawl workers set it outside the graph's lock; a copy starts without it.
+    std::atomic<bool> awaits_anchor_check {false};
     CElement element;
     NodeList frames;
     NodeList outbound_links;

@@ -134,7 +134,10 @@ void CGraphNode::store(CArchive& ar)
 
     ar << level << status << retry_count << content_signature[0] << content_signature[1];
     ar << md5key;
-    image_alt_texts.Serialize(ar);
+    std::vector<std::uint32_t> altImages;
+    if (m_pStoredLinks)
+        altImages = m_pStoredLinks->alt_images;
+    image_alt_texts.Serialize(ar, altImages);
 }
 
 void CGraphNode::load(CArchive& ar)
@@ -181,7 +184,7 @@ void CGraphNode::load(CArchive& ar)
     if (schema >= 1)
         ar >> md5key;
     if (schema == 2)
-        image_alt_texts.Serialize(ar);
+        image_alt_texts.Serialize(ar, m_pStoredLinks->alt_images);
 }
 
 void CGraphNode::load_old_layout(CArchive& ar, int fileVersion)
@@ -216,8 +219,8 @@ void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
         if (withIdentities) {
             std::uint32_t id = 0;
             ar >> id;
-            if (rule_identity_map)
-                (*rule_identity_map)[id] = rule.get();
+            if (m_pStoredLinks && m_pStoredLinks->rule_identities)
+                (*m_pStoredLinks->rule_identities)[id] = rule.get();
         }
         page_rules_to_edit().AddHead(std::move(rule));
     }

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstring>
 
+// Two entries and the list's size fill one 64-byte block of the allocator.
+static_assert(sizeof(void*) != 8 || sizeof(ImgAttr) == 24);
+
 namespace {
 
 constexpr std::size_t kBlockWidth = 20;
@@ -13,16 +16,18 @@ constexpr char kBlockKey[] = "ImgAttr1";
 
 }  // namespace
 
-void CImgAttrList::Serialize(CArchive& ar)
+void CImgAttrList::Serialize(CArchive& ar, std::vector<std::uint32_t>& storedIds)
 {
     std::array<char, kBlockWidth> block {};
     if (ar.IsStoring()) {
         std::memcpy(block.data(), kBlockKey, sizeof kBlockKey);
         ar.Write(block.data(), block.size());
         ar << static_cast<std::int32_t>(m_entries.size());
+        std::size_t at = 0;
         for (const ImgAttr& entry : m_entries) {
-            const std::uint32_t id = entry.image ? ar.IdOfObject(entry.image) : entry.storedImageId;
-            ar << id << entry.text;
+            const std::uint32_t stored = at < storedIds.size() ? storedIds[at] : 0;
+            ar << (entry.image ? ar.IdOfObject(entry.image) : stored) << entry.text;
+            ++at;
         }
         return;
     }
@@ -31,11 +36,14 @@ void CImgAttrList::Serialize(CArchive& ar)
     if (std::memcmp(block.data(), kBlockKey, sizeof kBlockKey - 1) != 0)
         throw CVarloRunTime::CRuntimeException("Deserializing data that is not from CImgAttrList", "GraphNode", __LINE__);
     m_entries.clear();
+    storedIds.clear();
     std::int32_t count = 0;
     ar >> count;
     for (std::int32_t i = 0; i < count; ++i) {
         ImgAttr entry;
-        ar >> entry.storedImageId >> entry.text;
+        std::uint32_t id = 0;
+        ar >> id >> entry.text;
+        storedIds.push_back(id);
         m_entries.push_back(std::move(entry));
     }
 }

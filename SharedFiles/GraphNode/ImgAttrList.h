@@ -13,10 +13,11 @@
 class CArchive;
 class CGraphNode;
 
+// 24 bytes: a page's two or three entries and the list's size fit one 64-byte block. The
+// identity an archive gave the image waits beside the node (its stored links) until the
+// graph's rebuild turns it into image.
 struct ImgAttr {
     CGraphNode* image = nullptr;  // not owned
-    // The identity the archive gave the image; the graph's rebuild turns it into image.
-    std::uint32_t storedImageId = 0;
     // ALT texts are mostly a word or two: short ones lie in the entry itself.
     ShortText text;
 };
@@ -43,9 +44,11 @@ public:
     // A 20-byte block: "ImgAttr1" and zero fill. Then the entry count and, per entry, the
     // image's 32-bit identity and the text, all in list order. Loading raises the runtime's
     // exception "Deserializing data that is not from CImgAttrList" when the block does not
-    // start with "ImgAttr1"; otherwise it replaces the entries, keeping their stored order.
-    // An entry whose image is not resolved yet is written with its stored identity.
-    void Serialize(CArchive& ar);
+    // start with "ImgAttr1"; otherwise it replaces the entries, keeping their stored order,
+    // with null images, and replaces storedIds by the identities read, in entry order. An
+    // entry whose image is not resolved yet is written with its identity in storedIds (0
+    // when there is none).
+    void Serialize(CArchive& ar, std::vector<std::uint32_t>& storedIds);
 
 private:
     Entries m_entries;

@@ -32,18 +32,43 @@ void CMetaData::Serialize(CArchive& ar)
         ar >> m_sName >> m_sContent;
 }
 
+CMetaDataList::CMetaDataList(const CMetaDataList& other)
+    : m_items(other.IsEmpty() ? nullptr : std::make_unique<Items>(*other.m_items))
+{
+}
+
+CMetaDataList& CMetaDataList::operator=(const CMetaDataList& other)
+{
+    if (this != &other)
+        m_items = other.IsEmpty() ? nullptr : std::make_unique<Items>(*other.m_items);
+    return *this;
+}
+
+const CMetaDataList::Items& CMetaDataList::items() const
+{
+    static const Items kNone;
+    return m_items ? *m_items : kNone;
+}
+
+CMetaDataList::Items& CMetaDataList::edit()
+{
+    if (!m_items)
+        m_items = std::make_unique<Items>();
+    return *m_items;
+}
+
 CMetaDataList::Position CMetaDataList::GetHeadPosition() const
 {
-    if (m_items.empty())
+    if (IsEmpty())
         return std::nullopt;
-    return m_items.begin();
+    return m_items->begin();
 }
 
 const CMetaData& CMetaDataList::GetNext(Position& position) const
 {
     const CMetaData& datum = **position;
     auto next = std::next(*position);
-    if (next == m_items.end())
+    if (next == m_items->end())
         position.reset();
     else
         position = next;
@@ -53,9 +78,11 @@ const CMetaData& CMetaDataList::GetNext(Position& position) const
 void CMetaDataList::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteCount(m_items.size());
-        for (CMetaData& datum : m_items)
-            datum.Serialize(ar);
+        ar.WriteCount(GetCount());
+        if (m_items) {
+            for (CMetaData& datum : *m_items)
+                datum.Serialize(ar);
+        }
         return;
     }
     const std::uint32_t count = ar.ReadCount();
@@ -65,16 +92,16 @@ void CMetaDataList::Serialize(CArchive& ar)
     for (std::uint32_t i = 0; i < count; ++i) {
         CMetaData datum;
         datum.Serialize(ar);
-        m_items.push_back(std::move(datum));
+        edit().push_back(std::move(datum));
     }
 }
 
 bool CMetaDataList::operator==(const CMetaDataList& other) const
 {
-    if (m_items.size() != other.m_items.size())
+    if (GetCount() != other.GetCount())
         return false;
-    auto theirs = other.m_items.begin();
-    for (const CMetaData& datum : m_items) {
+    auto theirs = other.items().begin();
+    for (const CMetaData& datum : items()) {
         if (datum.m_sName != theirs->m_sName || datum.m_sContent != theirs->m_sContent)
             return false;
         ++theirs;

@@ -6,6 +6,7 @@
 #include "framework/Object.h"
 
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,12 +36,19 @@ public:
     // A place in the list; empty after the last datum.
     using Position = std::optional<Items::const_iterator>;
 
-    void AddHead(const CMetaData& datum) { m_items.push_front(datum); }
-    void AddTail(const CMetaData& datum) { m_items.push_back(datum); }
-    void RemoveAll() { m_items.clear(); }
-    bool IsEmpty() const { return m_items.empty(); }
-    std::size_t GetCount() const { return m_items.size(); }
-    const Items& items() const { return m_items; }
+    CMetaDataList() = default;
+    CMetaDataList(const CMetaDataList& other);
+    CMetaDataList& operator=(const CMetaDataList& other);
+    CMetaDataList(CMetaDataList&&) noexcept = default;
+    CMetaDataList& operator=(CMetaDataList&&) noexcept = default;
+    ~CMetaDataList() = default;
+
+    void AddHead(const CMetaData& datum) { edit().push_front(datum); }
+    void AddTail(const CMetaData& datum) { edit().push_back(datum); }
+    void RemoveAll() { m_items.reset(); }
+    bool IsEmpty() const { return !m_items || m_items->empty(); }
+    std::size_t GetCount() const { return m_items ? m_items->size() : 0; }
+    const Items& items() const;
 
     Position GetHeadPosition() const;
     // The datum at position; moves position to the next one.
@@ -53,5 +61,9 @@ public:
     bool operator==(const CMetaDataList& other) const;
 
 private:
-    Items m_items;
+    Items& edit();
+
+    // Made with the first datum: most pages have no META tag, and every node of a site map
+    // holds a list.
+    std::unique_ptr<Items> m_items;
 };

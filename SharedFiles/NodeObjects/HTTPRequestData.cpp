@@ -6,8 +6,6 @@
 
 #include <ctime>
 
-FW_IMPLEMENT_SERIAL(CHTTPRequestData, CObject, 1)
-
 namespace {
 
 // Site maps before this file version carry no outcome.
@@ -33,8 +31,7 @@ TRequestTimeStamp TRequestTimeStamp::Now()
 }
 
 CHTTPRequestData::CHTTPRequestData(const CHTTPRequestData& other)
-    : CObject(other),
-      m_seconds(other.m_seconds),
+    : m_seconds(other.m_seconds),
       m_millitm(other.m_millitm),
       m_timezone(other.m_timezone),
       m_dstflag(other.m_dstflag),

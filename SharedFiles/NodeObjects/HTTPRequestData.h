@@ -3,12 +3,12 @@
 // The timing and outcome of one HTTP request of a scan. The fetch layer stamps it while it
 // sends and answers the request; every site-map node keeps one and archives it.
 
-#include "framework/Object.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+class CArchive;
 class CError;
 
 // A wall-clock stamp in the shape the site-map format stores: seconds since 1 January 1970
@@ -26,9 +26,9 @@ struct TRequestTimeStamp {
     static TRequestTimeStamp Now();
 };
 
-class CHTTPRequestData : public CObject {
-    FW_DECLARE_SERIAL(CHTTPRequestData)
-
+// A plain value without the object base: a site map keeps one in each of its nodes, and
+// its owner archives it in place.
+class CHTTPRequestData {
 public:
     // Outcomes derived from the request's error record.
     enum Outcome : std::int32_t { kNoError = 0, kRequestTimedOut = 1, kOtherError = 2, kReadTimedOut = 3 };
@@ -36,7 +36,7 @@ public:
     CHTTPRequestData() { Reset(); }
     CHTTPRequestData(const CHTTPRequestData& other);
     CHTTPRequestData& operator=(const CHTTPRequestData& other);
-    ~CHTTPRequestData() override = default;
+    ~CHTTPRequestData() = default;
 
     // Zeroes the seconds and milliseconds of the four stamps, the status code and the
     // outcome; the zone and daylight fields stay.
@@ -62,7 +62,7 @@ public:
     // flag; the outcome. The outcome is always written and read only from site maps of file
     // version 5 on; the record keeps its outcome otherwise. Seconds are stored in 32 bits
     // and read back as unsigned, so stamps from 1970 to 2106 survive.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
 
 private:
     // The four stamps lie field by field in arrays, in the order the record stores them.

@@ -133,6 +133,6 @@ TEST_F(LinkGraphConcurrency, EightThreadsInsertLinkAndRemoveAHundredThousandElem
     for (CGraphNode* section : sections)
         EXPECT_TRUE(section->outbound_links.empty());
     EXPECT_EQ(m_graph->unknown_link_count(), 0u);
-    EXPECT_TRUE(m_graph->m_pUnverifiedAnchoredGraphNodes->IsEmpty());
+    EXPECT_TRUE(m_graph->pages_awaiting_anchor_check().empty());
     EXPECT_TRUE(m_graph->m_DigestTable.empty());
 }

@@ -308,6 +308,8 @@ TEST_F(LinkGraphCore, RemovedNodeLeavesEveryIndexThatRefersToIt)
     m_graph->push_unknown_link(node, false);
     m_graph->push_unknown_link(target, false);
     EXPECT_EQ(m_graph->add_unverified(node), 1);
+    EXPECT_EQ(m_graph->add_unverified(node), 0);
+    EXPECT_EQ(m_graph->pages_awaiting_anchor_check(), std::vector<CGraphNode*> {node});
     node->md5key = "0123456789abcdef";
     EXPECT_TRUE(m_graph->register_digest(node));
     const HierarchyUri where = hierarchy_uri_of(*node->element.m_pURI);
@@ -319,7 +321,7 @@ TEST_F(LinkGraphCore, RemovedNodeLeavesEveryIndexThatRefersToIt)
     EXPECT_EQ(filed(kThird), nullptr);  // its alias went with it
     EXPECT_EQ(m_graph->pop_unknown_link(), target);
     EXPECT_EQ(m_graph->pop_unknown_link(), nullptr);
-    EXPECT_TRUE(m_graph->m_pUnverifiedAnchoredGraphNodes->IsEmpty());
+    EXPECT_TRUE(m_graph->pages_awaiting_anchor_check().empty());
     EXPECT_EQ(m_graph->find_digest_node("0123456789abcdef"), nullptr);
     EXPECT_FALSE(m_graph->m_VirtualHierarchy.hasItem({}, &where));
     EXPECT_TRUE(base->local_calls_with_params.empty());

@@ -30,8 +30,7 @@ protected:
     // Whether the page is among the pages whose anchored links wait for validation.
     bool awaitsAnchorCheck(const CGraphNode* page)
     {
-        const CLockedGraphNodePtrList& pages = *m_graph->m_pUnverifiedAnchoredGraphNodes;
-        return pages.Find(page) != pages.end();
+        return page->awaits_anchor_check.load();
     }
 };
 

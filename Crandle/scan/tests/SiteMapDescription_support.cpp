@@ -49,6 +49,8 @@ std::string describeNode(const CGraphNode& node)
     std::sort(anchors.begin(), anchors.end());
     for (const auto& anchor : anchors)
         line << "\n  anchor " << anchor;
+    for (const ImgAttr& alt : node.image_alt_texts)
+        line << "\n  alt " << alt.text.view() << "->" << keyOf(alt.image);
     std::vector<std::string> rules;
     for (const CExpressionElement* entry : node.page_rules()) {
         if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry))

@@ -2,7 +2,6 @@
 
 #include "AnchorTargetCollection.h"
 #include "AnchoredLink.h"
-#include "LockedGraphNodePtrList.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
@@ -365,18 +364,4 @@ TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
     CAnchoredLink& self = assigned;
     assigned = self;
     expectSame(assigned);
-}
-
-TEST(LockedGraphNodePtrList, AddsAnUnverifiedPageOnceAtTheTail)
-{
-    NodeAddresses nodes;
-    CLockedGraphNodePtrList pages("unverified_anchored_pages");
-    EXPECT_EQ(pages.add_unverified(nodes[0]), 1);
-    EXPECT_EQ(pages.add_unverified(nodes[1]), 1);
-    EXPECT_EQ(pages.add_unverified(nodes[0]), 0);
-    EXPECT_EQ(std::vector<CGraphNode*>(pages.begin(), pages.end()), (std::vector<CGraphNode*>{nodes[0], nodes[1]}));
-
-    EXPECT_TRUE(pages.remove_node(nodes[0]));
-    EXPECT_FALSE(pages.remove_node(nodes[0]));
-    EXPECT_EQ(pages.GetCount(), 1u);
 }

@@ -66,9 +66,9 @@ void fillElement(CElement& element)
     element.parse("docs/Page.htm#part", "http://127.0.0.1:8080/site/index.htm", 7);
     element.classify();
     element.m_pURI->setCookieContext(7, 8, 9);
-    element.m_nSpare1 = 101;
-    element.m_nSpare2 = -102;
-    element.m_nSpare3 = 103;
+    element.set_spare(0, 101);
+    element.set_spare(1, -102);
+    element.set_spare(2, 103);
     element.m_nRemote = 4;
     element.m_nLinkState = 1;
     element.m_bRobotsExcluded = 1;
@@ -87,7 +87,7 @@ void fillElement(CElement& element)
     element.add_meta("keywords", "second");
     element.add_meta("robots", "third");
     element.set_remote_attributes(0x20, 1000, 2000, 3000, 40, 50, "-rw-r--r-- page.htm");
-    element.m_nSpare4 = 104;
+    element.set_spare(3, 104);
     element.m_nProblems = 1 | 16;
     element.rare_texts_to_edit().problem = "Broken";
     element.rare_texts_to_edit().problem2 = "Second";
@@ -96,9 +96,9 @@ void fillElement(CElement& element)
 
 void expectSameArchivedFields(const CElement& a, const CElement& b)
 {
-    EXPECT_EQ(a.m_nSpare1, b.m_nSpare1);
-    EXPECT_EQ(a.m_nSpare2, b.m_nSpare2);
-    EXPECT_EQ(a.m_nSpare3, b.m_nSpare3);
+    EXPECT_EQ(a.spare(0), b.spare(0));
+    EXPECT_EQ(a.spare(1), b.spare(1));
+    EXPECT_EQ(a.spare(2), b.spare(2));
     EXPECT_EQ(a.m_nRemote, b.m_nRemote);
     EXPECT_EQ(a.m_nKind, b.m_nKind);
     EXPECT_EQ(a.m_nLinkState, b.m_nLinkState);
@@ -123,7 +123,7 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.m_nRequestTime, b.m_nRequestTime);
     EXPECT_EQ(a.m_nReadTime, b.m_nReadTime);
     EXPECT_EQ(a.rare_texts().remote_text, b.rare_texts().remote_text);
-    EXPECT_EQ(a.m_nSpare4, b.m_nSpare4);
+    EXPECT_EQ(a.spare(3), b.spare(3));
     EXPECT_EQ(a.m_nProblems, b.m_nProblems);
     EXPECT_EQ(a.rare_texts().problem, b.rare_texts().problem);
     EXPECT_EQ(a.rare_texts().problem2, b.rare_texts().problem2);
@@ -357,7 +357,7 @@ void fillOldValues(CElement& element)
     element.m_bRobotsExcluded = -1;
     element.m_bParse = -1;
     element.set_remote_attributes(-1, -1, -1, -1, -1, -1, "old");
-    element.m_nSpare4 = -1;
+    element.set_spare(3, -1);
     element.m_nProblems = -1;
 }
 
@@ -390,7 +390,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_MetaData.GetCount(), 2u);
                 auto position = element.first_meta_position();
                 EXPECT_EQ(element.meta_name_at(position), "m1");
-                EXPECT_EQ(element.m_nSpare3, 13);
+                EXPECT_EQ(element.spare(2), 13);
                 EXPECT_EQ(element.m_nKind, 6);
                 EXPECT_EQ(element.m_nLinkState, 1);
                 EXPECT_EQ(element.m_bExternal, 1);
@@ -407,7 +407,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_lLastModified, attributes ? 31 : -1);
                 EXPECT_EQ(element.m_nReadTime, attributes ? 36 : -1);
                 EXPECT_EQ(element.rare_texts().remote_text, attributes ? text("remote") : "old");
-                EXPECT_EQ(element.m_nSpare4, attributes ? 38 : -1);
+                EXPECT_EQ(element.spare(3), attributes ? 38 : -1);
                 EXPECT_EQ(element.m_nProblems, pageTexts ? 39 : -1);
                 EXPECT_EQ(element.rare_texts().problem2, pageTexts ? text("problem2") : "old");
                 EXPECT_EQ(element.rare_texts().alt_text, layout.altText ? text("alt") : "old");

@@ -200,6 +200,28 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(target.site_manager(), &otherSite) << "a bound element keeps its site manager";
     EXPECT_EQ(metaNames(target), metaNames(source)) << "the target's own tags are gone";
     EXPECT_EQ(target.rare_texts().alt_text, "");
+    // The copies' tag lists are their own.
+    target.add_meta("new", "y");
+    EXPECT_EQ(metaNames(copy), metaNames(source));
+}
+
+TEST(Element, SpareNumbersAreCopiedAndOnlyANonZeroOneMakesTheRareBlock)
+{
+    SiteManagerDouble site(kSiteRoot);
+    CElement element("docs/a.htm", kStartPage, &site, 0);
+    element.set_spare(0, 0);
+    EXPECT_EQ(element.spare(0), 0);
+    EXPECT_TRUE(element.rare_texts().empty()) << "a 0 makes no block";
+    element.set_spare(1, -7);
+    element.set_spare(3, 9);
+    const CElement copy(element);
+    EXPECT_EQ(copy.spare(1), -7);
+    EXPECT_EQ(copy.spare(3), 9);
+    element.set_spare(1, 0);
+    element.set_spare(3, 0);
+    EXPECT_EQ(element.spare(1), 0);
+    EXPECT_EQ(element.spare(3), 0);
+    EXPECT_TRUE(element.rare_texts().empty());
 }
 
 TEST(Element, EachRareTextAloneIsCopiedStoredAndClearedLikeTheOthers)

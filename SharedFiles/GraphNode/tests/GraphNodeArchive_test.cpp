@@ -161,7 +161,7 @@ TEST_F(GraphNodeArchive, StoredNodeIsTheKeyBlockThenItsItemsWithSmallIdentitiesA
     node->retry_count = 2;
     node->content_signature = {5, 6};
     node->md5key = "abc";
-    node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "alt"});
+    node->image_alt_texts.push_back(ImgAttr {b.get(), "alt"});
 
     const Bytes bytes = store(*node);
 
@@ -211,12 +211,12 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
         link->m_pTargetPage = target;
         node->out_anchors.push_back(std::move(link));
     }
-    node->image_alt_texts.push_back(ImgAttr {b.get(), 0, "first"});
-    node->image_alt_texts.push_back(ImgAttr {c.get(), 0, "second, a long picture caption"});
+    node->image_alt_texts.push_back(ImgAttr {b.get(), "first"});
+    node->image_alt_texts.push_back(ImgAttr {c.get(), "second, a long picture caption"});
 
     CGraphNode loaded(&m_site);
     CGraphNode::RuleIdentityMap rules;
-    loaded.rule_identity_map = &rules;
+    loaded.set_rule_identity_map(&rules);
     ASSERT_EQ(load(store(*node), loaded), 0u);
 
     // Storing numbered b, c, d as 1, 2, 3.
@@ -232,9 +232,10 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
               (std::vector<CAnchoredLink::StoredPages> {{2, 4}, {1, 4}}));
     ASSERT_EQ(loaded.image_alt_texts.size(), 2u);
     EXPECT_EQ(loaded.image_alt_texts.begin()->text, "first");
-    EXPECT_EQ(loaded.image_alt_texts.begin()->storedImageId, 1u);
     EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->text, "second, a long picture caption");
-    EXPECT_EQ(std::next(loaded.image_alt_texts.begin())->storedImageId, 2u);
+    EXPECT_EQ(loaded.image_alt_texts.begin()->image, nullptr);
+    // Their images wait beside them: b (1) and c (2).
+    EXPECT_EQ(loaded.stored_links()->alt_images, (std::vector<std::uint32_t> {1, 2}));
     EXPECT_EQ(loaded.key_text(), node->key_text());
     // Each loaded rule is entered under the identity the writer gave it.
     // Identities: b 1, c 2, d 3, the node itself 4 (as the anchored links' source), then
@@ -344,7 +345,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
         CGraphNode node(&m_site);
         node.alias_keys = {"kept"};
         CGraphNode::RuleIdentityMap rules;
-        node.rule_identity_map = &rules;
+        node.set_rule_identity_map(&rules);
         ASSERT_EQ(load(bytes.bytes, node), 0u);
         EXPECT_EQ(node.stored_links()->frames, std::vector<std::uint32_t> {9});
         EXPECT_EQ(node.stored_links()->outbound_links, (std::vector<std::uint32_t> {3, 2}));

@@ -56,7 +56,7 @@ TEST_F(GraphNodeTest, NewNodeStartsUnreachedWithTheTopAnchors)
     EXPECT_EQ(node.status, CGraphNode::kDone);
     EXPECT_EQ(node.level, 500000);
     EXPECT_EQ(node.retry_count, -1);
-    EXPECT_EQ(node.owner, &m_site);
+    EXPECT_EQ(node.owner(), &m_site);
     EXPECT_EQ(node.element.site_manager(), &m_site);
     EXPECT_EQ(anchorNames(node), (std::vector<std::string> {"Top", "TOP", "top"}));
 
@@ -92,7 +92,7 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     source->alias_keys = {"k1"};
     source->md5key = "abc";
     source->orphan_stamp = 9;
-    source->image_alt_texts.push_back(ImgAttr {b.get(), 0, "alt"});
+    source->image_alt_texts.push_back(ImgAttr {b.get(), "alt"});
     source->add_anchor_target("part");
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "r1";
@@ -105,7 +105,8 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     CAnchoredLink* into = anchorLink(*b, *source, "in");
 
     CGraphNode copy(*source);
-    EXPECT_EQ(copy.owner, nullptr);
+    // The owner is the element's site manager, which a copy made without one takes over.
+    EXPECT_EQ(copy.owner(), &m_site);
     EXPECT_EQ(copy.key_text(), source->key_text());
     EXPECT_EQ(nodesOf(copy.outbound_links), (std::vector<CGraphNode*> {c.get(), b.get()}));
     EXPECT_EQ(nodesOf(copy.frames), (std::vector<CGraphNode*> {c.get()}));
@@ -156,7 +157,7 @@ TEST_F(GraphNodeTest, AssignmentToItselfChangesNothingAndRepeatedAssignmentAppen
     EXPECT_EQ(target.alias_keys, (std::vector<std::string> {"k1", "k1"}));
     EXPECT_EQ(target.out_anchors.size(), 2u);
     EXPECT_EQ(target.outbound_links.size(), 1u);  // lists are replaced, not appended
-    EXPECT_EQ(target.owner, &m_site);
+    EXPECT_EQ(target.owner(), &m_site);
 }
 
 TEST_F(GraphNodeTest, PageRulesAndImageDataFollowAssignmentWhicheverSideHasThem)

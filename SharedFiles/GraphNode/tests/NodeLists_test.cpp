@@ -106,7 +106,7 @@ TEST_F(NodeLists, NodeListIsReadBackAsNewNodesInReverseOrder)
     for (const CGraphNode* node : loaded) {
         const CGraphNode* source = sources[i++];
         EXPECT_NE(node, source);
-        EXPECT_EQ(node->owner, &reader);
+        EXPECT_EQ(node->owner(), &reader);
         EXPECT_EQ(node->level, source->level);
         EXPECT_EQ(node->element.m_nKind, source->element.m_nKind);
     }
