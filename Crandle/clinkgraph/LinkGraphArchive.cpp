@@ -262,6 +262,8 @@ void CLinkGraph::load(CArchive& ar)
     const std::int32_t count = ReadItemCount(ar, kLeastNodeBytes);
     RuntimeTrace(crSerialization, "De-Serializing symbol_table: %d", count);
     m_LoadedNodeIds.reserve(m_LoadedNodeIds.size() + static_cast<std::size_t>(count));
+    if (schema >= 1)
+        m_SymbolTable.reserve(m_SymbolTable.size() + static_cast<std::size_t>(count));
     int reported = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         if (!CheckAvailableMemory())

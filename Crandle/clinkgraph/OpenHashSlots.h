@@ -35,9 +35,15 @@ public:
     // Stores a slot whose entry the table does not hold yet.
     void insert(Slot slot)
     {
+        const std::size_t hash = Layout::hashOf(slot);
+        insert(std::move(slot), hash);
+    }
+    // The same, for a slot whose hash the caller has at hand.
+    void insert(Slot slot, std::size_t hash)
+    {
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             grow();
-        place(std::move(slot));
+        place(std::move(slot), hash);
         ++m_count;
     }
 
@@ -96,9 +102,9 @@ private:
     std::size_t home(std::size_t hash) const { return (hash >> 1) & (m_slots.size() - 1); }
     std::size_t next(std::size_t i) const { return (i + 1) & (m_slots.size() - 1); }
 
-    void place(Slot slot)
+    void place(Slot slot, std::size_t hash)
     {
-        std::size_t i = home(Layout::hashOf(slot));
+        std::size_t i = home(hash);
         while (!Layout::isFree(m_slots[i]))
             i = next(i);
         m_slots[i] = std::move(slot);
@@ -110,8 +116,10 @@ private:
     {
         std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
         for (Slot& slot : old) {
-            if (!Layout::isFree(slot))
-                place(std::move(slot));
+            if (!Layout::isFree(slot)) {
+                const std::size_t hash = Layout::hashOf(slot);
+                place(std::move(slot), hash);
+            }
         }
     }
 

@@ -7,8 +7,9 @@
 //
 // Walks go in key order, which is what the site-map file and every list made from the table
 // see. The order is an array of the entries sorted by key, made when a walk starts after the
-// table gained entries and dropped when it gains one again; a crawl, which only looks keys up
-// and adds them, never sorts. Iterators and node handles behave as a std::map's: an erase
+// table gained entries and dropped when it gains one out of key order; a crawl, which only
+// looks keys up and adds them, never sorts, and a load, which adds them in key order, keeps
+// the order without sorting. Iterators and node handles behave as a std::map's: an erase
 // leaves every other iterator valid (a walk that erases moves on first: erase(it++)), an
 // entry added during a walk is met when its key comes later, and extract and insert move a
 // node to another key.
@@ -145,9 +146,9 @@ public:
     iterator find_mapped(const CGraphNode* node)
     {
         Entry* found = nullptr;
-        m_index.for_each([&](const EntryPtr& entry) {
+        m_index.for_each([&](Entry* entry) {
             if (entry->second.get() == node)
-                found = entry.get();
+                found = entry;
         });
         return iterator(this, found);
     }
@@ -157,7 +158,7 @@ public:
     template <class Visit>
     void for_each_unordered(Visit visit) const
     {
-        m_index.for_each([&visit](const EntryPtr& entry) { visit(entry->second.get()); });
+        m_index.for_each([&visit](const Entry* entry) { visit(entry->second.get()); });
     }
 
     // Adds an entry of key made of args unless key is taken; then args are left untouched.
@@ -195,13 +196,11 @@ public:
         dropOrder();
         m_index.clear();
     }
+    // Makes room for count entries in all, so that adding them moves none of the index.
+    void reserve(size_type count) { m_index.reserve(count); }
 
 private:
-    Entry* lookup(std::string_view key) const
-    {
-        const EntryPtr* found = m_index.find(key);
-        return found ? found->get() : nullptr;
-    }
+    Entry* lookup(std::string_view key) const { return m_index.find(key); }
 
     static EntryPtr makeEntry(std::string_view key, mapped_type mapped)
     {
@@ -216,9 +215,30 @@ private:
     {
         EntryPtr entry = makeEntry(key, std::move(mapped));
         Entry* added = entry.get();
+        const bool wasEmpty = m_index.size() == 0;
         m_index.insert(std::move(entry));
-        dropOrder();
+        extendOrder(added, wasEmpty);
         return added;
+    }
+
+    // An entry whose key comes after every other goes at the end of the order, which stays
+    // made: the entries of a stored map come back in key order, and the walks after its load
+    // need no sort. Any other entry drops the order.
+    void extendOrder(Entry* added, bool wasEmpty)
+    {
+        if (wasEmpty && !m_bOrderValid) {
+            m_bOrderValid = true;
+            m_nErased = 0;
+            ++m_nOrderMade;
+        }
+        const bool last = m_bOrderValid &&
+                          (wasEmpty || (!m_order.empty() && m_order.back() != nullptr && m_order.back()->first < added->first));
+        if (!last) {
+            dropOrder();
+            return;
+        }
+        // Places already handed out stay what they were, so that a walk goes on to the entry.
+        m_order.push_back(added);
     }
 
     // An iterator of the current order leaves a null at its place, so that a walk that
@@ -242,7 +262,7 @@ private:
             return;
         m_order.clear();
         m_order.reserve(m_index.size());
-        m_index.for_each([this](const EntryPtr& entry) { m_order.push_back(entry.get()); });
+        m_index.for_each([this](Entry* entry) { m_order.push_back(entry); });
         SortByKeyText(m_order, [](const Entry* entry) { return entry->first; });
         m_bOrderValid = true;
         m_nErased = 0;

@@ -281,3 +281,47 @@ TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
 }
+
+// Keys that come in key order (as a stored map's do) keep the walk order without a sort;
+// any key out of that order, before or after walks, still gives walks in key order, and a
+// walk meets keys added in order on its way, also after it erased every entry.
+TEST(SymbolTable, KeysAddedInOrderAndOutOfItWalkInKeyOrder)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"k/1", "k/10", "k/2", "k/20", "k/3"},               // in order throughout
+        {"k/1", "k/2", "k/10", "k/3"},                       // one key out of order
+        {"k/5", "k/1", "k/6", "k/7"},                        // the second key before the first
+        {"a", "b", "c", "b/x", "d", "e"},                    // a key between, then in order again
+    };
+    for (const std::vector<std::string>& keys : cases) {
+        CSymbolTable table;
+        std::vector<std::string> added;
+        for (const std::string& key : keys) {
+            table.try_emplace(key, std::make_unique<CGraphNode>());
+            added.push_back(key);
+            std::vector<std::string> sorted = added;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(KeysOf(table), sorted) << "after " << key;
+        }
+        ExpectIndexMatchesMap(table, {"k/0", "zz"});
+    }
+
+    // A walk that erases every entry leaves an order of erased places; keys added after it
+    // come in their order.
+    CSymbolTable table;
+    for (const char* key : {"k/1", "k/2"})
+        table.try_emplace(key, std::make_unique<CGraphNode>());
+    std::vector<std::string> met;
+    for (auto it = table.begin(); it != table.end();) {
+        met.emplace_back(it->first);
+        if (it->first == "k/1")
+            table.try_emplace("k/5", std::make_unique<CGraphNode>());  // ahead of the walk
+        table.erase(it++);
+    }
+    EXPECT_EQ(met, (std::vector<std::string> {"k/1", "k/2", "k/5"}));
+    EXPECT_TRUE(table.empty());
+    for (const char* key : {"k/3", "k/9", "k/8"})
+        table.try_emplace(key, std::make_unique<CGraphNode>());
+    EXPECT_EQ(KeysOf(table), (std::vector<std::string> {"k/3", "k/8", "k/9"}));
+    ExpectIndexMatchesMap(table, {"k/1", "k/5"});
+}
