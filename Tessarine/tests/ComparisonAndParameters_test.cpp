@@ -271,15 +271,23 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
         std::lock_guard<std::mutex> hold(baselineLock);
         baselineMap = doc.GetBaselineMapPath();
     });
-    wxTimer watch;
-    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    // The phases are sampled by a timer while the scans run, and once more when the wait
+    // ends: the last phase begins in the same event that opens the report, which may end the
+    // wait before the timer fires again.
+    const auto sample = [&] {
         const int phase = doc.GetComparisonPhase();
         if (!phases.empty() && phases.back() != phase)
             phases.push_back(phase);
-    });
+    };
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sample(); });
     watch.Start(20);
-    const bool ended =
-        session.Pump([&] { return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty(); }, 240s);
+    const bool ended = session.Pump(
+        [&] {
+            sample();
+            return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty();
+        },
+        240s);
     watch.Stop();
     giveUp = true;
     changer.join();

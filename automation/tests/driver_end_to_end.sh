@@ -182,6 +182,9 @@ desktop_pid() {
 }
 # started_desktop NAME ARGUMENT WANTED: waits for the desktop program whose command line
 # holds ARGUMENT, sets pid to it and checks its whole command line; false when none came.
+# The program is compared by the file it resolves to: each desktop run registers its own
+# folder (the build's, through the link in the installation), and a controller started
+# after that, once the previous one ended for the idle time, launches the desktop from there.
 started_desktop() {
     pid=
     if ! await desktop_pid "$2" > /dev/null; then
@@ -192,7 +195,8 @@ started_desktop() {
     pids+=("$pid")
     local args
     args=$(tr '\0' ' ' < "/proc/$pid/cmdline")
-    [ "$args" = "$3" ] || fail "$1 started: $args"
+    [ "$(readlink -f "${args%% *}") ${args#* }" = "$(readlink -f "${3%% *}") ${3#* }" ] ||
+        fail "$1 started: $args"
 }
 rm -f "$XDG_DATA_HOME/varlo/views/spln.xml"  # left by the play-backs' runs
 expect "open" 0 "$driver" -open "$maps/site.vts"
