@@ -73,6 +73,7 @@ void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string name, std:
         } else {
             parent->m_firstChild = &item;
             item.m_prevSibling = &item;
+            m_folders.emplace(parent->key(), parent);
         }
         ++parent->m_childCount;
     }
@@ -116,9 +117,8 @@ CVirtualHierarchyItem* CVirtualHierarchy::parentFor(std::string_view key)
     const std::string parentKey = parentKeyOf(key);
     if (parentKey.empty())
         return nullptr;
-    if (!m_lastParent || m_lastParent->key() != parentKey)
-        m_lastParent = folderFor(parentKey);
-    return m_lastParent;
+    const auto folder = m_folders.find(parentKey);
+    return folder != m_folders.end() ? folder->second : folderFor(parentKey);
 }
 
 PreparedHierarchyItem CVirtualHierarchy::prepareItem(std::string_view itemName, const HierarchyUri* uri) const
@@ -147,7 +147,7 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
     if (prepared.key.empty())
         return false;
     // One search of the key tree finds both whether the key is new and where it goes; the
-    // parent folder is nearly always the last one used.
+    // parent folder nearly always exists and is found in the folder index.
     ItemSet::insert_commit_data place;
     if (!m_items.insert_unique_check(std::string_view(prepared.key), place).second)
         return false;
@@ -212,9 +212,10 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
             m_enumFolder = nullptr;
         }
     }
-    m_lastParent = nullptr;
-    for (CVirtualHierarchyItem* item : doomed)
+    for (CVirtualHierarchyItem* item : doomed) {
+        m_folders.erase(item->key());
         m_items.erase_and_dispose(m_items.iterator_to(*item), &CVirtualHierarchyItem::destroy);
+    }
 }
 
 bool CVirtualHierarchy::removeItem(std::string_view itemName, const HierarchyUri* uri)

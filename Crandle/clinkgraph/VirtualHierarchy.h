@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CFile;
@@ -134,9 +135,10 @@ private:
     // kept once; an item points at its own.
     std::set<std::string, std::less<>> m_urlHeads;
     ItemSet m_items;
-    // The folder and URL head of the last item added: a site's pages come folder by folder,
-    // so most items find both here without a search. Removing items forgets the folder.
-    CVirtualHierarchyItem* m_lastParent = nullptr;
+    // The items that have children, by key: a new item finds its folder here without a
+    // second search of the key tree. Few next to the pages.
+    std::unordered_map<std::string_view, CVirtualHierarchyItem*> m_folders;
+    // The URL head of the last item added, nearly always the next one's too.
     const std::string* m_lastUrlHead = nullptr;
     bool m_bCaseSensitive = false;
     std::string m_rootKey;
