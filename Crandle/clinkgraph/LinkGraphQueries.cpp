@@ -77,7 +77,7 @@ public:
                     file->element.m_nDeployMark = mark;
                 else
                     allFound = false;
-            } else if (!filesOnly && !markFolder(item.key(), mark, false)) {
+            } else if (!filesOnly && !markFolder(std::string(item.key()), mark, false)) {
                 allFound = false;
             }
         }

@@ -3,38 +3,66 @@
 
 #include "VirtualHierarchy.h"
 
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
+
+CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key)
+{
+    if (key.size() > UINT32_MAX)
+        throw std::length_error("folder hierarchy key too long");
+    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + key.size());
+    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(key.size()));
+    std::memcpy(reinterpret_cast<char*>(item + 1), key.data(), key.size());
+    return item;
+}
+
+void CVirtualHierarchyItem::destroy(CVirtualHierarchyItem* item)
+{
+    const std::size_t bytes = sizeof(CVirtualHierarchyItem) + item->m_keyLength;
+    item->~CVirtualHierarchyItem();
+    ::operator delete(static_cast<void*>(item), bytes);
+}
+
+CVirtualHierarchy::~CVirtualHierarchy()
+{
+    m_items.clear_and_dispose(&CVirtualHierarchyItem::destroy);
+}
 
 CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key)
 {
     auto found = m_items.find(key);
-    return found == m_items.end() ? nullptr : &found->second;
+    return found == m_items.end() ? nullptr : &*found;
 }
 
 const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) const
 {
     auto found = m_items.find(key);
-    return found == m_items.end() ? nullptr : &found->second;
+    return found == m_items.end() ? nullptr : &*found;
 }
 
-CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string name, std::string url,
-                                                CVirtualHierarchyItem* parent)
+void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string name, std::string url,
+                             CVirtualHierarchyItem* parent)
 {
-    auto [place, added] = m_items.try_emplace(std::move(key));
-    CVirtualHierarchyItem& item = place->second;
-    item.m_key = &place->first;
-    if (!name.empty() && name.size() <= UINT16_MAX && item.key().ends_with(name)) {
+    const std::string_view key = item.key();
+    if (!name.empty() && name.size() <= UINT16_MAX && key.ends_with(name)) {
         item.m_nameFromKey = static_cast<std::uint16_t>(name.size());
-        item.m_ownName.clear();
     } else {
         item.m_nameFromKey = 0;
         item.m_ownName = std::move(name);
     }
-    item.m_bUrlEndsWithKey = url.ends_with(item.key());
+    item.m_bUrlEndsWithKey = std::string_view(url).ends_with(key);
     if (item.m_bUrlEndsWithKey)
-        url.resize(url.size() - item.key().size());
-    item.m_urlHead =
-        url.empty() ? &CVirtualHierarchyItem::noText() : &*m_urlHeads.insert(std::move(url)).first;
+        url.resize(url.size() - key.size());
+    if (url.empty()) {
+        item.m_urlHead = &CVirtualHierarchyItem::noText();
+    } else if (m_lastUrlHead && *m_lastUrlHead == url) {
+        item.m_urlHead = m_lastUrlHead;
+    } else {
+        item.m_urlHead = &*m_urlHeads.insert(std::move(url)).first;
+        m_lastUrlHead = item.m_urlHead;
+    }
     if (parent) {
         item.m_parent = parent;
         if (CVirtualHierarchyItem* first = parent->m_firstChild) {
@@ -45,10 +73,20 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string key, std::string nam
         } else {
             parent->m_firstChild = &item;
             item.m_prevSibling = &item;
+            m_folders.emplace(parent->key(), parent);
         }
         ++parent->m_childCount;
     }
-    return item;
+}
+
+CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string name, std::string url,
+                                                CVirtualHierarchyItem* parent)
+{
+    // Callers store only keys that are absent.
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key);
+    m_items.insert_unique(*item);
+    fill(*item, std::move(name), std::move(url), parent);
+    return *item;
 }
 
 CVirtualHierarchyItem* CVirtualHierarchy::folderFor(const std::string& key)
@@ -69,43 +107,70 @@ CVirtualHierarchyItem* CVirtualHierarchy::folderFor(const std::string& key)
             break;
         current = std::move(parent);
     }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        std::string name = folderNameOf(*folder);
-        top = &store(std::move(*folder), std::move(name), {}, top);
-    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        top = &store(*folder, folderNameOf(*folder), {}, top);
     return top;
 }
 
-bool CVirtualHierarchy::insertItem(std::string key, std::string name, std::string url)
+CVirtualHierarchyItem* CVirtualHierarchy::parentFor(std::string_view key)
 {
-    if (lookup(key))
-        return false;
     const std::string parentKey = parentKeyOf(key);
-    CVirtualHierarchyItem* parent = parentKey.empty() ? nullptr : folderFor(parentKey);
-    store(std::move(key), std::move(name), std::move(url), parent);
+    if (parentKey.empty())
+        return nullptr;
+    const auto folder = m_folders.find(parentKey);
+    return folder != m_folders.end() ? folder->second : folderFor(parentKey);
+}
+
+PreparedHierarchyItem CVirtualHierarchy::prepareItem(std::string_view itemName, const HierarchyUri* uri) const
+{
+    PreparedHierarchyItem item;
+    item.key = getKey(itemName, uri);
+    if (item.key.empty())
+        return item;
+    if (item.key.size() > 1 && item.key.back() == '/')
+        item.key.pop_back();
+    if (uri) {
+        item.url = uri->normalized;
+        item.name = uri->fileName;
+        if (!uri->query.empty()) {
+            item.name += '?';
+            item.name += uri->query;
+        }
+    } else {
+        item.folderName = true;
+    }
+    return item;
+}
+
+bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
+{
+    if (prepared.key.empty())
+        return false;
+    // One search of the key tree finds both whether the key is new and where it goes; the
+    // parent folder nearly always exists and is found in the folder index.
+    ItemSet::insert_commit_data place;
+    if (!m_items.insert_unique_check(std::string_view(prepared.key), place).second)
+        return false;
+    const std::size_t countBefore = m_items.size();
+    CVirtualHierarchyItem* parent = parentFor(prepared.key);
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(prepared.key);
+    if (m_items.size() == countBefore) {
+        m_items.insert_unique_commit(*item, place);
+    } else if (!m_items.insert_unique(*item).second) {
+        // New folders moved the place found; a folder cannot take the item's own key, as
+        // every folder key made for it is shorter.
+        CVirtualHierarchyItem::destroy(item);
+        return false;
+    }
+    if (prepared.folderName)
+        prepared.name = folderNameOf(prepared.key);
+    fill(*item, std::move(prepared.name), std::move(prepared.url), parent);
     return true;
 }
 
 bool CVirtualHierarchy::addItem(std::string_view itemName, const HierarchyUri* uri)
 {
-    std::string key = getKey(itemName, uri);
-    if (key.empty())
-        return false;
-    if (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-    std::string name;
-    std::string url;
-    if (uri) {
-        url = uri->normalized;
-        name = uri->fileName;
-        if (!uri->query.empty()) {
-            name += '?';
-            name += uri->query;
-        }
-    } else {
-        name = folderNameOf(key);
-    }
-    return insertItem(std::move(key), std::move(name), std::move(url));
+    return addPrepared(prepareItem(itemName, uri));
 }
 
 void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
@@ -148,8 +213,8 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
         }
     }
     for (CVirtualHierarchyItem* item : doomed) {
-        const std::string key = item->key();  // the item holding the text is erased
-        m_items.erase(key);
+        m_folders.erase(item->key());
+        m_items.erase_and_dispose(m_items.iterator_to(*item), &CVirtualHierarchyItem::destroy);
     }
 }
 

@@ -12,13 +12,15 @@
 #include "TextOrResource.h"
 #include "VirtualHierarchyItem.h"
 
+#include <boost/intrusive/set.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CFile;
@@ -31,11 +33,23 @@ struct VirtualItemInfo {
     bool hasChildren = false;
 };
 
+// What addItem stores for one item, built from its text or URI before the hierarchy is
+// locked; an empty key stands for bad input.
+struct PreparedHierarchyItem {
+    std::string key;
+    std::string name;
+    std::string url;
+    // The name is the folder name the key implies, which depends on the root key and is
+    // therefore taken when the item is stored.
+    bool folderName = false;
+};
+
 class CVirtualHierarchy {
 public:
     using ChildIterator = CVirtualHierarchyItem::ChildIterator;
 
     CVirtualHierarchy() = default;
+    ~CVirtualHierarchy();
     // Items and the enumeration refer to each other by address.
     CVirtualHierarchy(const CVirtualHierarchy&) = delete;
     CVirtualHierarchy& operator=(const CVirtualHierarchy&) = delete;
@@ -57,6 +71,10 @@ public:
     // Stores a new item, creating its missing folders up to "/"; false when the key is empty
     // or already present.
     bool addItem(std::string_view itemName, const HierarchyUri* uri);
+    // addItem in two steps: the first only reads the case setting, so callers that share the
+    // hierarchy run it before they take its lock; the second stores the item.
+    PreparedHierarchyItem prepareItem(std::string_view itemName, const HierarchyUri* uri) const;
+    bool addPrepared(PreparedHierarchyItem item);
     // Removes the item and everything below it; false when there is no such item.
     bool removeItem(std::string_view itemName, const HierarchyUri* uri);
     // Fills info only when the item exists.
@@ -90,24 +108,38 @@ public:
     std::size_t size() const { return m_items.size(); }
 
 private:
-    using ItemMap = std::map<std::string, CVirtualHierarchyItem, std::less<>>;
+    // The items ordered by key; the tree's links are part of each item.
+    struct KeyOfItem {
+        using type = std::string_view;
+        type operator()(const CVirtualHierarchyItem& item) const { return item.key(); }
+    };
+    using ItemSet = boost::intrusive::set<CVirtualHierarchyItem, boost::intrusive::key_of_value<KeyOfItem>,
+                                          boost::intrusive::constant_time_size<true>>;
 
     CVirtualHierarchyItem* lookup(std::string_view key);
     const CVirtualHierarchyItem* lookup(std::string_view key) const;
     std::string parentKeyOf(std::string_view key) const;
+    // The folder an item under key goes into, made with its own missing folders when absent;
+    // nullptr for "/", which has none.
+    CVirtualHierarchyItem* parentFor(std::string_view key);
     std::string folderNameOf(std::string_view key) const;
-    // Stores an item under key with its missing folders; false when the key is present.
-    bool insertItem(std::string key, std::string name, std::string url);
     // The item under key, made as a folder (with its own missing folders) when absent.
     CVirtualHierarchyItem* folderFor(const std::string& key);
-    CVirtualHierarchyItem& store(std::string key, std::string name, std::string url, CVirtualHierarchyItem* parent);
+    CVirtualHierarchyItem& store(std::string_view key, std::string name, std::string url, CVirtualHierarchyItem* parent);
+    // Fills a new item's fields and links it among its parent's children.
+    void fill(CVirtualHierarchyItem& item, std::string name, std::string url, CVirtualHierarchyItem* parent);
     void eraseSubtree(CVirtualHierarchyItem& item);
     void unlink(CVirtualHierarchyItem& item);
 
     // The URL heads of the items (nearly all of them the site's one scheme and host), each
     // kept once; an item points at its own.
     std::set<std::string, std::less<>> m_urlHeads;
-    ItemMap m_items;
+    ItemSet m_items;
+    // The items that have children, by key: a new item finds its folder here without a
+    // second search of the key tree. Few next to the pages.
+    std::unordered_map<std::string_view, CVirtualHierarchyItem*> m_folders;
+    // The URL head of the last item added, nearly always the next one's too.
+    const std::string* m_lastUrlHead = nullptr;
     bool m_bCaseSensitive = false;
     std::string m_rootKey;
 

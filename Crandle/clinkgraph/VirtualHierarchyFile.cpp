@@ -32,7 +32,7 @@ public:
         flushIfFull();
     }
 
-    void putText(const std::string& text)
+    void putText(std::string_view text)
     {
         if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw CArchiveException(CArchiveException::generic, m_file.GetFilePath());
@@ -170,7 +170,7 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
     BlockWriter writer(file);
     std::int64_t textBytes = 0;
     writer.putInt32(static_cast<std::int32_t>(m_items.size()));
-    for (const auto& [key, item] : m_items) {
+    for (const CVirtualHierarchyItem& item : m_items) {
         const std::string url = item.url();
         const std::string name = item.name();
         writer.putText(item.key());
@@ -212,6 +212,6 @@ std::int64_t CVirtualHierarchy::readFromFile(CFile& file)
     // Parents precede their children in key order, so each folder's children come back in
     // ascending key order; a key that is already present is skipped.
     for (StoredItem& item : stored)
-        insertItem(std::move(item.key), std::move(item.name), std::move(item.url));
+        addPrepared({std::move(item.key), std::move(item.name), std::move(item.url)});
     return textBytes;
 }

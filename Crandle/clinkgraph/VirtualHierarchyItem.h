@@ -2,20 +2,26 @@
 
 // One entry of the virtual folder hierarchy: a page, a file or a folder of the site map.
 //
-// A site map has an item for every page, so the item is kept small: its children are linked
-// through the items themselves rather than held in a list of their own, and its url, which
-// nearly always ends with the item's own key ("http:/" + "/host/path"), keeps only the part
-// before the key, and its name, nearly always the key's last segment, is kept as a count of
-// the key's last characters.
+// A site map has an item for every page, so the item is kept small and in one block: the
+// node of the hierarchy's ordered key tree is part of the item, the key text follows the
+// item in its own block, its children are linked through the items themselves rather than
+// held in a list of their own, its url, which nearly always ends with the item's own key
+// ("http:/" + "/host/path"), keeps only the part before the key, and its name, nearly always
+// the key's last segment, is kept as a count of the key's last characters.
 
 #include "CompactText.h"
+
+#include <boost/intrusive/set_hook.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 
-class CVirtualHierarchyItem {
+class CVirtualHierarchyItem
+    : public boost::intrusive::set_base_hook<boost::intrusive::optimize_size<true>,
+                                             boost::intrusive::link_mode<boost::intrusive::normal_link>> {
 public:
     // Walks the children of one item in insertion order.
     class ChildIterator {
@@ -46,15 +52,24 @@ public:
         const CVirtualHierarchyItem* m_item = nullptr;
     };
 
+    CVirtualHierarchyItem(const CVirtualHierarchyItem&) = delete;
+    CVirtualHierarchyItem& operator=(const CVirtualHierarchyItem&) = delete;
+
     // The site-map key of the page or file; empty for a folder made from a path alone.
-    std::string url() const { return m_bUrlEndsWithKey ? *m_urlHead + key() : *m_urlHead; }
+    std::string url() const
+    {
+        std::string text = *m_urlHead;
+        if (m_bUrlEndsWithKey)
+            text += key();
+        return text;
+    }
     bool hasUrl() const { return !m_urlHead->empty() || m_bUrlEndsWithKey; }
-    // The hierarchy key, equal to the item's key in the hierarchy.
-    const std::string& key() const { return *m_key; }
+    // The hierarchy key, the text that follows the item in its block.
+    std::string_view key() const { return {reinterpret_cast<const char*>(this + 1), m_keyLength}; }
     // The name shown in the folder tree.
     std::string name() const
     {
-        return m_nameFromKey ? key().substr(key().size() - m_nameFromKey) : m_ownName.str();
+        return m_nameFromKey ? std::string(key().substr(key().size() - m_nameFromKey)) : m_ownName.str();
     }
     bool hasChildren() const { return m_firstChild != nullptr; }
     std::size_t childCount() const { return m_childCount; }
@@ -69,23 +84,26 @@ private:
         return empty;
     }
 
+    // Only the hierarchy makes items: one block holds the item and then its key text.
+    explicit CVirtualHierarchyItem(std::uint32_t keyLength) : m_keyLength(keyLength) {}
+    ~CVirtualHierarchyItem() = default;
+    static CVirtualHierarchyItem* make(std::string_view key);
+    static void destroy(CVirtualHierarchyItem* item);
+
     // The url, or its part before the key when m_bUrlEndsWithKey.
     // The URL's head, one text the hierarchy keeps for all items that share it.
     const std::string* m_urlHead = &noText();
-    // The hierarchy's own key text of the item (items never move in the hierarchy's map).
-    const std::string* m_key = nullptr;
     CompactText m_ownName;  // the name when it is not the key's ending
     // The folder whose children this item is among; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
     // The children in insertion order, and this item's neighbours among its parent's
     // children, so that unlinking an item never searches its parent's children. The first
-    // child's previous sibling is the last child, which is where a new child goes (one
-    // pointer less per item: a map entry of 128 bytes, which the allocator serves without
-    // rounding up).
+    // child's previous sibling is the last child, which is where a new child goes.
     CVirtualHierarchyItem* m_firstChild = nullptr;
     CVirtualHierarchyItem* m_prevSibling = nullptr;
     CVirtualHierarchyItem* m_nextSibling = nullptr;
     std::uint32_t m_childCount = 0;
+    std::uint32_t m_keyLength = 0;
     std::uint16_t m_nameFromKey = 0;  // the name is the key's last m_nameFromKey characters
     bool m_bUrlEndsWithKey = false;
 };

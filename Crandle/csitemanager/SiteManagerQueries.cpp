@@ -66,11 +66,13 @@ std::uint8_t CSiteManager::insertVHElement(const char* folder, const CUri* uri)
 {
     RuntimeTraceDetail(kQueryTrace, "CSiteManager::insertVHElement virtualDirectory.addItem %s %s ",
                        folder ? folder : "pFileUri = NULL", uri ? uri->fullOriginal().c_str() : "szDirectory = NULL");
-    // The parts of the address are taken before the hierarchy is locked: every worker files
-    // its pages in it.
+    // The item's key, name and url are built before the hierarchy is locked: every worker
+    // files its pages in it.
     const std::optional<HierarchyUri> parts = uri ? std::optional<HierarchyUri>(hierarchy_uri_of(*uri)) : std::nullopt;
+    PreparedHierarchyItem item =
+        m_pLinkGraph->m_VirtualHierarchy.prepareItem(folder ? folder : "", parts ? &*parts : nullptr);
     CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE__, __LINE__);
-    return m_pLinkGraph->m_VirtualHierarchy.addItem(folder ? folder : "", parts ? &*parts : nullptr) ? 1 : 0;
+    return m_pLinkGraph->m_VirtualHierarchy.addPrepared(std::move(item)) ? 1 : 0;
 }
 
 std::int32_t CSiteManager::total_size_of(std::string_view key)

@@ -356,4 +356,67 @@ TEST(VirtualHierarchy, RemovingAtEachPlaceThenAdding)
     }
 }
 
+// A folder that was the last one filed into, removed and then filed into again, comes back
+// as a new folder with only the new child.
+TEST(VirtualHierarchy, FilingIntoARemovedFolderMakesItAgain)
+{
+    CVirtualHierarchy hierarchy;
+    hierarchy.set_root("http://host/");
+    ASSERT_TRUE(hierarchy.addItem("/host/a/p1", nullptr));
+    ASSERT_TRUE(hierarchy.addItem("/host/a/p2", nullptr));
+    ASSERT_TRUE(hierarchy.removeItem("/host/a", nullptr));
+    ASSERT_TRUE(hierarchy.addItem("/host/a/p3", nullptr));
+
+    EXPECT_EQ(hierarchy.countChildren("/host/a", nullptr), 1);
+    EXPECT_EQ(hierarchy.countChildren("/host", nullptr), 1);
+    EXPECT_FALSE(hierarchy.hasItem("/host/a/p1", nullptr));
+    EXPECT_EQ(hierarchy.size(), 4u);  // "/", "/host", "/host/a", "/host/a/p3"
+}
+
+// Items prepared apart from the hierarchy and stored later come out as addItem makes them,
+// also when pages of two hosts and several folders alternate; a folder's name follows the
+// root at the time it is stored.
+TEST(VirtualHierarchy, PreparedItemsMatchAddedOnes)
+{
+    const std::vector<HierarchyUri> pages = {
+        webUri("/a/p1.htm", "p1.htm"), webUri("/b/p2.htm", "p2.htm"), webUri("/a/p3.htm", "p3.htm", "x=1"),
+        webUri("/", "<default>"),     webUri("/b/c/p4.htm", "p4.htm"),
+    };
+    HierarchyUri otherHost = webUri("/a/p1.htm", "p1.htm");
+    otherHost.authority = "other";
+    otherHost.normalized = "https://other/a/p1.htm";
+
+    CVirtualHierarchy added;
+    CVirtualHierarchy prepared;
+    std::vector<PreparedHierarchyItem> items;
+    for (CVirtualHierarchy* hierarchy : {&added, &prepared})
+        hierarchy->set_root("http://host/");
+    for (const HierarchyUri& page : pages) {
+        items.push_back(prepared.prepareItem({}, &page));
+        items.push_back(prepared.prepareItem({}, &otherHost));
+        ASSERT_TRUE(added.addItem({}, &page));
+        added.addItem({}, &otherHost);
+    }
+    items.push_back(prepared.prepareItem("http://site/d/e", nullptr));
+    added.set_root("http://site/d");
+    prepared.set_root("http://site/d");
+    ASSERT_TRUE(added.addItem("http://site/d/e", nullptr));
+    for (PreparedHierarchyItem& item : items)
+        prepared.addPrepared(std::move(item));
+
+    ASSERT_EQ(prepared.size(), added.size());
+    for (const std::string key : {"/", "/host", "/host/a", "/host/a/p1.htm", "/host/a/p3.htm?x=1", "/host/<default>",
+                                  "/host/b/c", "/host/b/c/p4.htm", "/other/a/p1.htm", "/site/d", "/site/d/e"}) {
+        VirtualItemInfo want;
+        VirtualItemInfo got;
+        ASSERT_TRUE(added.findItem(key, nullptr, want)) << key;
+        ASSERT_TRUE(prepared.findItem(key, nullptr, got)) << key;
+        EXPECT_EQ(got.name, want.name) << key;
+        EXPECT_EQ(got.url, want.url) << key;
+        EXPECT_EQ(prepared.countChildren(key, nullptr), added.countChildren(key, nullptr)) << key;
+    }
+    EXPECT_TRUE(prepared.prepareItem({}, nullptr).key.empty());
+    EXPECT_FALSE(prepared.addPrepared(prepared.prepareItem({}, nullptr)));
+}
+
 }  // namespace

@@ -83,8 +83,9 @@ void walkHierarchy(const CVirtualHierarchy& hierarchy, const std::string& key, s
     if (!hierarchy.childRange(key, it, end))
         return;
     for (; it != end; ++it) {
-        items.insert((*it)->key());
-        walkHierarchy(hierarchy, (*it)->key(), items);
+        const std::string key((*it)->key());
+        items.insert(key);
+        walkHierarchy(hierarchy, key, items);
     }
 }
 
