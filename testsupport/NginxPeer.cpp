@@ -61,6 +61,31 @@ bool connects(std::uint16_t port)
     return ok;
 }
 
+// Sends one HTTP/1.0 request for `path` and reads the answer to its end; false when the
+// server could not be reached.
+bool requestOnce(std::uint16_t port, const std::string& path)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const std::string request = "HEAD " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ok = ok && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    char buffer[512];
+    while (ok) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0)
+            break;
+        ok = got > 0 || errno == EINTR;
+    }
+    close(fd);
+    return ok;
+}
+
 // Waits up to `timeout` for the child to end; true when it has been reaped.
 bool reap(pid_t pid, std::chrono::milliseconds timeout)
 {
@@ -302,6 +327,23 @@ std::vector<std::string> NginxPeer::accessLog() const
         if (!line.empty())
             lines.push_back(line);
     return lines;
+}
+
+std::size_t NginxPeer::settledAccessLogSize()
+{
+    const std::string mark = "/.log-mark-" + std::to_string(++m_marks);
+    if (!requestOnce(m_port, mark))
+        throw std::runtime_error("NginxPeer: the log mark request failed");
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    for (;;) {
+        const std::vector<std::string> lines = accessLog();
+        for (std::size_t i = lines.size(); i-- > 0;)
+            if (lines[i].find(" " + mark + " ") != std::string::npos)
+                return i + 1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("NginxPeer: the log mark never reached the access log");
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 std::vector<NginxPeer::LoggedRequest> NginxPeer::requestLog() const

@@ -77,6 +77,11 @@ public:
     // The access log lines so far ("<status> <method> <uri> <connection>" each); nginx writes
     // a request's line after its response.
     std::vector<std::string> accessLog() const;
+    // The number of access-log lines once every request answered before the call has its
+    // line: a marker request goes to the server's one worker, which writes lines in the
+    // order it finishes requests, and its line is waited for. The count includes the
+    // marker's line, so the lines after it are the requests made after the call.
+    std::size_t settledAccessLogSize();
     // The requests so far with their User-Agent and Via headers (empty when not sent).
     struct LoggedRequest {
         std::string uri;
@@ -102,6 +107,7 @@ private:
     std::filesystem::path m_root;
     std::uint16_t m_port = 0;
     pid_t m_pid = -1;
+    unsigned m_marks = 0;
 };
 
 }  // namespace loopback

@@ -226,7 +226,7 @@ TEST_F(SmartRescan, RescannedMapEqualsAFreshScanAfterEachChangeOfTheSite)
         std::vector<int> events;
         const auto rescan = rescanOf(map, events, [&](CRescanSession& loaded) {
             asked = checkedNodes(loaded.manager());
-            logStart = peer.accessLog().size();
+            logStart = peer.settledAccessLogSize();
         });
         ASSERT_TRUE(rescan);
         const bool unchanged = std::string(step.name) == "nothing changed";
@@ -267,7 +267,7 @@ TEST_F(SmartRescan, TheProgramRescansAStoredMapAndStoresItAgain)
     }
     change("d.html", page("D", "Now also <a href=\"g.html\">G</a>."));
     change("g.html", page("G", "Found by the rescan."));
-    const std::size_t logStart = peer.accessLog().size();
+    const std::size_t logStart = peer.settledAccessLogSize();
     ProgramRun rescan(runDir, {"--rescan", "--load-map", map, "--save-map", map, "--quiet"});
     ASSERT_EQ(rescan.exitCode(), 0) << rescan.err();
     EXPECT_NE(rescan.out().find(peer.url("/g.html")), std::string::npos) << rescan.out();
@@ -377,7 +377,7 @@ TEST(SmartRescanStop, AStopEndsTheWorkersAndNothingElse)
     CRescanSession rescan;
     std::string message;
     ASSERT_TRUE(rescan.load(site.map, message)) << message;
-    const std::size_t logStart = site.peer->accessLog().size();
+    const std::size_t logStart = site.peer->settledAccessLogSize();
     ASSERT_TRUE(rescan.start(message)) << message;
     EXPECT_FALSE(rescan.manager().DoSmartRescan(0)) << "a second rescan beside a running one";
     // Stopped while its workers ask.
