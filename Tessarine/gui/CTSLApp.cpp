@@ -143,7 +143,14 @@ bool CTSLApp::OnInit()
     m_frame->RestoreAndShow(m_nShowCommand);
     if (m_nShowCommand != kShowHide && !m_frame->IsIconized())
         ShowSplash();
-    return RunCommandLine();
+    if (!RunCommandLine())
+        return false;
+    // The scan of an unattended run starts inside its status window, whose loop delivers the
+    // engine's events: the whole run may end before the main loop exists to be left. The
+    // program ends here then rather than wait in a main loop that nothing will end.
+    if (g_processExitCode.load() >= 0)
+        return AbandonStart();
+    return true;
 }
 
 bool CTSLApp::RunCommandLine()
@@ -279,6 +286,7 @@ void CTSLApp::EndProgram(int exitCode)
     m_nExitCode = code;
     m_bExitCodes = true;
     g_processExitCode = code;
+    // Before the main loop runs, the start sees the exit code and ends the program itself.
     if (IsMainLoopRunning()) {
         // The documents close before their window: they report to the window's parts until
         // they are gone, and the window would otherwise be destroyed under them.

@@ -10,11 +10,13 @@
 #include "CTSTreeView.h"
 #include "CWorkspaceBar.h"
 #include "DesktopIds.h"
+#include "EngineEventHandler.h"
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 
 #include "CrandleClient.h"
 #include "E2eSite.h"
+#include "Patience.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -249,20 +251,101 @@ TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
     EXPECT_EQ(documents.GetDocumentsVector().size(), 1u);
 }
 
-TEST(DesktopProgram, AScanOfTheCommandLineRunsInItsWindowStoresTheMapAndEndsWithTheResultCode)
+namespace {
+
+// Lets the engine's events that end the scan's follow-up run inside the handler of the event
+// that ended the scan: the save's event arrives while the program's start-up still runs the
+// scan's status window, as it does when the program's thread is slow (a busy machine).
+class FollowUpInsideStatusWindow : public wxEventFilter {
+public:
+    FollowUpInsideStatusWindow() { wxEvtHandler::AddFilter(this); }
+    ~FollowUpInsideStatusWindow() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (m_bInside || m_bDone || event.GetEventType() != wxEVT_ASYNC_METHOD_CALL)
+            return Event_Skip;
+        m_bInside = true;
+        static_cast<wxAsyncMethodCallEvent&>(event).Execute();
+        const auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+        if (frame && frame->GetGUIState() == CEngineEventHandler::kStateScanEnded) {
+            // The scan has ended and its map is being saved: the rest of the run happens here.
+            m_bDone = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * testsupport::kPatienceFactor);
+            while (CTSLApp::ProcessExitCode() < 0 && std::chrono::steady_clock::now() < deadline) {
+                wxTheApp->ProcessPendingEvents();
+                wxMilliSleep(10);
+            }
+            endedInside = CTSLApp::ProcessExitCode() >= 0;
+        }
+        m_bInside = false;
+        return Event_Processed;
+    }
+    bool endedInside = false;
+
+private:
+    bool m_bInside = false;
+    bool m_bDone = false;
+};
+
+// Where the command-line runs save their site map.
+fs::path RunMap(const DesktopSession& session)
 {
-    SKIP_WITHOUT_DISPLAY();
-    DesktopSession session;
+    return session.Folder() / "Maps" / "Site.vts";
+}
+
+// A command-line run that scans the fixture site from its folder, saves the map and ends
+// with the result code.
+SessionOptions CommandLineScan(const DesktopSession& session)
+{
     const fs::path plan = session.Folder() / "Site Plan.spln";
-    const fs::path map = session.Folder() / "Maps" / "Site.vts";
     testsupport::writeFile(plan, "<?xml version=\"1.0\" encoding=\"ISO8859-1\"?>\n<SPLN><site_map></site_map>"
                                  "<do_report>0</do_report><do_save_map>0</do_save_map><startup_parameters>"
                                  "<home_page_type>2</home_page_type><start_URI>file://" +
                                      (testsupport::e2eSite::folder() / "index.html").string() +
                                      "</start_URI></startup_parameters></SPLN>\n");
     SessionOptions options;
-    options.arguments = {"-scan:" + plan.string(), "-savemap:" + map.string(), "-ratcodes"};
-    ASSERT_TRUE(session.Start(options)) << ::testing::PrintToString(session.App().UnshownPrompts());
+    options.arguments = {"-scan:" + plan.string(), "-savemap:" + RunMap(session).string(), "-ratcodes"};
+    return options;
+}
+
+}  // namespace
+
+// A run whose scan, save and end all come while the start-up still runs (the scan's status
+// window runs its own loop) ends the program from the start-up: it never enters a main loop
+// that nothing would end.
+TEST(DesktopProgram, ACommandLineRunThatEndsWhileStartingEndsTheProgramWithItsResultCode)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    const SessionOptions options = CommandLineScan(session);
+    const fs::path map = RunMap(session);
+    bool started = true;
+    bool endedInside = false;
+    {
+        FollowUpInsideStatusWindow inside;
+        started = session.Start(options);
+        endedInside = inside.endedInside;
+    }
+    ASSERT_TRUE(endedInside) << "the run did not end inside the status window; exit code "
+                             << CTSLApp::ProcessExitCode();
+    EXPECT_FALSE(started) << "the start-up went on to the main loop of a run that has ended";
+    EXPECT_EQ(session.Frame(), nullptr);
+    // The fixture site has problems.
+    EXPECT_EQ(CTSLApp::ProcessExitCode(), 0);
+    EXPECT_TRUE(fs::exists(map));
+    EXPECT_TRUE(session.Prompts().empty());
+}
+
+TEST(DesktopProgram, AScanOfTheCommandLineRunsInItsWindowStoresTheMapAndEndsWithTheResultCode)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    const SessionOptions options = CommandLineScan(session);
+    const fs::path map = RunMap(session);
+    // On a slow machine the run may end before the start-up is over; the start-up then ends
+    // the program itself.
+    const bool started = session.Start(options);
+    ASSERT_TRUE(started || CTSLApp::ProcessExitCode() >= 0) << ::testing::PrintToString(session.App().UnshownPrompts());
     EXPECT_TRUE(session.App().m_bQuitWhenDone);
     EXPECT_FALSE(session.App().m_bShowReports);
     ASSERT_TRUE(session.Pump([] { return CTSLApp::ProcessExitCode() >= 0; }, std::chrono::seconds(20)))
