@@ -47,32 +47,39 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-bool connects(std::uint16_t port)
+// A socket connected to the port on 127.0.0.1, or -1.
+int connectTo(std::uint16_t port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        return false;
+        return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool connects(std::uint16_t port)
+{
+    const int fd = connectTo(port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
 }
 
 // Sends one HTTP/1.0 request for `path` and reads the answer to its end; false when the
 // server could not be reached.
 bool requestOnce(std::uint16_t port, const std::string& path)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = connectTo(port);
     if (fd < 0)
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bool ok = true;
     const std::string request = "HEAD " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
     ok = ok && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
     char buffer[512];
