@@ -20,9 +20,8 @@ CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key)
 
 void CVirtualHierarchyItem::destroy(CVirtualHierarchyItem* item)
 {
-    const std::size_t bytes = sizeof(CVirtualHierarchyItem) + item->m_keyLength;
     item->~CVirtualHierarchyItem();
-    ::operator delete(static_cast<void*>(item), bytes);
+    ::operator delete(static_cast<void*>(item));
 }
 
 CVirtualHierarchy::~CVirtualHierarchy()
