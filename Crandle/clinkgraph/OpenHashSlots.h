@@ -70,7 +70,8 @@ public:
     Slot& operator[](std::size_t i) { return m_slots[i]; }
     const Slot& operator[](std::size_t i) const { return m_slots[i]; }
 
-    // Calls visit(slot) for every taken slot, in no particular order.
+    // Calls visit(slot) for every taken slot, in no particular order. A visit may change
+    // what a slot holds but not its hash.
     template <class Visit>
     void for_each(Visit visit) const
     {
@@ -78,6 +79,21 @@ public:
             if (!Layout::isFree(slot))
                 visit(slot);
         }
+    }
+    template <class Visit>
+    void for_each(Visit visit)
+    {
+        for (Slot& slot : m_slots) {
+            if (!Layout::isFree(slot))
+                visit(slot);
+        }
+    }
+
+    // Starts fetching the home slot of hash from memory, for a look-up or insertion soon after.
+    void prefetch(std::size_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(hash)]);
     }
 
     // Makes room for count entries, so that storing them grows the table no more.

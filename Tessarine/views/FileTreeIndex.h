@@ -5,6 +5,7 @@
 // keys side by side in one buffer. An item is found without walking the tree.
 
 #include "FileTreeControl.h"
+#include "OpenHashSlots.h"
 
 #include <cstdint>
 #include <string>
@@ -33,7 +34,7 @@ public:
     void Clear();
     // Room for count more keys without growing on the way.
     void Reserve(std::size_t count);
-    std::size_t Size() const { return m_count; }
+    std::size_t Size() const { return m_slots.size(); }
 
 private:
     struct Slot {
@@ -42,18 +43,20 @@ private:
         std::uint32_t start = 0;  // the key in m_keys
         std::uint32_t length = 0;
     };
+    struct Layout {
+        static std::size_t hashOf(const Slot& slot) { return slot.hash; }
+        static bool isFree(const Slot& slot) { return slot.item == nullptr; }
+    };
     static std::uint64_t Hash(std::string_view key);
     // Assign with the key's hash known.
     void AssignHashed(std::string_view key, std::uint64_t hash, TreeItem item);
     std::string_view KeyOf(const Slot& slot) const { return std::string_view(m_keys).substr(slot.start, slot.length); }
-    // The slot holding the key, or the free slot where it would go.
-    std::size_t Probe(std::string_view key, std::uint64_t hash) const;
-    void Rehash(std::size_t capacity);
+    // The slot holding the key, or OpenHashSlots::kNone.
+    std::size_t Lookup(std::string_view key, std::uint64_t hash) const;
     // Drops the keys of erased slots from the buffer once they are most of it.
     void CompactKeys();
 
-    std::vector<Slot> m_slots;  // a power of two in size, at most 3/4 used
+    OpenHashSlots<Slot, Layout> m_slots;
     std::string m_keys;
-    std::size_t m_count = 0;
     std::size_t m_erasedBytes = 0;
 };
