@@ -1,7 +1,8 @@
 // The desktop's File View control itself on a private Xvfb display: a folder of 1,000,000
 // pages (or as many as the first argument says) filled, opened and drawn, then scrolled to
 // its last page and to its middle. Each step runs on the UI thread, so its time is how long
-// the window cannot answer; a step ends when the control has drawn its result. A second
+// the window cannot answer; a step ends with the control's first draw after it (further draws
+// it set off count in the next step). A second
 // argument names a PNG file for a picture of the window at the end. A plain program: run it
 // by hand.
 
@@ -105,12 +106,14 @@ int main(int argc, char** argv)
         const std::string count = std::to_string(pages);
         double worst = 0;
         const auto step = [&](const std::string& what, auto&& work) {
+            const int paintsBefore = paints;
             const auto start = std::chrono::steady_clock::now();
             work();
             const bool drawn = RunUntilDrawn(loop, paints);
             const double seconds = Seconds(start);
             worst = std::max(worst, seconds);
-            std::printf("%-52s %9.3f ms%s paints %d\n", what.c_str(), seconds * 1000, drawn ? "" : " (not drawn)", paints);
+            std::printf("%-44s %9.3f ms, %d draws%s\n", what.c_str(), seconds * 1000, paints - paintsBefore,
+                        drawn ? "" : " (not drawn)");
             std::fflush(stdout);
             if (!drawn)
                 status = 1;

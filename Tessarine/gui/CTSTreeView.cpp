@@ -42,11 +42,19 @@ enum TreeCommand : int {
 
 }  // namespace
 
-// The item data of the control: owns the item's CFileViewItem (none for the special items).
+// The item data of the control: owns the item's CFileViewItem (none for the special items)
+// and holds the item's text. The control gets the text only once the item's row is drawn:
+// it measures the text of every item it is given, which takes seconds for a folder of a
+// million pages.
 class CTSTreeView::ItemData : public wxTreeItemData {
 public:
-    explicit ItemData(std::unique_ptr<CFileViewItem> data) : m_data(std::move(data)) {}
+    ItemData(std::unique_ptr<CFileViewItem> data, std::string text, bool textShown)
+        : m_data(std::move(data)), m_text(std::move(text)), m_textShown(textShown)
+    {
+    }
     std::unique_ptr<CFileViewItem> m_data;
+    std::string m_text;
+    bool m_textShown;
 };
 
 // The control as the document and the logic see it. The control's own root stays hidden:
@@ -58,8 +66,8 @@ public:
     TreeItem AppendItem(TreeItem parent, const std::string& text, int image, int selectedImage,
                         std::unique_ptr<CFileViewItem> data) override
     {
-        const wxTreeItemId id = t.AppendItem(parent ? Id(parent) : t.GetRootItem(), wxString::FromUTF8(text), image,
-                                             selectedImage, new ItemData(std::move(data)));
+        const wxTreeItemId id = t.AppendItem(parent ? Id(parent) : t.GetRootItem(), wxString(), image, selectedImage,
+                                             new ItemData(std::move(data), text, false));
         return Item(id);
     }
     void DeleteItem(TreeItem item) override { t.Delete(Id(item)); }
@@ -74,9 +82,14 @@ public:
         if (auto* held = static_cast<ItemData*>(t.GetItemData(Id(item))))
             held->m_data = std::move(data);
         else
-            t.SetItemData(Id(item), new ItemData(std::move(data)));
+            t.SetItemData(Id(item), new ItemData(std::move(data), t.GetItemText(Id(item)).utf8_string(), true));
     }
-    std::string GetText(TreeItem item) const override { return t.GetItemText(Id(item)).utf8_string(); }
+    std::string GetText(TreeItem item) const override
+    {
+        if (const auto* held = static_cast<ItemData*>(t.GetItemData(Id(item))))
+            return held->m_text;
+        return t.GetItemText(Id(item)).utf8_string();
+    }
     void SetText(TreeItem item, const std::string& text) override { t.SetItemText(Id(item), wxString::FromUTF8(text)); }
     void SetImages(TreeItem item, int image, int selectedImage) override
     {
@@ -280,6 +293,11 @@ CTSTreeView::CTSTreeView(wxWindow* parent, wxWindowID id)
 {
     SetImageList(m_imageList.get());
     AddRoot("");
+    // The rows about to be drawn get their texts first.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ShowRowTexts();
+        event.Skip();
+    });
     Bind(wxEVT_LEFT_DOWN, &CTSTreeView::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CTSTreeView::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CTSTreeView::OnRightDown, this);
@@ -348,6 +366,70 @@ std::string CTSTreeView::ItemPath(const wxTreeItemId& item) const
     return data ? data->m_strPath : std::string();
 }
 
+wxString CTSTreeView::GetItemText(const wxTreeItemId& item) const
+{
+    if (const auto* held = item.IsOk() ? static_cast<ItemData*>(GetItemData(item)) : nullptr)
+        return wxString::FromUTF8(held->m_text);
+    return wxTreeCtrl::GetItemText(item);
+}
+
+void CTSTreeView::SetItemText(const wxTreeItemId& item, const wxString& text)
+{
+    auto* held = item.IsOk() ? static_cast<ItemData*>(GetItemData(item)) : nullptr;
+    if (held)
+        held->m_text = text.utf8_string();
+    if (!held || held->m_textShown)
+        wxTreeCtrl::SetItemText(item, text);
+}
+
+wxTextCtrl* CTSTreeView::EditLabel(const wxTreeItemId& item, wxClassInfo* textCtrlClass)
+{
+    // The editor starts from the control's own text of the item.
+    ShowText(item);
+    return wxTreeCtrl::EditLabel(item, textCtrlClass);
+}
+
+void CTSTreeView::ShowText(const wxTreeItemId& item)
+{
+    auto* held = static_cast<ItemData*>(GetItemData(item));
+    if (held && !held->m_textShown) {
+        held->m_textShown = true;
+        wxTreeCtrl::SetItemText(item, wxString::FromUTF8(held->m_text));
+    }
+}
+
+void CTSTreeView::ShowRowTexts()
+{
+    const wxSize client = GetClientSize();
+    if (GetRootItem().IsOk() && client.y > 0)
+        ShowRowTexts(nullptr, 0, client.y);
+}
+
+// The rows of an open folder's children lie in their order (each child's row, then the rows
+// of its open subtree): the first child on the screen is found by halving, and the walk
+// stops at the first row below it.
+void CTSTreeView::ShowRowTexts(TreeItem parent, int top, int bottom)
+{
+    const std::vector<TreeItem> children = m_control->Children(parent);
+    const auto rowTop = [this](TreeItem item) {
+        wxRect row;
+        return GetBoundingRect(Id(item), row) ? row.y : 0;
+    };
+    auto at = std::upper_bound(children.begin(), children.end(), top,
+                               [&](int y, TreeItem item) { return y < rowTop(item); });
+    if (at != children.begin())
+        --at;
+    for (; at != children.end(); ++at) {
+        wxRect row;
+        if (!GetBoundingRect(Id(*at), row) || row.y >= bottom)
+            break;
+        if (row.GetBottom() >= top)
+            ShowText(Id(*at));
+        if (IsExpanded(Id(*at)))
+            ShowRowTexts(*at, top, bottom);
+    }
+}
+
 int CTSTreeView::OnCompareItems(const wxTreeItemId& first, const wxTreeItemId& second)
 {
     return CompareFileViewItems(m_control->GetData(Item(first)), m_control->GetData(Item(second)));
@@ -374,6 +456,7 @@ void CTSTreeView::CopyUrls()
 
 void CTSTreeView::OnLeftDown(wxMouseEvent& event)
 {
+    ShowRowTexts();
     int flags = 0;
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
     if (!item.IsOk() || m_logic->IsPlaceholder(Item(item)))
@@ -400,6 +483,7 @@ void CTSTreeView::OnLeftDown(wxMouseEvent& event)
 
 void CTSTreeView::OnRightDown(wxMouseEvent& event)
 {
+    ShowRowTexts();
     int flags = 0;
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
     if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL)))

@@ -53,6 +53,11 @@ public:
     // Undo of the document's last file operation, after its question.
     void OnUndo();
 
+    // The item's text, held by the view; the control is given it once the item's row is drawn.
+    wxString GetItemText(const wxTreeItemId& item) const override;
+    void SetItemText(const wxTreeItemId& item, const wxString& text) override;
+    wxTextCtrl* EditLabel(const wxTreeItemId& item, wxClassInfo* textCtrlClass = wxCLASSINFO(wxTextCtrl)) override;
+
 protected:
     int OnCompareItems(const wxTreeItemId& first, const wxTreeItemId& second) override;
 
@@ -85,6 +90,12 @@ private:
     std::optional<DeferredClick> m_deferredClick;
     TreeItem m_dropTarget = nullptr;
     wxTimer m_hoverTimer;
+
+    // Gives the control the texts of the items whose rows the window shows (of the rows
+    // from top to bottom under parent, client coordinates).
+    void ShowRowTexts();
+    void ShowRowTexts(TreeItem parent, int top, int bottom);
+    void ShowText(const wxTreeItemId& item);
 
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);

@@ -238,6 +238,28 @@ TEST(FileViewLargeFolder, AFolderOfManyPagesOpensInTheTreesOrder)
     EXPECT_EQ(tree.GetImage(shown[0]), kIconFolder);
     EXPECT_TRUE(tree.IsExpanded(big));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/file-view-large-folder.png"));
+
+    // The control is given an item's text when its row is drawn: the rows on the screen carry
+    // their texts, at the top and after a scroll to the end, and a click finds their labels.
+    const auto drawnWithText = [&](std::size_t i) {
+        const wxTreeItemId id = CTSTreeView::Id(shown[i]);
+        EXPECT_EQ(view->wxTreeCtrl::GetItemText(id).utf8_string(), expected[i]) << "child " << i;
+        wxRect label;
+        EXPECT_TRUE(view->GetBoundingRect(id, label, true));
+        int flags = 0;
+        EXPECT_EQ(view->HitTest(label.GetPosition() + wxPoint(label.width - 3, label.height / 2), flags), id);
+        EXPECT_TRUE(flags & wxTREE_HITTEST_ONITEMLABEL) << "child " << i;
+    };
+    drawnWithText(0);
+    drawnWithText(3);
+    view->EnsureVisible(CTSTreeView::Id(shown.back()));
+    view->Update();
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    drawnWithText(shown.size() - 1);
+    drawnWithText(shown.size() - 4);
+    EXPECT_EQ(tree.GetText(shown[kPages / 2]), expected[kPages / 2]);
+    EXPECT_EQ(view->GetItemText(CTSTreeView::Id(shown[kPages / 2])).utf8_string(), expected[kPages / 2]);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, desktoptest::ArtifactFolder() + "/file-view-large-folder-end.png"));
     frame->Destroy();
     session.Pump([] { return false; }, std::chrono::milliseconds(100));
 }
