@@ -293,8 +293,13 @@ CTSTreeView::CTSTreeView(wxWindow* parent, wxWindowID id)
 {
     SetImageList(m_imageList.get());
     AddRoot("");
-    // The rows about to be drawn get their texts first.
+    // The rows about to be drawn get their texts first; a folder just opened gives its rows
+    // theirs at once, so that the draw it asked for shows them.
     Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ShowRowTexts();
+        event.Skip();
+    });
+    Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& event) {
         ShowRowTexts();
         event.Skip();
     });
