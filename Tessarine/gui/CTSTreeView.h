@@ -91,8 +91,8 @@ private:
     TreeItem m_dropTarget = nullptr;
     wxTimer m_hoverTimer;
 
-    // Gives the control the texts of the items whose rows the window shows (of the rows
-    // from top to bottom under parent, client coordinates).
+    // Gives the control the texts of the items whose rows the window shows; the second form
+    // walks parent's open subtree for the rows from top to bottom (client coordinates).
     void ShowRowTexts();
     void ShowRowTexts(TreeItem parent, int top, int bottom);
     void ShowText(const wxTreeItemId& item);
