@@ -127,7 +127,7 @@ int CLinkGraph::status_of(std::string_view key)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     CGraphNode* node = nullptr;
-    return find_node(key, node) ? node->status : CGraphNode::kDone;
+    return find_node(key, node) ? std::int32_t {node->status} : std::int32_t {CGraphNode::kDone};
 }
 
 void CLinkGraph::set_to_do_nothing(std::string_view key, CError& error)

@@ -8,13 +8,23 @@
 #include <stdexcept>
 #include <utility>
 
-CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key)
+static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 72);
+
+CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name)
 {
-    if (key.size() > UINT32_MAX)
-        throw std::length_error("folder hierarchy key too long");
-    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + key.size());
-    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(key.size()));
-    std::memcpy(reinterpret_cast<char*>(item + 1), key.data(), key.size());
+    const bool ownName = name != lastSegmentOf(key);
+    if (key.size() > kLengthMask || name.size() > kLengthMask)
+        throw std::length_error("folder hierarchy key or name too long");
+    const std::uint32_t nameLength = static_cast<std::uint32_t>(name.size());
+    const std::size_t nameBytes = ownName ? sizeof nameLength + name.size() : 0;
+    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + key.size() + nameBytes);
+    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(key.size()) | (ownName ? kOwnName : 0));
+    char* text = reinterpret_cast<char*>(item + 1);
+    std::memcpy(text, key.data(), key.size());
+    if (ownName) {
+        std::memcpy(text + key.size(), &nameLength, sizeof nameLength);
+        std::memcpy(text + key.size() + sizeof nameLength, name.data(), name.size());
+    }
     return item;
 }
 
@@ -41,19 +51,13 @@ const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) con
     return found == m_items.end() ? nullptr : &*found;
 }
 
-void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string name, std::string url,
-                             CVirtualHierarchyItem* parent)
+void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string url, CVirtualHierarchyItem* parent)
 {
     const std::string_view key = item.key();
-    if (!name.empty() && name.size() <= UINT16_MAX && key.ends_with(name)) {
-        item.m_nameFromKey = static_cast<std::uint16_t>(name.size());
-    } else {
-        item.m_nameFromKey = 0;
-        item.m_ownName = std::move(name);
-    }
-    item.m_bUrlEndsWithKey = std::string_view(url).ends_with(key);
-    if (item.m_bUrlEndsWithKey)
+    if (std::string_view(url).ends_with(key)) {
+        item.m_keyLength |= CVirtualHierarchyItem::kUrlEndsWithKey;
         url.resize(url.size() - key.size());
+    }
     if (url.empty()) {
         item.m_urlHead = &CVirtualHierarchyItem::noText();
     } else if (m_lastUrlHead && *m_lastUrlHead == url) {
@@ -82,9 +86,9 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::strin
                                                 CVirtualHierarchyItem* parent)
 {
     // Callers store only keys that are absent.
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key);
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name);
     m_items.insert_unique(*item);
-    fill(*item, std::move(name), std::move(url), parent);
+    fill(*item, std::move(url), parent);
     return *item;
 }
 
@@ -152,7 +156,9 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
         return false;
     const std::size_t countBefore = m_items.size();
     CVirtualHierarchyItem* parent = parentFor(prepared.key);
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(prepared.key);
+    if (prepared.folderName)
+        prepared.name = folderNameOf(prepared.key);
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(prepared.key, prepared.name);
     if (m_items.size() == countBefore) {
         m_items.insert_unique_commit(*item, place);
     } else if (!m_items.insert_unique(*item).second) {
@@ -161,9 +167,7 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
         CVirtualHierarchyItem::destroy(item);
         return false;
     }
-    if (prepared.folderName)
-        prepared.name = folderNameOf(prepared.key);
-    fill(*item, std::move(prepared.name), std::move(prepared.url), parent);
+    fill(*item, std::move(prepared.url), parent);
     return true;
 }
 

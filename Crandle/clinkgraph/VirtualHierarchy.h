@@ -126,8 +126,8 @@ private:
     // The item under key, made as a folder (with its own missing folders) when absent.
     CVirtualHierarchyItem* folderFor(const std::string& key);
     CVirtualHierarchyItem& store(std::string_view key, std::string name, std::string url, CVirtualHierarchyItem* parent);
-    // Fills a new item's fields and links it among its parent's children.
-    void fill(CVirtualHierarchyItem& item, std::string name, std::string url, CVirtualHierarchyItem* parent);
+    // Fills a new item's url and links it among its parent's children.
+    void fill(CVirtualHierarchyItem& item, std::string url, CVirtualHierarchyItem* parent);
     void eraseSubtree(CVirtualHierarchyItem& item);
     void unlink(CVirtualHierarchyItem& item);
 

@@ -197,7 +197,7 @@ int CSiteManager::CheckLinkStatus(std::string_view url)
         return kLinkNotVerified;
     }
     const CGraphNode* node = m_pLinkGraph->node_of(url, found);
-    return node ? node->element.m_nLinkState : kLinkNotVerified;
+    return node ? std::int32_t {node->element.m_nLinkState} : std::int32_t {kLinkNotVerified};
 }
 
 bool CSiteManager::is_slow_page(std::string_view key, double threshold, double& seconds)

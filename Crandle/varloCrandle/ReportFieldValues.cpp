@@ -102,7 +102,7 @@ std::string CReportFieldValues::KeyOf(const ReportRow& row)
 
 int CReportFieldValues::LinkStateOf(const ReportRow& row)
 {
-    return row.texts && row.texts->ownAddress ? kLinkBroken : row.node->element.m_nLinkState;
+    return row.texts && row.texts->ownAddress ? int {kLinkBroken} : int {row.node->element.m_nLinkState};
 }
 
 std::string CReportFieldValues::FileNameText(const std::string& url)

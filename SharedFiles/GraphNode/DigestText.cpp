@@ -1,5 +1,7 @@
 #include "DigestText.h"
 
+static_assert(sizeof(DigestText) == 17 && alignof(DigestText) == 1);
+
 namespace {
 
 int hexValue(char c)
@@ -37,18 +39,18 @@ void DigestText::assign(std::string_view text)
         release();
         return;
     }
-    if (m_state != kEmpty && m_state != kPacked) {
+    if (m_state == kOther) {
         other_text()->assign(text);  // text may lie inside the old one
         return;
     }
-    m_state = reinterpret_cast<std::uintptr_t>(new std::string(text));
+    set_other_text(new std::string(text));
 }
 
 std::string DigestText::str() const
 {
     if (m_state == kEmpty)
         return std::string();
-    if (m_state != kPacked)
+    if (m_state == kOther)
         return *other_text();
     std::string text(kHexDigits, '0');
     for (std::size_t at = 0; at < m_bytes.size(); ++at) {
@@ -69,15 +71,15 @@ bool DigestText::equals(std::string_view text) const
 {
     if (m_state == kEmpty)
         return text.empty();
-    if (m_state != kPacked)
+    if (m_state == kOther)
         return *other_text() == text;
     return text.size() == kHexDigits && str() == text;
 }
 
 void DigestText::copy_from(const DigestText& other)
 {
-    if (other.m_state != kEmpty && other.m_state != kPacked) {
-        m_state = reinterpret_cast<std::uintptr_t>(new std::string(*other.other_text()));
+    if (other.m_state == kOther) {
+        set_other_text(new std::string(*other.other_text()));
         return;
     }
     m_bytes = other.m_bytes;
@@ -86,7 +88,7 @@ void DigestText::copy_from(const DigestText& other)
 
 void DigestText::release()
 {
-    if (m_state != kEmpty && m_state != kPacked)
+    if (m_state == kOther)
         delete other_text();
     m_state = kEmpty;
 }

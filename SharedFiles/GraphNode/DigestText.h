@@ -9,6 +9,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -63,9 +64,12 @@ public:
 
 private:
     static constexpr std::size_t kHexDigits = 32;
-    // m_state: no text, the digest in m_bytes, or else the address of an owned std::string.
-    static constexpr std::uintptr_t kEmpty = 0;
-    static constexpr std::uintptr_t kPacked = 1;
+    // m_state: no text, the digest in m_bytes, or an owned std::string whose address lies in
+    // m_bytes. The object is 17 bytes with byte alignment, so that a node can lay its small
+    // fields beside it.
+    static constexpr std::uint8_t kEmpty = 0;
+    static constexpr std::uint8_t kPacked = 1;
+    static constexpr std::uint8_t kOther = 2;
 
     void assign(std::string_view text);
     bool equals(std::string_view text) const;
@@ -77,10 +81,20 @@ private:
         other.m_state = kEmpty;
     }
     void release();
-    std::string* other_text() const { return reinterpret_cast<std::string*>(m_state); }
+    std::string* other_text() const
+    {
+        std::string* text = nullptr;
+        std::memcpy(&text, m_bytes.data(), sizeof text);
+        return text;
+    }
+    void set_other_text(std::string* text)
+    {
+        std::memcpy(m_bytes.data(), &text, sizeof text);
+        m_state = kOther;
+    }
 
     std::array<unsigned char, kHexDigits / 2> m_bytes {};
-    std::uintptr_t m_state = kEmpty;
+    std::uint8_t m_state = kEmpty;
 };
 
 // Archived as the text itself, like a std::string.

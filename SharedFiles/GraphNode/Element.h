@@ -140,18 +140,14 @@ public:
     // Read without schema key, not yet parsed; empty when none. Every address query looks at
     // it (fix_uri), so it stays outside the block of rare texts that page parsing fills.
     CompactText m_pszPendingUrl;
-    std::int32_t m_nKind = kElementUnknown;
-    std::int32_t m_nLinkState = kLinkNotVerified;
-    std::int32_t m_bExternal = 0;
-    std::int32_t m_bRobotsExcluded = 0;
-    std::int32_t m_bParse = 0;  // parse for links although the kind alone would not ask for it
-    // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
-    // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
-    std::int32_t m_nFlags = 0;
     ISiteManagerServices* m_pSiteManager = nullptr;
     // The title, which nearly every page has, is a plain text; the others are in RareTexts.
     std::string m_sTitle;
     CMetaDataList m_MetaData;
+    std::int32_t m_nKind = kElementUnknown;
+    // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
+    // 0x20 applet, 0x40 authorisation requested, 0x80 access forbidden.
+    std::int32_t m_nFlags = 0;
     std::int32_t m_lLastModified = 0;
     std::int32_t m_lCreated = 0;
     std::int32_t m_nAttributes = 0;
@@ -159,9 +155,15 @@ public:
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
     std::int32_t m_nProblems = 0;  // set by the report engine
+    std::int32_t m_nRemote = 0;    // non-zero for an entry of a remote directory listing
+    // Every node embeds an element, so the link state (0 to 2) and the marks (0 or 1) take a
+    // byte each; the site-map file keeps them as 32-bit numbers.
+    std::int8_t m_nLinkState = kLinkNotVerified;
+    std::int8_t m_bExternal = 0;
+    std::int8_t m_bRobotsExcluded = 0;
+    std::int8_t m_bParse = 0;  // parse for links although the kind alone would not ask for it
     // Kept for this session only, not archived: 1 when the file is marked for deployment.
-    std::int32_t m_nDeployMark = 0;
-    std::int32_t m_nRemote = 0;  // non-zero for an entry of a remote directory listing
+    std::int8_t m_nDeployMark = 0;
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
 
     // The four spare numbers of the element record, in the order it holds them: archived and

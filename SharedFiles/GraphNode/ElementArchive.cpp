@@ -94,9 +94,9 @@ void CElement::store(CArchive& ar)
         ar << std::string();
     }
     const RareTexts& texts = rare_texts();
-    ar << m_sTitle << m_nKind << m_nLinkState << m_bExternal << texts.author << texts.generator << m_nRemote;
+    ar << m_sTitle << m_nKind << std::int32_t {m_nLinkState} << std::int32_t {m_bExternal} << texts.author << texts.generator << m_nRemote;
     ar << texts.background << texts.deploy << texts.group << texts.keywords << texts.date;
-    ar << m_nFlags << m_bRobotsExcluded << m_bParse;
+    ar << m_nFlags << std::int32_t {m_bRobotsExcluded} << std::int32_t {m_bParse};
     ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime
        << texts.remote_text << texts.spares[3];
     ar << m_nProblems << texts.problem << texts.problem2 << texts.alt_text;
@@ -148,7 +148,15 @@ void CElement::load(CArchive& ar)
         ar >> ignored;
     }
     readText(ar, m_sTitle, oldLayout);
-    ar >> m_nKind >> m_nLinkState >> m_bExternal;
+    // The record's 32-bit numbers held in a byte.
+    const auto readByte = [&](std::int8_t& field) {
+        std::int32_t number = 0;
+        ar >> number;
+        field = static_cast<std::int8_t>(number);
+    };
+    ar >> m_nKind;
+    readByte(m_nLinkState);
+    readByte(m_bExternal);
     // A text read goes to the element's block of rare texts, which an empty one does not make.
     const auto readRare = [&](CompactText RareTexts::* field, bool keepWhenEmpty) {
         std::string text;
@@ -169,9 +177,9 @@ void CElement::load(CArchive& ar)
     }
     ar >> m_nFlags;
     if (version >= kFirstVersionWithRobotsMark)
-        ar >> m_bRobotsExcluded;
+        readByte(m_bRobotsExcluded);
     if (version >= kFirstVersionWithPageTexts) {
-        ar >> m_bParse;
+        readByte(m_bParse);
         if (key >= 3) {
             ar >> m_lLastModified >> m_lCreated >> m_nAttributes >> m_lLength >> m_nRequestTime >> m_nReadTime;
             readRare(&RareTexts::remote_text, false);

@@ -8,8 +8,8 @@
 
 FW_IMPLEMENT_SERIAL(CGraphNode, CObject, 1)
 
-// A site map holds a node for every page: 384 bytes is one of the allocator's block sizes.
-static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 384);
+// A site map holds a node for every page: 320 bytes is one of the allocator's block sizes.
+static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 320);
 
 namespace {
 
@@ -34,10 +34,30 @@ CGraphNode::CGraphNode(ISiteManagerServices* owner)
 
 void CGraphNode::set_rule_identity_map(RuleIdentityMap* map)
 {
-    if (map && !m_pStoredLinks)
-        m_pStoredLinks = std::make_unique<StoredLinks>();
-    if (m_pStoredLinks)
-        m_pStoredLinks->rule_identities = map;
+    if (map && !stored_links()) {
+        SideBlock& side = side_block_to_edit();
+        side.stored_links = std::make_unique<StoredLinks>();
+    }
+    if (const SideBlock* side = side_block(); side && side->stored_links)
+        side->stored_links->rule_identities = map;
+}
+
+CGraphNode::SideBlock& CGraphNode::side_block_to_edit()
+{
+    SideBlock* side = m_pSide.load(std::memory_order_acquire);
+    if (side)
+        return *side;
+    auto made = std::make_unique<SideBlock>();
+    if (m_pSide.compare_exchange_strong(side, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *side;  // another thread made it first
+}
+
+void CGraphNode::drop_empty_side_block()
+{
+    const SideBlock* side = side_block();
+    if (side && !side->stored_links && !side->page_rules && !side->image_data)
+        delete m_pSide.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 CGraphNode::CGraphNode(const CGraphNode& other)
@@ -58,21 +78,22 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     // Own rules are copied; other elements (web-service rules) stay shared with the graph.
     // A list or image data the source has not made is not made here either; the node's own
     // list is emptied and its image data zeroed.
-    if (m_pPageRules)
-        m_pPageRules->DeleteAll();
-    if (other.m_pPageRules) {
+    const SideBlock* otherSide = other.side_block();
+    if (const SideBlock* side = side_block(); side && side->page_rules)
+        side->page_rules->DeleteAll();
+    if (otherSide && otherSide->page_rules) {
         CAssertionNodeList& rules = page_rules_to_edit();
-        for (CExpressionElement* rule : *other.m_pPageRules) {
+        for (CExpressionElement* rule : *otherSide->page_rules) {
             if (const CAssertionNode* pageRule = CAssertionNodeList::RuleOf(rule))
                 rules.AddHead(std::make_unique<CAssertionNode>(*pageRule));
             else
                 rules.AddHead(rule);
         }
     }
-    if (other.m_pImageData)
-        image_data_to_edit() = *other.m_pImageData;
-    else if (m_pImageData)
-        *m_pImageData = CImageData();
+    if (otherSide && otherSide->image_data)
+        image_data_to_edit() = *otherSide->image_data;
+    else if (const SideBlock* side = side_block(); side && side->image_data)
+        *side->image_data = CImageData();
 
     level = other.level;
     post_request = other.post_request;
@@ -110,32 +131,39 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     return *this;
 }
 
-CGraphNode::~CGraphNode() = default;
+CGraphNode::~CGraphNode()
+{
+    delete m_pSide.load(std::memory_order_acquire);
+}
 
 const CAssertionNodeList& CGraphNode::page_rules() const
 {
     static const CAssertionNodeList none;
-    return m_pPageRules ? *m_pPageRules : none;
+    const SideBlock* side = side_block();
+    return side && side->page_rules ? *side->page_rules : none;
 }
 
 CAssertionNodeList& CGraphNode::page_rules_to_edit()
 {
-    if (!m_pPageRules)
-        m_pPageRules = std::make_unique<CAssertionNodeList>(true);
-    return *m_pPageRules;
+    SideBlock& side = side_block_to_edit();
+    if (!side.page_rules)
+        side.page_rules = std::make_unique<CAssertionNodeList>(true);
+    return *side.page_rules;
 }
 
 const CImageData& CGraphNode::image_data() const
 {
     static const CImageData none;
-    return m_pImageData ? *m_pImageData : none;
+    const SideBlock* side = side_block();
+    return side && side->image_data ? *side->image_data : none;
 }
 
 CImageData& CGraphNode::image_data_to_edit()
 {
-    if (!m_pImageData)
-        m_pImageData = std::make_unique<CImageData>();
-    return *m_pImageData;
+    SideBlock& side = side_block_to_edit();
+    if (!side.image_data)
+        side.image_data = std::make_unique<CImageData>();
+    return *side.image_data;
 }
 
 std::string CGraphNode::key_text() const
@@ -254,9 +282,10 @@ bool CGraphNode::renameNodeWith(const CUri& uri, bool dropLinks)
 std::size_t CGraphNode::resolve_stored_links(const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
                                              const std::function<void(const char* list, std::uint32_t id)>& unknown)
 {
-    if (!m_pStoredLinks)
+    if (!stored_links())
         return 0;
-    const std::unique_ptr<StoredLinks> stored = std::move(m_pStoredLinks);
+    const std::unique_ptr<StoredLinks> stored = std::move(side_block_to_edit().stored_links);
+    drop_empty_side_block();
     std::size_t made = 0;
     const auto fill = [&](NodeList& list, const std::vector<std::uint32_t>& ids, const char* name) {
         for (const std::uint32_t id : ids) {

@@ -130,7 +130,11 @@ public:
     bool renameNodeWith(const CUri& uri, bool dropLinks);
 
     // The identities a load left in place of the link lists; null once re-linked.
-    const StoredLinks* stored_links() const { return m_pStoredLinks.get(); }
+    const StoredLinks* stored_links() const
+    {
+        const SideBlock* side = side_block();
+        return side ? side->stored_links.get() : nullptr;
+    }
     // Fills frames, outbound_links, contained_links and local_calls_with_params from the
     // stored identities through nodeOf, keeping their order, and forgets the identities.
     // An identity nodeOf does not know (null) is passed to unknown with the list's name and
@@ -145,24 +149,30 @@ public:
     // makes anyway, so that a node takes no room for it.
     void set_rule_identity_map(RuleIdentityMap* map);
 
-    CAnchorTargetCollection anchor_targets;
-    OutAnchors out_anchors;                        // owned
-    InAnchors in_anchors;                          // owned by their source pages
-    CompactText alias_target;
-    CompactVector<std::string> alias_keys;
-    std::int32_t retry_count = -1;
-    std::int32_t level = kLevelNotSet;
-    std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum
-    DigestText md5key;
-    std::int32_t post_request = 0;
-    std::int32_t forced = 0;
-    std::int32_t orphan_stamp = 0;
-    std::int32_t compared = 0;
-    std::int32_t status = kDone;
+    // A site map holds a node for every page, so the fields are laid out to fill 320 bytes,
+    // one of the allocator's block sizes: the byte-sized numbers in the anchor names' tail
+    // padding, the digest (17 bytes, byte-aligned) in the request record's, the 4-byte
+    // numbers after them, then the element and the lists. Statuses, marks and retry counts
+    // are small; the site-map file keeps them as 32-bit numbers.
+    [[no_unique_address]] CAnchorTargetCollection anchor_targets;
+    std::int8_t status = kDone;
+    std::int8_t post_request = 0;
+    std::int8_t forced = 0;
+    std::int8_t compared = 0;
     // Set when the graph files the page among those whose anchored links the end of a scan
     // validates (a mark in the node instead of a list entry and an index slot for nearly
     // every page). Crawl workers set it outside the graph's lock; a copy starts without it.
     std::atomic<bool> awaits_anchor_check {false};
+    std::int16_t retry_count = -1;
+    OutAnchors out_anchors;                        // owned
+    InAnchors in_anchors;                          // owned by their source pages
+    CompactText alias_target;
+    CompactVector<std::string> alias_keys;
+    [[no_unique_address]] CHTTPRequestData request_data;
+    DigestText md5key;
+    std::int32_t level = kLevelNotSet;
+    std::int32_t orphan_stamp = 0;
+    std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum
     CElement element;
     NodeList frames;
     NodeList outbound_links;
@@ -170,7 +180,6 @@ public:
     NodeList inbound_links;
     NodeList local_calls_with_params;
     CImgAttrList image_alt_texts;
-    CHTTPRequestData request_data;
 
     // The page rules (the list owns its page rules and shares other elements) and the image
     // data. Few nodes have either, so each is made on the first call of its *_to_edit
@@ -187,12 +196,27 @@ public:
 private:
     void store(CArchive& ar);
     void load(CArchive& ar);
-    void load_old_layout(CArchive& ar, int fileVersion);
-    void load_page_rules(CArchive& ar, bool withIdentities);
+    void load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion);
+    // Reads the page rules; with withIdentities each one's identity follows it and is filed
+    // in identities (when given).
+    void load_page_rules(CArchive& ar, RuleIdentityMap* identities, bool withIdentities);
 
-    std::unique_ptr<StoredLinks> m_pStoredLinks;
-    std::unique_ptr<CAssertionNodeList> m_pPageRules;
-    std::unique_ptr<CImageData> m_pImageData;
+    // What few nodes have, in one block made on the first need: the identities a load left
+    // (until the graph re-links the node), the page rules and the image data. Workers make
+    // the image data outside the graph's lock while the graph may make the page rules, so
+    // the block is published with one compare-and-exchange; each of its parts has one writer
+    // at a time, as the separate members had.
+    struct SideBlock {
+        std::unique_ptr<StoredLinks> stored_links;
+        std::unique_ptr<CAssertionNodeList> page_rules;
+        std::unique_ptr<CImageData> image_data;
+    };
+    const SideBlock* side_block() const { return m_pSide.load(std::memory_order_acquire); }
+    SideBlock& side_block_to_edit();
+    // Frees the block once none of its parts is left.
+    void drop_empty_side_block();
+
+    std::atomic<SideBlock*> m_pSide {nullptr};
 };
 
 // Deletes every node a list holds and empties it (lists of node copies made for clients).

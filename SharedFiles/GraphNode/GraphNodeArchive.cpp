@@ -66,6 +66,15 @@ void readTexts(CArchive& ar, CompactVector<std::string>& texts, bool append)
         texts = std::move(read);
 }
 
+// Reads one of the record's 32-bit numbers into a node field that holds it in fewer bits.
+template <class Narrow>
+void readNarrow(CArchive& ar, Narrow& field)
+{
+    std::int32_t number = 0;
+    ar >> number;
+    field = static_cast<Narrow>(number);
+}
+
 }  // namespace
 
 void CGraphNode::Serialize(CArchive& ar)
@@ -83,7 +92,7 @@ void CGraphNode::store(CArchive& ar)
     request_data.Serialize(ar);
 
     // A node loaded but not re-linked still holds its lists as stored identities.
-    const StoredLinks* stored = m_pStoredLinks.get();
+    const StoredLinks* stored = stored_links();
     const auto writeList = [&](const NodeList& list, const std::vector<std::uint32_t>* ids) {
         if (stored)
             writeStoredIds(ar, *ids);
@@ -114,7 +123,7 @@ void CGraphNode::store(CArchive& ar)
     anchor_targets.Serialize(ar);
 
     writeList(local_calls_with_params, stored ? &stored->local_calls_with_params : nullptr);
-    ar << post_request << alias_target;
+    ar << std::int32_t {post_request} << alias_target;
     ar << static_cast<std::int32_t>(alias_keys.size());
     for (const std::string& key : alias_keys)
         ar << key;
@@ -132,11 +141,12 @@ void CGraphNode::store(CArchive& ar)
         }
     }
 
-    ar << level << status << retry_count << content_signature[0] << content_signature[1];
+    ar << level << std::int32_t {status} << std::int32_t {retry_count} << content_signature[0]
+       << content_signature[1];
     ar << md5key;
     std::vector<std::uint32_t> altImages;
-    if (m_pStoredLinks)
-        altImages = m_pStoredLinks->alt_images;
+    if (stored)
+        altImages = stored->alt_images;
     image_alt_texts.Serialize(ar, altImages);
 }
 
@@ -148,18 +158,20 @@ void CGraphNode::load(CArchive& ar)
     element.Serialize(ar);
     request_data.Serialize(ar);
 
-    if (!m_pStoredLinks)
-        m_pStoredLinks = std::make_unique<StoredLinks>();
+    SideBlock& side = side_block_to_edit();
+    if (!side.stored_links)
+        side.stored_links = std::make_unique<StoredLinks>();
+    StoredLinks& stored = *side.stored_links;
 
     const int fileVersion = GetSiteMapFileVersion();
     if (fileVersion == 1 || fileVersion == 4 || fileVersion == 5) {
-        load_old_layout(ar, fileVersion);
+        load_old_layout(ar, stored, fileVersion);
         return;
     }
 
-    readIds(ar, m_pStoredLinks->frames);
-    readIds(ar, m_pStoredLinks->outbound_links);
-    readIds(ar, m_pStoredLinks->contained_links);
+    readIds(ar, stored.frames);
+    readIds(ar, stored.outbound_links);
+    readIds(ar, stored.contained_links);
 
     std::int32_t anchorCount = 0;
     ar >> anchorCount;
@@ -173,33 +185,40 @@ void CGraphNode::load(CArchive& ar)
     }
     out_anchors.insert(out_anchors.begin(), std::make_move_iterator(loaded.rbegin()),
                        std::make_move_iterator(loaded.rend()));
-    m_pStoredLinks->anchor_pages.insert(m_pStoredLinks->anchor_pages.begin(), pages.rbegin(), pages.rend());
+    stored.anchor_pages.insert(stored.anchor_pages.begin(), pages.rbegin(), pages.rend());
     anchor_targets.Serialize(ar);
 
-    readIds(ar, m_pStoredLinks->local_calls_with_params);
-    ar >> post_request >> alias_target;
+    readIds(ar, stored.local_calls_with_params);
+    readNarrow(ar, post_request);
+    ar >> alias_target;
     readTexts(ar, alias_keys, false);
-    load_page_rules(ar, schema == 2);
-    ar >> level >> status >> retry_count >> content_signature[0] >> content_signature[1];
+    load_page_rules(ar, stored.rule_identities, schema == 2);
+    ar >> level;
+    readNarrow(ar, status);
+    readNarrow(ar, retry_count);
+    ar >> content_signature[0] >> content_signature[1];
     if (schema >= 1)
         ar >> md5key;
     if (schema == 2)
-        image_alt_texts.Serialize(ar, m_pStoredLinks->alt_images);
+        image_alt_texts.Serialize(ar, stored.alt_images);
 }
 
-void CGraphNode::load_old_layout(CArchive& ar, int fileVersion)
+void CGraphNode::load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion)
 {
-    readIds(ar, m_pStoredLinks->frames);
-    readIds(ar, m_pStoredLinks->outbound_links);
-    readIds(ar, m_pStoredLinks->contained_links);
-    ar >> post_request >> alias_target;
+    readIds(ar, stored.frames);
+    readIds(ar, stored.outbound_links);
+    readIds(ar, stored.contained_links);
+    readNarrow(ar, post_request);
+    ar >> alias_target;
     if (fileVersion == 4)
         readTexts(ar, alias_keys, true);
     if (fileVersion == 5) {
         readTexts(ar, alias_keys, false);
-        load_page_rules(ar, false);
+        load_page_rules(ar, stored.rule_identities, false);
     }
-    ar >> level >> status >> retry_count;
+    ar >> level;
+    readNarrow(ar, status);
+    readNarrow(ar, retry_count);
     if (fileVersion == 5)
         ar >> content_signature[0] >> content_signature[1];
     if (fileVersion == 1 && !alias_target.empty()) {
@@ -209,7 +228,7 @@ void CGraphNode::load_old_layout(CArchive& ar, int fileVersion)
     }
 }
 
-void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
+void CGraphNode::load_page_rules(CArchive& ar, RuleIdentityMap* identities, bool withIdentities)
 {
     std::int32_t count = 0;
     ar >> count;
@@ -219,8 +238,8 @@ void CGraphNode::load_page_rules(CArchive& ar, bool withIdentities)
         if (withIdentities) {
             std::uint32_t id = 0;
             ar >> id;
-            if (m_pStoredLinks && m_pStoredLinks->rule_identities)
-                (*m_pStoredLinks->rule_identities)[id] = rule.get();
+            if (identities)
+                (*identities)[id] = rule.get();
         }
         page_rules_to_edit().AddHead(std::move(rule));
     }

@@ -98,12 +98,15 @@ void CHTTPRequestData::Serialize(CArchive& ar)
         ar << m_nStatusCode;
         for (std::size_t i = 0; i < kStamps; ++i)
             ar << m_seconds[i] << m_millitm[i] << m_timezone[i] << m_dstflag[i];
-        ar << m_nOutcome;
+        ar << static_cast<std::int32_t>(m_nOutcome);
         return;
     }
     ar >> m_nStatusCode;
     for (std::size_t i = 0; i < kStamps; ++i)
         ar >> m_seconds[i] >> m_millitm[i] >> m_timezone[i] >> m_dstflag[i];
-    if (GetSiteMapFileVersion() >= kFirstVersionWithOutcome)
-        ar >> m_nOutcome;
+    if (GetSiteMapFileVersion() >= kFirstVersionWithOutcome) {
+        std::int32_t outcome = 0;
+        ar >> outcome;
+        m_nOutcome = static_cast<std::int8_t>(outcome);
+    }
 }

@@ -73,11 +73,12 @@ private:
 
     // Every node keeps one record, so the stamps are held as the site-map stores them:
     // seconds in 32 bits (1970 to 2106, as an archive reads them back), the other fields as
-    // they are.
+    // they are, and the outcome (0 to 3) in a byte last, after which a node can lay fields
+    // of its own.
     std::array<std::uint32_t, kStamps> m_seconds {};
     std::array<std::uint16_t, kStamps> m_millitm {};
     std::array<std::int16_t, kStamps> m_timezone {};
     std::array<std::int16_t, kStamps> m_dstflag {};
     std::int32_t m_nStatusCode = 0;
-    std::int32_t m_nOutcome = 0;
+    std::int8_t m_nOutcome = 0;
 };

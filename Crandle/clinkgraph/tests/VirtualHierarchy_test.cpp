@@ -247,7 +247,9 @@ TEST_F(VirtualHierarchyTree, CollectsUrls)
 // An item keeps its url whether or not the url ends with the item's key: a lower-cased key
 // (the default) differs from a url with capitals, a url can be the key itself, and an item
 // added by text has none.
-TEST(VirtualHierarchy, ItemsGiveBackTheirUrl)
+// The url and the name an item gives back, also where the name is not the key's last
+// segment (capitals of a case-insensitive key, a query holding "/", the top folder "/").
+TEST(VirtualHierarchy, ItemsGiveBackTheirUrlAndName)
 {
     CVirtualHierarchy hierarchy;
     hierarchy.set_root("http://host/");
@@ -255,28 +257,36 @@ TEST(VirtualHierarchy, ItemsGiveBackTheirUrl)
     HierarchyUri keyItself = webUri("/k.htm", "k.htm");
     keyItself.normalized = "/host/k.htm";
     HierarchyUri plain = webUri("/a/p.htm", "p.htm", "x=1");
-    for (const HierarchyUri* uri : {&capitals, &keyItself, &plain})
+    HierarchyUri slashInQuery = webUri("/a/q.htm", "q.htm", "to=b/c");
+    for (const HierarchyUri* uri : {&capitals, &keyItself, &plain, &slashInQuery})
         ASSERT_TRUE(hierarchy.addItem({}, uri));
     ASSERT_TRUE(hierarchy.addItem("http://host/t.htm", nullptr));
 
     const struct {
         const char* key;
         const char* url;
+        const char* name;
     } cases[] = {
-        {"/host/docs/read.htm", "http://host/Docs/Read.htm"},
-        {"/host/k.htm", "/host/k.htm"},
-        {"/host/a/p.htm?x=1", "http://host/a/p.htm?x=1"},
-        {"/host/t.htm", ""},
-        {"/host/a", ""},
+        {"/host/docs/read.htm", "http://host/Docs/Read.htm", "Read.htm"},
+        {"/host/k.htm", "/host/k.htm", "k.htm"},
+        {"/host/a/p.htm?x=1", "http://host/a/p.htm?x=1", "p.htm?x=1"},
+        {"/host/a/q.htm?to=b/c", "http://host/a/q.htm?to=b/c", "q.htm?to=b/c"},
+        {"/host/t.htm", "", "t.htm"},
+        {"/host/a", "", "a"},
+        {"/host/docs", "", "docs"},
+        {"/host", "", "host"},
+        {"/", "", "/"},
     };
     for (const auto& c : cases) {
         VirtualItemInfo info;
         ASSERT_TRUE(hierarchy.findItem(c.key, nullptr, info)) << c.key;
         EXPECT_EQ(info.url, c.url) << c.key;
+        EXPECT_EQ(info.name, c.name) << c.key;
     }
     std::vector<std::string> urls;
     hierarchy.collectUrls("/host", urls, true);
-    EXPECT_EQ(urls, (std::vector<std::string>{"http://host/Docs/Read.htm", "/host/k.htm", "http://host/a/p.htm?x=1"}));
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://host/Docs/Read.htm", "/host/k.htm", "http://host/a/p.htm?x=1",
+                                              "http://host/a/q.htm?to=b/c"}));
 }
 
 // A key that normalisation would change again ("//" survives one pass) still gets its folder

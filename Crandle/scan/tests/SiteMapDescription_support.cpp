@@ -34,7 +34,7 @@ std::string describeNode(const CGraphNode& node)
 {
     std::ostringstream line;
     const CElement& element = node.element;
-    line << node.key_text() << " status=" << node.status << " state=" << element.m_nLinkState
+    line << node.key_text() << " status=" << int {node.status} << " state=" << int {element.m_nLinkState}
          << " kind=" << element.m_nKind << " level=" << node.level << " md5=" << node.md5key
          << " http=" << node.request_data.GetStatusCode() << " length=" << element.m_lLength
          << " title=" << element.m_sTitle << " alias=" << node.alias_target << "\n  out: " << keys(node.outbound_links)

@@ -261,6 +261,10 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     EXPECT_EQ(loaded.local_calls_with_params.to_vector(), (std::vector<CGraphNode*> {b.get(), c.get()}));
     EXPECT_EQ(unknown, (std::vector<std::string> {"outbound_links3", "contained_links3"}));
     EXPECT_EQ(loaded.stored_links(), nullptr);
+    EXPECT_EQ(ruleNamesOf(loaded), (std::vector<std::string> {"r2", "r1"})) << "the page rules outlive the identities";
+    EXPECT_EQ(again.resolve_stored_links([](std::uint32_t) { return nullptr; }, nullptr), 0u);
+    EXPECT_EQ(again.stored_links(), nullptr);
+    EXPECT_EQ(ruleNamesOf(again), (std::vector<std::string> {"r1", "r2"}));
 }
 
 TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)

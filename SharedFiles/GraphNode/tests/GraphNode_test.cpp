@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +212,31 @@ TEST_F(GraphNodeTest, PageRulesAndImageDataFollowAssignmentWhicheverSideHasThem)
     EXPECT_TRUE(plain.page_rules().IsEmpty());
     EXPECT_EQ(imageFields(plain), (std::vector<int> {0, 0, 0, 0, 0}));
     EXPECT_EQ(ruleNames(*rich), std::vector<std::string> {"theirs"}) << "the source keeps its own";
+}
+
+TEST_F(GraphNodeTest, ImageDataAndPageRulesMadeAtOnceByTwoThreadsBothStay)
+{
+    // A worker writes a node's image data outside the graph's lock while the graph may give
+    // the same node its first page rule: both are kept in one block made on the first need.
+    constexpr int kNodes = 2000;
+    std::vector<std::unique_ptr<CGraphNode>> nodes;
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(std::make_unique<CGraphNode>(&m_site));
+    std::thread worker([&] {
+        for (int i = 0; i < kNodes; ++i)
+            nodes[i]->image_data_to_edit().m_nWidth = i + 1;
+    });
+    for (int i = 0; i < kNodes; ++i) {
+        auto rule = std::make_unique<CAssertionNode>();
+        rule->m_sName = std::to_string(i);
+        nodes[i]->page_rules_to_edit().AddTail(std::move(rule));
+    }
+    worker.join();
+    for (int i = 0; i < kNodes; ++i) {
+        ASSERT_EQ(nodes[i]->image_data().m_nWidth, i + 1) << i;
+        ASSERT_EQ(nodes[i]->page_rules().GetCount(), 1u) << i;
+        EXPECT_EQ(CAssertionNodeList::RuleOf(*nodes[i]->page_rules().begin())->m_sName, std::to_string(i));
+    }
 }
 
 TEST_F(GraphNodeTest, InboundEntriesAreReplacedAndRegisteredAcrossTheNodeTargets)
