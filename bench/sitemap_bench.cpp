@@ -4,7 +4,7 @@
 // and per load, file bytes per node, and the resident memory the graph takes after it was
 // built and after it was loaded.
 //
-//   varlo_sitemap_bench [nodes] [folder]
+//   varlo_sitemap_bench [nodes] [folder] [rounds of load and store of the loaded map]
 
 #include "BenchSiteGraph.h"
 #include "LinkGraph.h"
@@ -15,10 +15,10 @@
 #include "UriFactory.h"
 #include "process/HugePageHeap.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -48,34 +48,63 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// CPU seconds of the calling thread, which does all the work: on a shared machine steadier
-// than the wall time.
-double threadCpuSeconds()
+// CPU seconds of the calling thread, which does all the work, split into user and system
+// time, and its page faults: on a shared machine steadier than the wall time, and the system
+// share shows what the kernel spends on fresh pages (zeroing, huge-page compaction).
+struct ThreadUsage {
+    double user = 0;
+    double system = 0;
+    long faults = 0;
+};
+
+ThreadUsage threadUsage()
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto secondsOf = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return {secondsOf(usage.ru_utime), secondsOf(usage.ru_stime), usage.ru_minflt + usage.ru_majflt};
 }
 
 struct Timing {
     double wall = 0;
-    double cpu = 0;
+    double user = 0;
+    double system = 0;
+    long faults = 0;
+    double cpu() const { return user + system; }
 };
 
 template <class Work>
 Timing timed(Work&& work)
 {
-    const double cpuStart = threadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    const ThreadUsage start = threadUsage();
+    const auto wallStart = std::chrono::steady_clock::now();
     work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            threadCpuSeconds() - cpuStart};
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const ThreadUsage end = threadUsage();
+    return {wall,
+            end.user - start.user,
+            end.system - start.system,
+            end.faults - start.faults};
 }
 
 template <class Work>
 double seconds(Work&& work)
 {
     return timed(std::forward<Work>(work)).wall;
+}
+
+// Hands the memory freed so far back to the system, so that the next load touches fresh
+// pages as a program's first load does.
+void purgeFreedMemory()
+{
+    ::malloc_trim(0);
+#ifdef VARLO_WITH_JEMALLOC
+    // jemalloc keeps freed pages for reuse for a while; hand them back now as well.
+    const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    ::mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
+#endif
 }
 
 }  // namespace
@@ -85,7 +114,8 @@ int main(int argc, char** argv)
     // As in varlo-scan and the engine server, whose loads this stands for.
     platform::process::UseHugePageHeap(argv);
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-    const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const std::filesystem::path folder = argc > 2 && *argv[2] ? argv[2] : std::filesystem::temp_directory_path();
+    const std::size_t rounds = argc > 3 ? std::max<std::size_t>(1, std::strtoul(argv[3], nullptr, 10)) : 1;
     const std::string first = (folder / "varlo_sitemap_bench.vts").string();
     const std::string second = (folder / "varlo_sitemap_bench2.vts").string();
 
@@ -105,12 +135,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "store failed: %s\n", error.c_str());
         });
     }
-    ::malloc_trim(0);
-#ifdef VARLO_WITH_JEMALLOC
-    // jemalloc keeps freed pages for reuse for a while; hand them back now as well.
-    const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
-    ::mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
-#endif
+    purgeFreedMemory();
     const double before = residentMegabytes();
     SiteMapContents contents;
     const Timing load = timed([&] {
@@ -124,13 +149,34 @@ int main(int argc, char** argv)
     });
     const auto bytes = std::filesystem::file_size(first);
     std::printf("store %.3f s, load %.3f s, store of the loaded map %.3f s\n", store.wall, load.wall, restore.wall);
-    std::printf("CPU: store %.3f s, load %.3f s, store of the loaded map %.3f s\n", store.cpu, load.cpu,
-                restore.cpu);
+    std::printf("CPU: store %.3f s, load %.3f s, store of the loaded map %.3f s\n", store.cpu(), load.cpu(),
+                restore.cpu());
+    for (const auto& [name, timing] : {std::pair {"store", store}, {"load", load}, {"store of the loaded map", restore}})
+        std::printf("  %s: user %.3f s, system %.3f s, %ld page faults\n", name, timing.user, timing.system,
+                    timing.faults);
     std::printf("file %.1f MB, %.1f bytes per node; loaded nodes %zu\n", static_cast<double>(bytes) / 1048576.0,
                 static_cast<double>(bytes) / static_cast<double>(count),
                 contents.manager ? contents.manager->link_graph().m_SymbolTable.size() : 0);
     std::printf("resident memory: graph built %.1f MB, graph loaded %.1f MB; peak of the process %.1f MB\n", built,
                 loaded, peakMegabytes());
+    // Further rounds load the same file again (the former load freed first) and store it: on
+    // a shared machine the least of several rounds tells builds apart better than one.
+    for (std::size_t round = 2; round <= rounds; ++round) {
+        contents = SiteMapContents {};
+        purgeFreedMemory();
+        const Timing again = timed([&] {
+            if (FAILED(LoadSiteMapFile(first, nullptr, contents, error)))
+                std::fprintf(stderr, "load failed: %s\n", error.c_str());
+        });
+        const Timing restoreAgain = timed([&] {
+            if (FAILED(StoreSiteMapFile(second, *contents.manager, error)))
+                std::fprintf(stderr, "store failed: %s\n", error.c_str());
+        });
+        std::printf("round %zu: load %.3f s (user %.3f s, system %.3f s), store of the loaded map %.3f s (user %.3f s, "
+                    "system %.3f s)\n",
+                    round, again.wall, again.user, again.system, restoreAgain.wall, restoreAgain.user,
+                    restoreAgain.system);
+    }
     std::filesystem::remove(first);
     std::filesystem::remove(second);
     return 0;

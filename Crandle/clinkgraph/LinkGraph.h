@@ -657,7 +657,9 @@ public:
 
     // ---- Members ----
 
-    std::unordered_map<std::uint32_t, CGraphNode*> m_LoadedNodeIds;
+    // The stored identity of every node a load filed, in the order read (a later entry of
+    // the same identity takes its place); emptied by rebuild.
+    std::vector<std::pair<std::uint32_t, CGraphNode*>> m_LoadedNodeIds;
     CGraphNode::RuleIdentityMap m_LoadedRuleIds;
     SymbolTable m_SymbolTable;
     CGraphLockOrder m_LockOrder;  // the nesting rules of the doors below

@@ -47,7 +47,9 @@ int percentOf(std::size_t done, std::size_t total)
 class InboundLists {
 public:
     // Counts the links to each identity; false when some node already holds links (the
-    // rebuild then registers them one by one) or there are too many.
+    // rebuild then registers them one by one) or there are too many. Links to an identity
+    // without node are counted as well and left out by fill: the walk then touches no
+    // node table for them.
     bool prepare(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
     {
         m_byId = &byId;
@@ -74,22 +76,65 @@ public:
         return true;
     }
 
+    // Before the node at place at of the walk is resolved: brings the node slots and source
+    // counts of the targets of the node a few places on into the cache, and the stored
+    // identities of one further on, each fetched in the steps before.
+    void prefetch(std::size_t at) const
+    {
+        constexpr std::size_t kTargetsAhead = 4;
+        constexpr std::size_t kStoredAhead = 8;
+        if (at + kStoredAhead < m_walk.size()) {
+            if (const CGraphNode::StoredLinks* stored = m_walk[at + kStoredAhead]->stored_links()) {
+                for (const std::vector<std::uint32_t>* ids : {&stored->outbound_links, &stored->contained_links})
+                    __builtin_prefetch(ids->data());
+            }
+        }
+        if (at + kTargetsAhead < m_walk.size()) {
+            forEachTarget(m_walk[at + kTargetsAhead]->stored_links(), [this](std::uint32_t id) {
+                __builtin_prefetch(&(*m_byId)[id]);
+                __builtin_prefetch(&m_start[id]);
+            });
+        }
+    }
+
     // The node at place at of the walk links to the identities stored.
     void add(std::uint32_t at, const CGraphNode::StoredLinks* stored)
     {
         forEachTarget(stored, [this, at](std::uint32_t id) { m_sources[--m_start[id]] = at; });
     }
 
-    // Every node with inbound links gets its list.
-    void fill()
+    // Every node with inbound links gets its list. The nodes are visited in the order they
+    // were read (loaded: identity and node, later entries of an identity win), which is
+    // their order in memory; the identities' order is scattered.
+    void fill(const std::vector<std::pair<std::uint32_t, CGraphNode*>>& loaded)
     {
+        // Each step brings in what a later one reads: the identity's range and node slot,
+        // then its sources' places, then the walk's entries for them.
+        constexpr std::size_t kRangeAhead = 24;
+        constexpr std::size_t kSourcesAhead = 16;
+        constexpr std::size_t kWalkAhead = 8;
         std::vector<CGraphNode*> sources;
-        for (std::size_t id = 0; id + 1 < m_start.size(); ++id) {
-            CGraphNode* target = (*m_byId)[id];
-            if (target == nullptr || m_start[id] == m_start[id + 1])
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            if (i + kRangeAhead < loaded.size()) {
+                const std::uint32_t ahead = loaded[i + kRangeAhead].first;
+                __builtin_prefetch(&m_start[ahead]);
+                __builtin_prefetch(&(*m_byId)[ahead]);
+            }
+            if (i + kSourcesAhead < loaded.size() && !m_sources.empty())
+                __builtin_prefetch(&m_sources[std::min<std::size_t>(m_start[loaded[i + kSourcesAhead].first],
+                                                                    m_sources.size() - 1)]);
+            if (i + kWalkAhead < loaded.size()) {
+                const std::uint32_t ahead = loaded[i + kWalkAhead].first;
+                for (std::uint32_t at = m_start[ahead]; at < m_start[ahead + 1]; ++at)
+                    __builtin_prefetch(&m_walk[m_sources[at]]);
+            }
+            const auto [id, target] = loaded[i];
+            const std::uint32_t first = m_start[id];
+            const std::uint32_t end = m_start[id + 1];
+            if (first == end || (*m_byId)[id] != target)
                 continue;
             sources.clear();
-            for (std::uint32_t at = m_start[id]; at < m_start[id + 1]; ++at)
+            for (std::uint32_t at = first; at < end; ++at)
                 sources.push_back(m_walk[m_sources[at]]);
             target->inbound_links.assign(sources.begin(), sources.end());
         }
@@ -101,9 +146,10 @@ private:
     {
         if (!stored)
             return;
+        const std::size_t size = m_byId->size();
         for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
             for (const std::uint32_t id : *ids) {
-                if (id < m_byId->size() && (*m_byId)[id])
+                if (id < size)
                     visit(id);
             }
         }
@@ -194,6 +240,7 @@ void CLinkGraph::store(CArchive& ar)
         // Looking a few nodes ahead lets those fetches overlap.
         std::vector<CGraphNode*> walk;
         walk.reserve(count);
+        ar.ReserveObjectIds(count);
         for (auto& [key, node] : m_SymbolTable)
             walk.push_back(node.get());
         for (std::size_t done = 0; done < walk.size(); ++done) {
@@ -290,7 +337,7 @@ void CLinkGraph::load(CArchive& ar)
             m_UnfiledNodes.push_back(std::move(node));
         }
         if (loaded)
-            m_LoadedNodeIds[id] = loaded;
+            m_LoadedNodeIds.emplace_back(id, loaded);
         // Each whole multiple of 5 per cent is reported once.
         const int percent = percentOf(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
         if (percent % 5 == 0 && percent != reported) {
@@ -327,6 +374,7 @@ void CLinkGraph::rebuild()
     // The writer numbers nodes from 1 on, so the identities are dense: looked up by index,
     // the millions of links resolve without hashing. Sparse identities keep the map.
     std::vector<CGraphNode*> byId;
+    std::unordered_map<std::uint32_t, CGraphNode*> sparse;
     std::uint32_t highest = 0;
     for (const auto& [id, node] : m_LoadedNodeIds)
         highest = std::max(highest, id);
@@ -335,12 +383,15 @@ void CLinkGraph::rebuild()
         byId.assign(static_cast<std::size_t>(highest) + 1, nullptr);
         for (const auto& [id, node] : m_LoadedNodeIds)
             byId[id] = node;
+    } else {
+        for (const auto& [id, node] : m_LoadedNodeIds)
+            sparse[id] = node;
     }
-    const auto nodeOf = [this, dense, &byId](std::uint32_t id) -> CGraphNode* {
+    const auto nodeOf = [dense, &byId, &sparse](std::uint32_t id) -> CGraphNode* {
         if (dense)
             return id < byId.size() ? byId[id] : nullptr;
-        const auto found = m_LoadedNodeIds.find(id);
-        return found == m_LoadedNodeIds.end() ? nullptr : found->second;
+        const auto found = sparse.find(id);
+        return found == sparse.end() ? nullptr : found->second;
     };
     // Each node goes to the front of the inbound lists of its targets in the order of the
     // walk below, so a target's list holds its sources in the reverse order of the walk.
@@ -352,6 +403,9 @@ void CLinkGraph::rebuild()
     const bool gathered = dense && inbound.prepare(m_SymbolTable, byId);
     std::size_t done = 0;
     int reported = -1;
+    // Kept across the nodes, so that copying each node's takes no allocation.
+    std::vector<CAnchoredLink::StoredPages> anchorPages;
+    std::vector<std::uint32_t> altImages;
     for (auto& [key, nodePtr] : m_SymbolTable) {
         CGraphNode* node = nodePtr.get();
         const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
@@ -359,12 +413,16 @@ void CLinkGraph::rebuild()
 
         // The anchored links' pages and the ALT texts' images, read before resolving drops the
         // node's stored identities.
-        const std::vector<CAnchoredLink::StoredPages> anchorPages =
-            node->stored_links() ? node->stored_links()->anchor_pages : std::vector<CAnchoredLink::StoredPages> {};
-        const std::vector<std::uint32_t> altImages =
-            node->stored_links() ? node->stored_links()->alt_images : std::vector<std::uint32_t> {};
-        if (gathered)
+        anchorPages.clear();
+        altImages.clear();
+        if (const CGraphNode::StoredLinks* stored = node->stored_links()) {
+            anchorPages.assign(stored->anchor_pages.begin(), stored->anchor_pages.end());
+            altImages.assign(stored->alt_images.begin(), stored->alt_images.end());
+        }
+        if (gathered) {
+            inbound.prefetch(done);
             inbound.add(static_cast<std::uint32_t>(done), node->stored_links());
+        }
         node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
@@ -438,8 +496,9 @@ void CLinkGraph::rebuild()
         }
     }
     if (gathered)
-        inbound.fill();
+        inbound.fill(m_LoadedNodeIds);
     m_LoadedNodeIds.clear();
+    m_LoadedNodeIds.shrink_to_fit();
 }
 
 void CLinkGraph::rebuild_URIs()
@@ -450,20 +509,21 @@ void CLinkGraph::rebuild_URIs()
     for (auto& node : m_UnfiledNodes)
         unfiled.emplace(node.get(), std::move(node));
     m_UnfiledNodes.clear();
-    for (auto it = m_LoadedNodeIds.begin(); it != m_LoadedNodeIds.end();) {
-        const auto owned = unfiled.find(it->second);
-        if (owned == unfiled.end()) {
-            ++it;
-            continue;
-        }
+    // An identity read twice stands for the later node; the earlier one stays unfiled.
+    std::unordered_map<std::uint32_t, std::size_t> lastOfId;
+    for (std::size_t i = 0; i < m_LoadedNodeIds.size(); ++i)
+        lastOfId[m_LoadedNodeIds[i].first] = i;
+    std::size_t at = 0;
+    std::erase_if(m_LoadedNodeIds, [&](const auto& entry) { return lastOfId[entry.first] != at++; });
+    // A refused node is deleted with unfiled and its identity forgotten.
+    std::erase_if(m_LoadedNodeIds, [&](const auto& entry) {
+        const auto owned = unfiled.find(entry.second);
+        if (owned == unfiled.end())
+            return false;
         std::unique_ptr<CGraphNode> node = std::move(owned->second);
         unfiled.erase(owned);
         node->element.fix_uri();
         const std::string key = node->key_text();
-        if (InsertIntoSymbolTable(key, node)) {
-            ++it;
-        } else {
-            it = m_LoadedNodeIds.erase(it);  // the refused node is deleted with unfiled
-        }
-    }
+        return !InsertIntoSymbolTable(key, node);
+    });
 }

@@ -97,6 +97,27 @@ mode_t modeFor(const std::string& path, NewFileAccess access)
     return access == NewFileAccess::kUserChosen ? (0666 & ~currentUmask()) : 0600;
 }
 
+// A file whose written data the kernel starts sending to the device every few megabytes
+// while the rest is still being made: the flush at the end of a large site map then waits
+// for its last part only, not for all of it.
+class EarlyWritebackFile : public CFile {
+public:
+    void Write(const void* buffer, std::size_t count) override
+    {
+        CFile::Write(buffer, count);
+        m_unsent += count;
+        if (m_unsent >= kStep) {
+            m_unsent = 0;
+            // Only a hint: the flush at the end commits whatever this did not.
+            ::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    }
+
+private:
+    static constexpr std::size_t kStep = 16u << 20;
+    std::size_t m_unsent = 0;
+};
+
 void syncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -232,7 +253,7 @@ HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchi
         "StoreSiteMap()",
         [&] {
             replaceFileSafely(path, access, [&](const std::string& temporary) {
-                CFile file;
+                EarlyWritebackFile file;
                 CFileException openError;
                 if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
                                &openError))

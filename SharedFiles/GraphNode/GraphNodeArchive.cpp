@@ -11,6 +11,7 @@
 #include "framework/SchemaKeyBlock.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -44,10 +45,15 @@ void readIds(CArchive& ar, std::vector<std::uint32_t>& ids)
     // The new identities go to the front in reverse order of reading: read into the front
     // part from its end.
     const std::size_t kept = ids.size();
-    ids.resize(kept + static_cast<std::size_t>(count));
+    const auto read = static_cast<std::size_t>(count);
+    ids.resize(kept + read);
     std::move_backward(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(kept), ids.end());
-    for (std::size_t i = static_cast<std::size_t>(count); i-- > 0;)
-        ar >> ids[i];
+    // One read for all of them: they lie in the file as 32-bit little-endian numbers.
+    ar.ReadExact(ids.data(), read * sizeof(std::uint32_t));
+    if constexpr (std::endian::native == std::endian::big)
+        std::transform(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(read), ids.begin(),
+                       [](std::uint32_t id) { return __builtin_bswap32(id); });
+    std::reverse(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(read));
 }
 
 void readTexts(CArchive& ar, CompactVector<std::string>& texts, bool append)

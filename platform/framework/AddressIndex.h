@@ -41,6 +41,16 @@ public:
 
     std::size_t size() const { return m_count; }
 
+    // Makes room for count entries in all, so that filing them grows the table no more.
+    void reserve(std::size_t count)
+    {
+        std::size_t slots = m_slots.empty() ? 64 : m_slots.size();
+        while (count * 4 > slots * 3)
+            slots *= 2;
+        if (slots != m_slots.size())
+            rehash(slots);
+    }
+
     // Asks the processor to bring address's home slot into the cache for a look-up soon.
     void prefetch(const void* address) const
     {
@@ -72,9 +82,11 @@ private:
         m_slots[i] = {address, number};
     }
 
-    void grow()
+    void grow() { rehash(m_slots.empty() ? 64 : m_slots.size() * 2); }
+
+    void rehash(std::size_t slots)
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.empty() ? 64 : m_slots.size() * 2));
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
         for (const Slot& slot : old) {
             if (slot.address)
                 place(slot.address, slot.number);

@@ -254,6 +254,13 @@ void CArchive::WriteLittle(U value)
     auto bits = static_cast<std::make_unsigned_t<U>>(value);
     for (std::size_t i = 0; i < sizeof(U); ++i)
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    // A site map writes tens of millions of numbers: one with room in the buffer goes
+    // straight in.
+    if (m_mode == store && m_pFile && m_cur + sizeof(U) <= m_buffer.size()) {
+        std::memcpy(m_buffer.data() + m_cur, bytes, sizeof(U));
+        m_cur += sizeof(U);
+        return;
+    }
     Write(bytes, sizeof(U));
 }
 

@@ -144,6 +144,8 @@ public:
     // Storing: prepares IdOfObject(object) soon, so that a walk over many objects scattered
     // in memory looks a few ahead up while it writes the current one.
     void PrefetchIdOfObject(const void* object) const { m_idOfObject.prefetch(object); }
+    // Storing: makes room for count more objects to be numbered by IdOfObject.
+    void ReserveObjectIds(std::size_t count) { m_idOfObject.reserve(m_idOfObject.size() + count); }
     // Loading: remembers which object was loaded for an identity read from the data.
     void SetObjectOfId(std::uint32_t id, void* object);
     // Loading: the object remembered for id, or null.

@@ -93,9 +93,11 @@ private:
     }
 };
 
-// The bytes of a whole site-map file in the layout given, holding the source graph.
+// The bytes of a whole site-map file in the layout given, holding the source graph; with
+// writtenIds, the identities written before the nodes (their links keep the archive's).
 std::vector<std::uint8_t> buildMap(SourceGraph& source, const Layout& layout,
-                                   std::optional<std::int32_t> nodeCount = std::nullopt, bool withoutPage = false)
+                                   std::optional<std::int32_t> nodeCount = std::nullopt, bool withoutPage = false,
+                                   const std::vector<std::uint32_t>& writtenIds = {})
 {
     SiteMapVersionScope version(layout.version);
     CMemFile file;
@@ -147,9 +149,10 @@ std::vector<std::uint8_t> buildMap(SourceGraph& source, const Layout& layout,
         ar.Close();
         return file.Detach();
     }
-    for (CGraphNode* node : nodes) {
-        ar << ar.IdOfObject(node);
-        node->Serialize(ar);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::uint32_t id = ar.IdOfObject(nodes[i]);
+        ar << (i < writtenIds.size() ? writtenIds[i] : id);
+        nodes[i]->Serialize(ar);
     }
     if (schema >= 2) {
         ar << 1234.0 << std::int32_t {3} << std::int32_t {10} << std::int32_t {20} << std::int32_t {2};
@@ -295,6 +298,36 @@ TEST(SiteMapVersions, LinksToNodesNotInTheMapAreDropped)
     EXPECT_EQ(home->contained_links.size(), 1u);
     // The queue's key names no node either.
     EXPECT_EQ(graph.unknown_link_count(), 0u);
+}
+
+// Two nodes written with one identity (home 1, page and image both 2): links to it reach the
+// later one, and the link to the image's own identity (3) is dropped. Sections that file
+// nodes as they read them keep the earlier node without links; schema 0 leaves it out.
+TEST(SiteMapVersions, AnIdentityWrittenTwiceStandsForTheLaterNode)
+{
+    SourceGraph source;
+    for (const int schema : {4, 0}) {
+        SCOPED_TRACE(schema);
+        const std::vector<std::uint8_t> bytes =
+            buildMap(source, {8, schema, Signature::Current}, std::nullopt, false, {1, 2, 2});
+        SiteMapContents loaded;
+        std::string error;
+        ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+        CLinkGraph& graph = loaded.manager->link_graph();
+        CGraphNode* home = nullptr;
+        CGraphNode* image = nullptr;
+        ASSERT_TRUE(graph.find_node("http://site.example/index.html", home));
+        ASSERT_TRUE(graph.find_node("http://site.example/img.gif", image));
+        EXPECT_EQ(home->outbound_links.to_vector(), std::vector<CGraphNode*> {image});
+        EXPECT_TRUE(home->contained_links.empty());
+        EXPECT_EQ(image->inbound_links.to_vector(), std::vector<CGraphNode*> {home});
+        CGraphNode* page = nullptr;
+        EXPECT_EQ(graph.find_node("http://site.example/a.html", page), schema != 0);
+        if (page) {
+            EXPECT_TRUE(page->inbound_links.empty());
+        }
+        EXPECT_EQ(graph.m_SymbolTable.size(), schema != 0 ? 3u : 2u);
+    }
 }
 
 TEST(SiteMapVersions, StoringMarksNodesTheLastOrphanPassMissed)
