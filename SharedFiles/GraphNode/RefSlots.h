@@ -243,7 +243,9 @@ private:
         return block;
     }
 
-    // Room for wanted entries, ref among them; a full block grows to twice its capacity.
+    // Room for wanted entries, ref among them. A full block grows by half its capacity: most
+    // lists end with a few to a dozen entries, where doubling would leave a third of the last
+    // block unused on average.
     void reserve_for(std::size_t wanted, const T* ref)
     {
         if (!m_block) {
@@ -255,7 +257,7 @@ private:
         const std::size_t have = m_block->capacity;
         if (wanted <= have && fits)
             return;
-        const std::size_t grown = wanted <= have ? have : std::max(wanted, have * 2);
+        const std::size_t grown = wanted <= have ? have : std::max(wanted, have + have / 2);
         if (!fits || wide()) {
             widen(grown);
             return;
