@@ -2,7 +2,8 @@
 
 // An ordered list of references to objects owned elsewhere, the form in which a graph node
 // keeps its links. Entries go in at either end and equal references may appear more than
-// once. The entries lie in one flat array (eight bytes each; a site map holds millions).
+// once. The entries lie in one flat array (four bytes each where the references lie close
+// together, as a graph's nodes do, else eight; a site map holds millions).
 // Once a list grows past a few dozen entries it keeps an index from each reference to its
 // first position and count (a flat open-addressing table of 32-bit positions and counts; the
 // reference itself is read from the entry at its first position), and removals leave holes that the walks skip and that are
@@ -45,11 +46,11 @@ public:
         using iterator_category = std::bidirectional_iterator_tag;
         using value_type = T*;
         using difference_type = std::ptrdiff_t;
-        using pointer = T* const*;
-        using reference = T* const&;
+        using pointer = void;
+        using reference = T*;
 
         const_iterator() = default;
-        T* const& operator*() const { return *m_at; }
+        T* operator*() const { return (*m_slots)[m_at]; }
         const_iterator& operator++()
         {
             ++m_at;
@@ -65,7 +66,7 @@ public:
         const_iterator& operator--()
         {
             --m_at;
-            while (m_at != m_first && *m_at == hole())
+            while (m_at != m_first && (*m_slots)[m_at] == hole())
                 --m_at;
             return *this;
         }
@@ -73,18 +74,20 @@ public:
 
     private:
         friend class IndexedRefList;
-        const_iterator(T* const* at, T* const* first, T* const* last) : m_at(at), m_first(first), m_last(last)
+        const_iterator(const RefSlots<T>* slots, std::size_t at, std::size_t first, std::size_t last)
+            : m_slots(slots), m_at(at), m_first(first), m_last(last)
         {
             skip_forward();
         }
         void skip_forward()
         {
-            while (m_at != m_last && *m_at == hole())
+            while (m_at != m_last && (*m_slots)[m_at] == hole())
                 ++m_at;
         }
-        T* const* m_at = nullptr;
-        T* const* m_first = nullptr;
-        T* const* m_last = nullptr;
+        const RefSlots<T>* m_slots = nullptr;
+        std::size_t m_at = 0;
+        std::size_t m_first = 0;
+        std::size_t m_last = 0;
     };
 
     IndexedRefList() = default;
@@ -104,14 +107,14 @@ public:
     void push_front(T* ref)
     {
         if (!is_indexed()) {
-            slots().insert(slots().begin(), ref);
+            slots().insert(0, 1, ref);
             index_when_long();
             return;
         }
         if (large()->head == 0)
             make_room_at_front();
         const std::size_t at = --large()->head;
-        slots()[at] = ref;
+        slots().set(at, ref);
         Place& place = large()->index.place_of(slots(), ref, at);
         place.first = static_cast<std::uint32_t>(at);
         ++place.count;
@@ -140,7 +143,8 @@ public:
     {
         clear();
         slots().resize(static_cast<std::size_t>(std::distance(first, last)));
-        std::copy(first, last, slots().begin());
+        for (std::size_t at = 0; first != last; ++first, ++at)
+            slots().set(at, *first);
         index_when_long();
     }
 
@@ -148,17 +152,17 @@ public:
     bool remove_first(const T* ref)
     {
         if (!is_indexed()) {
-            const auto found = std::find(slots().begin(), slots().end(), ref);
-            if (found == slots().end())
+            const std::size_t found = slots().find(ref);
+            if (found == RefSlots<T>::npos)
                 return false;
-            slots().erase(found);
+            slots().erase(found, found + 1);
             return true;
         }
         Place* found = large()->index.find(slots(), ref);
         if (found == nullptr)
             return false;
         const std::size_t at = found->first;
-        slots()[at] = hole();
+        slots().set(at, hole());
         forget_first(found, ref, at);
         --large()->live;
         trim_and_squeeze();
@@ -169,10 +173,17 @@ public:
     std::size_t remove_all(const T* ref)
     {
         if (!is_indexed()) {
-            const auto kept = std::remove(slots().begin(), slots().end(), ref);
-            const std::size_t removed = static_cast<std::size_t>(slots().end() - kept);
-            slots().erase(kept, slots().end());
-            return removed;
+            const std::size_t before = slots().size();
+            std::size_t kept = slots().find(ref);
+            if (kept == RefSlots<T>::npos)
+                return 0;
+            for (std::size_t at = kept + 1; at < before; ++at) {
+                T* entry = slots()[at];
+                if (entry != ref)
+                    slots().set(kept++, entry);
+            }
+            slots().resize(kept);
+            return before - kept;
         }
         Place* found = large()->index.find(slots(), ref);
         if (found == nullptr)
@@ -183,7 +194,7 @@ public:
         std::size_t left = removed;
         for (std::size_t at = first; left != 0; ++at) {
             if (slots()[at] == ref) {
-                slots()[at] = hole();
+                slots().set(at, hole());
                 --left;
             }
         }
@@ -201,7 +212,7 @@ public:
         for (std::size_t at = kept; at < slots().size(); ++at) {
             T* ref = slots()[at];
             if (ref != hole() && !pred(ref))
-                slots()[kept++] = ref;
+                slots().set(kept++, ref);
         }
         slots().resize(kept);
         if (is_indexed()) {
@@ -215,10 +226,10 @@ public:
     bool replace_first(const T* old, T* replacement)
     {
         if (!is_indexed()) {
-            const auto found = std::find(slots().begin(), slots().end(), old);
-            if (found == slots().end())
+            const std::size_t found = slots().find(old);
+            if (found == RefSlots<T>::npos)
                 return false;
-            *found = replacement;
+            slots().set(found, replacement);
             return true;
         }
         Place* found = large()->index.find(slots(), old);
@@ -230,7 +241,7 @@ public:
         // The old reference's place moves on first, while the slot still holds it, so that
         // the index can still tell which reference each of its places is for.
         forget_first(found, old, at);
-        slots()[at] = replacement;
+        slots().set(at, replacement);
         Place& place = large()->index.place_of(slots(), replacement, at);
         if (place.count++ == 0 || at < place.first)
             place.first = static_cast<std::uint32_t>(at);
@@ -242,7 +253,7 @@ public:
     std::size_t count(const T* ref) const
     {
         if (!is_indexed())
-            return static_cast<std::size_t>(std::count(slots().begin(), slots().end(), ref));
+            return slots().count(ref);
         const Place* found = large()->index.find(slots(), ref);
         return found == nullptr ? 0 : found->count;
     }
@@ -257,16 +268,8 @@ public:
     T* front() const { return empty() ? nullptr : slots()[first_slot()]; }
     std::size_t size() const { return is_indexed() ? large()->live : slots().size(); }
     bool empty() const { return size() == 0; }
-    const_iterator begin() const
-    {
-        T* const* base = slots().data();
-        return const_iterator(base + first_slot(), base + first_slot(), base + slots().size());
-    }
-    const_iterator end() const
-    {
-        T* const* base = slots().data();
-        return const_iterator(base + slots().size(), base + first_slot(), base + slots().size());
-    }
+    const_iterator begin() const { return const_iterator(&slots(), first_slot(), first_slot(), slots().size()); }
+    const_iterator end() const { return const_iterator(&slots(), slots().size(), first_slot(), slots().size()); }
 
     // A copy of the references in list order, for walks that may change the list.
     std::vector<T*> to_vector() const
@@ -284,16 +287,12 @@ public:
     void prefetch() const
     {
         if (!is_indexed())
-            __builtin_prefetch(reinterpret_cast<const void*>(bits()));
+            m_word.small.prefetch();
     }
 
 private:
     // The value of an emptied slot; no caller's reference can equal it.
-    static T* hole()
-    {
-        alignas(std::max_align_t) static unsigned char mark;
-        return reinterpret_cast<T*>(&mark);
-    }
+    static T* hole() { return RefSlots<T>::hole(); }
 
     std::size_t first_slot() const { return is_indexed() ? large()->head : 0; }
 
@@ -339,7 +338,7 @@ private:
     void make_room_at_front()
     {
         const std::size_t room = std::max<std::size_t>(large()->live, kIndexFrom);
-        slots().insert(slots().begin(), room, hole());
+        slots().insert(0, room, hole());
         large()->head += room;
         large()->index.shift(room);
     }
@@ -355,8 +354,13 @@ private:
         const std::size_t holes = slots().size() - large()->head - large()->live;
         if (holes <= large()->live + kIndexFrom)
             return;
-        const auto kept = std::remove(slots().begin() + static_cast<std::ptrdiff_t>(large()->head), slots().end(), hole());
-        slots().erase(kept, slots().end());
+        std::size_t kept = large()->head;
+        for (std::size_t at = kept; at < slots().size(); ++at) {
+            T* ref = slots()[at];
+            if (ref != hole())
+                slots().set(kept++, ref);
+        }
+        slots().resize(kept);
         reindex();
     }
 

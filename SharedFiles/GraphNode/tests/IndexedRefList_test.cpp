@@ -15,13 +15,29 @@ namespace {
 
 struct Item {};
 
+// Seven references (few, so that duplicates are common), never followed: on 16-byte
+// boundaries of one block, which the lists keep in four bytes each; one byte apart, which
+// they keep as whole pointers; or the first kind with one of the second among them, which
+// turns a list's entries into whole pointers when it first goes in.
+enum class RefForm { kClose, kUnaligned, kMixed };
+std::vector<Item*> referencesOfForm(RefForm form)
+{
+    alignas(16) static unsigned char storage[7 * 16];
+    std::vector<Item*> refs;
+    for (std::size_t i = 0; i < 7; ++i) {
+        const bool unaligned = form == RefForm::kUnaligned || (form == RefForm::kMixed && i == 6);
+        refs.push_back(reinterpret_cast<Item*>(storage + (unaligned ? i + 1 : i * 16)));
+    }
+    return refs;
+}
+
 // Runs one sequence of operations on an IndexedRefList and on a plain std::list and
 // compares results and contents after every step. seed picks the operations; length how
 // long the list grows (past kIndexFrom the list keeps its index). With startAssigned the list
 // starts with length entries put in at once by assign.
-void runAgainstModel(std::uint32_t seed, std::size_t length, bool startAssigned = false)
+void runAgainstModel(std::uint32_t seed, std::size_t length, RefForm form, bool startAssigned = false)
 {
-    std::array<Item, 7> items;  // few distinct references, so that duplicates are common
+    const std::vector<Item*> items = referencesOfForm(form);
     IndexedRefList<Item> list;
     std::list<Item*> model;
     std::uint32_t state = seed;
@@ -32,13 +48,13 @@ void runAgainstModel(std::uint32_t seed, std::size_t length, bool startAssigned 
     if (startAssigned) {
         std::vector<Item*> initial;
         for (std::size_t i = 0; i < length; ++i)
-            initial.push_back(&items[next() % items.size()]);
-        list.push_back(&items[0]);  // replaced by the assignment
+            initial.push_back(items[next() % items.size()]);
+        list.push_back(items[0]);  // replaced by the assignment
         list.assign(initial.begin(), initial.end());
         model.assign(initial.begin(), initial.end());
         ASSERT_EQ(list.is_indexed(), length > IndexedRefList<Item>::kIndexFrom);
-        for (Item& item : items)
-            ASSERT_EQ(list.count(&item), static_cast<std::size_t>(std::count(initial.begin(), initial.end(), &item)));
+        for (Item* item : items)
+            ASSERT_EQ(list.count(item), static_cast<std::size_t>(std::count(initial.begin(), initial.end(), item)));
     }
     const auto same = [&] {
         const std::vector<Item*> actual = list.to_vector();
@@ -46,8 +62,8 @@ void runAgainstModel(std::uint32_t seed, std::size_t length, bool startAssigned 
     };
 
     for (std::size_t step = 0; step < length * 6; ++step) {
-        Item* a = &items[next() % items.size()];
-        Item* b = &items[next() % items.size()];
+        Item* a = items[next() % items.size()];
+        Item* b = items[next() % items.size()];
         const std::uint32_t op = model.size() < length ? next() % 8 : 2 + next() % 6;
         switch (op) {
         case 0:
@@ -111,8 +127,10 @@ TEST(IndexedRefList, BehavesLikeAPlainListShortAndIndexed)
     for (const std::size_t length :
          {std::size_t(5), IndexedRefList<Item>::kIndexFrom * 3, IndexedRefList<Item>::kIndexFrom * 20}) {
         for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            SCOPED_TRACE(length);
-            runAgainstModel(seed, length);
+            for (const RefForm form : {RefForm::kClose, RefForm::kUnaligned, RefForm::kMixed}) {
+                SCOPED_TRACE(testing::Message() << length << " form " << static_cast<int>(form));
+                runAgainstModel(seed, length, form);
+            }
         }
     }
 }
@@ -124,8 +142,10 @@ TEST(IndexedRefList, AssignedListBehavesLikeAPlainList)
     for (const std::size_t length : {std::size_t(0), std::size_t(5), IndexedRefList<Item>::kIndexFrom,
                                      IndexedRefList<Item>::kIndexFrom + 1, IndexedRefList<Item>::kIndexFrom * 20}) {
         for (std::uint32_t seed = 1; seed <= 10; ++seed) {
-            SCOPED_TRACE(length);
-            runAgainstModel(seed, length, true);
+            for (const RefForm form : {RefForm::kClose, RefForm::kMixed}) {
+                SCOPED_TRACE(testing::Message() << length << " form " << static_cast<int>(form));
+                runAgainstModel(seed, length, form, true);
+            }
         }
     }
 }
@@ -168,6 +188,69 @@ TEST(IndexedRefList, IndexesOnlyLongListsAndDropsTheIndexWhenCleared)
     EXPECT_FALSE(list.is_indexed());
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.front(), nullptr);
+}
+
+// References on 16-byte boundaries of one 64 GiB window take four bytes an entry; null stays
+// null; any other reference (another window, off the boundary, or one whose four bytes would
+// read as null or as an emptied entry) turns the entries into whole pointers, and every entry
+// reads back as it went in.
+TEST(IndexedRefList, EntriesTakeFourBytesUnlessAReferenceNeedsAWholePointer)
+{
+    alignas(16) static unsigned char storage[64 * 16];
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(storage);
+    const std::uintptr_t window = base & ~((std::uintptr_t(1) << 36) - 1);
+    const auto at = [](std::uintptr_t address) { return reinterpret_cast<Item*>(address); };
+    struct Case {
+        const char* what;
+        Item* odd;  // null: none
+    };
+    const Case cases[] = {
+        {"close together", nullptr},
+        {"another window", at(base ^ (std::uintptr_t(1) << 40))},
+        {"off the boundary", at(base + 8)},
+        {"reads as null", at(window)},
+        {"reads as emptied", at(window + 16)},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t length : {std::size_t(3), IndexedRefList<Item>::kIndexFrom * 2}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << length);
+            RefSlots<Item> slots;
+            IndexedRefList<Item> list;
+            std::vector<Item*> model;
+            for (std::size_t i = 0; i < length; ++i) {
+                Item* ref = at(base + (i % 64) * 16);
+                if (c.odd && i == length / 2)
+                    ref = c.odd;
+                if (i == 0)
+                    ref = nullptr;
+                slots.push_back(ref);
+                list.push_back(ref);
+                model.push_back(ref);
+            }
+            EXPECT_EQ(slots.wide(), c.odd != nullptr);
+            ASSERT_EQ(slots.size(), model.size());
+            for (std::size_t i = 0; i < model.size(); ++i)
+                EXPECT_EQ(slots[i], model[i]) << i;
+            EXPECT_EQ(list.to_vector(), model);
+            EXPECT_EQ(slots.count(nullptr), 1u);
+            EXPECT_EQ(list.count(model.back()), slots.count(model.back()));
+            if (c.odd) {
+                EXPECT_EQ(slots.find(c.odd), length / 2);
+                EXPECT_TRUE(list.remove_first(c.odd));
+                EXPECT_FALSE(list.contains(c.odd));
+            }
+        }
+    }
+    // A reference that needs a whole pointer, put in place of a narrow entry, widens the rest.
+    RefSlots<Item> slots;
+    for (std::size_t i = 0; i < 5; ++i)
+        slots.push_back(at(base + i * 16));
+    ASSERT_FALSE(slots.wide());
+    slots.set(2, at(base + 1));
+    EXPECT_TRUE(slots.wide());
+    EXPECT_EQ(slots[2], at(base + 1));
+    EXPECT_EQ(slots[4], at(base + 64));
+    EXPECT_EQ(slots.find(at(base + 48)), 3u);
 }
 
 TEST(IndexedRefList, WalksSkipRemovedEntriesBothWays)
