@@ -195,6 +195,10 @@ public:
     // returned; the caller goes on with the returned node. Null when oldKey is unknown. No
     // lock taken.
     CGraphNode* MoveNodeToKey(std::string_view oldKey, std::string_view newKey);
+    // MoveNodeToKey from the node's key to uri's; when the node itself is then filed there it
+    // takes uri as its address (its entry filed again, as every change of a filed node's
+    // address must be). Returns what MoveNodeToKey returns. No lock taken.
+    CGraphNode* MoveNodeToUri(CGraphNode* node, const CUri& uri);
     // Splits "page#name" into base and anchor; false when the text is not an anchored link.
     static bool split_anchor(const std::string& link, std::string& base, std::string& anchor);
     // Marks every anchored link of the anchored pages valid or broken; pages whose link
