@@ -118,6 +118,35 @@ TEST_F(LinkGraphSymbols, MovingANodeToAnAddressRefilesItUnderTheNewAddressesOwnK
     EXPECT_EQ(m_graph->MoveNodeToUri(loose.get(), *moved.m_pURI), nullptr);
 }
 
+// A filed page given a fresh copy of its element (a refresh of the page) is filed again: its
+// key is the text of the address it has now.
+TEST_F(LinkGraphSymbols, ANodeGivenANewElementIsFiledUnderItsNewAddressesKeyText)
+{
+    CGraphNode* home = insert(kHome);
+    const CElement copy(home->element);
+    m_graph->set_node_element(home, copy);
+    ASSERT_NE(home->element.m_pURI.get(), copy.m_pURI.get());
+    const auto found = m_graph->m_SymbolTable.find(keyOf(kHome));
+    ASSERT_NE(found, m_graph->m_SymbolTable.end());
+    EXPECT_EQ(found->second.get(), home);
+    EXPECT_EQ(found->first.data(), home->element.m_pURI->normalized().data());
+
+    // An element of another address: the node stays under the key it was filed with, now a
+    // copy (its old address, which the entry viewed, is gone).
+    m_graph->set_node_element(home, elementOf(kMoved));
+    EXPECT_EQ(home->element.m_pURI->fullOriginal(), kMoved);
+    EXPECT_EQ(filed(kHome), home);
+    EXPECT_EQ(filed(kMoved), nullptr);
+    EXPECT_EQ(m_graph->m_SymbolTable.find(keyOf(kHome))->first, keyOf(kHome));
+
+    // A node not in the table just takes the element.
+    auto loose = looseNode(kMoved);
+    m_graph->set_node_element(loose.get(), copy);
+    EXPECT_EQ(loose->element.m_pURI->fullOriginal(), kHome);
+    EXPECT_EQ(filed(kHome), home);
+    EXPECT_EQ(m_graph->m_SymbolTable.size(), 1u);
+}
+
 // A node filed under a key other than its own address's keeps a copy of that key, which
 // outlives any change of its address; the walk in key order sees both kinds of key.
 TEST_F(LinkGraphSymbols, ANodeFiledUnderAnotherKeyKeepsItsOwnCopyOfTheKey)
