@@ -92,9 +92,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
         CGraphNode* moved = nullptr;
         {
             CDoorLock symbols(graph.symbol_table_door, __FILE__, __LINE__);
-            moved = graph.MoveNodeToKey(node->key_text(), uri->normalized());
-            if (moved == node)
-                node->element.m_pURI = uri->clone();
+            moved = graph.MoveNodeToUri(node, *uri);
         }
         if (moved == nullptr)
             return nullptr;

@@ -195,6 +195,13 @@ public:
     // returned; the caller goes on with the returned node. Null when oldKey is unknown. No
     // lock taken.
     CGraphNode* MoveNodeToKey(std::string_view oldKey, std::string_view newKey);
+    // MoveNodeToKey from the node's key to uri's; when the node itself is then filed there it
+    // takes uri as its address (its entry filed again, as every change of a filed node's
+    // address must be). Returns what MoveNodeToKey returns. No lock taken.
+    CGraphNode* MoveNodeToUri(CGraphNode* node, const CUri& uri);
+    // Gives node a copy of element (its address too), filing the node's entry again when the
+    // node is filed under its own key, which the entry may view. Takes the graph's lock.
+    void set_node_element(CGraphNode* node, const CElement& element);
     // Splits "page#name" into base and anchor; false when the text is not an anchored link.
     static bool split_anchor(const std::string& link, std::string& base, std::string& anchor);
     // Marks every anchored link of the anchored pages valid or broken; pages whose link

@@ -146,6 +146,12 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 
 }  // namespace
 
+std::string_view NodeOwnKeyText(const CGraphNode& node)
+{
+    const CUri* uri = node.element.m_pURI.get();
+    return uri ? std::string_view(uri->normalized()) : std::string_view();
+}
+
 bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const
 {
     const auto found = m_SymbolTable.find(key);
@@ -197,6 +203,41 @@ CGraphNode* CLinkGraph::MoveNodeToKey(std::string_view oldKey, std::string_view 
         holder->alias_keys.push_back(old);
     m_SymbolTable.insert(std::move(entry));
     return holder;
+}
+
+CGraphNode* CLinkGraph::MoveNodeToUri(CGraphNode* node, const CUri& uri)
+{
+    const std::string newKey = uri.normalized();
+    std::unique_ptr<CUri> taken = uri.clone();
+    CGraphNode* moved = MoveNodeToKey(node->key_text(), newKey);
+    if (moved != node)
+        return moved;
+    // The entry may view the key text of the address the node leaves: it is filed again once
+    // the node has its new one.
+    auto entry = m_SymbolTable.extract(m_SymbolTable.find(newKey));
+    node->element.m_pURI = std::move(taken);
+    m_SymbolTable.insert(std::move(entry));
+    return node;
+}
+
+void CLinkGraph::set_node_element(CGraphNode* node, const CElement& element)
+{
+    CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    const auto found = m_SymbolTable.find(node->key_text());
+    if (found == m_SymbolTable.end() || found->second.get() != node) {
+        // Not filed under its own key: no entry views its address.
+        node->element = element;
+        return;
+    }
+    auto entry = m_SymbolTable.extract(found);
+    try {
+        node->element = element;
+    } catch (...) {
+        // The node goes back under its key (copied now if its address is gone).
+        m_SymbolTable.insert(std::move(entry));
+        throw;
+    }
+    m_SymbolTable.insert(std::move(entry));
 }
 
 bool CLinkGraph::split_anchor(const std::string& link, std::string& base, std::string& anchor)

@@ -1,9 +1,13 @@
 #pragma once
 
-// The link graph's table of nodes by key. An entry is one block: the key (a view of the text
-// right behind it in the same block) and the node. A flat hash index (FlatKeyIndex) owns the
-// entries, so that the look-up every link of a page makes costs one hash, and a node costs the
-// table one allocation of its key's length and one slot of the index.
+// The link graph's table of nodes by key. An entry is one block: the key (a view) and the
+// node. A node is nearly always filed under the key its own address keeps (its URI's key);
+// then the view is of that text and the entry holds no copy. Any other key (an alias's old
+// address, a key filed before its node takes the new address) is copied right behind the
+// entry, in the same block. So a node's address must not change while the node is in the
+// table: it changes between extract and insert, which file the entry again. A flat hash index
+// (FlatKeyIndex) owns the entries, so that the look-up every link of a page makes costs one
+// hash, and a node costs the table one small allocation and one slot of the index.
 //
 // Walks go in key order, which is what the site-map file and every list made from the table
 // see. The order is an array of the entries sorted by key, made when a walk starts after the
@@ -32,6 +36,9 @@
 
 class CGraphNode;
 
+// The key text the node's own address keeps; empty when it has none.
+std::string_view NodeOwnKeyText(const CGraphNode& node);
+
 class CSymbolTable {
 public:
     using key_type = std::string_view;
@@ -40,7 +47,8 @@ public:
     using size_type = std::size_t;
 
 private:
-    // The value with its key's text behind it, in one block.
+    // The value, with its key's text behind it in the same block when the key is not the
+    // node's own.
     struct Entry : value_type {
         using value_type::value_type;
     };
@@ -204,6 +212,11 @@ private:
 
     static EntryPtr makeEntry(std::string_view key, mapped_type mapped)
     {
+        if (mapped && !key.empty()) {
+            const std::string_view own = NodeOwnKeyText(*mapped);
+            if (own == key)
+                return EntryPtr(::new (::operator new(sizeof(Entry))) Entry(own, std::move(mapped)));
+        }
         void* block = ::operator new(sizeof(Entry) + key.size());
         char* text = static_cast<char*>(block) + sizeof(Entry);
         if (!key.empty())

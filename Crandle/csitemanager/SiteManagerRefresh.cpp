@@ -137,7 +137,9 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
         node = fresh.get();
     }
     node->level = level;
-    node->element = element;
+    // A page that others still link to stays filed: the graph files it again with its
+    // new element.
+    m_pLinkGraph->set_node_element(node, element);
     node->element.reset_scan_state();
     // The size of a web page is the new fetch's: a page that is gone now has none. A local
     // file's size comes from the folder walk.

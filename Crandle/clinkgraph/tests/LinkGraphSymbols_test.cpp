@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -69,6 +70,103 @@ TEST_F(LinkGraphSymbols, MovingANodeToAFreeKeyRefilesIt)
     EXPECT_EQ(filed(kMoved), home);
     EXPECT_EQ(filed(kHome), nullptr);
     EXPECT_EQ(m_graph->MoveNodeToKey("http://127.0.0.1/site/none.htm", keyOf(kHome)), nullptr);
+}
+
+// A node filed under its own address's key: the table's key is that very text, so a change
+// of the address must file the entry again (MoveNodeToUri), or the key would be freed with
+// the old address.
+TEST_F(LinkGraphSymbols, MovingANodeToAnAddressRefilesItUnderTheNewAddressesOwnKeyText)
+{
+    const auto keyTextOf = [this](const std::string& url) {
+        const auto found = m_graph->m_SymbolTable.find(keyOf(url));
+        return found == m_graph->m_SymbolTable.end() ? std::string_view() : found->first;
+    };
+    const auto ownKeyOf = [](const CGraphNode* node) { return std::string_view(node->element.m_pURI->normalized()); };
+    CGraphNode* home = insert(kHome);
+    EXPECT_EQ(keyTextOf(kHome).data(), ownKeyOf(home).data());
+
+    // To a free key.
+    const CElement moved = elementOf(kMoved);
+    EXPECT_EQ(m_graph->MoveNodeToUri(home, *moved.m_pURI), home);
+    EXPECT_EQ(filed(kMoved), home);
+    EXPECT_EQ(filed(kHome), nullptr);
+    EXPECT_EQ(home->element.m_pURI->fullOriginal(), kMoved);
+    EXPECT_EQ(keyTextOf(kMoved), keyOf(kMoved));
+    EXPECT_EQ(keyTextOf(kMoved).data(), ownKeyOf(home).data());
+
+    // To a new address of the same key: the key is the new address's text, the old one is
+    // gone.
+    const CElement again = elementOf(kMoved);
+    const CUri* before = home->element.m_pURI.get();
+    EXPECT_EQ(m_graph->MoveNodeToUri(home, *again.m_pURI), home);
+    EXPECT_NE(home->element.m_pURI.get(), before);
+    EXPECT_EQ(filed(kMoved), home);
+    EXPECT_EQ(keyTextOf(kMoved).data(), ownKeyOf(home).data());
+    EXPECT_EQ(m_graph->m_SymbolTable.size(), 1u);
+
+    // To a taken key: the node stays where it was, with its address, as an alias of the
+    // holder.
+    CGraphNode* holder = insert(kHome);
+    EXPECT_EQ(m_graph->MoveNodeToUri(home, *holder->element.m_pURI), holder);
+    EXPECT_EQ(home->element.m_pURI->fullOriginal(), kMoved);
+    EXPECT_EQ(filed(kMoved), home);
+    EXPECT_EQ(home->alias_target, keyOf(kHome));
+    EXPECT_EQ(keyTextOf(kMoved).data(), ownKeyOf(home).data());
+
+    // Unknown nodes are not moved.
+    auto loose = looseNode("http://127.0.0.1/site/loose.htm");
+    EXPECT_EQ(m_graph->MoveNodeToUri(loose.get(), *moved.m_pURI), nullptr);
+}
+
+// A filed page given a fresh copy of its element (a refresh of the page) is filed again: its
+// key is the text of the address it has now.
+TEST_F(LinkGraphSymbols, ANodeGivenANewElementIsFiledUnderItsNewAddressesKeyText)
+{
+    CGraphNode* home = insert(kHome);
+    const CElement copy(home->element);
+    m_graph->set_node_element(home, copy);
+    ASSERT_NE(home->element.m_pURI.get(), copy.m_pURI.get());
+    const auto found = m_graph->m_SymbolTable.find(keyOf(kHome));
+    ASSERT_NE(found, m_graph->m_SymbolTable.end());
+    EXPECT_EQ(found->second.get(), home);
+    EXPECT_EQ(found->first.data(), home->element.m_pURI->normalized().data());
+
+    // An element of another address: the node stays under the key it was filed with, now a
+    // copy (its old address, which the entry viewed, is gone).
+    m_graph->set_node_element(home, elementOf(kMoved));
+    EXPECT_EQ(home->element.m_pURI->fullOriginal(), kMoved);
+    EXPECT_EQ(filed(kHome), home);
+    EXPECT_EQ(filed(kMoved), nullptr);
+    EXPECT_EQ(m_graph->m_SymbolTable.find(keyOf(kHome))->first, keyOf(kHome));
+
+    // A node not in the table just takes the element.
+    auto loose = looseNode(kMoved);
+    m_graph->set_node_element(loose.get(), copy);
+    EXPECT_EQ(loose->element.m_pURI->fullOriginal(), kHome);
+    EXPECT_EQ(filed(kHome), home);
+    EXPECT_EQ(m_graph->m_SymbolTable.size(), 1u);
+}
+
+// A node filed under a key other than its own address's keeps a copy of that key, which
+// outlives any change of its address; the walk in key order sees both kinds of key.
+TEST_F(LinkGraphSymbols, ANodeFiledUnderAnotherKeyKeepsItsOwnCopyOfTheKey)
+{
+    auto alias = looseNode(kMoved);
+    CGraphNode* raw = alias.get();
+    ASSERT_TRUE(m_graph->InsertIntoSymbolTable(keyOf(kHome), alias));
+    CGraphNode* other = insert("http://127.0.0.1/site/a.htm");
+    const auto found = m_graph->m_SymbolTable.find(keyOf(kHome));
+    ASSERT_NE(found, m_graph->m_SymbolTable.end());
+    EXPECT_EQ(found->second.get(), raw);
+    EXPECT_NE(found->first.data(), raw->element.m_pURI->normalized().data());
+
+    raw->element.m_pURI = elementOf("http://127.0.0.1/site/z.htm").m_pURI->clone();
+    EXPECT_EQ(filed(kHome), raw);
+    std::vector<std::string> keys;
+    for (const auto& [key, node] : m_graph->m_SymbolTable)
+        keys.emplace_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string> {keyOf("http://127.0.0.1/site/a.htm"), keyOf(kHome)}));
+    EXPECT_EQ(filed("http://127.0.0.1/site/a.htm"), other);
 }
 
 TEST_F(LinkGraphSymbols, MovingANodeToATakenKeyMakesItAnAliasOfTheHolder)

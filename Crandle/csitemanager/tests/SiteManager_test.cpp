@@ -190,6 +190,11 @@ TEST_F(SiteManagerTest, RefreshOfAnAnchorAlsoRefetchesThePageThatLinksToIt)
         EXPECT_EQ(taken.size() - before, c.fetched) << c.url;
         before = taken.size();
     }
+    // The refreshed page stays filed (others link to it) under the text of its new address.
+    const auto filed = graph.m_SymbolTable.find(target->key_text());
+    ASSERT_NE(filed, graph.m_SymbolTable.end());
+    EXPECT_EQ(filed->second.get(), target);
+    EXPECT_EQ(filed->first.data(), target->element.m_pURI->normalized().data());
 }
 
 TEST_F(SiteManagerTest, StopPauseResumeAndCancel)
