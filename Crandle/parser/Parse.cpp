@@ -530,8 +530,9 @@ void CParse::read_html_token(CError& error)
         return;
     }
     if (token.starts_with('<')) {
-        parsefornameid(token);
-        collect_resource_links(token);
+        const std::uint32_t words = tag_words_of(token);
+        parsefornameid(token, words);
+        collect_resource_links(token, words);
         parse_for_links(token, error);
         return;
     }

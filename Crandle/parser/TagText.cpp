@@ -5,6 +5,7 @@
 #include "UrlText.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tag_text {
 
@@ -34,15 +35,29 @@ bool IsControl(char c)
 
 }  // namespace
 
-bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle)
+std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
 {
-    if (lowerNeedle.empty())
-        return true;
-    for (std::size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
-        if (LowerAscii(text[at]) == lowerNeedle[0] && StartsWithNoCase(text.substr(at), lowerNeedle))
-            return true;
+    // Bytes that may start a needle, in either case: most bytes of a tag start none.
+    std::array<bool, 256> starts {};
+    std::uint32_t wanted = 0;
+    for (std::size_t i = 0; i < lowerNeedles.size() && i < 32; ++i) {
+        const char first = lowerNeedles[i][0];
+        starts[static_cast<unsigned char>(first)] = true;
+        if (first >= 'a' && first <= 'z')
+            starts[static_cast<unsigned char>(first - 'a' + 'A')] = true;
+        wanted |= 1u << i;
     }
-    return false;
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < text.size() && found != wanted; ++at) {
+        if (!starts[static_cast<unsigned char>(text[at])])
+            continue;
+        const std::string_view rest = text.substr(at);
+        for (std::size_t i = 0; i < lowerNeedles.size() && i < 32; ++i) {
+            if ((found & (1u << i)) == 0 && StartsWithNoCase(rest, lowerNeedles[i]))
+                found |= 1u << i;
+        }
+    }
+    return found;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
