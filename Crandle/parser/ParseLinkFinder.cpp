@@ -506,7 +506,7 @@ std::uint32_t CParse::tag_words_of(std::string_view token)
 void CParse::parsefornameid(std::string_view token, std::uint32_t words)
 {
     // Most tags have neither an "id" nor a "name".
-    if (token.empty() || token.find('=') == std::string_view::npos || (words & (kWordId | kWordName)) == 0)
+    if ((words & (kWordId | kWordName)) == 0)
         return;
     // An anchor name is the whole value of an id attribute of any element or of the name
     // attribute of an <a> (a "name" of another element, such as <meta name="generator">, is

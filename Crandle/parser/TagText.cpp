@@ -5,7 +5,6 @@
 #include "UrlText.h"
 
 #include <algorithm>
-#include <array>
 
 namespace tag_text {
 
@@ -37,23 +36,23 @@ bool IsControl(char c)
 
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
 {
-    // Bytes that may start a needle, in either case: most bytes of a tag start none.
-    std::array<bool, 256> starts {};
-    std::uint32_t wanted = 0;
-    for (std::size_t i = 0; i < lowerNeedles.size() && i < 32; ++i) {
-        const char first = lowerNeedles[i][0];
-        starts[static_cast<unsigned char>(first)] = true;
-        if (first >= 'a' && first <= 'z')
-            starts[static_cast<unsigned char>(first - 'a' + 'A')] = true;
-        wanted |= 1u << i;
-    }
+    // The letters that start a needle: most bytes of a tag start none, and are passed over
+    // with one test.
+    const std::size_t count = std::min<std::size_t>(lowerNeedles.size(), 32);
+    std::uint32_t firstLetters = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        firstLetters |= 1u << (lowerNeedles[i][0] - 'a');
+    const std::uint32_t wanted = count == 32 ? ~0u : (1u << count) - 1;
     std::uint32_t found = 0;
     for (std::size_t at = 0; at < text.size() && found != wanted; ++at) {
-        if (!starts[static_cast<unsigned char>(text[at])])
+        // An ASCII letter of either case, folded to 0..25; anything else falls outside.
+        const unsigned letter = static_cast<unsigned char>(text[at] | 0x20) - unsigned{'a'};
+        if (letter >= 26 || (firstLetters & (1u << letter)) == 0)
             continue;
         const std::string_view rest = text.substr(at);
-        for (std::size_t i = 0; i < lowerNeedles.size() && i < 32; ++i) {
-            if ((found & (1u << i)) == 0 && StartsWithNoCase(rest, lowerNeedles[i]))
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((found & (1u << i)) == 0 && static_cast<unsigned>(lowerNeedles[i][0] - 'a') == letter &&
+                StartsWithNoCase(rest, lowerNeedles[i]))
                 found |= 1u << i;
         }
     }

@@ -25,8 +25,8 @@ inline char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Which of the non-empty (lower-case) needles the text holds in any case, found in one pass:
-// bit i of the answer is set when it holds lowerNeedles[i] (at most 32 needles).
+// Which of the lower-case needles, each beginning with a letter, the text holds in any case,
+// found in one pass: bit i of the answer is set when it holds lowerNeedles[i] (at most 32).
 // UTL::FindNoCase answers for one but copies both texts; this one runs on every tag.
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles);
 bool EqualsNoCase(std::string_view a, std::string_view b);

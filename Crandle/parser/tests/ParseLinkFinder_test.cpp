@@ -347,6 +347,7 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
         {"<p class=srcse", 0},          // a word cut by the end of the text
         {"<p data-x=srcset", 4},        // a word that ends the text
         {"<p sstyle=1 iid=2>", 1 | 16},  // a word right after a byte that starts it too
+        {"<p x=@[{`^~ID>", 1},            // bytes that fold near letters start no word
         {"", 0},
     };
     for (const auto& c : cases)
