@@ -531,13 +531,24 @@ void CVFile::read(char* destination, std::int32_t& length)
         count = static_cast<std::size_t>(std::min(length, m_nBufferedLength - m_nReadPosition));
         const char* start = m_sDocument.data() + from;
         std::memcpy(destination, start, count);
-        // A byte counts to the odd sum when the position after it is even.
-        std::int64_t odd = 0;
-        std::int64_t even = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int value = static_cast<signed char>(start[i]);
-            ((from + i) % 2 == 1 ? odd : even) += value < 0 ? -value : value;
+        // A byte counts to the odd sum when the position after it is even. The bytes are
+        // summed in pairs, without a test of each byte's position.
+        const auto magnitude = [](char byte) {
+            const int value = static_cast<signed char>(byte);
+            return static_cast<std::int64_t>(value < 0 ? -value : value);
+        };
+        std::int64_t atFirst = 0;   // the bytes at even offsets from start
+        std::int64_t atSecond = 0;  // and at odd ones
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            atFirst += magnitude(start[i]);
+            atSecond += magnitude(start[i + 1]);
         }
+        if (i < count)
+            atFirst += magnitude(start[i]);
+        const bool firstIsOdd = from % 2 == 1;
+        const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
+        const std::int64_t even = firstIsOdd ? atSecond : atFirst;
         m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
         m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
         m_nReadPosition += static_cast<std::int32_t>(count);
