@@ -113,8 +113,12 @@ constexpr std::array<IncludeDirective, 4> kIncludeTable = {{
 // Offset of the keyword in the text by its rule, or npos.
 std::size_t findKeyword(std::string_view text, const Keyword& keyword)
 {
-    if (keyword.rule == Rule::TagName)
+    if (keyword.rule == Rule::TagName) {
+        // The first letter rules out most tag names (the keywords are lower case).
+        if (text.empty() || tag_text::LowerAscii(text[0]) != keyword.text[0])
+            return std::string_view::npos;
         return tag_text::MatchesTagName(text, keyword.text) ? 0 : std::string_view::npos;
+    }
     return tag_text::FindAttributeKeyword(text, keyword.text);
 }
 
