@@ -829,9 +829,9 @@ private:
     template <class SamePage>
     bool file_link_to_page_or_known_node(CGraphNode* page, const TLinkToken& token, std::string_view key,
                                          SamePage samePage);
-    // Files an ordinary link whose absolute text is its own key (isOwnHttpKey) to page
-    // itself or to the node the table holds, without making an element; false, with
-    // nothing done, when the link needs one.
+    // Files an ordinary link whose absolute text is its own key to page itself or to the
+    // node the table holds, without making an element; false, with nothing done, when the
+    // link needs one. The caller has found that own_key_filing_applies (outside the lock).
     bool file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
                               CGraphNode* page);
     // Adds node to page's list for the token's kind: outbound, frame or contained.

@@ -36,10 +36,13 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         return;
     CRuntimeScope scope(kInsertionCategory, "process_raw_link");
     std::vector<TResolvedLink> prepared(batch.size());
+    // The trace of each link is asked for once a batch.
+    const bool traceLinks = RuntimeWouldReport(rlStamped, kLinkCategory);
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const TPendingLink& raw = batch[i];
-        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s", pageAddress.c_str(),
-                     raw.link.c_str());
+        if (traceLinks)
+            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s",
+                         pageAddress.c_str(), raw.link.c_str());
         if (raw.link.empty()) {
             RuntimeWarning(kWarningCategory,
                            "CLinkGraph::process_raw_link() - An empty raw link was passed in the parent page was: %s ",

@@ -129,8 +129,12 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     // table for most of them): at the end of the page, and before anything whose effect
     // follows theirs (a refresh link, a page rule of the node that can fail).
     CPageLinkBatch links;
+    // The traces of each token and link are asked for once a page: a page has hundreds.
+    const bool traceTokens = RuntimeWouldReport(rlStamped, kScopeCategory);
+    const bool traceLinks = RuntimeWouldReport(rlStamped, kExtractTrace);
     const auto hand_on = [&](const std::string& link, std::int32_t type, const char* trace, std::string text = {}) {
-        RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
+        if (traceLinks)
+            RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
         links.add(link, TLinkToken {type, std::move(text)}, parser.base_of());
     };
     const auto file_links = [&] {
@@ -144,7 +148,8 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     int mode = 1;
     while (!parser.at_end()) {
         ++tokens;
-        RuntimeTrace(kScopeCategory, "parse_outbound_links() token number %ld", tokens);
+        if (traceTokens)
+            RuntimeTrace(kScopeCategory, "parse_outbound_links() token number %ld", tokens);
         const std::int32_t type = parser.token_kind_of();
         mode = RuleModeOf(type, mode);
         switch (type) {

@@ -343,8 +343,6 @@ bool CLinkGraph::own_key_filing_applies(const TLinkToken& token, const std::stri
 bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
                                       CGraphNode* page)
 {
-    if (!own_key_filing_applies(token, absolute))
-        return false;
     if (IsAnchorOrScriptLink(link))
         return true;
     // A link to a node not yet made goes the whole way: it needs its element.

@@ -530,8 +530,10 @@ void CParse::read_html_token(CError& error)
         return;
     }
     if (token.starts_with('<')) {
-        parsefornameid(token);
-        collect_resource_links(token);
+        // A tag without "=" has no attribute value for either reader to take.
+        const std::uint32_t words = token.find('=') == std::string_view::npos ? 0 : tag_words_of(token);
+        parsefornameid(token, words);
+        collect_resource_links(token, words);
         parse_for_links(token, error);
         return;
     }

@@ -177,8 +177,12 @@ private:
     // The link finder.
     void parse_for_links(std::string_view token, CError& error);
     void parse_for_server_side_includes(std::string_view token, CError& error);
-    void parsefornameid(std::string_view token);
-    void collect_resource_links(std::string_view token);
+    // The attribute words a tag holds (any case), as bits, found in one pass: most tags hold
+    // none of them and are passed over by both readers below.
+    enum TagWord : std::uint32_t { kWordId = 1, kWordName = 2, kWordSrcset = 4, kWordPoster = 8, kWordStyle = 16 };
+    static std::uint32_t tag_words_of(std::string_view token);
+    void parsefornameid(std::string_view token, std::uint32_t words);
+    void collect_resource_links(std::string_view token, std::uint32_t words);
     bool read_value(std::string_view fromKeyword, std::int32_t position, CTokenText& into);
     void take_base(const std::string& found);
     void apply_attribute(int attributeKind, std::string_view token, std::size_t at, std::int32_t& kind,

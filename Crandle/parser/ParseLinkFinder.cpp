@@ -113,8 +113,12 @@ constexpr std::array<IncludeDirective, 4> kIncludeTable = {{
 // Offset of the keyword in the text by its rule, or npos.
 std::size_t findKeyword(std::string_view text, const Keyword& keyword)
 {
-    if (keyword.rule == Rule::TagName)
+    if (keyword.rule == Rule::TagName) {
+        // The first letter rules out most tag names (the keywords are lower case).
+        if (text.empty() || tag_text::LowerAscii(text[0]) != keyword.text[0])
+            return std::string_view::npos;
         return tag_text::MatchesTagName(text, keyword.text) ? 0 : std::string_view::npos;
+    }
     return tag_text::FindAttributeKeyword(text, keyword.text);
 }
 
@@ -496,11 +500,17 @@ void CParse::parse_for_server_side_includes(std::string_view token, CError&)
     m_nTokenKind = kind;
 }
 
-void CParse::parsefornameid(std::string_view token)
+std::uint32_t CParse::tag_words_of(std::string_view token)
+{
+    // In the order of the TagWord bits.
+    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style"};
+    return tag_text::ContainsEachNoCase(token, kWords);
+}
+
+void CParse::parsefornameid(std::string_view token, std::uint32_t words)
 {
     // Most tags have neither an "id" nor a "name".
-    if (token.empty() || token.find('=') == std::string_view::npos ||
-        (!tag_text::ContainsNoCase(token, "id") && !tag_text::ContainsNoCase(token, "name")))
+    if ((words & (kWordId | kWordName)) == 0)
         return;
     // An anchor name is the whole value of an id attribute of any element or of the name
     // attribute of an <a> (a "name" of another element, such as <meta name="generator">, is
@@ -523,7 +533,7 @@ void CParse::parsefornameid(std::string_view token)
     });
 }
 
-void CParse::collect_resource_links(std::string_view token)
+void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
 {
     const std::string_view name = tag_text::SkipBlanks(token.substr(1));
     if (name.starts_with('/') || name.starts_with('!'))
@@ -547,8 +557,7 @@ void CParse::collect_resource_links(std::string_view token)
     }
     // Most tags hold none of the attributes below.
     const bool object = tag_text::MatchesTagName(name, "object");
-    if (!tag_text::ContainsNoCase(token, "srcset") && !tag_text::ContainsNoCase(token, "poster") &&
-        !tag_text::ContainsNoCase(token, "style") && !object)
+    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !object)
         return;
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
         if (value.empty())

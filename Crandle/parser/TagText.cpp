@@ -34,15 +34,29 @@ bool IsControl(char c)
 
 }  // namespace
 
-bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle)
+std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
 {
-    if (lowerNeedle.empty())
-        return true;
-    for (std::size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
-        if (LowerAscii(text[at]) == lowerNeedle[0] && StartsWithNoCase(text.substr(at), lowerNeedle))
-            return true;
+    // The letters that start a needle: most bytes of a tag start none, and are passed over
+    // with one test.
+    const std::size_t count = std::min<std::size_t>(lowerNeedles.size(), 32);
+    std::uint32_t firstLetters = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        firstLetters |= 1u << (lowerNeedles[i][0] - 'a');
+    const std::uint32_t wanted = count == 32 ? ~0u : (1u << count) - 1;
+    std::uint32_t found = 0;
+    for (std::size_t at = 0; at < text.size() && found != wanted; ++at) {
+        // An ASCII letter of either case, folded to 0..25; anything else falls outside.
+        const unsigned letter = static_cast<unsigned char>(text[at] | 0x20) - unsigned{'a'};
+        if (letter >= 26 || (firstLetters & (1u << letter)) == 0)
+            continue;
+        const std::string_view rest = text.substr(at);
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((found & (1u << i)) == 0 && static_cast<unsigned>(lowerNeedles[i][0] - 'a') == letter &&
+                StartsWithNoCase(rest, lowerNeedles[i]))
+                found |= 1u << i;
+        }
     }
-    return false;
+    return found;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

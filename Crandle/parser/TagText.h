@@ -6,6 +6,8 @@
 // from the common helpers (UrlText.h, LinkText.h, LinkAttribute.h).
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,10 @@ inline char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// True when the text holds the (lower-case) needle in any case.
-// UTL::FindNoCase answers the same but copies both texts; this one runs on every tag.
-bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
+// Which of the lower-case needles, each beginning with a letter, the text holds in any case,
+// found in one pass: bit i of the answer is set when it holds lowerNeedles[i] (at most 32).
+// UTL::FindNoCase answers for one but copies both texts; this one runs on every tag.
+std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 void LowerInPlace(std::string& text);
 // Removes bytes of 32 or less from both ends.

@@ -22,6 +22,7 @@
 #include "inet/HttpRequest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -31,6 +32,47 @@
 #include <unistd.h>
 
 namespace {
+
+// Adds the magnitudes of the signed bytes of text at even offsets to atEven and those at odd
+// offsets to atOdd. Eight bytes are taken at a time: each byte's magnitude (at most 128) is
+// formed in its own byte, and the even and the odd ones are added up in 16-bit lanes, which
+// are emptied every 256 words, before they could overflow.
+void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& atEven, std::int64_t& atOdd)
+{
+    constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFULL;
+    const auto laneTotal = [](std::uint64_t lanes) {
+        return static_cast<std::int64_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                         (lanes >> 48));
+    };
+    std::size_t i = 0;
+    while (count - i >= 8) {
+        const std::size_t end = i + std::min<std::size_t>((count - i) / 8, 256) * 8;
+        std::uint64_t lowLanes = 0;
+        std::uint64_t highLanes = 0;
+        for (; i < end; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + i, sizeof word);
+            const std::uint64_t negative = (word >> 7) & kLowBits;
+            const std::uint64_t magnitude = (word ^ (negative * 0xFF)) + negative;
+            lowLanes += magnitude & kLowBytes;
+            highLanes += (magnitude >> 8) & kLowBytes;
+        }
+        // The low byte of a word is its first on a little-endian machine, its last otherwise.
+        if constexpr (std::endian::native == std::endian::little) {
+            atEven += laneTotal(lowLanes);
+            atOdd += laneTotal(highLanes);
+        } else {
+            atOdd += laneTotal(lowLanes);
+            atEven += laneTotal(highLanes);
+        }
+    }
+    for (; i < count; ++i) {
+        const int value = static_cast<signed char>(text[i]);
+        (i % 2 == 0 ? atEven : atOdd) += value < 0 ? -value : value;
+    }
+}
+
 
 constexpr const char* kSettingsKey = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings";
 constexpr const char* kMaxReadSizeValue = "MaxInternetReadSize";
@@ -532,12 +574,12 @@ void CVFile::read(char* destination, std::int32_t& length)
         const char* start = m_sDocument.data() + from;
         std::memcpy(destination, start, count);
         // A byte counts to the odd sum when the position after it is even.
-        std::int64_t odd = 0;
-        std::int64_t even = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int value = static_cast<signed char>(start[i]);
-            ((from + i) % 2 == 1 ? odd : even) += value < 0 ? -value : value;
-        }
+        std::int64_t atFirst = 0;   // the bytes at even offsets from start
+        std::int64_t atSecond = 0;  // and at odd ones
+        SumMagnitudesByOffset(start, count, atFirst, atSecond);
+        const bool firstIsOdd = from % 2 == 1;
+        const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
+        const std::int64_t even = firstIsOdd ? atSecond : atFirst;
         m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
         m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
         m_nReadPosition += static_cast<std::int32_t>(count);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ParseTestSupport.h"
+#include "TagText.h"
 
 #include <string>
 #include <vector>
@@ -332,5 +333,25 @@ INSTANTIATE_TEST_SUITE_P(
                     AnchorCase{"AgentSixEscapesBlanks", R"(<a name="Chapter Two">)", 6, {"Chapter%20Two"}},
                     AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}}),
     [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
+
+TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
+{
+    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style"};
+    const struct {
+        std::string_view tag;
+        std::uint32_t words;
+    } cases[] = {
+        {"<br>", 0},
+        {R"(<IMG SRCSET="a.png 2x" Style="x">)", 4 | 16},
+        {R"(<video poster=p.jpg><a name=n id=i>)", 1 | 2 | 8},
+        {"<p class=srcse", 0},          // a word cut by the end of the text
+        {"<p data-x=srcset", 4},        // a word that ends the text
+        {"<p sstyle=1 iid=2>", 1 | 16},  // a word right after a byte that starts it too
+        {"<p x=@[{`^~ID>", 1},            // bytes that fold near letters start no word
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tag_text::ContainsEachNoCase(c.tag, kWords), c.words) << c.tag;
+}
 
 }  // namespace

@@ -149,9 +149,15 @@ TEST(VFileLocalTest, ReadInPiecesCopiesAndSumsAsByteByByte)
     std::string high;
     for (int i = 0; i < 300; ++i)
         high += static_cast<char>(i % 255 + 1);
-    const std::string texts[] = {"ab\x81", high, std::string("abc\0def", 7), std::string("\0x", 2), "<a href=x>"};
+    // Long texts are summed eight bytes at a time in lanes emptied every 2,048 bytes: one of
+    // every byte value, and one of the largest magnitude (-128) only.
+    std::string wide;
+    for (int i = 0; i < 5003; ++i)
+        wide += static_cast<char>(i % 255 + 1);
+    const std::string texts[] = {"ab\x81", high, std::string("abc\0def", 7), std::string("\0x", 2), "<a href=x>",
+                                 wide, std::string(5001, '\x80')};
     for (const std::string& text : texts) {
-        for (const std::int32_t piece : {1, 2, 7, 1000}) {
+        for (const std::int32_t piece : {1, 2, 7, 1000, 4099}) {
             SCOPED_TRACE(testing::Message() << text.size() << " bytes in pieces of " << piece);
             TempDir dir;
             CError error;
