@@ -13,6 +13,7 @@
 #include "EngineRegistration.h"
 #include "GraphNode.h"
 #include "LinkGraph.h"
+#include "NodeHierarchyUri.h"
 #include "SiteManager.h"
 #include "SiteMapFile.h"
 #include "StartupParameters.h"
@@ -55,6 +56,9 @@ void BuildOneFolderSite(CSiteManager& manager, std::size_t pages)
         node->element.set_link_state(kLinkValid);
         node->element.set_kind(kElementHtml);
         node->request_data.SetStatusCode(200);
+        // Each page in the folder tree, as a scan files it.
+        const HierarchyUri item = hierarchy_uri_of(*uri);
+        graph.m_VirtualHierarchy.addItem({}, &item);
     }
 }
 
