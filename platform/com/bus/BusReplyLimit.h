@@ -60,19 +60,14 @@ public:
             variant(value);
         } else if constexpr (std::is_convertible_v<const V&, const std::string&>) {
             text(static_cast<const std::string&>(value));
-        } else if constexpr (IsVector<V>::value) {
-            array(value, [this](const auto& element) { add(element); });
-        } else if constexpr (IsMap<V>::value) {
-            array(value, [this](const auto& entry) {
-                align(8);
-                add(entry.first);
-                add(entry.second);
-            });
+        } else if constexpr (IsVector<V>::value || IsMap<V>::value) {
+            array(value);
         } else {
             // sdbus::Struct and std::tuple: aligned to 8, members in order.
             if constexpr (!IsTuple<V>::value)
                 align(8);
-            std::apply([this](const auto&... members) { (add(members), ...); }, static_cast<const AsTuple<V>&>(value));
+            const AsTuple<V>& members = value;
+            addMembers(members, std::make_index_sequence<std::tuple_size_v<AsTuple<V>>>());
         }
     }
 
@@ -145,8 +140,14 @@ private:
             fixed(8);
     }
 
-    template <class Container, class Each>
-    void array(const Container& values, Each each)
+    template <class Tuple, std::size_t... I>
+    void addMembers(const Tuple& members, std::index_sequence<I...>)
+    {
+        (add(std::get<I>(members)), ...);
+    }
+
+    template <class Container>
+    void array(const Container& values)
     {
         fixed(4);
         using Element = typename Container::value_type;
@@ -155,8 +156,15 @@ private:
         else
             align(alignmentOf<Element>());
         const std::size_t start = m_size;
-        for (const auto& value : values)
-            each(value);
+        for (const auto& value : values) {
+            if constexpr (IsMap<Container>::value) {
+                align(8);  // each entry is aligned as a struct
+                add(value.first);
+                add(value.second);
+            } else {
+                add(value);
+            }
+        }
         if (m_size - start > m_arrayLimit)
             m_arrayTooLong = true;
     }
