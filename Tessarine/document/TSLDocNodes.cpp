@@ -32,6 +32,8 @@ constexpr std::int32_t kAllLocations = 2;
 constexpr int kListWithCount = 304;
 // The tree's root item before a site map exists.
 constexpr const char* kNoSiteMapText = "No site map";
+// A folder whose list is larger than the engine can send in one answer.
+constexpr const char* kFolderTooLargeText = "This folder holds too many items to list.";
 
 using viewstructs::FromBus;
 
@@ -264,7 +266,9 @@ bool CTSLDoc::UpdateFileView(IFileTreeControl& tree, const std::string& folderPa
     if (SUCCEEDED(status) && count > 0)
         status = m_pCrandle->call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(folderPath, count); },
                                   children);
-    if (FAILED(status))
+    if (status == E_REPLY_TOO_LARGE)
+        m_ui.MessageBox(kFolderTooLargeText);
+    else if (FAILED(status))
         NoteCallStatus(status);
     if (FAILED(status) || children.empty()) {
         if (rootRequest && (m_nScanStatus == kScanComplete || m_nScanStatus == kSiteMapLoaded)) {

@@ -22,6 +22,8 @@ inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 // The call did not get its answer within the time allowed.
 inline constexpr HRESULT RPC_E_TIMEOUT = static_cast<HRESULT>(0x8001011Fu);
+// The answer is larger than one message on the bus may be; the object still serves.
+inline constexpr HRESULT E_REPLY_TOO_LARGE = static_cast<HRESULT>(0x8007006Fu);
 
 constexpr bool SUCCEEDED(HRESULT status) { return status >= 0; }
 constexpr bool FAILED(HRESULT status) { return status < 0; }

@@ -22,6 +22,7 @@ std::string HResultText(HRESULT status)
         {E_ACCESSDENIED, "Access is denied."},
         {RPC_E_DISCONNECTED, "The object invoked has disconnected from its clients."},
         {RPC_E_TIMEOUT, "This operation returned because the timeout period expired."},
+        {E_REPLY_TOO_LARGE, "The answer is too large to be sent."},
         {kClassNotRegistered, "Class not registered"},
         {static_cast<HRESULT>(0x800401F3u), "Invalid class string"},
     };

@@ -13,10 +13,13 @@
 #include "GraphNodePtrList.h"
 #include "ObjectBytes.h"
 #include "PrivateBus.h"
+#include "com/bus/BusReplyLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <sdbus-c++/sdbus-c++.h>
+
+#include <optional>
 
 namespace {
 
@@ -30,6 +33,10 @@ protected:
         ScannedSite::SetUp();
         if (HasFatalFailure())
             return;
+        // The server the bus starts reads the limit from the environment it inherits.
+        if (const char* limit = replyLimit())
+            limitSetting.emplace("VARLO_BUS_REPLY_LIMIT", limit);
+        bus.emplace();
         std::string message;
         ASSERT_TRUE(RegisterServer(VARLO_CRANDLE_PROGRAM, message)) << message;
         connection = sdbus::createSessionBusConnection();
@@ -47,7 +54,11 @@ protected:
         ASSERT_EQ(bustest::WaitForScanStatus(*client, 3), 3) << "the scan did not complete";
     }
 
-    testsupport::PrivateBus bus;
+    // The size in bytes past which the server refuses an answer; none: the protocol's.
+    virtual const char* replyLimit() const { return nullptr; }
+
+    std::optional<testsupport::ScopedEnv> limitSetting;
+    std::optional<testsupport::PrivateBus> bus;
     std::unique_ptr<sdbus::IConnection> connection;
     std::unique_ptr<CCrandleClient> client;
 };
@@ -73,6 +84,45 @@ TEST_F(ViewsOnBus, TheFolderTreeArrivesOneLevelPerCall)
         };
         EXPECT_EQ(sorted(children), sorted(viewstructs::ToBus(own)));
     }
+}
+
+class ViewsOnBusWithSmallReplies : public ViewsOnBus {
+protected:
+    static constexpr std::size_t kLimit = 400;
+    const char* replyLimit() const override { return "400"; }
+};
+
+TEST_F(ViewsOnBusWithSmallReplies, AFolderTooLargeToSendAnswersItsStatusAndTheServerGoesOnServing)
+{
+    const platform::com::bus::ReplyLimits limits {kLimit, kLimit};
+    int refused = 0;
+    int sent = 0;
+    for (const std::string& folder : SiteFolders()) {
+        SCOPED_TRACE("folder '" + folder + "'");
+        std::vector<tagFileViewInfo> own;
+        ASSERT_EQ(engine.GetTreeBranchChildren(treeKey(folder), 1000, own), S_OK);
+        const bool fits = platform::com::bus::FitsReply(
+            std::tuple<std::int32_t, std::vector<viewstructs::FileViewInfo>>(S_OK, viewstructs::ToBus(own)), limits);
+        std::vector<viewstructs::FileViewInfo> children = {viewstructs::FileViewInfo()};
+        const HRESULT hr =
+            client->call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(treeKey(folder), 1000); }, children);
+        if (fits) {
+            ++sent;
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(children.size(), own.size());
+        } else {
+            ++refused;
+            EXPECT_EQ(hr, E_REPLY_TOO_LARGE);
+            EXPECT_TRUE(children.empty());
+        }
+        // The server still answers every call after a refusal.
+        int status = 0;
+        ASSERT_EQ(client->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status), S_OK);
+        EXPECT_EQ(status, 3);
+    }
+    // The site has folders on both sides of the limit.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(sent, 0);
 }
 
 TEST_F(ViewsOnBus, NodeListsArriveAsOneArrayOfStructs)

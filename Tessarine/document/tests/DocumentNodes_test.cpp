@@ -61,6 +61,30 @@ protected:
     }
 };
 
+// The engine server refuses answers past 800 bytes: the site's top folder lists past that,
+// a folder of two pages does not.
+struct SmallReplies {
+    testsupport::ScopedEnv limit {"VARLO_BUS_REPLY_LIMIT", "800"};
+};
+class DocumentNodesWithSmallReplies : private SmallReplies, public DocumentNodes {};
+
+TEST_F(DocumentNodesWithSmallReplies, AFolderTooLargeToListSaysSoAndTheEngineStaysInUse)
+{
+    loadFixtureMap(environment.root() / "Fixture.vts");
+    MemoryFileTree tree;
+    ASSERT_TRUE(doc.UpdateFileView(tree, "", nullptr));
+    const TreeItem folder = tree.FirstRoot();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(doc.UpdateFileView(tree, site(), folder));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"This folder holds too many items to list."});
+    EXPECT_TRUE(ui.fatal.empty());
+    // The engine is not taken as lost: the next folder lists.
+    EXPECT_TRUE(doc.UpdateFileView(tree, site() + "/news", nullptr));
+    EXPECT_EQ(tree.ChildTexts(nullptr).size(), 3u);
+    EXPECT_EQ(doc.GetCurrentNodeUrl(), "file://" + site() + "/index.html");
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(DocumentNodes, BeforeAMapTheTreeShowsOneRootItemAndAfterLoadingTheStartPageIsSelected)
 {
     ASSERT_TRUE(doc.OnNewDocument());
