@@ -6,6 +6,7 @@
 //
 //   varlo_folder_over_bus_bench [pages]
 
+#include "BenchEngine.h"
 #include "Crandle.h"
 #include "CrandleClient.h"
 #include "Element.h"
@@ -89,17 +90,8 @@ int main(int argc, char** argv)
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir folder;
     const std::string map = (folder.path() / "folder_over_bus_bench.vts").string();
-    {
-        CStartupParms legacy;
-        TStartupParameters params;
-        CSiteManager manager(nullptr, &legacy, &params);
-        BuildOneFolderSite(manager, pages);
-        std::string error;
-        if (FAILED(StoreSiteMapFile(map, manager, error))) {
-            std::fprintf(stderr, "store failed: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!StoreBenchMap(map, [&](CSiteManager& manager) { BuildOneFolderSite(manager, pages); }))
+        return 1;
 
     {
         CCrandle local;
@@ -125,18 +117,10 @@ int main(int argc, char** argv)
     }
 
     testsupport::PrivateBus bus;
-    std::string message;
-    if (!RegisterServer(VARLO_CRANDLE_PROGRAM, message)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    BenchEngineOnBus server(map);
+    if (!server.ok())
         return 1;
-    }
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    CCrandleClient engine(*connection);
-    if (FAILED(engine.status()) || engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(map); }) != S_OK) {
-        std::fprintf(stderr, "the engine server did not load the map\n");
-        return 1;
-    }
+    CCrandleClient& engine = server.engine();
     int children = 0;
     const std::string path = LargestFolder(
         [&](const std::string& p, int& n) {

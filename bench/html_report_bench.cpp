@@ -10,6 +10,7 @@
 // Without a templates folder the program's own (build/bin/template) is used; when that has
 // no report style sheets yet, plain ones that list the rows of their page are written.
 
+#include "BenchEngine.h"
 #include "BenchSiteGraph.h"
 #include "CrandleClient.h"
 #include "EngineRegistration.h"
@@ -62,12 +63,7 @@ int main(int argc, char** argv)
     testsupport::TempDir folder;
     const fs::path reports = folder.path() / "reports";
     const std::string map = (folder.path() / "html_report_bench.vts").string();
-    {
-        CStartupParms legacy;
-        TStartupParameters params;
-        legacy.m_sStartURI = params.start_URI = "http://bench.example/f0/page0.html";
-        legacy.m_sHtmlReportLocation = params.html_report_location = reports.string();
-        CSiteManager manager(nullptr, &legacy, &params);
+    const auto build = [&](CSiteManager& manager) {
         BuildBenchSiteGraph(manager, count);
         // Every 50th page (the graph's images are the last twentieth of its nodes) is broken.
         const std::size_t pages = count - std::max<std::size_t>(1, count / 20);
@@ -81,12 +77,13 @@ int main(int argc, char** argv)
                 node->request_data.SetStatusCode(404);
             }
         }
-        std::string error;
-        if (FAILED(StoreSiteMapFile(map, manager, error))) {
-            std::fprintf(stderr, "store failed: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    };
+    const auto configure = [&](CStartupParms& legacy, TStartupParameters& params) {
+        legacy.m_sStartURI = params.start_URI = "http://bench.example/f0/page0.html";
+        legacy.m_sHtmlReportLocation = params.html_report_location = reports.string();
+    };
+    if (!StoreBenchMap(map, build, configure))
+        return 1;
     if (!fs::exists(fs::path(templates) / "summary.xsl")) {
         std::printf("%s has no report style sheets: plain ones are used\n", templates.c_str());
         templates = (folder.path() / "template").string();
@@ -97,20 +94,15 @@ int main(int argc, char** argv)
     }
 
     testsupport::PrivateBus bus;
-    std::string message;
-    if (!RegisterServer(VARLO_CRANDLE_PROGRAM, message) ||
-        platform::com::RegisterInprocServer(VAREPORTER_LIBRARY) != S_OK ||
+    if (platform::com::RegisterInprocServer(VAREPORTER_LIBRARY) != S_OK ||
         platform::com::RegisterInprocServer(POMVIRA_LIBRARY) != S_OK) {
-        std::fprintf(stderr, "registration failed %s\n", message.c_str());
+        std::fprintf(stderr, "the reporter's registration failed\n");
         return 1;
     }
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    CCrandleClient engine(*connection);
-    if (FAILED(engine.status()) || engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(map); }) != S_OK) {
-        std::fprintf(stderr, "the engine server did not load the map\n");
+    BenchEngineOnBus server(map);
+    if (!server.ok())
         return 1;
-    }
+    CCrandleClient& engine = server.engine();
     void* object = nullptr;
     if (platform::com::CoCreateInstance("VaReporter.Reporter", vareporter::IID_IReporter, &object) != S_OK) {
         std::fprintf(stderr, "the reporter could not be created\n");

@@ -6,6 +6,7 @@
 //
 //   varlo_report_fields_bench [nodes] [rows per batch]
 
+#include "BenchEngine.h"
 #include "BenchSiteGraph.h"
 
 #include "Crandle.h"
@@ -45,17 +46,8 @@ int main(int argc, char** argv)
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir folder;
     const std::string map = (folder.path() / "report_fields_bench.vts").string();
-    {
-        CStartupParms legacy;
-        TStartupParameters params;
-        CSiteManager manager(nullptr, &legacy, &params);
-        BuildBenchSiteGraph(manager, count);
-        std::string error;
-        if (FAILED(StoreSiteMapFile(map, manager, error))) {
-            std::fprintf(stderr, "store failed: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!StoreBenchMap(map, [&](CSiteManager& manager) { BuildBenchSiteGraph(manager, count); }))
+        return 1;
 
     // The same in the bench's own engine object: the cost of building the rows alone.
     {
@@ -76,18 +68,10 @@ int main(int argc, char** argv)
     }
 
     testsupport::PrivateBus bus;
-    std::string message;
-    if (!RegisterServer(VARLO_CRANDLE_PROGRAM, message)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    BenchEngineOnBus server(map);
+    if (!server.ok())
         return 1;
-    }
-    auto connection = sdbus::createSessionBusConnection();
-    connection->enterEventLoopAsync();
-    CCrandleClient engine(*connection);
-    if (FAILED(engine.status()) || engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(map); }) != S_OK) {
-        std::fprintf(stderr, "the engine server did not load the map\n");
-        return 1;
-    }
+    CCrandleClient& engine = server.engine();
 
     HRESULT selected = E_FAIL;
     const double selectSeconds =

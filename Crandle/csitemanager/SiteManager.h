@@ -251,6 +251,8 @@ public:
     int links_left_of() const;
     int busy_expander_count() const;
     int files_done_of() const { return m_nFilesDone.load(); }
+    // The files done over every pass of the scan: the orphan pass counts its own from 0 again.
+    int files_done_in_scan() const { return m_nFilesDoneEarlierPasses.load() + m_nFilesDone.load(); }
     // Why fetches failed and how many were retries, for the scan's report and progress.
     CFetchFailures& fetch_failures() { return m_fetchFailures; }
     const CFetchFailures& fetch_failures() const { return m_fetchFailures; }
@@ -484,7 +486,8 @@ public:
     DateTimeValue scan_start() const;
     DateTimeValue scan_end() const;
     void set_scan_end_now();
-    void reset_files_done() { m_nFilesDone.store(0); }
+    // Called with every worker idle, between the passes of a scan.
+    void reset_files_done() { m_nFilesDoneEarlierPasses += m_nFilesDone.exchange(0); }
 
     // The current local date and time as a date value.
     static DateTimeValue Now();
@@ -530,6 +533,7 @@ public:
     std::vector<std::string> m_spareTexts;
     std::atomic<int> m_nLevelReached {0};
     std::atomic<int> m_nFilesDone {0};
+    std::atomic<int> m_nFilesDoneEarlierPasses {0};
     CFetchFailures m_fetchFailures;
     std::array<std::int32_t, 4> m_nSpare {};
     CFileDownloadThread m_robotsDownload;

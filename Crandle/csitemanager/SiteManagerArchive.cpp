@@ -213,6 +213,7 @@ void CSiteManager::load(CArchive& ar)
         m_scanEnd = fields.scanEnd;
     }
     m_nFilesDone = fields.filesDone;
+    m_nFilesDoneEarlierPasses = 0;
     m_nSpare = fields.spare;
     m_nScanStatus = fields.scanStatus;
     rebuild_site_uris();

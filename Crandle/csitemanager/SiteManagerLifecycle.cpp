@@ -180,6 +180,7 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
     CGraphNode* start = nullptr;
     if (!m_bContinueScan.load()) {
         m_nFilesDone = 0;
+        m_nFilesDoneEarlierPasses = 0;
         m_fetchFailures.clear();
         m_nSpare[0] = 0;
         if (siteKind == kLocalSite) {

@@ -92,6 +92,7 @@ void CSiteManager::refresh(const std::vector<std::string>& urls, CError& error)
 
     if (!pages.empty()) {
         m_nFilesDone = 0;
+        m_nFilesDoneEarlierPasses = 0;
         m_pLinkGraph->clear_unknown_links();
         m_pLinkGraph->m_bQueueLinks = 1;
     }

@@ -67,7 +67,7 @@ bool CScanSession::start(std::string& message, const std::function<bool()>& stop
 CScanSession::Progress CScanSession::progress()
 {
     Progress now;
-    now.filesDone = std::max(0, m_manager->files_done_of() - m_manager->fetch_failures().retries());
+    now.filesDone = std::max(0, m_manager->files_done_in_scan() - m_manager->fetch_failures().retries());
     now.linksLeft = m_manager->links_left_of();
     now.broken = m_engine.log().brokenCount();
     return now;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -115,6 +116,8 @@ TEST_F(VarloScanProgram, TheSampleSiteServedByNginxGivesTheStatusOfItsBrokenLink
     const std::string last = err.substr(err.rfind('\n', err.size() - 2) + 1);
     EXPECT_NE(last.find(" files done, 0 links left, "), std::string::npos) << err;
     EXPECT_TRUE(last.ends_with(" elapsed: completed\n")) << err;
+    // Every page fetched counts, also once the orphan pass has counted its own from 0.
+    EXPECT_GE(std::atoi(last.c_str()), 9) << err;
 }
 
 TEST_F(VarloScanProgram, ExitCodesOfBadArgumentsAndOfALostConnection)
