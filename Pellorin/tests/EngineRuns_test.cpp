@@ -371,9 +371,14 @@ TEST_F(EngineRuns, AScanTheEngineStopsCompletesAnEngineThatEndsEndsTheRunAndStop
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         CScheduleInfo* analysis = AddAnalysis(c.title, site.peer.url("/index.html"));
+        const std::size_t served = site.peer.accessLog().size();
         std::string server, path;
         ASSERT_TRUE(StartNowAndFindEngine(analysis, server, path));
-        std::this_thread::sleep_for(1s);  // a few pages into the scan
+        // A few pages into the scan: the slow server has sent two of them whole.
+        const auto deadline = std::chrono::steady_clock::now() + 30s * testsupport::kPatienceFactor;
+        while (site.peer.accessLog().size() < served + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_GE(site.peer.accessLog().size(), served + 2) << "the scan did not get going";
         {
             auto connection = sdbus::createSessionBusConnection();
             connection->enterEventLoopAsync();
