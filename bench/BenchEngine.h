@@ -1,7 +1,7 @@
 #pragma once
 
-// What the engine benchmarks share: a site map stored from a graph they build, and the engine
-// server on the private bus with that map loaded.
+// What the engine benchmarks share: their timing, a site map stored from a graph they build,
+// and the engine server on the private bus with that map loaded.
 
 #include "CrandleClient.h"
 #include "EngineRegistration.h"
@@ -12,9 +12,19 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+// Wall seconds that `work` takes.
+template <class Work>
+double seconds(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Stores in `path` the graph that `build(manager)` fills; `configure(legacy, params)` may set
 // the scan's parameters first. False, with the reason on stderr, when the store fails.

@@ -37,13 +37,6 @@
 
 namespace {
 
-template <class Work>
-double seconds(Work&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BuildOneFolderSite(CSiteManager& manager, std::size_t pages)
 {

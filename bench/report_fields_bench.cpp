@@ -26,17 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
-
-template <class Work>
-double seconds(Work&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
