@@ -177,6 +177,10 @@ int CLocalSiteBuilder::walk(const std::string& folder, FailedFolders& failed, CE
                             break;
                         }
                     }
+                } else if (directory.is_dangling_link()) {
+                    // A link to nothing is no file of the site: links to it are broken, as a
+                    // server answers 404 for it.
+                    RuntimeTrace(crLightLoop, "build_link_graph_based_on_files: %s links to nothing", path.c_str());
                 } else if (!add_file(path, directory, error)) {
                     result = 0;
                     break;

@@ -102,6 +102,7 @@ void CDirectory::readEntry(const std::string& name)
 {
     m_name = name;
     m_attributes = 0;
+    m_danglingLink = false;
     m_size = 0;
     m_timeCreated = m_timeAccessed = m_timeWritten = 0;
 
@@ -109,9 +110,11 @@ void CDirectory::readEntry(const std::string& name)
     const int folder = dirfd(m_search);
     struct statx status {};
     const unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
-    if (statx(folder, name.c_str(), 0, wanted, &status) != 0 &&
-        statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &status) != 0)
-        return;  // gone since the folder was listed: reported by name only
+    if (statx(folder, name.c_str(), 0, wanted, &status) != 0) {
+        if (statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &status) != 0)
+            return;  // gone since the folder was listed: reported by name only
+        m_danglingLink = S_ISLNK(status.stx_mode);
+    }
 
     m_size = status.stx_size;
     m_timeAccessed = status.stx_atime.tv_sec;

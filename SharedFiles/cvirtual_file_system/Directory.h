@@ -58,6 +58,8 @@ public:
     std::time_t time_written() const { return m_timeWritten; }
     std::uint32_t attributes() const { return m_attributes; }
     int is_directory() const { return (m_attributes & kFolder) != 0 ? 1 : 0; }
+    // True when the entry is a symbolic link to nothing (described by the link itself).
+    bool is_dangling_link() const { return m_danglingLink; }
     // The attribute bits the site map keeps for a file: 1, or 3 when read-only; plus 4 for
     // archive, 8 for hidden and 16 for system.
     int attributes_of() const;
@@ -69,6 +71,7 @@ private:
     void readEntry(const std::string& name);
 
     std::uint32_t m_attributes = 0;
+    bool m_danglingLink = false;
     std::time_t m_timeCreated = 0;
     std::time_t m_timeAccessed = 0;
     std::time_t m_timeWritten = 0;

@@ -218,6 +218,21 @@ TEST_F(LocalSiteBuilderTest, SymbolicLinksNeitherLoopNorLeaveTheSite)
     EXPECT_FALSE(inHierarchy("top"));
 }
 
+TEST_F(LocalSiteBuilderTest, ALinkToNothingIsNoFileOfTheSite)
+{
+    write("index.htm");
+    write("script.js");
+    for (const char* name : {"dangling.js", "dangling.png", "dangling.htm"})
+        fs::create_symlink(std::string("nowhere-") + name, path(name));
+    fs::create_symlink("script.js", path("alias.js"));
+
+    ASSERT_EQ(walk(root()), 1);
+    EXPECT_TRUE(m_failed.empty());
+    // Links to the dangling ones are then broken as links to missing files are.
+    EXPECT_EQ(keys(), (std::set<std::string> {path("index.htm"), path("script.js"), path("alias.js")}));
+    EXPECT_FALSE(inHierarchy("dangling.js"));
+}
+
 TEST_F(LocalSiteBuilderTest, ALinkedSiteFolderIsWalkedAndItsLinksToOtherFoldersOfTheSiteAreNot)
 {
     testsupport::TempDir real;
