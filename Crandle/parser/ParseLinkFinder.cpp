@@ -504,7 +504,8 @@ std::uint32_t CParse::tag_words_of(std::string_view token)
 {
     // In the order of the TagWord bits.
     static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style"};
-    return tag_text::ContainsEachNoCase(token, kWords);
+    static constexpr tag_text::NeedleSet kWordSet {kWords};
+    return kWordSet.FoundIn(token);
 }
 
 void CParse::parsefornameid(std::string_view token, std::uint32_t words)
