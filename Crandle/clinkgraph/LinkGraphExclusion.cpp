@@ -30,7 +30,8 @@ int excludedByPaths(const std::vector<std::string>& excludePaths, const std::str
 
 int CLinkGraph::is_excluded_uri(const CUri* uri)
 {
-    if (!uri)
+    // Most scans exclude nothing: the address is not taken apart then.
+    if (!uri || (m_RobotsTxt.robots_txt_paths().empty() && exclude_paths.empty()))
         return 0;
     const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
     const std::string siteString = m_pSiteManager ? m_pSiteManager->site_string_of() : std::string();

@@ -123,6 +123,10 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s", address.c_str());
     CAssertionNodeList localRules(true);
     const std::unique_ptr<std::string> pageText = prepare_page_rules(localRules, node, parser);
+    // The rules a page's tokens are tested against are settled before its parse; most pages
+    // have none, and the tests are left out for each of their tokens.
+    const bool nodeRules = !node->page_rules().IsEmpty();
+    const bool contentRules = nodeRules || !localRules.IsEmpty();
     const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target.str();
 
     // The links are gathered as the tokens are read and filed together (one hold of the
@@ -243,16 +247,19 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
 
         // A failing rule of the node sends its event, which follows the events of the links
         // before it.
-        if (!node->page_rules().IsEmpty())
+        if (nodeRules)
             file_links();
         if (mode == 3) {
-            test_content_rules(1, parser.token_text(), localRules, node);
+            if (contentRules)
+                test_content_rules(1, parser.token_text(), localRules, node);
             if (pageText)
                 pageText->append(parser.token_text());
             parser.set_title_as_buffer();
-            test_content_rules(2, parser.token_text(), localRules, node);
+            if (contentRules)
+                test_content_rules(2, parser.token_text(), localRules, node);
         } else {
-            test_content_rules(mode, parser.token_text(), localRules, node);
+            if (contentRules)
+                test_content_rules(mode, parser.token_text(), localRules, node);
             if (pageText)
                 pageText->append(parser.token_text());
         }

@@ -293,6 +293,9 @@ bool CRobotsTxt::excludes(std::string_view text, bool caseSensitive) const
 
 bool CRobotsTxt::excludes_uri(const CUri& uri, bool caseSensitive, std::string_view siteString) const
 {
+    // Most sites exclude nothing: the address is not taken apart for an empty list.
+    if (m_robotsTxtPaths.empty())
+        return false;
     const ServerPath site = splitServerPath(siteString);
     const bool onSiteServer = site.host.empty() || uri.host().empty() || sameServer(site, uri);
     std::string target(uri.path());

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -42,6 +43,7 @@ CParse::~CParse()
 void CParse::Init()
 {
     CRuntimeScope scope(kParseScopeCategory, "CParse::Init()");
+    m_bTraceTokenScopes = RuntimeWouldReport(rlDetail, kParseScopeCategory);
     m_file->reset();
     // A worker reuses its parser: the download of the previous document goes now, or it
     // would stay in the work folder for good.
@@ -174,7 +176,9 @@ void CParse::initialize_input_buffer(std::string_view buffer)
 
 void CParse::next(CError& error)
 {
-    CRuntimeScope scope(kParseScopeCategory, "CParse::next()");
+    std::optional<CRuntimeScope> scope;
+    if (m_bTraceTokenScopes)
+        scope.emplace(kParseScopeCategory, "CParse::next()");
     m_value1.Clear();
     m_value2.Clear();
     m_value3.Clear();

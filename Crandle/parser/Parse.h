@@ -213,6 +213,9 @@ private:
     bool m_bPostForm = false;
     std::int32_t m_nScriptLanguage = HAS_JAVASCRIPT;
     bool m_bClosedDown = false;
+    // Whether the scopes of the token steps are traced, asked once a document: a page has
+    // hundreds of tokens.
+    bool m_bTraceTokenScopes = false;
     std::int32_t m_nInputMode = PARSE_HTML;
     IParseOwner* m_pOwner = nullptr;
     std::vector<std::string> m_anchors;

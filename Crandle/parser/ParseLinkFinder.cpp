@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -132,7 +133,9 @@ const ParseScanSettings& CParse::settings() const
 
 bool CParse::read_value(std::string_view fromKeyword, std::int32_t position, CTokenText& into)
 {
-    CRuntimeScope scope(kParseScopeCategory, "CParse::cparse_get_value_of_tag");
+    std::optional<CRuntimeScope> scope;
+    if (m_bTraceTokenScopes)
+        scope.emplace(kParseScopeCategory, "CParse::cparse_get_value_of_tag");
     if (tag_text::ReadAttributeValue(fromKeyword, into.m_sText) != tag_text::ValueStatus::Ok) {
         into.Clear();
         return false;
@@ -504,7 +507,8 @@ std::uint32_t CParse::tag_words_of(std::string_view token)
 {
     // In the order of the TagWord bits.
     static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style"};
-    return tag_text::ContainsEachNoCase(token, kWords);
+    static constexpr tag_text::NeedleSet kWordSet {kWords};
+    return kWordSet.FoundIn(token);
 }
 
 void CParse::parsefornameid(std::string_view token, std::uint32_t words)

@@ -5,6 +5,7 @@
 #include "UrlText.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tag_text {
 
@@ -34,29 +35,27 @@ bool IsControl(char c)
 
 }  // namespace
 
-std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
+std::uint32_t NeedleSet::FoundIn(std::string_view text) const
 {
-    // The letters that start a needle: most bytes of a tag start none, and are passed over
-    // with one test.
-    const std::size_t count = std::min<std::size_t>(lowerNeedles.size(), 32);
-    std::uint32_t firstLetters = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        firstLetters |= 1u << (lowerNeedles[i][0] - 'a');
-    const std::uint32_t wanted = count == 32 ? ~0u : (1u << count) - 1;
+    // Most bytes of a tag start no needle, and are passed over with one table look-up.
     std::uint32_t found = 0;
-    for (std::size_t at = 0; at < text.size() && found != wanted; ++at) {
-        // An ASCII letter of either case, folded to 0..25; anything else falls outside.
-        const unsigned letter = static_cast<unsigned char>(text[at] | 0x20) - unsigned{'a'};
-        if (letter >= 26 || (firstLetters & (1u << letter)) == 0)
+    for (std::size_t at = 0; at < text.size() && found != m_all; ++at) {
+        std::uint32_t candidates = m_starting[static_cast<unsigned char>(text[at])] & ~found;
+        if (candidates == 0)
             continue;
         const std::string_view rest = text.substr(at);
-        for (std::size_t i = 0; i < count; ++i) {
-            if ((found & (1u << i)) == 0 && static_cast<unsigned>(lowerNeedles[i][0] - 'a') == letter &&
-                StartsWithNoCase(rest, lowerNeedles[i]))
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const int i = std::countr_zero(candidates);
+            if (StartsWithNoCase(rest, m_needles[static_cast<std::size_t>(i)]))
                 found |= 1u << i;
         }
     }
     return found;
+}
+
+std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
+{
+    return NeedleSet(lowerNeedles).FoundIn(text);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

@@ -5,6 +5,7 @@
 // past its end. Case is folded for ASCII letters only. Scheme, prefix and "=" tests come
 // from the common helpers (UrlText.h, LinkText.h, LinkAttribute.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,9 +26,32 @@ inline char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Which of the lower-case needles, each beginning with a letter, the text holds in any case,
-// found in one pass: bit i of the answer is set when it holds lowerNeedles[i] (at most 32).
-// UTL::FindNoCase answers for one but copies both texts; this one runs on every tag.
+// Lower-case needles, each beginning with a letter (at most 32), looked for in many texts:
+// the table of the needles each byte may start, in either case, is made once.
+class NeedleSet {
+public:
+    constexpr explicit NeedleSet(std::span<const std::string_view> lowerNeedles)
+        : m_needles(lowerNeedles.first(std::min<std::size_t>(lowerNeedles.size(), 32)))
+    {
+        for (std::size_t i = 0; i < m_needles.size(); ++i) {
+            const char first = m_needles[i][0];
+            m_starting[static_cast<unsigned char>(first)] |= 1u << i;
+            m_starting[static_cast<unsigned char>(first - 'a' + 'A')] |= 1u << i;
+        }
+        m_all = m_needles.size() == 32 ? ~0u : (1u << m_needles.size()) - 1;
+    }
+
+    // Which needles the text holds in any case, found in one pass: bit i is set when it holds
+    // needle i.
+    std::uint32_t FoundIn(std::string_view text) const;
+
+private:
+    std::span<const std::string_view> m_needles;
+    std::uint32_t m_starting[256] {};
+    std::uint32_t m_all = 0;
+};
+
+// The same for needles used once. UTL::FindNoCase answers for one but copies both texts.
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 void LowerInPlace(std::string& text);

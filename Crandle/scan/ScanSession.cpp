@@ -7,6 +7,8 @@
 #include "SiteManager.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -41,13 +43,18 @@ bool CScanSession::start(std::string& message, const std::function<bool()>& stop
     {
         std::jthread watch;
         if (stopRequested) {
+            // The wait between looks ends as soon as the start is over, so that the start is
+            // not held up by the watch's poll step.
             watch = std::jthread([this, &stopRequested](std::stop_token done) {
+                std::mutex mutex;
+                std::condition_variable_any wake;
+                std::unique_lock lock(mutex);
                 while (!done.stop_requested()) {
                     if (stopRequested()) {
                         m_manager->cancel_scan();
                         return;
                     }
-                    std::this_thread::sleep_for(kPollStep);
+                    wake.wait_for(lock, done, kPollStep, [] { return false; });
                 }
             });
         }

@@ -1,5 +1,6 @@
 #include "Md5.h"
 
+#include <bit>
 #include <cstring>
 #include <istream>
 #include <iostream>
@@ -174,15 +175,21 @@ static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c
 
 void MD5::transform(const unsigned char block[64])
 {
+    // The block's words are little-endian: on such a machine they are the bytes as they lie.
     std::uint32_t words[16];
-    for (int i = 0; i < 16; ++i)
-        words[i] = static_cast<std::uint32_t>(block[i * 4]) | (static_cast<std::uint32_t>(block[i * 4 + 1]) << 8) |
-                   (static_cast<std::uint32_t>(block[i * 4 + 2]) << 16) |
-                   (static_cast<std::uint32_t>(block[i * 4 + 3]) << 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words, block, sizeof words);
+    } else {
+        for (int i = 0; i < 16; ++i)
+            words[i] = static_cast<std::uint32_t>(block[i * 4]) | (static_cast<std::uint32_t>(block[i * 4 + 1]) << 8) |
+                       (static_cast<std::uint32_t>(block[i * 4 + 2]) << 16) |
+                       (static_cast<std::uint32_t>(block[i * 4 + 3]) << 24);
+    }
 
+    // The selections (x ? y : z, z ? x : y) in three operations instead of four.
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    md5Round<0>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); });
-    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (z & x) | (~z & y); });
+    md5Round<0>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); });
+    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); });
     md5Round<2>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
     md5Round<3>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); });
     m_state[0] += a;

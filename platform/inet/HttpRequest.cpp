@@ -105,6 +105,7 @@ Status HttpRequest::send(std::string_view headers, std::string_view body)
     } else if (m_method == "GET" && body.empty()) {
         set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
     } else {
+        m_transfer->noteOwnOptions();
         if (m_method != "POST")
             set(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_method.c_str()));
         if (m_method == "POST" || !body.empty()) {

@@ -132,12 +132,12 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     abort();
     if (!m_easy || !m_multi || m_wakeFd < 0)
         return fail(Status::Failed, "the transfer handles could not be created");
-    curl_easy_reset(m_easy);
     curl_slist_free_all(m_optionList);
     m_optionList = nullptr;
     m_stop = false;
     m_kind = kind;
     m_upload = upload;
+    m_plainRequest = false;
     m_done = false;
     m_result = Status::Ok;
     m_activity = 0;
@@ -160,6 +160,26 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
 
     if (!connection.session())
         return fail(Status::InvalidState, "the connection has no session");
+    const bool proxied = kind == TransferKind::Http && connection.session()->usesProxyFor(connection.host());
+    const bool trustAll = connection.acceptsUntrustedCertificates();
+    const HandleSetup setup {connection.session().get(), proxied, trustAll, connection.acceptsOtherNames()};
+    // A plain HTTP request after one that ended on the same session with the same settings
+    // finds the handle set up as this one needs it: only the address changes. Resetting the
+    // handle and setting its options again costs more than the request itself on a fast
+    // server. Requests with credentials, traced headers or an upload always start afresh.
+    const bool keepSetup = m_setupKept && setup == m_lastSetup && kind == TransferKind::Http && !upload &&
+                           !m_keepSentHeaders && !connection.hasCredentials();
+    m_setupKept = false;
+    m_lastSetup = setup;
+    if (keepSetup) {
+        m_answerServerChallenge = false;
+        m_answerProxyChallenge = false;
+        if (curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str()) != CURLE_OK)
+            return fail(Status::Failed, "a transfer option was refused");
+        m_plainRequest = true;
+        return Status::Ok;
+    }
+    curl_easy_reset(m_easy);
     // The easy handle leaves the previous session's share first: taking the new session may
     // free the old one, whose lock functions the share would call while detaching.
     curl_easy_setopt(m_easy, CURLOPT_SHARE, nullptr);
@@ -203,7 +223,6 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
 
     // The proxy is chosen here alone: environment variables are never consulted. FTP always
     // goes direct, since its commands cannot pass through an HTTP proxy.
-    const bool proxied = kind == TransferKind::Http && m_session->usesProxyFor(connection.host());
     set(curl_easy_setopt(h, CURLOPT_NOPROXY, ""));
     if (proxied) {
         set(curl_easy_setopt(h, CURLOPT_PROXY, settings.proxy.address.c_str()));
@@ -217,7 +236,6 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
         set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
     }
 
-    const bool trustAll = connection.acceptsUntrustedCertificates();
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, trustAll ? 0L : 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, trustAll || connection.acceptsOtherNames() ? 0L : 2L));
     if (!settings.caFile.empty())
@@ -235,6 +253,8 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
         set(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L));
     if (!ok)
         return fail(Status::Failed, "a transfer option was refused");
+    m_plainRequest = kind == TransferKind::Http && !upload && !m_verbose && !connection.hasCredentials() &&
+                     !m_answerProxyChallenge;
     return Status::Ok;
 }
 
@@ -393,6 +413,9 @@ void Transfer::collectEnd()
                                                 : statusFromCurl(code);
         if (m_stop)
             m_result = Status::Stopped;
+        // The next request may keep the handle's setup only after a plain one that ended
+        // well: an abandoned or failed transfer leaves state that a reset clears.
+        m_setupKept = m_plainRequest && m_result == Status::Ok && !m_readPaused;
         return;
     }
 }

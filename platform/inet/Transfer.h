@@ -48,6 +48,10 @@ public:
     void keepSentHeaders(bool keep) { m_keepSentHeaders = keep; }
     // Takes an option list (headers, FTP commands) that must live as long as the transfer.
     void keepList(curl_slist* list);
+    // Tells that the caller set options beyond the request headers, the HTTP version and the
+    // GET or HEAD method, which every request sets anew: the next prepare() sets the handle
+    // up afresh.
+    void noteOwnOptions() { m_plainRequest = false; }
 
     Status start();
     // Drives the transfer until the response headers are complete (HTTP) or it ended.
@@ -112,6 +116,18 @@ private:
     std::shared_ptr<Session> m_session;  // keeps the share handle alive while attached
     std::atomic<bool> m_stop{false};
     curl_slist* m_optionList = nullptr;
+
+    // What the handle's options were set up for, beyond the address.
+    struct HandleSetup {
+        const Session* session = nullptr;
+        bool proxied = false;
+        bool trustAll = false;
+        bool otherNames = false;
+        bool operator==(const HandleSetup&) const = default;
+    };
+    HandleSetup m_lastSetup;
+    bool m_plainRequest = false;  // this transfer's options are the setup's and a plain request's
+    bool m_setupKept = false;     // the last transfer was plain and ended well
 
     TransferKind m_kind = TransferKind::Http;
     bool m_upload = false;

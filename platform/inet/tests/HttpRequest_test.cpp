@@ -298,6 +298,71 @@ TEST_F(HttpRequestTest, SuccessiveRequestsReuseOneConnection)
     EXPECT_EQ(sent[2].header("Connection"), "Keep-Alive");
 }
 
+// A worker that traces no headers keeps its handle set up between plain requests; whatever
+// came before, each request goes out as asked, with nothing of an earlier one.
+TEST_F(HttpRequestTest, RequestsInAnyOrderGoOutAsAskedOnAKeptHandle)
+{
+    HttpRequest worker;
+    worker.keepSentHeaders(false);
+    const Connection withUser(session, Scheme::Http, "127.0.0.1", peer.port(), "user", "secret");
+    const struct {
+        const char* method;
+        const char* target;
+        const Connection* via;
+        std::string sent;      // the body sent
+        std::string answer;    // the body expected
+        int status;
+        bool abandon = false;  // the body is left unread after its first piece
+        bool routed = true;    // false: the peer answers without recording the request
+    } steps[] = {
+        {"GET", "/text", &connection, "", "hello world", 200},
+        {"HEAD", "/text", &connection, "", "", 200},
+        {"GET", "/text", &connection, "", "hello world", 200},
+        {"GET", "/status/404", &connection, "", "", 404},
+        {"POST", "/echo", &connection, "a=1", "a=1", 200},
+        {"GET", "/text", &connection, "", "hello world", 200},
+        {"DELETE", "/text", &connection, "", "", 0, false, false},
+        {"GET", "/text", &connection, "", "hello world", 200},
+        {"GET", "/endless", &connection, "", "", 200, true},
+        {"HEAD", "/text", &connection, "", "", 200},
+        {"GET", "/auth", &withUser, "", "welcome", 200},
+        {"GET", "/auth", &connection, "", "", 401},
+        {"GET", "/text", &connection, "", "hello world", 200},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.method) + " " + step.target);
+        const std::size_t before = peer.requests().size();
+        ASSERT_EQ(worker.open(*step.via, step.method, step.target), Status::Ok);
+        ASSERT_EQ(worker.send({}, step.sent), Status::Ok);
+        if (!step.routed) {
+            EXPECT_EQ(peer.requests().size(), before);
+            std::string body;
+            ASSERT_EQ(readBody(worker, body), Status::Ok);
+            continue;
+        }
+        EXPECT_EQ(worker.statusCode(), step.status);
+        // The last request the server saw is this step's (a challenge answered comes after
+        // the one it answered).
+        ASSERT_GT(peer.requests().size(), before);
+        const auto seen = peer.requests().back();
+        EXPECT_EQ(seen.method, step.method);
+        EXPECT_EQ(seen.target, step.target);
+        EXPECT_EQ(seen.body, step.sent);
+        EXPECT_EQ(seen.hasHeader("Authorization"), step.via == &withUser);
+        if (step.abandon) {
+            char piece[16];
+            std::size_t got = 0;
+            ASSERT_EQ(worker.read(piece, sizeof piece, got), Status::Ok);
+            continue;
+        }
+        std::string body;
+        ASSERT_EQ(readBody(worker, body), Status::Ok);
+        if (step.status == 200) {
+            EXPECT_EQ(body, step.answer);
+        }
+    }
+}
+
 TEST_F(HttpRequestTest, ServerCredentialsAnswerTheChallengeAndAreNotTraced)
 {
     std::string body;
