@@ -68,7 +68,7 @@ std::uint32_t CookieContextOf(const CGraphNode* node)
     const CUri* uri = node->element.uri();
     if (!uri)
         return 0;
-    return uri->newCookieState != 0 ? uri->newCookieState : uri->cookieState;
+    return uri->newCookieState() != 0 ? uri->newCookieState() : uri->cookieState;
 }
 
 std::string FolderOf(const std::string& address)

@@ -40,7 +40,7 @@ std::uint32_t cookie_context_of(const CGraphNode* page)
     const CUri* uri = page ? page->element.m_pURI.get() : nullptr;
     if (!uri)
         return 0;
-    return uri->newCookieState != 0 ? uri->newCookieState : uri->cookieState;
+    return uri->newCookieState() != 0 ? uri->newCookieState() : uri->cookieState;
 }
 
 // How many of a page's inbound anchored links a new link into it compares its texts with.

@@ -146,10 +146,10 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 
 }  // namespace
 
-std::string_view NodeOwnKeyText(const CGraphNode& node)
+const std::string* NodeOwnKeyText(const CGraphNode& node)
 {
     const CUri* uri = node.element.m_pURI.get();
-    return uri ? std::string_view(uri->normalized()) : std::string_view();
+    return uri ? &uri->normalized() : nullptr;
 }
 
 bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const

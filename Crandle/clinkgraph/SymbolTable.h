@@ -1,8 +1,8 @@
 #pragma once
 
-// The link graph's table of nodes by key. An entry is one block: the key (a view) and the
+// The link graph's table of nodes by key. An entry is one block of 16 bytes: the key and the
 // node. A node is nearly always filed under the key its own address keeps (its URI's key);
-// then the view is of that text and the entry holds no copy. Any other key (an alias's old
+// then the key refers to that text and the entry holds no copy. Any other key (an alias's old
 // address, a key filed before its node takes the new address) is copied right behind the
 // entry, in the same block. So a node's address must not change while the node is in the
 // table: it changes between extract and insert, which file the entry again. A flat hash index
@@ -22,12 +22,14 @@
 #include "KeyTextSort.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,14 +38,53 @@
 
 class CGraphNode;
 
-// The key text the node's own address keeps; empty when it has none.
-std::string_view NodeOwnKeyText(const CGraphNode& node);
+// The key text the node's own address keeps; null when it has no address.
+const std::string* NodeOwnKeyText(const CGraphNode& node);
+
+// An entry's key in one word: the key text of the node's own address (a std::string the
+// node's URI keeps), or, with the low bit set, a copy behind the entry (its size, then its
+// bytes). Reads as a std::string_view.
+class SymbolKey {
+public:
+    explicit SymbolKey(const std::string* own) : m_word(reinterpret_cast<std::uintptr_t>(own)) {}
+    // copy: the size as a std::uint32_t, then the bytes; at least 2-aligned.
+    static SymbolKey copied(const char* copy)
+    {
+        SymbolKey key(nullptr);
+        key.m_word = reinterpret_cast<std::uintptr_t>(copy) | 1U;
+        return key;
+    }
+
+    std::string_view view() const
+    {
+        if ((m_word & 1U) == 0)
+            return *reinterpret_cast<const std::string*>(m_word);
+        const char* copy = reinterpret_cast<const char*>(m_word & ~std::uintptr_t {1});
+        std::uint32_t size = 0;
+        std::memcpy(&size, copy, sizeof size);
+        return std::string_view(copy + sizeof size, size);
+    }
+    operator std::string_view() const { return view(); }  // NOLINT: a key reads as its text
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+    friend bool operator==(const SymbolKey& a, std::string_view b) { return a.view() == b; }
+    friend auto operator<=>(const SymbolKey& a, std::string_view b) { return a.view() <=> b; }
+    template <class Stream>
+    friend auto operator<<(Stream& out, const SymbolKey& key) -> decltype(out << std::string_view())
+    {
+        return out << key.view();
+    }
+
+private:
+    std::uintptr_t m_word;
+};
 
 class CSymbolTable {
 public:
     using key_type = std::string_view;
     using mapped_type = std::unique_ptr<CGraphNode>;
-    using value_type = std::pair<const std::string_view, mapped_type>;
+    using value_type = std::pair<const SymbolKey, mapped_type>;
     using size_type = std::size_t;
 
 private:
@@ -213,15 +254,19 @@ private:
     static EntryPtr makeEntry(std::string_view key, mapped_type mapped)
     {
         if (mapped && !key.empty()) {
-            const std::string_view own = NodeOwnKeyText(*mapped);
-            if (own == key)
-                return EntryPtr(::new (::operator new(sizeof(Entry))) Entry(own, std::move(mapped)));
+            const std::string* own = NodeOwnKeyText(*mapped);
+            if (own && *own == key)
+                return EntryPtr(::new (::operator new(sizeof(Entry))) Entry(SymbolKey(own), std::move(mapped)));
         }
-        void* block = ::operator new(sizeof(Entry) + key.size());
-        char* text = static_cast<char*>(block) + sizeof(Entry);
+        const auto size = static_cast<std::uint32_t>(key.size());
+        if (size != key.size())
+            throw std::length_error("a key too long for the symbol table");
+        void* block = ::operator new(sizeof(Entry) + sizeof size + key.size());
+        char* copy = static_cast<char*>(block) + sizeof(Entry);
+        std::memcpy(copy, &size, sizeof size);
         if (!key.empty())
-            std::memcpy(text, key.data(), key.size());
-        return EntryPtr(::new (block) Entry(std::string_view(text, key.size()), std::move(mapped)));
+            std::memcpy(copy + sizeof size, key.data(), key.size());
+        return EntryPtr(::new (block) Entry(SymbolKey::copied(copy), std::move(mapped)));
     }
 
     Entry* add(std::string_view key, mapped_type mapped)
@@ -245,7 +290,8 @@ private:
             ++m_nOrderMade;
         }
         const bool last = m_bOrderValid &&
-                          (wasEmpty || (!m_order.empty() && m_order.back() != nullptr && m_order.back()->first < added->first));
+                          (wasEmpty || (!m_order.empty() && m_order.back() != nullptr &&
+                                        m_order.back()->first.view() < added->first.view()));
         if (!last) {
             dropOrder();
             return;
@@ -265,7 +311,7 @@ private:
         } else {
             dropOrder();
         }
-        return m_index.erase(entry->first);
+        return m_index.erase(entry->first.view());
     }
 
     // The order made, when it is not: every entry by key.
@@ -276,7 +322,7 @@ private:
         m_order.clear();
         m_order.reserve(m_index.size());
         m_index.for_each([this](Entry* entry) { m_order.push_back(entry); });
-        SortByKeyText(m_order, [](const Entry* entry) { return entry->first; });
+        SortByKeyText(m_order, [](const Entry* entry) { return entry->first.view(); });
         m_bOrderValid = true;
         m_nErased = 0;
         ++m_nOrderMade;
@@ -323,7 +369,7 @@ private:
             compactOrder();
             next = static_cast<std::size_t>(
                 std::upper_bound(m_order.begin(), m_order.end(), entry->first,
-                                 [](std::string_view key, const Entry* e) { return key < e->first; }) -
+                                 [](std::string_view key, const Entry* e) { return key < e->first.view(); }) -
                 m_order.begin());
         }
         const iterator moved = settle(next);

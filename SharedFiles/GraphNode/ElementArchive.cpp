@@ -87,9 +87,9 @@ void CElement::store(CArchive& ar)
                 full += m_pURI->fragment();
             }
         }
-        const std::uint32_t newState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
+        const std::uint32_t newState = m_pURI->newCookieState() != 0 ? m_pURI->newCookieState() : m_pURI->cookieState;
         ar << m_pURI->original() << full << std::int32_t{m_pURI->lowerCase ? 1 : 0} << m_pURI->cookieState
-           << m_pURI->responseCookieSet << newState;
+           << m_pURI->responseCookieSet() << newState;
     } else {
         ar << std::string();
     }

@@ -58,7 +58,7 @@ void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cook
     if (m_pURI) {
         // A link parsed again is requested in the state its last response left.
         if (cookieState == 0)
-            cookieState = m_pURI->newCookieState != 0 ? m_pURI->newCookieState : m_pURI->cookieState;
+            cookieState = m_pURI->newCookieState() != 0 ? m_pURI->newCookieState() : m_pURI->cookieState;
         m_pURI.reset();
     }
 

@@ -639,7 +639,7 @@ std::unique_ptr<CUri> CVFile::followRedirect(CUri& uri, CError& error, int metho
     }
     ++m_nRedirectCount;
     error.clear();
-    const std::uint32_t cookieState = uri.newCookieState != 0 ? uri.newCookieState : uri.cookieState;
+    const std::uint32_t cookieState = uri.newCookieState() != 0 ? uri.newCookieState() : uri.cookieState;
 
     // Nothing is read from an address a web site cannot send its visitors to (file:,
     // javascript:, data:, ...), and the redirect is no good link.

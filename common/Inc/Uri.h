@@ -144,12 +144,17 @@ public:
     // The segments of a path with parameters (none when the path alone gives them).
     const std::vector<UriSegment>& segments() const;
 
-    std::uint32_t kind = kUriKindNone;
-    std::int32_t validity = 0;  // 0 invalid; 1 or 2 valid
+    // The set of cookies the last response carried and the cookie state it left (0 when
+    // none was taken).
+    std::uint32_t responseCookieSet() const;
+    std::uint32_t newCookieState() const;
+
     std::uint32_t cookieState = 0;
-    std::uint32_t responseCookieSet = 0;
-    std::uint32_t newCookieState = 0;
-    bool lowerCase = false;    // case-insensitive site
+    // Bit fields, as are the flags below, so that an address object (one for each node of a
+    // site map) stays at 80 bytes.
+    std::uint32_t kind : 4 = kUriKindNone;  // a UriKind
+    std::int32_t validity : 3 = 0;          // 0 invalid; 1 or 2 valid
+    bool lowerCase : 1 = false;             // case-insensitive site
 
 protected:
     // The parts an object keeps. Each is a slice of the text (most addresses of a site:
@@ -191,10 +196,9 @@ protected:
     std::vector<UriParamMap>& editQueryParams();
     const std::vector<UriParamMap>* queryParamsIfAny() const;
 
-    // The flags below are single bits, so that an address object (one for each node of a
-    // site map) stays at 96 bytes. buildText flags of the key besides kUriLowerPath (the file
-    // class leaves out scheme and authority).
-    std::uint8_t m_keyFlags = 0;
+    // buildText flags of the key besides kUriLowerPath (the file class leaves out scheme and
+    // authority).
+    std::uint8_t m_keyFlags : 7 = 0;
     FileNameRule m_fileNameRule = kFileNameDotted;
     // The segments are the texts between the slashes of path (none has parameters), and
     // none are kept.
@@ -207,20 +211,26 @@ protected:
 private:
     bool m_keyIsText : 1 = false;  // the key is the text itself
     bool m_hasSessionId : 1 = false;
+    // The last response's cookie numbers are kept in the side block; else the set is 0 and
+    // the new state 0, or cookieState when m_newStateIsState.
+    bool m_cookiesInSide : 1 = false;
+    bool m_newStateIsState : 1 = false;
     struct Side;
     struct Slice {
         std::uint16_t at = 0;
         std::uint16_t size = 0;
     };
     Side& side();
+    // Keeps a response's cookie numbers (takeCookies, setCookieContext).
+    void keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState);
     // Splits a path with parameters into segments; returns the path rebuilt from them
     // (empty when it stays as it is).
     std::string parsePath(std::string_view path);
     void splitAuthority(std::string_view& user, std::string_view& host, std::string_view& port) const;
 
+    Slice m_parts[kPartCount];
     std::string m_text;            // fullOriginal
     std::unique_ptr<Side> m_side;  // what the slices cannot hold; mostly none
-    Slice m_parts[kPartCount];
 };
 
 // The schemes without rules of their own.

@@ -152,8 +152,8 @@ TEST_F(ElementArchive, RoundTripKeepsFieldsUriTextsAndMetaOrder)
     EXPECT_EQ(b.normalized(), a.normalized());
     EXPECT_TRUE(b.lowerCase);
     EXPECT_EQ(b.cookieState, 7u);
-    EXPECT_EQ(b.responseCookieSet, 8u);
-    EXPECT_EQ(b.newCookieState, 9u);
+    EXPECT_EQ(b.responseCookieSet(), 8u);
+    EXPECT_EQ(b.newCookieState(), 9u);
 
     std::vector<std::string> names;
     for (auto position = loaded.first_meta_position(); position;)
@@ -169,7 +169,7 @@ TEST_F(ElementArchive, WriterPutsTheCookieStateWhereNoNewStateIsKnown)
     load(store(source), loaded);
     ASSERT_NE(loaded.uri(), nullptr);
     EXPECT_EQ(loaded.uri()->cookieState, 5u);
-    EXPECT_EQ(loaded.uri()->newCookieState, 5u);
+    EXPECT_EQ(loaded.uri()->newCookieState(), 5u);
 }
 
 TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
@@ -426,7 +426,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(uri.normalized(), layout.lowerCase ? "http://127.0.0.1:8080/site/page.htm"
                                                            : "http://127.0.0.1:8080/site/Page.htm");
                 EXPECT_EQ(uri.cookieState, layout.cookies ? 7u : 0u);
-                EXPECT_EQ(uri.newCookieState, layout.cookies ? 9u : 0u);
+                EXPECT_EQ(uri.newCookieState(), layout.cookies ? 9u : 0u);
             }
         }
     }

@@ -426,7 +426,7 @@ TEST_F(VFileHttpTest, ManagedCookiesTravelThroughTheUri)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("Cookie"), "visit=7");
     EXPECT_NE(store->taken.find("Set-Cookie: session=abc123"), std::string::npos);
-    EXPECT_EQ(uri->newCookieState, 2u);
+    EXPECT_EQ(uri->newCookieState(), 2u);
 
     // The header texts for traces keep no cookie values.
     EXPECT_EQ(file.raw_headers_of(true).find("visit=7"), std::string::npos);

@@ -114,7 +114,11 @@ struct CUri::Side {
     };
     Side() = default;
     Side(const Side& other)
-        : key(other.key), extra(other.extra), more(other.more ? std::make_unique<More>(*other.more) : nullptr)
+        : key(other.key),
+          extra(other.extra),
+          more(other.more ? std::make_unique<More>(*other.more) : nullptr),
+          responseCookieSet(other.responseCookieSet),
+          newCookieState(other.newCookieState)
     {
     }
     More& theMore()
@@ -128,7 +132,12 @@ struct CUri::Side {
     std::string key;    // when it is not the text itself
     std::string extra;  // parts that are no slice of the text (a fragment), each ended by a NUL
     std::unique_ptr<More> more;
+    // The last response's cookie numbers, where the object's bits cannot tell them.
+    std::uint32_t responseCookieSet = 0;
+    std::uint32_t newCookieState = 0;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(CUri) == 80, "an address object is kept for every node of a site map");
 
 CUri::CUri(bool lowerCaseSite, std::uint32_t kindNumber) : kind(kindNumber), lowerCase(lowerCaseSite) {}
 
@@ -140,11 +149,9 @@ CUri::CUri(std::string_view text, std::string_view fullText, bool lowerCaseSite,
 }
 
 CUri::CUri(const CUri& other)
-    : kind(other.kind),
+    : cookieState(other.cookieState),
+      kind(other.kind),
       validity(other.validity),
-      cookieState(other.cookieState),
-      responseCookieSet(other.responseCookieSet),
-      newCookieState(other.newCookieState),
       lowerCase(other.lowerCase),
       m_keyFlags(other.m_keyFlags),
       m_fileNameRule(other.m_fileNameRule),
@@ -153,6 +160,8 @@ CUri::CUri(const CUri& other)
       m_defaultPortDropped(other.m_defaultPortDropped),
       m_keyIsText(other.m_keyIsText),
       m_hasSessionId(other.m_hasSessionId),
+      m_cookiesInSide(other.m_cookiesInSide),
+      m_newStateIsState(other.m_newStateIsState),
       m_text(other.m_text),
       m_side(other.m_side ? std::make_unique<Side>(*other.m_side) : nullptr)
 {
@@ -898,8 +907,7 @@ bool CUri::getFileName(char* buffer, std::uint32_t* size) const
 void CUri::setCookieContext(std::uint32_t state, std::uint32_t responseSet, std::uint32_t newState)
 {
     cookieState = state;
-    responseCookieSet = responseSet;
-    newCookieState = newState;
+    keepCookieNumbers(responseSet, newState);
     rebuildKey();
 }
 
@@ -910,9 +918,41 @@ std::uint32_t CUri::takeCookies(const std::string& responseHeaderText)
     if (store) {
         intake = store->takeCookies(responseHeaderText, *this, cookieState);
     }
-    responseCookieSet = intake.responseCookieSet;
-    newCookieState = intake.newCookieState;
-    return newCookieState;
+    keepCookieNumbers(intake.responseCookieSet, intake.newCookieState);
+    return intake.newCookieState;
+}
+
+void CUri::keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState)
+{
+    // A response without cookies leaves the set 0 and the state as it was: no side block.
+    const bool plain = responseSet == 0 && (newState == 0 || newState == cookieState);
+    if (plain) {
+        if (m_cookiesInSide) {
+            m_side->responseCookieSet = 0;
+            m_side->newCookieState = 0;
+        }
+        m_cookiesInSide = false;
+        m_newStateIsState = newState != 0;
+        return;
+    }
+    Side& own = side();
+    own.responseCookieSet = responseSet;
+    own.newCookieState = newState;
+    m_cookiesInSide = true;
+    m_newStateIsState = false;
+}
+
+std::uint32_t CUri::responseCookieSet() const
+{
+    return m_cookiesInSide ? m_side->responseCookieSet : 0;
+}
+
+std::uint32_t CUri::newCookieState() const
+{
+    if (m_cookiesInSide) {
+        return m_side->newCookieState;
+    }
+    return m_newStateIsState ? cookieState : 0;
 }
 
 void CUri::cookieHeader(std::string& out) const

@@ -398,8 +398,8 @@ TEST(UriObject, CookieOperationsGoThroughTheInstalledStore)
     http->cookieHeader(header);
     EXPECT_EQ(header, "Cookie: a=1");
     EXPECT_EQ(http->takeCookies("Set-Cookie: a=1"), 8u);
-    EXPECT_EQ(http->responseCookieSet, 7u);
-    EXPECT_EQ(http->newCookieState, 8u);
+    EXPECT_EQ(http->responseCookieSet(), 7u);
+    EXPECT_EQ(http->newCookieState(), 8u);
     EXPECT_FALSE(http->isSecure());  // the store's secure cookie does not upgrade http
     EXPECT_TRUE(https->isSecure());
     EXPECT_FALSE(ftp->isSecure());
@@ -425,11 +425,41 @@ TEST(UriObject, CloneIsTheSameAddressWithTheSameCookieNumbers)
         EXPECT_EQ(copy->fragment(), uri->fragment());
         EXPECT_EQ(copy->lowerCase, uri->lowerCase);
         EXPECT_EQ(copy->cookieState, uri->cookieState);
-        EXPECT_EQ(copy->responseCookieSet, uri->responseCookieSet);
-        EXPECT_EQ(copy->newCookieState, uri->newCookieState);
+        EXPECT_EQ(copy->responseCookieSet(), uri->responseCookieSet());
+        EXPECT_EQ(copy->newCookieState(), uri->newCookieState());
     }
     EXPECT_EQ(absolute->clone()->original(), absolute->original());
     EXPECT_EQ(relative->clone()->original(), relative->original());
+}
+
+// The numbers a response leaves are kept in the object's bits when they say "nothing new"
+// and in its side block otherwise; each combination reads back as given, through a copy,
+// and after the next response's numbers replace it.
+TEST(UriObject, CookieNumbersReadBackAsGiven)
+{
+    struct Row {
+        std::uint32_t state, responseSet, newState;
+    };
+    const Row rows[] = {
+        {0, 0, 0}, {5, 0, 0}, {5, 0, 5}, {0, 0, 7}, {5, 0, 9}, {5, 7, 5}, {5, 7, 8}, {0, 7, 0}, {0xFFFFFFFFu, 1, 0xFFFFFFFEu},
+    };
+    for (const char* text : {"http://h/a.htm", "http://h/a.htm?b=1&a=2#F", "ftp://h/f.zip"}) {
+        const auto uri = createURIObject(text);
+        ASSERT_NE(uri, nullptr);
+        const std::string key = uri->normalized();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(text) + " " + std::to_string(row.state) + " " + std::to_string(row.responseSet) + " " +
+                         std::to_string(row.newState));
+            uri->setCookieContext(row.state, row.responseSet, row.newState);
+            const auto copy = uri->clone();
+            for (const CUri* read : {uri.get(), copy.get()}) {
+                EXPECT_EQ(read->cookieState, row.state);
+                EXPECT_EQ(read->responseCookieSet(), row.responseSet);
+                EXPECT_EQ(read->newCookieState(), row.newState);
+                EXPECT_EQ(read->normalized(), key);
+            }
+        }
+    }
 }
 
 TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
@@ -469,7 +499,7 @@ TEST(UriObject, CloneCopiesEveryPartAndTheClassOfEachKind)
         for (const unsigned flags : {0u, unsigned(kUriWithFragment | kUriFragmentCase), unsigned(kUriNoPathParams | kUriLowerPath)})
             EXPECT_EQ(b.buildText(flags), a.buildText(flags));
         EXPECT_EQ(b.cookieState, 4u);
-        EXPECT_EQ(b.newCookieState, 6u);
+        EXPECT_EQ(b.newCookieState(), 6u);
         EXPECT_TRUE(a.equals(b, 0));
     }
     // Changes made after parsing travel with the copy: the agent's encoding of a space, a
