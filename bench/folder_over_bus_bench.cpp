@@ -2,7 +2,7 @@
 // folder, loaded by the engine server on a private bus, whose folder is listed by the File
 // View's call (GetTreeBranchChildren) first in the bench's own engine object, then through
 // the bus. Prints each listing's seconds and status, and whether the server still answers
-// after it. An answer larger than the bus carries comes back as E_REPLY_TOO_LARGE.
+// after it. An answer larger than one bus message travels in a sealed memory file.
 //
 //   varlo_folder_over_bus_bench [pages]
 
