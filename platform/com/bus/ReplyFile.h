@@ -11,6 +11,7 @@
 #include <sdbus-c++/Error.h>
 #include <sdbus-c++/Types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,9 @@ constexpr std::size_t MinimumSize()
 // (a file descriptor, a variant of a type the engine never answers in one) or past the limit.
 class ReplyFileWriter {
 public:
+    // expectedSize: room made at once (the answer's size on the wire is close).
+    explicit ReplyFileWriter(std::size_t expectedSize = 0) { m_bytes.reserve(std::min(expectedSize, kReplyFileLimit)); }
+
     const std::string& bytes() const { return m_bytes; }
 
     template <class T>

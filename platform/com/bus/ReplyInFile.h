@@ -43,10 +43,15 @@ void ThrowReplyInFile(sdbus::IObject& object, const char* method, const std::str
 template <class Results>
 Results AnswerGuarded(sdbus::IObject& object, const char* method, Results&& results)
 {
-    if (FitsReply(results, CurrentReplyLimits()))
+    const ReplyLimits& limits = CurrentReplyLimits();
+    WireSize size(limits.array);
+    size.add(results);
+    if (!size.arrayTooLong() && size.size() <= limits.message)
         return std::forward<Results>(results);
-    {
-        ReplyFileWriter writer;
+    // The file form is about as long as the message (no padding or closing NULs, a little
+    // more for variants): an answer far past the file's limit is refused before it is copied.
+    if (size.size() <= kReplyFileLimit + kReplyFileLimit / 4) {
+        ReplyFileWriter writer(size.size());
         if (writer.add(results))
             ThrowReplyInFile(object, method, writer.bytes());
     }
