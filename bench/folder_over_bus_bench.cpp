@@ -2,9 +2,11 @@
 // folder, loaded by the engine server on a private bus, whose folder is listed by the File
 // View's call (GetTreeBranchChildren) first in the bench's own engine object, then through
 // the bus. Prints each listing's seconds and status, and whether the server still answers
-// after it. An answer larger than the bus carries comes back as E_REPLY_TOO_LARGE.
+// after it. An answer larger than one bus message travels in a sealed memory file.
 //
-//   varlo_folder_over_bus_bench [pages]
+//   varlo_folder_over_bus_bench [pages [map]]
+//
+// With a map path the map is written there and kept (to open it in the desktop).
 
 #include "BenchEngine.h"
 #include "Crandle.h"
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
     const std::size_t pages = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     testsupport::IsolatedEnvironment environment;
     testsupport::TempDir folder;
-    const std::string map = (folder.path() / "folder_over_bus_bench.vts").string();
+    const std::string map = argc > 2 ? argv[2] : (folder.path() / "folder_over_bus_bench.vts").string();
     if (!StoreBenchMap(map, [&](CSiteManager& manager) { BuildOneFolderSite(manager, pages); }))
         return 1;
 

@@ -92,37 +92,35 @@ protected:
     const char* replyLimit() const override { return "400"; }
 };
 
-TEST_F(ViewsOnBusWithSmallReplies, AFolderTooLargeToSendAnswersItsStatusAndTheServerGoesOnServing)
+TEST_F(ViewsOnBusWithSmallReplies, AFolderTooLargeForOneMessageArrivesWholeBesideItAndTheServerGoesOnServing)
 {
     const platform::com::bus::ReplyLimits limits {kLimit, kLimit};
-    int refused = 0;
-    int sent = 0;
+    int beside = 0;
+    int inMessage = 0;
     for (const std::string& folder : SiteFolders()) {
         SCOPED_TRACE("folder '" + folder + "'");
         std::vector<tagFileViewInfo> own;
         ASSERT_EQ(engine.GetTreeBranchChildren(treeKey(folder), 1000, own), S_OK);
         const bool fits = platform::com::bus::FitsReply(
             std::tuple<std::int32_t, std::vector<viewstructs::FileViewInfo>>(S_OK, viewstructs::ToBus(own)), limits);
+        ++(fits ? inMessage : beside);
         std::vector<viewstructs::FileViewInfo> children = {viewstructs::FileViewInfo()};
-        const HRESULT hr =
-            client->call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(treeKey(folder), 1000); }, children);
-        if (fits) {
-            ++sent;
-            EXPECT_EQ(hr, S_OK);
-            EXPECT_EQ(children.size(), own.size());
-        } else {
-            ++refused;
-            EXPECT_EQ(hr, E_REPLY_TOO_LARGE);
-            EXPECT_TRUE(children.empty());
-        }
-        // The server still answers every call after a refusal.
+        ASSERT_EQ(
+            client->call([&](CCrandleProxy& e) { return e.GetTreeBranchChildren(treeKey(folder), 1000); }, children),
+            S_OK);
+        auto sorted = [](auto structs) {
+            std::sort(structs.begin(), structs.end());
+            return structs;
+        };
+        EXPECT_EQ(sorted(children), sorted(viewstructs::ToBus(own)));
+        // The server still answers ordinary calls in between.
         int status = 0;
         ASSERT_EQ(client->call([](CCrandleProxy& e) { return e.GetScanStatus(); }, status), S_OK);
         EXPECT_EQ(status, 3);
     }
     // The site has folders on both sides of the limit.
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(sent, 0);
+    EXPECT_GT(beside, 0);
+    EXPECT_GT(inMessage, 0);
 }
 
 TEST_F(ViewsOnBus, NodeListsArriveAsOneArrayOfStructs)

@@ -68,17 +68,23 @@ struct SmallReplies {
 };
 class DocumentNodesWithSmallReplies : private SmallReplies, public DocumentNodes {};
 
-TEST_F(DocumentNodesWithSmallReplies, AFolderTooLargeToListSaysSoAndTheEngineStaysInUse)
+TEST_F(DocumentNodesWithSmallReplies, AFolderTooLargeForOneBusMessageListsWholeAndTheEngineStaysInUse)
 {
     loadFixtureMap(environment.root() / "Fixture.vts");
     MemoryFileTree tree;
     ASSERT_TRUE(doc.UpdateFileView(tree, "", nullptr));
     const TreeItem folder = tree.FirstRoot();
     ASSERT_NE(folder, nullptr);
+    // The site's top folder passes 800 bytes on the bus: its list travels beside the message.
     EXPECT_TRUE(doc.UpdateFileView(tree, site(), folder));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"This folder holds too many items to list."});
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
     EXPECT_TRUE(ui.fatal.empty());
-    // The engine is not taken as lost: the next folder lists.
+    std::vector<std::string> folders;
+    for (TreeItem child = tree.FirstChild(folder); child; child = tree.NextSibling(child))
+        if (tree.GetData(child)->m_bFolder)
+            folders.push_back(tree.GetText(child));
+    EXPECT_EQ(folders, (std::vector<std::string>{"frames", "img", "news", "private", "products"}));
+    // The next folder lists as well.
     EXPECT_TRUE(doc.UpdateFileView(tree, site() + "/news", nullptr));
     EXPECT_EQ(tree.ChildTexts(nullptr).size(), 3u);
     EXPECT_EQ(doc.GetCurrentNodeUrl(), "file://" + site() + "/index.html");

@@ -3,9 +3,10 @@
 // The size a server's answer may have on the bus. A message longer than the protocol allows
 // (128 MiB, an array's contents 64 MiB) is not refused by the sending library: the bus
 // daemon reads its header, finds the connection corrupt and drops it, and the server is
-// gone for every client. The generated adaptors therefore pass each method's results
-// through GuardReply, which measures them as the wire will carry them and answers
-// E_REPLY_TOO_LARGE in their place when they would not fit, so the server stays on the bus.
+// gone for every client. The generated adaptors therefore measure each method's results as
+// the wire will carry them (FitsReply) and send those that would not fit beside the message
+// (ReplyInFile.h), or answer E_REPLY_TOO_LARGE in their place (GuardReply), so the server
+// stays on the bus.
 //
 // VARLO_BUS_REPLY_LIMIT (bytes) lowers both limits, for tests that show the refusal with a
 // small answer.
