@@ -8,24 +8,136 @@
 #include <stdexcept>
 #include <utility>
 
-static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 72);
+static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 64);
 
-CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name)
+CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name, std::string_view url,
+                                                   CVirtualHierarchyItem* parent, bool wholeKey)
 {
-    const bool ownName = name != lastSegmentOf(key);
-    if (key.size() > kLengthMask || name.size() > kLengthMask)
-        throw std::length_error("folder hierarchy key or name too long");
-    const std::uint32_t nameLength = static_cast<std::uint32_t>(name.size());
-    const std::size_t nameBytes = ownName ? sizeof nameLength + name.size() : 0;
-    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + key.size() + nameBytes);
-    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(key.size()) | (ownName ? kOwnName : 0));
-    char* text = reinterpret_cast<char*>(item + 1);
-    std::memcpy(text, key.data(), key.size());
-    if (ownName) {
-        std::memcpy(text + key.size(), &nameLength, sizeof nameLength);
-        std::memcpy(text + key.size() + sizeof nameLength, name.data(), name.size());
+    std::string_view own = key;
+    if (parent && !wholeKey) {
+        const std::size_t start = parent->keyLength();
+        if (start <= key.size() && parent->compareWithKey(key.substr(0, start)) == 0)
+            own = key.substr(start);
     }
+    std::uint32_t form = kOwnUrl;
+    if (url.empty()) {
+        form = kNoUrl;
+    } else if (url.ends_with(key)) {
+        const std::string_view head = url.substr(0, url.size() - key.size());
+        for (std::uint32_t i = 0; i < std::size(kUrlHeads); ++i) {
+            if (kUrlHeads[i] == head) {
+                form = kFirstHead + i;
+                break;
+            }
+        }
+    }
+    const bool ownName = name != lastSegmentOf(key);
+    if (own.size() > kLengthMask || name.size() > kLengthMask || url.size() > kLengthMask)
+        throw std::length_error("folder hierarchy key, name or url too long");
+    const std::size_t nameBytes = ownName ? sizeof(std::uint32_t) + name.size() : 0;
+    const std::size_t urlBytes = form == kOwnUrl ? sizeof(std::uint32_t) + url.size() : 0;
+    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + own.size() + nameBytes + urlBytes);
+    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(own.size()) | (ownName ? kOwnName : 0) |
+                                                   (own.size() == key.size() ? kWholeKey : 0) | (form << kUrlShift));
+    item->m_parent = parent;
+    char* text = reinterpret_cast<char*>(item + 1);
+    std::memcpy(text, own.data(), own.size());
+    text += own.size();
+    const auto append = [&text](std::string_view part) {
+        const auto length = static_cast<std::uint32_t>(part.size());
+        std::memcpy(text, &length, sizeof length);
+        std::memcpy(text + sizeof length, part.data(), part.size());
+        text += sizeof length + part.size();
+    };
+    if (ownName)
+        append(name);
+    if (form == kOwnUrl)
+        append(url);
     return item;
+}
+
+std::size_t CVirtualHierarchyItem::keyLength() const
+{
+    std::size_t length = 0;
+    const CVirtualHierarchyItem* item = this;
+    for (;; item = item->m_parent) {
+        length += item->ownText().size();
+        if (item->wholeKey())
+            return length;
+    }
+}
+
+std::string CVirtualHierarchyItem::key() const
+{
+    std::string key(keyLength(), '\0');
+    std::size_t end = key.size();
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        const std::string_view own = item->ownText();
+        end -= own.size();
+        std::memcpy(key.data() + end, own.data(), own.size());
+        if (item->wholeKey())
+            return key;
+    }
+}
+
+int CVirtualHierarchyItem::compareWithKey(std::string_view text) const
+{
+    // The parts are compared from the last one up; the first difference in the text is the
+    // one found last.
+    const std::size_t length = keyLength();
+    const std::size_t common = std::min(length, text.size());
+    std::size_t end = length;
+    int order = 0;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        const std::string_view own = item->ownText();
+        const std::size_t start = end - own.size();
+        if (start < common) {
+            if (const int c = std::memcmp(text.data() + start, own.data(), std::min(end, common) - start); c != 0)
+                order = c;
+        }
+        if (item->wholeKey())
+            break;
+        end = start;
+    }
+    if (order != 0)
+        return order;
+    return text.size() < length ? -1 : text.size() > length ? 1 : 0;
+}
+
+std::string_view CVirtualHierarchyItem::textAfterOwn(bool url) const
+{
+    const std::string_view own = ownText();
+    const char* text = own.data() + own.size();
+    std::uint32_t length = 0;
+    std::memcpy(&length, text, sizeof length);
+    if (url && (m_textLength & kOwnName)) {
+        text += sizeof length + length;
+        std::memcpy(&length, text, sizeof length);
+    }
+    return {text + sizeof length, length};
+}
+
+std::string CVirtualHierarchyItem::name() const
+{
+    if (m_textLength & kOwnName)
+        return std::string(textAfterOwn(false));
+    // A text with a "/" holds the key's last segment.
+    const std::string_view own = ownText();
+    if (own.find('/') != std::string_view::npos)
+        return std::string(lastSegmentOf(own));
+    return std::string(lastSegmentOf(key()));
+}
+
+std::string CVirtualHierarchyItem::url() const
+{
+    const std::uint32_t form = urlHead();
+    if (form == kNoUrl)
+        return {};
+    if (form == kOwnUrl)
+        return std::string(textAfterOwn(true));
+    std::string url(kUrlHeads[form - kFirstHead]);
+    url += key();
+    return url;
 }
 
 void CVirtualHierarchyItem::destroy(CVirtualHierarchyItem* item)
@@ -41,54 +153,43 @@ CVirtualHierarchy::~CVirtualHierarchy()
 
 CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key)
 {
-    auto found = m_items.find(key);
+    auto found = m_items.find(key, KeyOrder{});
     return found == m_items.end() ? nullptr : &*found;
 }
 
 const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) const
 {
-    auto found = m_items.find(key);
+    auto found = m_items.find(key, KeyOrder{});
     return found == m_items.end() ? nullptr : &*found;
 }
 
-void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string url, CVirtualHierarchyItem* parent)
+void CVirtualHierarchy::link(CVirtualHierarchyItem& item)
 {
-    const std::string_view key = item.key();
-    if (std::string_view(url).ends_with(key)) {
-        item.m_keyLength |= CVirtualHierarchyItem::kUrlEndsWithKey;
-        url.resize(url.size() - key.size());
-    }
-    if (url.empty()) {
-        item.m_urlHead = &CVirtualHierarchyItem::noText();
-    } else if (m_lastUrlHead && *m_lastUrlHead == url) {
-        item.m_urlHead = m_lastUrlHead;
+    CVirtualHierarchyItem* parent = item.m_parent;
+    if (!parent)
+        return;
+    if (CVirtualHierarchyItem* first = parent->m_firstChild) {
+        CVirtualHierarchyItem* last = first->m_prevSibling;
+        last->m_nextSibling = &item;
+        item.m_prevSibling = last;
+        first->m_prevSibling = &item;
     } else {
-        item.m_urlHead = &*m_urlHeads.insert(std::move(url)).first;
-        m_lastUrlHead = item.m_urlHead;
+        parent->m_firstChild = &item;
+        item.m_prevSibling = &item;
+        m_folders.emplace(parent->key(), parent);
     }
-    if (parent) {
-        item.m_parent = parent;
-        if (CVirtualHierarchyItem* first = parent->m_firstChild) {
-            CVirtualHierarchyItem* last = first->m_prevSibling;
-            last->m_nextSibling = &item;
-            item.m_prevSibling = last;
-            first->m_prevSibling = &item;
-        } else {
-            parent->m_firstChild = &item;
-            item.m_prevSibling = &item;
-            m_folders.emplace(parent->key(), parent);
-        }
-        ++parent->m_childCount;
-    }
+    ++parent->m_childCount;
 }
 
-CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string name, std::string url,
+CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string_view name, std::string_view url,
                                                 CVirtualHierarchyItem* parent)
 {
     // Callers store only keys that are absent.
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name);
-    m_items.insert_unique(*item);
-    fill(*item, std::move(url), parent);
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name, url, parent, url.empty());
+    ItemSet::insert_commit_data place;
+    m_items.insert_unique_check(key, KeyOrder{}, place);
+    m_items.insert_unique_commit(*item, place);
+    link(*item);
     return *item;
 }
 
@@ -152,22 +253,21 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
     // One search of the key tree finds both whether the key is new and where it goes; the
     // parent folder nearly always exists and is found in the folder index.
     ItemSet::insert_commit_data place;
-    if (!m_items.insert_unique_check(std::string_view(prepared.key), place).second)
+    if (!m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{}, place).second)
         return false;
     const std::size_t countBefore = m_items.size();
     CVirtualHierarchyItem* parent = parentFor(prepared.key);
     if (prepared.folderName)
         prepared.name = folderNameOf(prepared.key);
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(prepared.key, prepared.name);
-    if (m_items.size() == countBefore) {
-        m_items.insert_unique_commit(*item, place);
-    } else if (!m_items.insert_unique(*item).second) {
-        // New folders moved the place found; a folder cannot take the item's own key, as
-        // every folder key made for it is shorter.
-        CVirtualHierarchyItem::destroy(item);
+    // New folders moved the place found; a folder cannot take the item's own key, as every
+    // folder key made for it is shorter.
+    if (m_items.size() != countBefore && !m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{}, place).second)
         return false;
-    }
-    fill(*item, std::move(prepared.url), parent);
+    // An item without url keeps its whole key: it is a folder, or becomes one.
+    CVirtualHierarchyItem* item =
+        CVirtualHierarchyItem::make(prepared.key, prepared.name, prepared.url, parent, prepared.url.empty());
+    m_items.insert_unique_commit(*item, place);
+    link(*item);
     return true;
 }
 
@@ -202,23 +302,24 @@ void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
 
 void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
 {
-    // The item is unlinked from the folder that holds it, whatever its key says now.
-    unlink(top);
     std::vector<CVirtualHierarchyItem*> doomed{&top};
     for (std::size_t i = 0; i < doomed.size(); ++i) {
         for (CVirtualHierarchyItem* child = doomed[i]->m_firstChild; child; child = child->m_nextSibling)
             doomed.push_back(child);
     }
+    // A key is put together from the item's folders, so every key is read before the first
+    // item goes.
     for (CVirtualHierarchyItem* item : doomed) {
+        m_folders.erase(item->key());
         if (m_bEnumerating && m_enumFolder == item) {
             m_bEnumerating = false;
             m_enumFolder = nullptr;
         }
     }
-    for (CVirtualHierarchyItem* item : doomed) {
-        m_folders.erase(item->key());
+    // The item is unlinked from the folder that holds it, whatever its key says now.
+    unlink(top);
+    for (CVirtualHierarchyItem* item : doomed)
         m_items.erase_and_dispose(m_items.iterator_to(*item), &CVirtualHierarchyItem::destroy);
-    }
 }
 
 bool CVirtualHierarchy::removeItem(std::string_view itemName, const HierarchyUri* uri)
