@@ -3,21 +3,34 @@
 
 #include "VirtualHierarchy.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 64);
+static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 56);
+
+namespace {
+// The bytes of an item's fields before its text.
+constexpr std::size_t kFieldBytes =
+    sizeof(CVirtualHierarchyItem) - sizeof(void*) + sizeof(std::uint32_t);
+}  // namespace
 
 CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name, std::string_view url,
                                                    CVirtualHierarchyItem* parent, bool wholeKey)
 {
     std::string_view own = key;
+    bool slash = false;
     if (parent && !wholeKey) {
         const std::size_t start = parent->keyLength();
-        if (start <= key.size() && parent->compareWithKey(key.substr(0, start)) == 0)
+        if (start <= key.size() && parent->compareWithKey(key.substr(0, start)) == 0) {
             own = key.substr(start);
+            slash = own.starts_with('/');
+            if (slash)
+                own.remove_prefix(1);
+        }
     }
     std::uint32_t form = kOwnUrl;
     if (url.empty()) {
@@ -32,15 +45,17 @@ CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::st
         }
     }
     const bool ownName = name != lastSegmentOf(key);
-    if (own.size() > kLengthMask || name.size() > kLengthMask || url.size() > kLengthMask)
+    if (key.size() > kLengthMask || name.size() > kLengthMask || url.size() > kLengthMask)
         throw std::length_error("folder hierarchy key, name or url too long");
     const std::size_t nameBytes = ownName ? sizeof(std::uint32_t) + name.size() : 0;
     const std::size_t urlBytes = form == kOwnUrl ? sizeof(std::uint32_t) + url.size() : 0;
-    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + own.size() + nameBytes + urlBytes);
+    void* block = ::operator new(std::max(sizeof(CVirtualHierarchyItem), kFieldBytes + own.size() + nameBytes + urlBytes));
     auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(own.size()) | (ownName ? kOwnName : 0) |
-                                                   (own.size() == key.size() ? kWholeKey : 0) | (form << kUrlShift));
+                                                   (own.size() == key.size() ? kWholeKey : 0) | (slash ? kSlash : 0) |
+                                                   (form << kUrlShift));
     item->m_parent = parent;
-    char* text = reinterpret_cast<char*>(item + 1);
+    char* text = const_cast<char*>(item->textStart());
+    assert(text == static_cast<char*>(block) + kFieldBytes);
     std::memcpy(text, own.data(), own.size());
     text += own.size();
     const auto append = [&text](std::string_view part) {
@@ -59,9 +74,8 @@ CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::st
 std::size_t CVirtualHierarchyItem::keyLength() const
 {
     std::size_t length = 0;
-    const CVirtualHierarchyItem* item = this;
-    for (;; item = item->m_parent) {
-        length += item->ownText().size();
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        length += item->ownKeyLength();
         if (item->wholeKey())
             return length;
     }
@@ -75,6 +89,8 @@ std::string CVirtualHierarchyItem::key() const
         const std::string_view own = item->ownText();
         end -= own.size();
         std::memcpy(key.data() + end, own.data(), own.size());
+        if (item->m_textLength & kSlash)
+            key[--end] = '/';
         if (item->wholeKey())
             return key;
     }
@@ -86,18 +102,23 @@ int CVirtualHierarchyItem::compareWithKey(std::string_view text) const
     // one found last.
     const std::size_t length = keyLength();
     const std::size_t common = std::min(length, text.size());
-    std::size_t end = length;
     int order = 0;
-    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
-        const std::string_view own = item->ownText();
-        const std::size_t start = end - own.size();
+    // Compares the key's bytes from start on with the text's bytes there.
+    const auto comparePart = [&](std::size_t start, const char* bytes, std::size_t count) {
         if (start < common) {
-            if (const int c = std::memcmp(text.data() + start, own.data(), std::min(end, common) - start); c != 0)
+            if (const int c = std::memcmp(text.data() + start, bytes, std::min(count, common - start)); c != 0)
                 order = c;
         }
+    };
+    std::size_t end = length;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        const std::string_view own = item->ownText();
+        end -= own.size();
+        comparePart(end, own.data(), own.size());
+        if (item->m_textLength & kSlash)
+            comparePart(--end, "/", 1);
         if (item->wholeKey())
             break;
-        end = start;
     }
     if (order != 0)
         return order;
@@ -121,9 +142,9 @@ std::string CVirtualHierarchyItem::name() const
 {
     if (m_textLength & kOwnName)
         return std::string(textAfterOwn(false));
-    // A text with a "/" holds the key's last segment.
+    // A text with a "/", or after one, holds the key's last segment.
     const std::string_view own = ownText();
-    if (own.find('/') != std::string_view::npos)
+    if ((m_textLength & kSlash) || own.find('/') != std::string_view::npos)
         return std::string(lastSegmentOf(own));
     return std::string(lastSegmentOf(key()));
 }
@@ -163,22 +184,32 @@ const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) con
     return found == m_items.end() ? nullptr : &*found;
 }
 
+CVirtualHierarchy::ChildIterator CVirtualHierarchy::firstChildOf(const CVirtualHierarchyItem& item) const
+{
+    if (!item.hasChildren())
+        return {};
+    const auto children = m_children.find(&item);
+    return children == m_children.end() ? ChildIterator() : ChildIterator(children->second.first);
+}
+
 void CVirtualHierarchy::link(CVirtualHierarchyItem& item)
 {
     CVirtualHierarchyItem* parent = item.m_parent;
     if (!parent)
         return;
-    if (CVirtualHierarchyItem* first = parent->m_firstChild) {
+    Children& children = m_children[parent];
+    if (CVirtualHierarchyItem* first = children.first) {
         CVirtualHierarchyItem* last = first->m_prevSibling;
         last->m_nextSibling = &item;
         item.m_prevSibling = last;
         first->m_prevSibling = &item;
     } else {
-        parent->m_firstChild = &item;
+        children.first = &item;
         item.m_prevSibling = &item;
+        parent->m_textLength |= CVirtualHierarchyItem::kHasChildren;
         m_folders.emplace(parent->key(), parent);
     }
-    ++parent->m_childCount;
+    ++children.count;
 }
 
 CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string_view name, std::string_view url,
@@ -285,17 +316,20 @@ void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
     if (m_bEnumerating && m_enumFolder == parent && m_cursor == ChildIterator(&item))
         ++m_cursor;
     // The first child's previous sibling is the last child.
-    CVirtualHierarchyItem* first = parent->m_firstChild;
+    const auto children = m_children.find(parent);
+    CVirtualHierarchyItem* first = children->second.first;
     if (&item == first)
-        parent->m_firstChild = item.m_nextSibling;
+        children->second.first = item.m_nextSibling;
     else
         item.m_prevSibling->m_nextSibling = item.m_nextSibling;
     if (item.m_nextSibling)
         item.m_nextSibling->m_prevSibling = item.m_prevSibling;
     else if (&item != first)
         first->m_prevSibling = item.m_prevSibling;
-    --parent->m_childCount;
-    item.m_parent = nullptr;
+    if (--children->second.count == 0) {
+        m_children.erase(children);
+        parent->m_textLength &= ~CVirtualHierarchyItem::kHasChildren;
+    }
     item.m_prevSibling = nullptr;
     item.m_nextSibling = nullptr;
 }
@@ -304,13 +338,15 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
 {
     std::vector<CVirtualHierarchyItem*> doomed{&top};
     for (std::size_t i = 0; i < doomed.size(); ++i) {
-        for (CVirtualHierarchyItem* child = doomed[i]->m_firstChild; child; child = child->m_nextSibling)
-            doomed.push_back(child);
+        for (ChildIterator child = firstChildOf(*doomed[i]); child != ChildIterator(); ++child)
+            doomed.push_back(const_cast<CVirtualHierarchyItem*>(*child));
     }
     // A key is put together from the item's folders, so every key is read before the first
     // item goes.
     for (CVirtualHierarchyItem* item : doomed) {
         m_folders.erase(item->key());
+        if (item != &top)
+            m_children.erase(item);
         if (m_bEnumerating && m_enumFolder == item) {
             m_bEnumerating = false;
             m_enumFolder = nullptr;
@@ -318,6 +354,7 @@ void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
     }
     // The item is unlinked from the folder that holds it, whatever its key says now.
     unlink(top);
+    m_children.erase(&top);
     for (CVirtualHierarchyItem* item : doomed)
         m_items.erase_and_dispose(m_items.iterator_to(*item), &CVirtualHierarchyItem::destroy);
 }
@@ -356,7 +393,8 @@ int CVirtualHierarchy::countChildren(std::string_view itemName, const HierarchyU
     const CVirtualHierarchyItem* item = lookup(key);
     if (!item)
         return -1;
-    return static_cast<int>(item->childCount());
+    const auto children = m_children.find(item);
+    return children == m_children.end() ? 0 : static_cast<int>(children->second.count);
 }
 
 bool CVirtualHierarchy::beginChildren(const TextOrResource& folderKey)
@@ -365,7 +403,7 @@ bool CVirtualHierarchy::beginChildren(const TextOrResource& folderKey)
     if (!folder || !folder->hasChildren())
         return false;
     m_enumFolder = folder;
-    m_cursor = folder->firstChild();
+    m_cursor = firstChildOf(*folder);
     m_end = CVirtualHierarchyItem::endOfChildren();
     m_bEnumerating = true;
     return true;
@@ -394,7 +432,7 @@ bool CVirtualHierarchy::childRange(const TextOrResource& folderKey, ChildIterato
     const CVirtualHierarchyItem* folder = lookup(folderKey.text());
     if (!folder)
         return false;
-    first = folder->firstChild();
+    first = firstChildOf(*folder);
     end = CVirtualHierarchyItem::endOfChildren();
     return true;
 }
@@ -408,7 +446,7 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
     if (!top)
         return;
     // Depth first in children order, with an explicit stack of open folders.
-    std::vector<std::pair<ChildIterator, ChildIterator>> open{{top->firstChild(), CVirtualHierarchyItem::endOfChildren()}};
+    std::vector<std::pair<ChildIterator, ChildIterator>> open{{firstChildOf(*top), CVirtualHierarchyItem::endOfChildren()}};
     while (!open.empty()) {
         auto& [next, end] = open.back();
         if (next == end) {
@@ -419,6 +457,6 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
         if (child->hasUrl())
             urls.push_back(child->url());
         else if (recursive && child->hasChildren())
-            open.emplace_back(child->firstChild(), CVirtualHierarchyItem::endOfChildren());
+            open.emplace_back(firstChildOf(*child), CVirtualHierarchyItem::endOfChildren());
     }
 }

@@ -142,6 +142,7 @@ private:
                                  CVirtualHierarchyItem* parent);
     // Links a new item among its parent's children.
     void link(CVirtualHierarchyItem& item);
+    ChildIterator firstChildOf(const CVirtualHierarchyItem& item) const;
     void eraseSubtree(CVirtualHierarchyItem& item);
     void unlink(CVirtualHierarchyItem& item);
 
@@ -149,6 +150,12 @@ private:
     // The items that have children, by key: a new item finds its folder here without a
     // second search of the key tree. Few next to the pages.
     std::unordered_map<std::string, CVirtualHierarchyItem*> m_folders;
+    // The first child and the number of children of each item that has children.
+    struct Children {
+        CVirtualHierarchyItem* first = nullptr;
+        std::uint32_t count = 0;
+    };
+    std::unordered_map<const CVirtualHierarchyItem*, Children> m_children;
     bool m_bCaseSensitive = false;
     std::string m_rootKey;
 

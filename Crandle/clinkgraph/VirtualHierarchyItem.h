@@ -11,8 +11,10 @@
 // The url nearly always ends with the key after one of a few common heads ("http:/" +
 // "/host/dir/page.html"); the name, nearly always the key's last segment, is taken from the
 // key. Any other name, then any other url, follows the text (each its length, then its text).
-// The item itself is 64 bytes, so that a page's item and a text of up to 16 characters take
-// one 80-byte block of the allocator.
+// A page's text leaves out the "/" between its folder's key and its own part. The first and
+// the number of children are kept by the hierarchy for the few items that have children.
+// The text follows the item's 52 bytes of fields directly, so that a page's item and a text
+// of up to 12 characters take one 64-byte block of the allocator.
 
 #include <boost/intrusive/set_hook.hpp>
 
@@ -66,20 +68,20 @@ public:
     std::string key() const;
     // The name shown in the folder tree.
     std::string name() const;
-    bool hasChildren() const { return m_firstChild != nullptr; }
-    std::size_t childCount() const { return m_childCount; }
-    ChildIterator firstChild() const { return ChildIterator(m_firstChild); }
+    bool hasChildren() const { return (m_textLength & kHasChildren) != 0; }
     static ChildIterator endOfChildren() { return ChildIterator(); }
 
 private:
     friend class CVirtualHierarchy;
 
-    // The text's length, three marks and the url's form share one word: texts are shorter
-    // than 64 MiB.
-    static constexpr std::uint32_t kOwnName = 1u << 31;   // the name follows the text
-    static constexpr std::uint32_t kWholeKey = 1u << 30;  // the text is the whole key
-    static constexpr unsigned kUrlShift = 26;
-    static constexpr std::uint32_t kUrlMask = 15u << kUrlShift;
+    // The text's length, four marks and the url's form share one word: texts are shorter
+    // than 32 MiB.
+    static constexpr std::uint32_t kOwnName = 1u << 31;      // the name follows the text
+    static constexpr std::uint32_t kWholeKey = 1u << 30;     // the text is the whole key
+    static constexpr std::uint32_t kSlash = 1u << 29;        // a "/" comes before the text
+    static constexpr std::uint32_t kHasChildren = 1u << 28;  // the item holds children
+    static constexpr unsigned kUrlShift = 25;
+    static constexpr std::uint32_t kUrlMask = 7u << kUrlShift;
     static constexpr std::uint32_t kLengthMask = (1u << kUrlShift) - 1;
     // The url's form: none, the key after one of the common heads, or its own text after the
     // name.
@@ -94,9 +96,12 @@ private:
         const std::size_t slash = key.rfind('/');
         return slash == std::string_view::npos ? key : key.substr(slash + 1);
     }
-    // The text that follows the item in its block: the whole key or its part after the
-    // parent's key.
-    std::string_view ownText() const { return {reinterpret_cast<const char*>(this + 1), m_textLength & kLengthMask}; }
+    // The text that follows the item's fields in its block: the whole key or its part after
+    // the parent's key (and the "/" after that when kSlash is set).
+    const char* textStart() const { return reinterpret_cast<const char*>(&m_textLength + 1); }
+    std::string_view ownText() const { return {textStart(), m_textLength & kLengthMask}; }
+    // The bytes of the key this item adds to its parent's: its text and the "/" before it.
+    std::size_t ownKeyLength() const { return ownText().size() + ((m_textLength & kSlash) ? 1 : 0); }
     bool wholeKey() const { return (m_textLength & kWholeKey) != 0; }
     std::uint32_t urlHead() const { return (m_textLength & kUrlMask) >> kUrlShift; }
     // The name's or the url's text that follows the item's own text (the url after the name).
@@ -119,12 +124,11 @@ private:
     // The folder whose children this item is among, whose key starts this item's unless
     // kWholeKey is set; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
-    // The children in insertion order, and this item's neighbours among its parent's
-    // children, so that unlinking an item never searches its parent's children. The first
-    // child's previous sibling is the last child, which is where a new child goes.
-    CVirtualHierarchyItem* m_firstChild = nullptr;
+    // This item's neighbours among its parent's children, so that unlinking an item never
+    // searches its parent's children. The first child's previous sibling is the last child,
+    // which is where a new child goes.
     CVirtualHierarchyItem* m_prevSibling = nullptr;
     CVirtualHierarchyItem* m_nextSibling = nullptr;
-    std::uint32_t m_childCount = 0;
-    std::uint32_t m_textLength = 0;  // with kOwnName, kWholeKey and the url's form
+    // Last: the text starts right after it.
+    std::uint32_t m_textLength = 0;  // with the marks and the url's form
 };
