@@ -4,6 +4,7 @@
 #include "VirtualHierarchy.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -98,8 +99,74 @@ std::string CVirtualHierarchyItem::key() const
 
 int CVirtualHierarchyItem::compareWithKey(std::string_view text) const
 {
-    // The parts are compared from the last one up; the first difference in the text is the
-    // one found last.
+    // Nearly every chain is a page and its folder: its parts are compared from the first
+    // one on, and the first difference decides.
+    constexpr std::size_t kShortChain = 8;
+    std::array<const CVirtualHierarchyItem*, kShortChain> chain;
+    std::size_t depth = 0;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        if (depth == kShortChain)
+            return compareFromTheEnd(text);
+        chain[depth++] = item;
+        if (item->wholeKey())
+            break;
+    }
+    std::size_t at = 0;
+    while (depth > 0) {
+        const CVirtualHierarchyItem* item = chain[--depth];
+        if (item->m_textLength & kSlash) {
+            if (at == text.size())
+                return -1;
+            if (text[at] != '/')
+                return static_cast<unsigned char>(text[at]) < '/' ? -1 : 1;
+            ++at;
+        }
+        const std::string_view own = item->ownText();
+        const std::size_t count = std::min(own.size(), text.size() - at);
+        if (const int c = std::memcmp(text.data() + at, own.data(), count); c != 0)
+            return c;
+        if (count < own.size())
+            return -1;
+        at += count;
+    }
+    return at < text.size() ? 1 : 0;
+}
+
+int CVirtualHierarchyItem::compareWithOwnPart(std::string_view rest) const
+{
+    if (m_textLength & kSlash) {
+        if (rest.empty())
+            return -1;
+        if (rest.front() != '/')
+            return static_cast<unsigned char>(rest.front()) < '/' ? -1 : 1;
+        rest.remove_prefix(1);
+    }
+    const std::string_view own = ownText();
+    if (const int c = std::memcmp(rest.data(), own.data(), std::min(own.size(), rest.size())); c != 0)
+        return c;
+    return rest.size() < own.size() ? -1 : rest.size() > own.size() ? 1 : 0;
+}
+
+int CVirtualHierarchy::KeyOrder::compare(std::string_view key, const CVirtualHierarchyItem& item) const
+{
+    const CVirtualHierarchyItem* parent = item.m_parent;
+    if (item.wholeKey() || !parent->wholeKey())
+        return item.compareWithKey(key);
+    const std::string_view parentKey = parent->ownText();
+    if (parent != match->folder) {
+        match->folder = parent;
+        const int c = std::memcmp(key.data(), parentKey.data(), std::min(key.size(), parentKey.size()));
+        // A key that is the folder's or shorter sorts before every item of the folder, whose
+        // keys are longer.
+        match->order = c != 0 ? c : key.size() <= parentKey.size() ? -1 : 0;
+    }
+    return match->order != 0 ? match->order : item.compareWithOwnPart(key.substr(parentKey.size()));
+}
+
+int CVirtualHierarchyItem::compareFromTheEnd(std::string_view text) const
+{
+    // The parts are compared from the last one up, without room for the chain; the first
+    // difference in the text is the one found last.
     const std::size_t length = keyLength();
     const std::size_t common = std::min(length, text.size());
     int order = 0;
@@ -174,13 +241,15 @@ CVirtualHierarchy::~CVirtualHierarchy()
 
 CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key)
 {
-    auto found = m_items.find(key, KeyOrder{});
+    FolderMatch match;
+    auto found = m_items.find(key, KeyOrder{&match});
     return found == m_items.end() ? nullptr : &*found;
 }
 
 const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) const
 {
-    auto found = m_items.find(key, KeyOrder{});
+    FolderMatch match;
+    auto found = m_items.find(key, KeyOrder{&match});
     return found == m_items.end() ? nullptr : &*found;
 }
 
@@ -218,7 +287,8 @@ CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::strin
     // Callers store only keys that are absent.
     CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name, url, parent, url.empty());
     ItemSet::insert_commit_data place;
-    m_items.insert_unique_check(key, KeyOrder{}, place);
+    FolderMatch match;
+    m_items.insert_unique_check(key, KeyOrder{&match}, place);
     m_items.insert_unique_commit(*item, place);
     link(*item);
     return *item;
@@ -284,7 +354,8 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
     // One search of the key tree finds both whether the key is new and where it goes; the
     // parent folder nearly always exists and is found in the folder index.
     ItemSet::insert_commit_data place;
-    if (!m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{}, place).second)
+    FolderMatch match;
+    if (!m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{&match}, place).second)
         return false;
     const std::size_t countBefore = m_items.size();
     CVirtualHierarchyItem* parent = parentFor(prepared.key);
@@ -292,7 +363,8 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
         prepared.name = folderNameOf(prepared.key);
     // New folders moved the place found; a folder cannot take the item's own key, as every
     // folder key made for it is shorter.
-    if (m_items.size() != countBefore && !m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{}, place).second)
+    if (m_items.size() != countBefore &&
+        !m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{&match}, place).second)
         return false;
     // An item without url keeps its whole key: it is a folder, or becomes one.
     CVirtualHierarchyItem* item =

@@ -115,15 +115,19 @@ private:
             return b.compareWithKey(a.key()) < 0;
         }
     };
+    // A search compares one text with many items of the same folder: the outcome for the
+    // folder's key is kept for the next item of that folder, outside the comparison, which
+    // the key tree copies.
+    struct FolderMatch {
+        const CVirtualHierarchyItem* folder = nullptr;
+        int order = 0;
+    };
     struct KeyOrder {
-        bool operator()(std::string_view key, const CVirtualHierarchyItem& item) const
-        {
-            return item.compareWithKey(key) < 0;
-        }
-        bool operator()(const CVirtualHierarchyItem& item, std::string_view key) const
-        {
-            return item.compareWithKey(key) > 0;
-        }
+        bool operator()(std::string_view key, const CVirtualHierarchyItem& item) const { return compare(key, item) < 0; }
+        bool operator()(const CVirtualHierarchyItem& item, std::string_view key) const { return compare(key, item) > 0; }
+        int compare(std::string_view key, const CVirtualHierarchyItem& item) const;
+
+        FolderMatch* match;
     };
     using ItemSet = boost::intrusive::set<CVirtualHierarchyItem, boost::intrusive::compare<ItemOrder>,
                                           boost::intrusive::constant_time_size<true>>;

@@ -110,6 +110,10 @@ private:
     // Negative, zero or positive as text sorts before, as or after this item's key, without
     // putting the key together.
     int compareWithKey(std::string_view text) const;
+    // The same for a chain of any length.
+    int compareFromTheEnd(std::string_view text) const;
+    // The same for the text after the parent's key, for an item that keeps only its part.
+    int compareWithOwnPart(std::string_view rest) const;
 
     // Only the hierarchy makes items: one block holds the item, its text and, when the name
     // is not the key's last segment, the name, and when the url is not a common head and the

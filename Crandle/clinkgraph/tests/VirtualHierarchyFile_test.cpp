@@ -173,11 +173,18 @@ TEST(VirtualHierarchyFile, ReadingOrdersChildrenByKey)
 // back gives every item again.
 TEST(VirtualHierarchyFile, PageKeysAfterTheirFolderKeepTheirOrder)
 {
-    const std::vector<std::string> paths = {
+    std::vector<std::string> paths = {
         "/a/b.htm",    "/a-b.htm",   "/a.htm",       "/a/b/c.htm", "/a/b-c.htm", "/a0.htm",    "/a/b/",
         "/a/B/d.htm",  "/ab/x.htm",  "/a/b.htm?q=/", "/a/b/c",     "/a//e.htm",  "/z/a/b.htm", "/a/b/c/d/e/f.htm",
         "/Z.htm",      "/a/.htm",    "/a/b/c/",      "/q?x=1",     "/a/b.htm?",
     };
+    // Pages below pages, twelve deep, each keeping only its part after the page above it,
+    // and their neighbours that sort just before and after them.
+    for (std::string nested = "/n.htm"; nested.size() < 12 * 6; nested += "/n.htm") {
+        paths.push_back(nested);
+        paths.push_back(nested + "-");
+        paths.push_back(nested + "0");
+    }
     CVirtualHierarchy written;
     written.set_root("http://host/");
     // key -> url and name, as each page was added
@@ -239,9 +246,11 @@ TEST(VirtualHierarchyFile, PageKeysAfterTheirFolderKeepTheirOrder)
     expectPages(read, "read");
 
     // Folders go with the pages below them; the pages beside them stay and are found.
-    for (const char* folder : {"/host/a/b", "/host/z"}) {
+    for (const char* folder : {"/host/a/b", "/host/z", "/host/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm"}) {
         ASSERT_TRUE(written.removeItem(folder, nullptr)) << folder;
-        std::erase_if(pages, [folder](const auto& page) { return page.first.starts_with(std::string(folder) + "/"); });
+        std::erase_if(pages, [folder](const auto& page) {
+            return page.first == folder || page.first.starts_with(std::string(folder) + "/");
+        });
     }
     expectPages(written, "after removal");
     EXPECT_FALSE(written.hasItem("/host/a/b/c.htm", nullptr));
