@@ -11,8 +11,8 @@
 // The url nearly always ends with the key after one of a few common heads ("http:/" +
 // "/host/dir/page.html"); the name, nearly always the key's last segment, is taken from the
 // key. Any other name, then any other url, follows the text (each its length, then its text).
-// A page's text leaves out the "/" between its folder's key and its own part. The first and
-// the number of children are kept by the hierarchy for the few items that have children.
+// A page's text leaves out the "/" between its folder's key and its own part. The first child
+// and the number of children are kept by the hierarchy for the few items that have children.
 // The text follows the item's 52 bytes of fields directly, so that a page's item and a text
 // of up to 12 characters take one 64-byte block of the allocator.
 
