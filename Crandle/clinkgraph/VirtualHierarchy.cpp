@@ -3,29 +3,229 @@
 
 #include "VirtualHierarchy.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 72);
+static_assert(sizeof(void*) != 8 || sizeof(CVirtualHierarchyItem) == 56);
 
-CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name)
+namespace {
+// The bytes of an item's fields before its text.
+constexpr std::size_t kFieldBytes =
+    sizeof(CVirtualHierarchyItem) - sizeof(void*) + sizeof(std::uint32_t);
+}  // namespace
+
+CVirtualHierarchyItem* CVirtualHierarchyItem::make(std::string_view key, std::string_view name, std::string_view url,
+                                                   CVirtualHierarchyItem* parent, bool wholeKey)
 {
-    const bool ownName = name != lastSegmentOf(key);
-    if (key.size() > kLengthMask || name.size() > kLengthMask)
-        throw std::length_error("folder hierarchy key or name too long");
-    const std::uint32_t nameLength = static_cast<std::uint32_t>(name.size());
-    const std::size_t nameBytes = ownName ? sizeof nameLength + name.size() : 0;
-    void* block = ::operator new(sizeof(CVirtualHierarchyItem) + key.size() + nameBytes);
-    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(key.size()) | (ownName ? kOwnName : 0));
-    char* text = reinterpret_cast<char*>(item + 1);
-    std::memcpy(text, key.data(), key.size());
-    if (ownName) {
-        std::memcpy(text + key.size(), &nameLength, sizeof nameLength);
-        std::memcpy(text + key.size() + sizeof nameLength, name.data(), name.size());
+    std::string_view own = key;
+    bool slash = false;
+    if (parent && !wholeKey) {
+        const std::size_t start = parent->keyLength();
+        if (start <= key.size() && parent->compareWithKey(key.substr(0, start)) == 0) {
+            own = key.substr(start);
+            slash = own.starts_with('/');
+            if (slash)
+                own.remove_prefix(1);
+        }
     }
+    std::uint32_t form = kOwnUrl;
+    if (url.empty()) {
+        form = kNoUrl;
+    } else if (url.ends_with(key)) {
+        const std::string_view head = url.substr(0, url.size() - key.size());
+        for (std::uint32_t i = 0; i < std::size(kUrlHeads); ++i) {
+            if (kUrlHeads[i] == head) {
+                form = kFirstHead + i;
+                break;
+            }
+        }
+    }
+    const bool ownName = name != lastSegmentOf(key);
+    if (key.size() > kLengthMask || name.size() > kLengthMask || url.size() > kLengthMask)
+        throw std::length_error("folder hierarchy key, name or url too long");
+    const std::size_t nameBytes = ownName ? sizeof(std::uint32_t) + name.size() : 0;
+    const std::size_t urlBytes = form == kOwnUrl ? sizeof(std::uint32_t) + url.size() : 0;
+    void* block = ::operator new(std::max(sizeof(CVirtualHierarchyItem), kFieldBytes + own.size() + nameBytes + urlBytes));
+    auto* item = new (block) CVirtualHierarchyItem(static_cast<std::uint32_t>(own.size()) | (ownName ? kOwnName : 0) |
+                                                   (own.size() == key.size() ? kWholeKey : 0) | (slash ? kSlash : 0) |
+                                                   (form << kUrlShift));
+    item->m_parent = parent;
+    char* text = const_cast<char*>(item->textStart());
+    assert(text == static_cast<char*>(block) + kFieldBytes);
+    std::memcpy(text, own.data(), own.size());
+    text += own.size();
+    const auto append = [&text](std::string_view part) {
+        const auto length = static_cast<std::uint32_t>(part.size());
+        std::memcpy(text, &length, sizeof length);
+        std::memcpy(text + sizeof length, part.data(), part.size());
+        text += sizeof length + part.size();
+    };
+    if (ownName)
+        append(name);
+    if (form == kOwnUrl)
+        append(url);
     return item;
+}
+
+std::size_t CVirtualHierarchyItem::keyLength() const
+{
+    std::size_t length = 0;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        length += item->ownKeyLength();
+        if (item->wholeKey())
+            return length;
+    }
+}
+
+std::string CVirtualHierarchyItem::key() const
+{
+    std::string key(keyLength(), '\0');
+    std::size_t end = key.size();
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        const std::string_view own = item->ownText();
+        end -= own.size();
+        std::memcpy(key.data() + end, own.data(), own.size());
+        if (item->m_textLength & kSlash)
+            key[--end] = '/';
+        if (item->wholeKey())
+            return key;
+    }
+}
+
+int CVirtualHierarchyItem::compareWithKey(std::string_view text) const
+{
+    // Nearly every chain is a page and its folder: its parts are compared from the first
+    // one on, and the first difference decides.
+    constexpr std::size_t kShortChain = 8;
+    std::array<const CVirtualHierarchyItem*, kShortChain> chain;
+    std::size_t depth = 0;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        if (depth == kShortChain)
+            return compareFromTheEnd(text);
+        chain[depth++] = item;
+        if (item->wholeKey())
+            break;
+    }
+    std::size_t at = 0;
+    while (depth > 0) {
+        const CVirtualHierarchyItem* item = chain[--depth];
+        if (item->m_textLength & kSlash) {
+            if (at == text.size())
+                return -1;
+            if (text[at] != '/')
+                return static_cast<unsigned char>(text[at]) < '/' ? -1 : 1;
+            ++at;
+        }
+        const std::string_view own = item->ownText();
+        const std::size_t count = std::min(own.size(), text.size() - at);
+        if (const int c = std::memcmp(text.data() + at, own.data(), count); c != 0)
+            return c;
+        if (count < own.size())
+            return -1;
+        at += count;
+    }
+    return at < text.size() ? 1 : 0;
+}
+
+int CVirtualHierarchyItem::compareWithOwnPart(std::string_view rest) const
+{
+    if (m_textLength & kSlash) {
+        if (rest.empty())
+            return -1;
+        if (rest.front() != '/')
+            return static_cast<unsigned char>(rest.front()) < '/' ? -1 : 1;
+        rest.remove_prefix(1);
+    }
+    const std::string_view own = ownText();
+    if (const int c = std::memcmp(rest.data(), own.data(), std::min(own.size(), rest.size())); c != 0)
+        return c;
+    return rest.size() < own.size() ? -1 : rest.size() > own.size() ? 1 : 0;
+}
+
+int CVirtualHierarchy::KeyOrder::compare(std::string_view key, const CVirtualHierarchyItem& item) const
+{
+    const CVirtualHierarchyItem* parent = item.m_parent;
+    if (item.wholeKey() || !parent->wholeKey())
+        return item.compareWithKey(key);
+    const std::string_view parentKey = parent->ownText();
+    if (parent != match->folder) {
+        match->folder = parent;
+        const int c = std::memcmp(key.data(), parentKey.data(), std::min(key.size(), parentKey.size()));
+        // A key that is the folder's or shorter sorts before every item of the folder, whose
+        // keys are longer.
+        match->order = c != 0 ? c : key.size() <= parentKey.size() ? -1 : 0;
+    }
+    return match->order != 0 ? match->order : item.compareWithOwnPart(key.substr(parentKey.size()));
+}
+
+int CVirtualHierarchyItem::compareFromTheEnd(std::string_view text) const
+{
+    // The parts are compared from the last one up, without room for the chain; the first
+    // difference in the text is the one found last.
+    const std::size_t length = keyLength();
+    const std::size_t common = std::min(length, text.size());
+    int order = 0;
+    // Compares the key's bytes from start on with the text's bytes there.
+    const auto comparePart = [&](std::size_t start, const char* bytes, std::size_t count) {
+        if (start < common) {
+            if (const int c = std::memcmp(text.data() + start, bytes, std::min(count, common - start)); c != 0)
+                order = c;
+        }
+    };
+    std::size_t end = length;
+    for (const CVirtualHierarchyItem* item = this;; item = item->m_parent) {
+        const std::string_view own = item->ownText();
+        end -= own.size();
+        comparePart(end, own.data(), own.size());
+        if (item->m_textLength & kSlash)
+            comparePart(--end, "/", 1);
+        if (item->wholeKey())
+            break;
+    }
+    if (order != 0)
+        return order;
+    return text.size() < length ? -1 : text.size() > length ? 1 : 0;
+}
+
+std::string_view CVirtualHierarchyItem::textAfterOwn(bool url) const
+{
+    const std::string_view own = ownText();
+    const char* text = own.data() + own.size();
+    std::uint32_t length = 0;
+    std::memcpy(&length, text, sizeof length);
+    if (url && (m_textLength & kOwnName)) {
+        text += sizeof length + length;
+        std::memcpy(&length, text, sizeof length);
+    }
+    return {text + sizeof length, length};
+}
+
+std::string CVirtualHierarchyItem::name() const
+{
+    if (m_textLength & kOwnName)
+        return std::string(textAfterOwn(false));
+    // A text with a "/", or after one, holds the key's last segment.
+    const std::string_view own = ownText();
+    if ((m_textLength & kSlash) || own.find('/') != std::string_view::npos)
+        return std::string(lastSegmentOf(own));
+    return std::string(lastSegmentOf(key()));
+}
+
+std::string CVirtualHierarchyItem::url() const
+{
+    const std::uint32_t form = urlHead();
+    if (form == kNoUrl)
+        return {};
+    if (form == kOwnUrl)
+        return std::string(textAfterOwn(true));
+    std::string url(kUrlHeads[form - kFirstHead]);
+    url += key();
+    return url;
 }
 
 void CVirtualHierarchyItem::destroy(CVirtualHierarchyItem* item)
@@ -41,54 +241,56 @@ CVirtualHierarchy::~CVirtualHierarchy()
 
 CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key)
 {
-    auto found = m_items.find(key);
+    FolderMatch match;
+    auto found = m_items.find(key, KeyOrder{&match});
     return found == m_items.end() ? nullptr : &*found;
 }
 
 const CVirtualHierarchyItem* CVirtualHierarchy::lookup(std::string_view key) const
 {
-    auto found = m_items.find(key);
+    FolderMatch match;
+    auto found = m_items.find(key, KeyOrder{&match});
     return found == m_items.end() ? nullptr : &*found;
 }
 
-void CVirtualHierarchy::fill(CVirtualHierarchyItem& item, std::string url, CVirtualHierarchyItem* parent)
+CVirtualHierarchy::ChildIterator CVirtualHierarchy::firstChildOf(const CVirtualHierarchyItem& item) const
 {
-    const std::string_view key = item.key();
-    if (std::string_view(url).ends_with(key)) {
-        item.m_keyLength |= CVirtualHierarchyItem::kUrlEndsWithKey;
-        url.resize(url.size() - key.size());
-    }
-    if (url.empty()) {
-        item.m_urlHead = &CVirtualHierarchyItem::noText();
-    } else if (m_lastUrlHead && *m_lastUrlHead == url) {
-        item.m_urlHead = m_lastUrlHead;
-    } else {
-        item.m_urlHead = &*m_urlHeads.insert(std::move(url)).first;
-        m_lastUrlHead = item.m_urlHead;
-    }
-    if (parent) {
-        item.m_parent = parent;
-        if (CVirtualHierarchyItem* first = parent->m_firstChild) {
-            CVirtualHierarchyItem* last = first->m_prevSibling;
-            last->m_nextSibling = &item;
-            item.m_prevSibling = last;
-            first->m_prevSibling = &item;
-        } else {
-            parent->m_firstChild = &item;
-            item.m_prevSibling = &item;
-            m_folders.emplace(parent->key(), parent);
-        }
-        ++parent->m_childCount;
-    }
+    if (!item.hasChildren())
+        return {};
+    const auto children = m_children.find(&item);
+    return children == m_children.end() ? ChildIterator() : ChildIterator(children->second.first);
 }
 
-CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string name, std::string url,
+void CVirtualHierarchy::link(CVirtualHierarchyItem& item)
+{
+    CVirtualHierarchyItem* parent = item.m_parent;
+    if (!parent)
+        return;
+    Children& children = m_children[parent];
+    if (CVirtualHierarchyItem* first = children.first) {
+        CVirtualHierarchyItem* last = first->m_prevSibling;
+        last->m_nextSibling = &item;
+        item.m_prevSibling = last;
+        first->m_prevSibling = &item;
+    } else {
+        children.first = &item;
+        item.m_prevSibling = &item;
+        parent->m_textLength |= CVirtualHierarchyItem::kHasChildren;
+        m_folders.emplace(parent->key(), parent);
+    }
+    ++children.count;
+}
+
+CVirtualHierarchyItem& CVirtualHierarchy::store(std::string_view key, std::string_view name, std::string_view url,
                                                 CVirtualHierarchyItem* parent)
 {
     // Callers store only keys that are absent.
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name);
-    m_items.insert_unique(*item);
-    fill(*item, std::move(url), parent);
+    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(key, name, url, parent, url.empty());
+    ItemSet::insert_commit_data place;
+    FolderMatch match;
+    m_items.insert_unique_check(key, KeyOrder{&match}, place);
+    m_items.insert_unique_commit(*item, place);
+    link(*item);
     return *item;
 }
 
@@ -152,22 +354,23 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
     // One search of the key tree finds both whether the key is new and where it goes; the
     // parent folder nearly always exists and is found in the folder index.
     ItemSet::insert_commit_data place;
-    if (!m_items.insert_unique_check(std::string_view(prepared.key), place).second)
+    FolderMatch match;
+    if (!m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{&match}, place).second)
         return false;
     const std::size_t countBefore = m_items.size();
     CVirtualHierarchyItem* parent = parentFor(prepared.key);
     if (prepared.folderName)
         prepared.name = folderNameOf(prepared.key);
-    CVirtualHierarchyItem* item = CVirtualHierarchyItem::make(prepared.key, prepared.name);
-    if (m_items.size() == countBefore) {
-        m_items.insert_unique_commit(*item, place);
-    } else if (!m_items.insert_unique(*item).second) {
-        // New folders moved the place found; a folder cannot take the item's own key, as
-        // every folder key made for it is shorter.
-        CVirtualHierarchyItem::destroy(item);
+    // New folders moved the place found; a folder cannot take the item's own key, as every
+    // folder key made for it is shorter.
+    if (m_items.size() != countBefore &&
+        !m_items.insert_unique_check(std::string_view(prepared.key), KeyOrder{&match}, place).second)
         return false;
-    }
-    fill(*item, std::move(prepared.url), parent);
+    // An item without url keeps its whole key: it is a folder, or becomes one.
+    CVirtualHierarchyItem* item =
+        CVirtualHierarchyItem::make(prepared.key, prepared.name, prepared.url, parent, prepared.url.empty());
+    m_items.insert_unique_commit(*item, place);
+    link(*item);
     return true;
 }
 
@@ -185,40 +388,47 @@ void CVirtualHierarchy::unlink(CVirtualHierarchyItem& item)
     if (m_bEnumerating && m_enumFolder == parent && m_cursor == ChildIterator(&item))
         ++m_cursor;
     // The first child's previous sibling is the last child.
-    CVirtualHierarchyItem* first = parent->m_firstChild;
+    const auto children = m_children.find(parent);
+    CVirtualHierarchyItem* first = children->second.first;
     if (&item == first)
-        parent->m_firstChild = item.m_nextSibling;
+        children->second.first = item.m_nextSibling;
     else
         item.m_prevSibling->m_nextSibling = item.m_nextSibling;
     if (item.m_nextSibling)
         item.m_nextSibling->m_prevSibling = item.m_prevSibling;
     else if (&item != first)
         first->m_prevSibling = item.m_prevSibling;
-    --parent->m_childCount;
-    item.m_parent = nullptr;
+    if (--children->second.count == 0) {
+        m_children.erase(children);
+        parent->m_textLength &= ~CVirtualHierarchyItem::kHasChildren;
+    }
     item.m_prevSibling = nullptr;
     item.m_nextSibling = nullptr;
 }
 
 void CVirtualHierarchy::eraseSubtree(CVirtualHierarchyItem& top)
 {
-    // The item is unlinked from the folder that holds it, whatever its key says now.
-    unlink(top);
     std::vector<CVirtualHierarchyItem*> doomed{&top};
     for (std::size_t i = 0; i < doomed.size(); ++i) {
-        for (CVirtualHierarchyItem* child = doomed[i]->m_firstChild; child; child = child->m_nextSibling)
-            doomed.push_back(child);
+        for (ChildIterator child = firstChildOf(*doomed[i]); child != ChildIterator(); ++child)
+            doomed.push_back(const_cast<CVirtualHierarchyItem*>(*child));
     }
+    // A key is put together from the item's folders, so every key is read before the first
+    // item goes.
     for (CVirtualHierarchyItem* item : doomed) {
+        m_folders.erase(item->key());
+        if (item != &top)
+            m_children.erase(item);
         if (m_bEnumerating && m_enumFolder == item) {
             m_bEnumerating = false;
             m_enumFolder = nullptr;
         }
     }
-    for (CVirtualHierarchyItem* item : doomed) {
-        m_folders.erase(item->key());
+    // The item is unlinked from the folder that holds it, whatever its key says now.
+    unlink(top);
+    m_children.erase(&top);
+    for (CVirtualHierarchyItem* item : doomed)
         m_items.erase_and_dispose(m_items.iterator_to(*item), &CVirtualHierarchyItem::destroy);
-    }
 }
 
 bool CVirtualHierarchy::removeItem(std::string_view itemName, const HierarchyUri* uri)
@@ -255,7 +465,8 @@ int CVirtualHierarchy::countChildren(std::string_view itemName, const HierarchyU
     const CVirtualHierarchyItem* item = lookup(key);
     if (!item)
         return -1;
-    return static_cast<int>(item->childCount());
+    const auto children = m_children.find(item);
+    return children == m_children.end() ? 0 : static_cast<int>(children->second.count);
 }
 
 bool CVirtualHierarchy::beginChildren(const TextOrResource& folderKey)
@@ -264,7 +475,7 @@ bool CVirtualHierarchy::beginChildren(const TextOrResource& folderKey)
     if (!folder || !folder->hasChildren())
         return false;
     m_enumFolder = folder;
-    m_cursor = folder->firstChild();
+    m_cursor = firstChildOf(*folder);
     m_end = CVirtualHierarchyItem::endOfChildren();
     m_bEnumerating = true;
     return true;
@@ -293,7 +504,7 @@ bool CVirtualHierarchy::childRange(const TextOrResource& folderKey, ChildIterato
     const CVirtualHierarchyItem* folder = lookup(folderKey.text());
     if (!folder)
         return false;
-    first = folder->firstChild();
+    first = firstChildOf(*folder);
     end = CVirtualHierarchyItem::endOfChildren();
     return true;
 }
@@ -307,7 +518,7 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
     if (!top)
         return;
     // Depth first in children order, with an explicit stack of open folders.
-    std::vector<std::pair<ChildIterator, ChildIterator>> open{{top->firstChild(), CVirtualHierarchyItem::endOfChildren()}};
+    std::vector<std::pair<ChildIterator, ChildIterator>> open{{firstChildOf(*top), CVirtualHierarchyItem::endOfChildren()}};
     while (!open.empty()) {
         auto& [next, end] = open.back();
         if (next == end) {
@@ -318,6 +529,6 @@ void CVirtualHierarchy::collectUrls(std::string_view folder, std::vector<std::st
         if (child->hasUrl())
             urls.push_back(child->url());
         else if (recursive && child->hasChildren())
-            open.emplace_back(child->firstChild(), CVirtualHierarchyItem::endOfChildren());
+            open.emplace_back(firstChildOf(*child), CVirtualHierarchyItem::endOfChildren());
     }
 }

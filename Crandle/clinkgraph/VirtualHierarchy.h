@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,12 +107,29 @@ public:
     std::size_t size() const { return m_items.size(); }
 
 private:
-    // The items ordered by key; the tree's links are part of each item.
-    struct KeyOfItem {
-        using type = std::string_view;
-        type operator()(const CVirtualHierarchyItem& item) const { return item.key(); }
+    // The items ordered by key; the tree's links are part of each item. Items are found and
+    // placed by key text, which they compare with their key part by part.
+    struct ItemOrder {
+        bool operator()(const CVirtualHierarchyItem& a, const CVirtualHierarchyItem& b) const
+        {
+            return b.compareWithKey(a.key()) < 0;
+        }
     };
-    using ItemSet = boost::intrusive::set<CVirtualHierarchyItem, boost::intrusive::key_of_value<KeyOfItem>,
+    // A search compares one text with many items of the same folder: the outcome for the
+    // folder's key is kept for the next item of that folder, outside the comparison, which
+    // the key tree copies.
+    struct FolderMatch {
+        const CVirtualHierarchyItem* folder = nullptr;
+        int order = 0;
+    };
+    struct KeyOrder {
+        bool operator()(std::string_view key, const CVirtualHierarchyItem& item) const { return compare(key, item) < 0; }
+        bool operator()(const CVirtualHierarchyItem& item, std::string_view key) const { return compare(key, item) > 0; }
+        int compare(std::string_view key, const CVirtualHierarchyItem& item) const;
+
+        FolderMatch* match;
+    };
+    using ItemSet = boost::intrusive::set<CVirtualHierarchyItem, boost::intrusive::compare<ItemOrder>,
                                           boost::intrusive::constant_time_size<true>>;
 
     CVirtualHierarchyItem* lookup(std::string_view key);
@@ -125,21 +141,25 @@ private:
     std::string folderNameOf(std::string_view key) const;
     // The item under key, made as a folder (with its own missing folders) when absent.
     CVirtualHierarchyItem* folderFor(const std::string& key);
-    CVirtualHierarchyItem& store(std::string_view key, std::string name, std::string url, CVirtualHierarchyItem* parent);
-    // Fills a new item's url and links it among its parent's children.
-    void fill(CVirtualHierarchyItem& item, std::string url, CVirtualHierarchyItem* parent);
+    // Makes and files an item under a key that is absent; a folder keeps its whole key.
+    CVirtualHierarchyItem& store(std::string_view key, std::string_view name, std::string_view url,
+                                 CVirtualHierarchyItem* parent);
+    // Links a new item among its parent's children.
+    void link(CVirtualHierarchyItem& item);
+    ChildIterator firstChildOf(const CVirtualHierarchyItem& item) const;
     void eraseSubtree(CVirtualHierarchyItem& item);
     void unlink(CVirtualHierarchyItem& item);
 
-    // The URL heads of the items (nearly all of them the site's one scheme and host), each
-    // kept once; an item points at its own.
-    std::set<std::string, std::less<>> m_urlHeads;
     ItemSet m_items;
     // The items that have children, by key: a new item finds its folder here without a
     // second search of the key tree. Few next to the pages.
-    std::unordered_map<std::string_view, CVirtualHierarchyItem*> m_folders;
-    // The URL head of the last item added, nearly always the next one's too.
-    const std::string* m_lastUrlHead = nullptr;
+    std::unordered_map<std::string, CVirtualHierarchyItem*> m_folders;
+    // The first child and the number of children of each item that has children.
+    struct Children {
+        CVirtualHierarchyItem* first = nullptr;
+        std::uint32_t count = 0;
+    };
+    std::unordered_map<const CVirtualHierarchyItem*, Children> m_children;
     bool m_bCaseSensitive = false;
     std::string m_rootKey;
 

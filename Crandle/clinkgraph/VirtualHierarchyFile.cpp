@@ -171,12 +171,13 @@ std::int64_t CVirtualHierarchy::writeToFile(CFile& file) const
     std::int64_t textBytes = 0;
     writer.putInt32(static_cast<std::int32_t>(m_items.size()));
     for (const CVirtualHierarchyItem& item : m_items) {
+        const std::string key = item.key();
         const std::string url = item.url();
         const std::string name = item.name();
-        writer.putText(item.key());
+        writer.putText(key);
         writer.putText(name);
         writer.putText(url);
-        textBytes += static_cast<std::int64_t>(item.key().size() + name.size() + url.size());
+        textBytes += static_cast<std::int64_t>(key.size() + name.size() + url.size());
     }
     writer.flush();
     return textBytes;

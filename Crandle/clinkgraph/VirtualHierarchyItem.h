@@ -3,13 +3,18 @@
 // One entry of the virtual folder hierarchy: a page, a file or a folder of the site map.
 //
 // A site map has an item for every page, so the item is kept small and in one block: the
-// node of the hierarchy's ordered key tree is part of the item, the key text follows the
-// item in its own block, its children are linked through the items themselves rather than
-// held in a list of their own, its url, which nearly always ends with the item's own key
-// ("http:/" + "/host/path"), keeps only the part before the key, and its name, nearly always
-// the key's last segment, is taken from the key; any other name follows the key in the
-// block (its length, then its text). The item itself is 72 bytes, so that a page's item and
-// key of up to 40 characters take one 112-byte block of the allocator.
+// node of the hierarchy's ordered key tree is part of the item, its children are linked
+// through the items themselves rather than held in a list of their own, and the item's own
+// text follows it in its block. A page's key nearly always starts with its folder's key
+// ("/host/dir" + "/page.html"), so a page keeps only the rest and its key is its parent's key
+// and that text; folders, and keys that do not start with their folder's, keep the whole key.
+// The url nearly always ends with the key after one of a few common heads ("http:/" +
+// "/host/dir/page.html"); the name, nearly always the key's last segment, is taken from the
+// key. Any other name, then any other url, follows the text (each its length, then its text).
+// A page's text leaves out the "/" between its folder's key and its own part. The first child
+// and the number of children are kept by the hierarchy for the few items that have children.
+// The text follows the item's 52 bytes of fields directly, so that a page's item and a text
+// of up to 12 characters take one 64-byte block of the allocator.
 
 #include <boost/intrusive/set_hook.hpp>
 
@@ -57,42 +62,33 @@ public:
     CVirtualHierarchyItem& operator=(const CVirtualHierarchyItem&) = delete;
 
     // The site-map key of the page or file; empty for a folder made from a path alone.
-    std::string url() const
-    {
-        std::string text = *m_urlHead;
-        if (urlEndsWithKey())
-            text += key();
-        return text;
-    }
-    bool hasUrl() const { return !m_urlHead->empty() || urlEndsWithKey(); }
-    // The hierarchy key, the text that follows the item in its block.
-    std::string_view key() const { return {text(), m_keyLength & kLengthMask}; }
+    std::string url() const;
+    bool hasUrl() const { return urlHead() != kNoUrl; }
+    // The hierarchy key: the parent's key and this item's text, or the text alone.
+    std::string key() const;
     // The name shown in the folder tree.
-    std::string name() const
-    {
-        if (!(m_keyLength & kOwnName))
-            return std::string(lastSegmentOf(key()));
-        std::uint32_t length = 0;
-        std::memcpy(&length, text() + key().size(), sizeof length);
-        return std::string(text() + key().size() + sizeof length, length);
-    }
-    bool hasChildren() const { return m_firstChild != nullptr; }
-    std::size_t childCount() const { return m_childCount; }
-    ChildIterator firstChild() const { return ChildIterator(m_firstChild); }
+    std::string name() const;
+    bool hasChildren() const { return (m_textLength & kHasChildren) != 0; }
     static ChildIterator endOfChildren() { return ChildIterator(); }
 
 private:
     friend class CVirtualHierarchy;
-    static const std::string& noText()
-    {
-        static const std::string empty;
-        return empty;
-    }
 
-    // The key's length and two marks share one word: keys are shorter than 1 GiB.
-    static constexpr std::uint32_t kOwnName = 1u << 31;        // the name follows the key
-    static constexpr std::uint32_t kUrlEndsWithKey = 1u << 30;  // the url is the head and the key
-    static constexpr std::uint32_t kLengthMask = kUrlEndsWithKey - 1;
+    // The text's length, four marks and the url's form share one word: texts are shorter
+    // than 32 MiB.
+    static constexpr std::uint32_t kOwnName = 1u << 31;      // the name follows the text
+    static constexpr std::uint32_t kWholeKey = 1u << 30;     // the text is the whole key
+    static constexpr std::uint32_t kSlash = 1u << 29;        // a "/" comes before the text
+    static constexpr std::uint32_t kHasChildren = 1u << 28;  // the item holds children
+    static constexpr unsigned kUrlShift = 25;
+    static constexpr std::uint32_t kUrlMask = 7u << kUrlShift;
+    static constexpr std::uint32_t kLengthMask = (1u << kUrlShift) - 1;
+    // The url's form: none, the key after one of the common heads, or its own text after the
+    // name.
+    static constexpr std::uint32_t kNoUrl = 0;
+    static constexpr std::uint32_t kOwnUrl = 1;
+    static constexpr std::uint32_t kFirstHead = 2;
+    static constexpr std::string_view kUrlHeads[] = {"http:/", "https:/", "file://", "file:", ""};
 
     // The text after "/" in key, or all of it.
     static std::string_view lastSegmentOf(std::string_view key)
@@ -100,27 +96,43 @@ private:
         const std::size_t slash = key.rfind('/');
         return slash == std::string_view::npos ? key : key.substr(slash + 1);
     }
-    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
-    bool urlEndsWithKey() const { return (m_keyLength & kUrlEndsWithKey) != 0; }
+    // The text that follows the item's fields in its block: the whole key or its part after
+    // the parent's key (and the "/" after that when kSlash is set).
+    const char* textStart() const { return reinterpret_cast<const char*>(&m_textLength + 1); }
+    std::string_view ownText() const { return {textStart(), m_textLength & kLengthMask}; }
+    // The bytes of the key this item adds to its parent's: its text and the "/" before it.
+    std::size_t ownKeyLength() const { return ownText().size() + ((m_textLength & kSlash) ? 1 : 0); }
+    bool wholeKey() const { return (m_textLength & kWholeKey) != 0; }
+    std::uint32_t urlHead() const { return (m_textLength & kUrlMask) >> kUrlShift; }
+    // The name's or the url's text that follows the item's own text (the url after the name).
+    std::string_view textAfterOwn(bool url) const;
+    std::size_t keyLength() const;
+    // Negative, zero or positive as text sorts before, as or after this item's key, without
+    // putting the key together.
+    int compareWithKey(std::string_view text) const;
+    // The same for a chain of any length.
+    int compareFromTheEnd(std::string_view text) const;
+    // The same for the text after the parent's key, for an item that keeps only its part.
+    int compareWithOwnPart(std::string_view rest) const;
 
-    // Only the hierarchy makes items: one block holds the item, its key text and, when the
-    // name is not the key's last segment, the name.
-    explicit CVirtualHierarchyItem(std::uint32_t keyLength) : m_keyLength(keyLength) {}
+    // Only the hierarchy makes items: one block holds the item, its text and, when the name
+    // is not the key's last segment, the name, and when the url is not a common head and the
+    // key, the url. With a parent whose key starts the key, the item keeps only the rest
+    // unless wholeKey is asked for.
+    explicit CVirtualHierarchyItem(std::uint32_t textLength) : m_textLength(textLength) {}
     ~CVirtualHierarchyItem() = default;
-    static CVirtualHierarchyItem* make(std::string_view key, std::string_view name);
+    static CVirtualHierarchyItem* make(std::string_view key, std::string_view name, std::string_view url,
+                                       CVirtualHierarchyItem* parent, bool wholeKey);
     static void destroy(CVirtualHierarchyItem* item);
 
-    // The url, or its part before the key when kUrlEndsWithKey is set.
-    // The URL's head, one text the hierarchy keeps for all items that share it.
-    const std::string* m_urlHead = &noText();
-    // The folder whose children this item is among; the hierarchy owns every item.
+    // The folder whose children this item is among, whose key starts this item's unless
+    // kWholeKey is set; the hierarchy owns every item.
     CVirtualHierarchyItem* m_parent = nullptr;
-    // The children in insertion order, and this item's neighbours among its parent's
-    // children, so that unlinking an item never searches its parent's children. The first
-    // child's previous sibling is the last child, which is where a new child goes.
-    CVirtualHierarchyItem* m_firstChild = nullptr;
+    // This item's neighbours among its parent's children, so that unlinking an item never
+    // searches its parent's children. The first child's previous sibling is the last child,
+    // which is where a new child goes.
     CVirtualHierarchyItem* m_prevSibling = nullptr;
     CVirtualHierarchyItem* m_nextSibling = nullptr;
-    std::uint32_t m_childCount = 0;
-    std::uint32_t m_keyLength = 0;  // with kOwnName and kUrlEndsWithKey
+    // Last: the text starts right after it.
+    std::uint32_t m_textLength = 0;  // with the marks and the url's form
 };

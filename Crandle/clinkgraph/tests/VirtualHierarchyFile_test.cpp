@@ -6,6 +6,8 @@
 #include "framework/File.h"
 #include "framework/MemFile.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,99 @@ TEST(VirtualHierarchyFile, ReadingOrdersChildrenByKey)
     read.readFromFile(file);
     EXPECT_EQ(childKeys(read, "/host"), (std::vector<std::string>{"/host/b.htm", "/host/m", "/host/z.htm"}));
     EXPECT_EQ(read.size(), written.size());
+}
+
+// Pages keep only their key's part after their folder's key. Keys whose bytes sort around "/"
+// ("-", ".", "0", "?", capitals of a lower-cased key) are found, listed in key order in the
+// block, and keep their url and name, also after folders around them went; the block read
+// back gives every item again.
+TEST(VirtualHierarchyFile, PageKeysAfterTheirFolderKeepTheirOrder)
+{
+    std::vector<std::string> paths = {
+        "/a/b.htm",    "/a-b.htm",   "/a.htm",       "/a/b/c.htm", "/a/b-c.htm", "/a0.htm",    "/a/b/",
+        "/a/B/d.htm",  "/ab/x.htm",  "/a/b.htm?q=/", "/a/b/c",     "/a//e.htm",  "/z/a/b.htm", "/a/b/c/d/e/f.htm",
+        "/Z.htm",      "/a/.htm",    "/a/b/c/",      "/q?x=1",     "/a/b.htm?",
+    };
+    // Pages below pages, twelve deep, each keeping only its part after the page above it,
+    // and their neighbours that sort just before and after them.
+    for (std::string nested = "/n.htm"; nested.size() < 12 * 6; nested += "/n.htm") {
+        paths.push_back(nested);
+        paths.push_back(nested + "-");
+        paths.push_back(nested + "0");
+    }
+    CVirtualHierarchy written;
+    written.set_root("http://host/");
+    // key -> url and name, as each page was added
+    std::map<std::string, std::pair<std::string, std::string>> pages;
+    for (const std::string& path : paths) {
+        HierarchyUri uri;
+        uri.isWeb = true;
+        uri.authority = "host";
+        const std::size_t question = path.find('?');
+        uri.path = path.substr(0, question);
+        uri.query = question == std::string::npos ? "" : path.substr(question + 1);
+        const std::string last = uri.path.substr(uri.path.rfind('/') + 1);
+        uri.fileName = last.find('.') == std::string::npos ? "<default>" : last;
+        uri.normalized = "http://host" + path;
+        const std::string key = written.getKey({}, &uri);
+        if (written.addItem({}, &uri)) {
+            const std::string name = uri.fileName + (uri.query.empty() ? "" : "?" + uri.query);
+            pages[key] = {uri.normalized, name};
+        }
+    }
+    ASSERT_GT(pages.size(), 15u);
+
+    const auto expectPages = [&pages](const CVirtualHierarchy& hierarchy, const char* which) {
+        for (const auto& [key, page] : pages) {
+            VirtualItemInfo info;
+            ASSERT_TRUE(hierarchy.findItem(key, nullptr, info)) << which << " " << key;
+            EXPECT_EQ(info.key, key) << which;
+            EXPECT_EQ(info.url, page.first) << which << " " << key;
+            EXPECT_EQ(info.name, page.second) << which << " " << key;
+        }
+    };
+    expectPages(written, "added");
+
+    // The block lists the keys in ascending byte order.
+    CMemFile file;
+    written.writeToFile(file);
+    const std::string block = bytesOf(file);
+    std::vector<std::string> keys;
+    std::size_t at = 4;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        for (int field = 0; field < 3; ++field) {
+            std::uint32_t length = 0;
+            for (int b = 3; b >= 0; --b)
+                length = (length << 8) | static_cast<std::uint8_t>(block[at + static_cast<std::size_t>(b)]);
+            if (field == 0)
+                keys.push_back(block.substr(at + 4, length));
+            at += 4 + length;
+        }
+    }
+    EXPECT_EQ(at, block.size());
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+
+    file.SeekToBegin();
+    CVirtualHierarchy read;
+    read.set_root("http://host/");
+    read.readFromFile(file);
+    EXPECT_EQ(read.size(), written.size());
+    expectPages(read, "read");
+
+    // Folders go with the pages below them; the pages beside them stay and are found.
+    for (const char* folder : {"/host/a/b", "/host/z", "/host/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm/n.htm"}) {
+        ASSERT_TRUE(written.removeItem(folder, nullptr)) << folder;
+        std::erase_if(pages, [folder](const auto& page) {
+            return page.first == folder || page.first.starts_with(std::string(folder) + "/");
+        });
+    }
+    expectPages(written, "after removal");
+    EXPECT_FALSE(written.hasItem("/host/a/b/c.htm", nullptr));
+    EXPECT_TRUE(written.hasItem("/host/a/b.htm", nullptr));
+    // A page added afterwards under a removed folder makes it again.
+    ASSERT_TRUE(written.addItem("http://host/a/b/n.htm", nullptr));
+    EXPECT_EQ(childKeys(written, "/host/a/b"), (std::vector<std::string>{"/host/a/b/n.htm"}));
 }
 
 TEST(VirtualHierarchyFile, SmallBlocks)
