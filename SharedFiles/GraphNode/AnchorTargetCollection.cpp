@@ -56,7 +56,7 @@ CAnchorTargetCollection::Names CAnchorTargetCollection::names() const
 {
     Names names;
     for (auto it = m_Added.rbegin(); it != m_Added.rend(); ++it)
-        names.emplace_back(it->view());
+        names.emplace_back(it->str());
     if (m_bEndsWithDefaults)
         names.insert(names.end(), kDefaults.begin(), kDefaults.end());
     return names;
