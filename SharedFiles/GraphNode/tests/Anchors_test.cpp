@@ -90,6 +90,53 @@ TEST(AnchorTargetCollection, AddsANameOnceAtTheFrontAndClearsAll)
     EXPECT_EQ(targets.add("top"), 1);
 }
 
+TEST(AnchorTargetCollection, KeepsItsNamesInOrderAsTheyGrowAndCopyOverEachOther)
+{
+    // None, one name of its own (held in the array's place), and more; each copied and
+    // assigned over every other, and cleared.
+    const std::vector<std::vector<std::string>> added = {
+        {}, {"section-2"}, {"a-name-longer-than-nine"}, {"one", "two"}, {"one", "two", "three", "four", "five"},
+    };
+    const auto make = [](const std::vector<std::string>& names) {
+        CAnchorTargetCollection targets;
+        for (const std::string& name : names)
+            EXPECT_EQ(targets.add(name), 1);
+        return targets;
+    };
+    const auto expected = [](const std::vector<std::string>& names) {
+        Names list(names.rbegin(), names.rend());
+        list.insert(list.end(), {"Top", "TOP", "top"});
+        return list;
+    };
+    for (const auto& names : added) {
+        SCOPED_TRACE(names.size());
+        CAnchorTargetCollection targets = make(names);
+        EXPECT_EQ(targets.names(), expected(names));
+        EXPECT_EQ(targets.GetCount(), names.size() + 3);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(targets.contains(name));
+            EXPECT_EQ(targets.add(name), 0);
+        }
+        EXPECT_FALSE(targets.contains("section-3"));
+        for (const auto& others : added) {
+            CAnchorTargetCollection other = make(others);
+            other = targets;
+            EXPECT_EQ(other.names(), expected(names));
+            CAnchorTargetCollection copy(other);
+            other = make(others);
+            EXPECT_EQ(copy.names(), expected(names));
+            EXPECT_EQ(other.names(), expected(others));
+        }
+        CAnchorTargetCollection& self = targets;
+        targets = self;
+        EXPECT_EQ(targets.names(), expected(names));
+        targets.clear();
+        EXPECT_EQ(targets.names(), Names {});
+        EXPECT_EQ(targets.add("again"), 1);
+        EXPECT_EQ(targets.names(), Names {"again"});
+    }
+}
+
 TEST(AnchorTargetCollection, ArchiveIsCountAndNamesFromTheFront)
 {
     CAnchorTargetCollection targets;
