@@ -83,7 +83,7 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     link->m_pTargetPage = target;
     link->m_pSourcePage = source;
     link->set_label(label);
-    link->m_nState = CAnchoredLink::kNotVerified;
+    link->set_state(CAnchoredLink::kNotVerified);
     const std::string address = anchored_target_address(uri.fullOriginal());
     // The links into one page nearly always name it alike, up to the anchor name: a new one
     // shares the texts of one of the first few filed rather than keeping a copy of its own.

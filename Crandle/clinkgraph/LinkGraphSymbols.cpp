@@ -67,7 +67,7 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
             continue;
         if (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0)
             break;
-        const std::string_view label = link->label_view();
+        const std::string label = link->label_of();
         // A name with blanks is compared like any other: a page may offer it as written or
         // percent-encoded.
         const std::int32_t state = pageHasFragment(*target, label) ? CAnchoredLink::kValid : CAnchoredLink::kBroken;

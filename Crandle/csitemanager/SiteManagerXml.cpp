@@ -149,7 +149,7 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
         RuntimeTraceDetail(crSerialization, "Add image tag %d ", imageIndex);
         tree.insertElementAt("ImageRef", "", "ImageList", true, {{"index", number(imageIndex)}});
         addNodeRef(tree, "ImageRef", entry.image, 0);
-        tree.insertElementAt("AltText", entry.text, "ImageRef", true);
+        tree.insertElementAt("AltText", entry.text.str(), "ImageRef", true);
     }
 
     addNodeList(tree, "OutLinks", node.outbound_links);

@@ -3,7 +3,8 @@
 // The anchor names of one page: the places a link "page#name" can jump to. Every page
 // offers "top" in three spellings from the start. Nearly every page keeps those three at the
 // end of its list, so they are a mark rather than texts of their own; the other names lie
-// in one array.
+// in one array, or, for the many pages that offer one name of their own, in the array's
+// place.
 
 #include "CompactVector.h"
 #include "ShortText.h"
@@ -26,7 +27,7 @@ public:
     CAnchorTargetCollection();
     CAnchorTargetCollection(const CAnchorTargetCollection& other);
     CAnchorTargetCollection& operator=(const CAnchorTargetCollection& other);
-    ~CAnchorTargetCollection() = default;
+    ~CAnchorTargetCollection();
 
     // Adds name at the front unless it is there already: 1 when added, 0 otherwise.
     int add(const std::string& name);
@@ -37,7 +38,7 @@ public:
 
     // The names from the front.
     Names names() const;
-    std::size_t GetCount() const { return m_Added.size() + (m_bEndsWithDefaults ? 3 : 0); }
+    std::size_t GetCount() const { return static_cast<std::size_t>(added_end() - added_begin()) + (m_bEndsWithDefaults ? 3 : 0); }
 
     // A 32-bit count, then each name from the front. Reading replaces the list by the
     // stored names in stored order, repeats included, so a collection loads exactly as it
@@ -45,8 +46,23 @@ public:
     void Serialize(CArchive& ar);
 
 private:
+    using Added = CompactVector<ShortText>;
+
     // The names before the three defaults, the front of the list last.
-    CompactVector<ShortText> m_Added;
+    const ShortText* added_begin() const { return m_bOne ? &m_One : m_Added.begin(); }
+    const ShortText* added_end() const { return m_bOne ? &m_One + 1 : m_Added.end(); }
+    Added copy_added() const;
+    // Replaces the names before the defaults by added.
+    void set_added(Added added) noexcept;
+    void destroy_added() noexcept;
+
+    // The names before the three defaults: one name alone, or an array.
+    union {
+        Added m_Added;
+        ShortText m_One;
+    };
     // The list ends with "Top", "TOP" and "top".
-    bool m_bEndsWithDefaults = true;
+    bool m_bEndsWithDefaults : 1 = true;
+    // m_One holds the one name before the defaults.
+    bool m_bOne : 1 = false;
 };

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-// The graph holds several links per page: a link stays within the allocator's 48-byte class.
-static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 48);
+// The graph holds several links per page: a link stays within the allocator's 32-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CAnchoredLink) <= 32);
 
 namespace {
 
@@ -22,7 +22,7 @@ bool ends_with_label(std::string_view text, std::string_view label)
 
 CAnchoredLink::HeldTexts CAnchoredLink::held_form(std::string_view address, std::string_view url) const
 {
-    const std::string_view label = m_sLabel.view();
+    const std::string label = m_label.str();
     if (label.empty() || !ends_with_label(url, label))
         return {address, url, false};
     return {address, url.substr(0, url.size() - label.size() - 1), true};
@@ -31,22 +31,29 @@ CAnchoredLink::HeldTexts CAnchoredLink::held_form(std::string_view address, std:
 std::string CAnchoredLink::url_with_label(std::string_view held) const
 {
     std::string text;
-    if (!m_bLabelCut)
+    if (!label_cut())
         return text.assign(held);
-    const std::string_view label = m_sLabel.view();
+    const std::string label = m_label.str();
     text.reserve(held.size() + 1 + label.size());
     return text.append(held).append(1, '#').append(label);
 }
 
+void CAnchoredLink::set_state(std::int32_t state)
+{
+    if (state != kBroken && state != kValid)
+        state = kNotVerified;
+    m_label.set_tag((m_label.tag() & kLabelCutBit) | static_cast<std::uint64_t>(state));
+}
+
 void CAnchoredLink::set_label(std::string_view label)
 {
-    if (!m_bLabelCut || label == m_sLabel.view()) {
-        m_sLabel = label;
+    if (!label_cut() || m_label == label) {
+        m_label.assign(label);
         return;
     }
     // The held URL ends without the old label: it takes it back before the label changes.
     const std::string url = target_url();
-    m_sLabel = label;
+    m_label.assign(label);
     set_targets(m_targetTexts.address(), url);
 }
 
@@ -54,12 +61,12 @@ void CAnchoredLink::set_targets(std::string_view address, std::string_view url)
 {
     const HeldTexts held = held_form(address, url);
     m_targetTexts.assign(held.address, held.url);
-    m_bLabelCut = held.labelCut;
+    set_label_cut(held.labelCut);
 }
 
 bool CAnchoredLink::has_targets(std::string_view address, std::string_view url) const
 {
-    if (!m_bLabelCut)
+    if (!label_cut())
         return m_targetTexts.holds(address, url);
     const HeldTexts held = held_form(address, url);
     return held.labelCut && m_targetTexts.holds(held.address, held.url);
@@ -67,12 +74,12 @@ bool CAnchoredLink::has_targets(std::string_view address, std::string_view url) 
 
 void CAnchoredLink::share_targets(const CAnchoredLink& other)
 {
-    if (other.m_bLabelCut && other.m_sLabel != m_sLabel) {
+    if (other.label_cut() && !(other.m_label == m_label)) {
         set_targets(other.target_address(), other.target_url());
         return;
     }
     m_targetTexts = other.m_targetTexts;
-    m_bLabelCut = other.m_bLabelCut;
+    set_label_cut(other.label_cut());
 }
 
 bool CAnchoredLink::share_targets_if_same(const CAnchoredLink& other, std::string_view address,
@@ -82,38 +89,17 @@ bool CAnchoredLink::share_targets_if_same(const CAnchoredLink& other, std::strin
     if (!other.m_targetTexts.holds(held.address, held.url))
         return false;
     m_targetTexts = other.m_targetTexts;
-    m_bLabelCut = held.labelCut;
+    set_label_cut(held.labelCut);
+    if (other.m_label == m_label)
+        m_label.share_text(other.m_label);
     return true;
-}
-
-CAnchoredLink::CAnchoredLink(const CAnchoredLink& other)
-    : m_pTargetPage(other.m_pTargetPage),
-      m_pSourcePage(other.m_pSourcePage),
-      m_targetTexts(other.m_targetTexts),
-      m_sLabel(other.m_sLabel),
-      m_nState(other.m_nState),
-      m_bLabelCut(other.m_bLabelCut)
-{
-}
-
-CAnchoredLink& CAnchoredLink::operator=(const CAnchoredLink& other)
-{
-    if (this != &other) {
-        m_pTargetPage = other.m_pTargetPage;
-        m_pSourcePage = other.m_pSourcePage;
-        m_sLabel = other.m_sLabel;
-        m_bLabelCut = other.m_bLabelCut;
-        m_nState = other.m_nState;
-        m_targetTexts = other.m_targetTexts;
-    }
-    return *this;
 }
 
 CAnchoredLink::StoredPages CAnchoredLink::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         WriteSchemaKeyBlock(ar, kAnchoredLinkKey, kSiteModelKeyWidth);
-        ar << m_sLabel << target_address() << target_url() << m_nState;
+        ar << m_label << target_address() << target_url() << state_of();
         ar << ar.IdOfObject(m_pTargetPage) << ar.IdOfObject(m_pSourcePage);
         return {};
     }
@@ -124,10 +110,12 @@ CAnchoredLink::StoredPages CAnchoredLink::Serialize(CArchive& ar)
     ar >> label >> address;
     if (keyed)
         ar >> url;
-    m_sLabel = label;
+    m_label.assign(label);
     set_targets(address, url);
     StoredPages pages;
-    ar >> m_nState >> pages.target >> pages.source;
+    std::int32_t state = kNotVerified;
+    ar >> state >> pages.target >> pages.source;
+    set_state(state);
     m_pTargetPage = nullptr;
     m_pSourcePage = nullptr;
     return pages;

@@ -29,19 +29,21 @@ public:
     };
 
     // Null pages, empty texts, not verified.
-    CAnchoredLink() = default;
+    CAnchoredLink() { m_label.set_tag(kNotVerified); }
     // Copy both pages (the same nodes), the label, the state and both target texts.
-    CAnchoredLink(const CAnchoredLink& other);
-    CAnchoredLink& operator=(const CAnchoredLink& other);
+    CAnchoredLink(const CAnchoredLink& other) = default;
+    CAnchoredLink& operator=(const CAnchoredLink& other) = default;
     ~CAnchoredLink() = default;
 
-    void set_state(std::int32_t state) { m_nState = state; }
-    std::int32_t state_of() const { return m_nState; }
+    // A state other than the three is taken as kNotVerified: the link holds the state in two
+    // bits beside its label.
+    void set_state(std::int32_t state);
+    std::int32_t state_of() const { return static_cast<std::int32_t>(m_label.tag() & kStateBits); }
     // A new label; the target texts stay what they were.
     void set_label(std::string_view label);
-    std::string label_of() const { return m_sLabel.str(); }
-    std::string_view label_view() const noexcept { return m_sLabel.view(); }
-    std::string anchor_of() const { return m_sLabel.str(); }
+    std::string label_of() const { return m_label.str(); }
+    std::string anchor_of() const { return m_label.str(); }
+    bool has_label(std::string_view label) const { return m_label == label; }
 
     // The target URI's full original text ("file:///" form) and its original text, as the
     // link was made.
@@ -56,30 +58,32 @@ public:
     void share_targets(const CAnchoredLink& other);
     // Sets the target texts by sharing other's copy when it holds the same texts apart from
     // the "#label" each link ends its URL with; false (nothing changed) when it does not.
+    // A label too long for the link is shared too when other's is the same.
     bool share_targets_if_same(const CAnchoredLink& other, std::string_view address, std::string_view url);
     bool shares_targets_with(const CAnchoredLink& other) const { return m_targetTexts.shares_with(other.m_targetTexts); }
+    bool shares_label_with(const CAnchoredLink& other) const { return m_label.shares_block_with(other.m_label); }
 
     // Writes the "anchoredlink1" key block, the label, the target address, the target URL,
     // the state and the identities of the target and the source page (the archive's
     // IdOfObject). Reads that layout and the older one without key block and target URL and
     // returns the identities read; the pages stay null until the link graph puts the loaded
     // nodes in their place (the loading node keeps the identities until then, so that a
-    // link takes 48 bytes: the site graph holds several per page).
+    // link takes 32 bytes: the site graph holds several per page). A stored state other
+    // than the three reads as kNotVerified.
     StoredPages Serialize(CArchive& ar);
 
-    // The members lie in this order so that no padding falls between them.
     CGraphNode* m_pTargetPage = nullptr;  // not owned
     CGraphNode* m_pSourcePage = nullptr;  // not owned
 
 private:
-    AnchoredLinkTargetTexts m_targetTexts;
-    // Anchor names are nearly always short enough to lie inside the link.
-    ShortText m_sLabel;
+    // The owner's bits of the label word: the state, and the mark that the held target URL
+    // lacks the "#label" it ends with.
+    static constexpr std::uint64_t kStateBits = 0x3;
+    static constexpr std::uint64_t kLabelCutBit = 0x4;
 
-public:
-    std::int32_t m_nState = kNotVerified;
+    bool label_cut() const { return (m_label.tag() & kLabelCutBit) != 0; }
+    void set_label_cut(bool cut) { m_label.set_tag((m_label.tag() & kStateBits) | (cut ? kLabelCutBit : 0)); }
 
-private:
     // The URL as held, with "#" and the label appended when it was kept without them.
     std::string url_with_label(std::string_view held) const;
     // The two texts as they are held: the URL without its "#label" ending when it has one,
@@ -91,6 +95,8 @@ private:
     };
     HeldTexts held_form(std::string_view address, std::string_view url) const;
 
-    // The held target URL lacks the "#label" it ends with.
-    bool m_bLabelCut = false;
+    AnchoredLinkTargetTexts m_targetTexts;
+    // Anchor names are nearly always short enough to lie inside the word; the word's spare
+    // bits hold the state and the label-cut mark.
+    ShortText m_label;
 };

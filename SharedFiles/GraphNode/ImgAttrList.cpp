@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-// Two entries and the list's size fill one 64-byte block of the allocator.
-static_assert(sizeof(void*) != 8 || sizeof(ImgAttr) == 24);
+// Two entries and the list's size fill one 48-byte block of the allocator.
+static_assert(sizeof(void*) != 8 || sizeof(ImgAttr) == 16);
 
 namespace {
 

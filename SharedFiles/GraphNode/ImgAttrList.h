@@ -13,12 +13,12 @@
 class CArchive;
 class CGraphNode;
 
-// 24 bytes: a page's two or three entries and the list's size fit one 64-byte block. The
-// identity an archive gave the image waits beside the node (its stored links) until the
-// graph's rebuild turns it into image.
+// 16 bytes: a page's two entries and the list's size fit one 48-byte block. The identity an
+// archive gave the image waits beside the node (its stored links) until the graph's rebuild
+// turns it into image.
 struct ImgAttr {
     CGraphNode* image = nullptr;  // not owned
-    // ALT texts are mostly a word or two: short ones lie in the entry itself.
+    // ALT texts are mostly a word: short ones lie in the entry itself.
     ShortText text;
 };
 

@@ -4,66 +4,157 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
-static_assert(sizeof(ShortText) == 16, "a short text takes half a std::string");
+static_assert(sizeof(ShortText) == 8, "a short text takes one pointer's room");
+
+namespace {
+
+constexpr std::size_t kRawCapacity = 7;
+constexpr std::size_t kPackedCapacity = 9;
+constexpr unsigned kCodeBits = 6;
+constexpr unsigned kFirstCodeAt = 5;
+constexpr unsigned kRawSizeAt = 5;
+constexpr std::align_val_t kBlockAlignment {16};
+
+// The characters of the six-bit form; a character's code is its place here plus one.
+constexpr std::string_view kPackedCharacters = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+static_assert(kPackedCharacters.size() == 63);
+
+unsigned packed_code(char c) noexcept
+{
+    const std::size_t at = kPackedCharacters.find(c);
+    return at == std::string_view::npos ? 0 : static_cast<unsigned>(at + 1);
+}
+
+}  // namespace
+
+std::uint64_t ShortText::inline_word(std::string_view text) noexcept
+{
+    if (text.size() <= kRawCapacity) {
+        std::uint64_t word = static_cast<std::uint64_t>(text.size()) << kRawSizeAt;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (i + 1));
+        return word;
+    }
+    if (text.size() > kPackedCapacity)
+        return kOnHeap;
+    std::uint64_t word = kPacked;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned code = packed_code(text[i]);
+        if (code == 0)
+            return kOnHeap;
+        word |= static_cast<std::uint64_t>(code) << (kFirstCodeAt + kCodeBits * i);
+    }
+    return word;
+}
 
 void ShortText::assign(std::string_view text)
 {
-    std::array<std::uint8_t, 16> bytes {};
-    if (text.size() <= kInlineCapacity) {
-        if (!text.empty())
-            std::memcpy(bytes.data(), text.data(), text.size());
-        bytes[kTagAt] = static_cast<std::uint8_t>(text.size());
-    } else {
+    std::uint64_t word = inline_word(text);
+    if (word == kOnHeap) {
         if (text.size() > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("short text too long");
-        const auto size = static_cast<std::uint32_t>(text.size());
-        char* data = new char[size];
-        std::memcpy(data, text.data(), size);
-        std::memcpy(bytes.data(), &data, sizeof data);
-        std::memcpy(bytes.data() + sizeof data, &size, sizeof size);
-        bytes[kTagAt] = kOnHeap;
+        auto* made = new (::operator new(sizeof(Block) + text.size(), kBlockAlignment)) Block;
+        made->holders.store(1, std::memory_order_relaxed);
+        made->size = static_cast<std::uint32_t>(text.size());
+        std::memcpy(made->chars(), text.data(), text.size());
+        word = reinterpret_cast<std::uint64_t>(made) | kOnHeap;
     }
     // text may lie in the block being replaced: it is let go only once the copy is made.
+    const std::uint64_t tagBits = tag();
     release();
-    m_bytes = bytes;
+    m_word = word | tagBits;
 }
 
-const char* ShortText::heap_data() const noexcept
+void ShortText::share_text(const ShortText& other) noexcept
 {
-    const char* data = nullptr;
-    std::memcpy(&data, m_bytes.data(), sizeof data);
-    return data;
+    if (this == &other)
+        return;
+    const std::uint64_t tagBits = tag();
+    other.hold();
+    release();
+    m_word = (other.m_word & ~kTagMask) | tagBits;
 }
 
-std::size_t ShortText::heap_size() const noexcept
+std::string ShortText::str() const
 {
-    std::uint32_t size = 0;
-    std::memcpy(&size, m_bytes.data() + sizeof(char*), sizeof size);
+    if (on_heap())
+        return std::string(block()->chars(), block()->size);
+    std::string text;
+    if (m_word & kPacked) {
+        for (std::size_t i = 0; i < kPackedCapacity; ++i) {
+            const auto code = static_cast<unsigned>((m_word >> (kFirstCodeAt + kCodeBits * i)) & 0x3F);
+            if (code == 0)
+                break;
+            text.push_back(kPackedCharacters[code - 1]);
+        }
+        return text;
+    }
+    const auto size = static_cast<std::size_t>((m_word >> kRawSizeAt) & 0x7);
+    for (std::size_t i = 0; i < size; ++i)
+        text.push_back(static_cast<char>((m_word >> (8 * (i + 1))) & 0xFF));
+    return text;
+}
+
+std::size_t ShortText::size() const noexcept
+{
+    if (on_heap())
+        return block()->size;
+    if (!(m_word & kPacked))
+        return static_cast<std::size_t>((m_word >> kRawSizeAt) & 0x7);
+    std::size_t size = 0;
+    while (size < kPackedCapacity && ((m_word >> (kFirstCodeAt + kCodeBits * size)) & 0x3F) != 0)
+        ++size;
     return size;
+}
+
+bool ShortText::equals(std::string_view text) const noexcept
+{
+    if (on_heap())
+        return std::string_view(block()->chars(), block()->size) == text;
+    // Every text has one form: a text held in the word is equal only to the same word.
+    return inline_word(text) == (m_word & ~kTagMask);
+}
+
+bool operator==(const ShortText& a, const ShortText& b) noexcept
+{
+    const std::uint64_t wordA = a.m_word & ~ShortText::kTagMask;
+    const std::uint64_t wordB = b.m_word & ~ShortText::kTagMask;
+    if (wordA == wordB)
+        return true;
+    if (!a.on_heap() || !b.on_heap())
+        return false;
+    return std::string_view(a.block()->chars(), a.block()->size) ==
+           std::string_view(b.block()->chars(), b.block()->size);
 }
 
 void ShortText::release() noexcept
 {
-    if (on_heap())
-        delete[] heap_data();
-    m_bytes = {};
+    if (on_heap()) {
+        Block* held = block();
+        if (held->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            held->~Block();
+            ::operator delete(held, kBlockAlignment);
+        }
+    }
+    m_word &= kTagMask;
 }
 
 std::ostream& operator<<(std::ostream& out, const ShortText& text)
 {
-    return out << text.view();
+    return out << text.str();
 }
 
 CArchive& operator<<(CArchive& ar, const ShortText& text)
 {
-    return ar << text.view();
+    return ar << text.str();
 }
 
 CArchive& operator>>(CArchive& ar, ShortText& text)
 {
-    text = std::string_view(ar.ReadText());
+    text.assign(ar.ReadText());
     return ar;
 }

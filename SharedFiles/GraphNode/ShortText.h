@@ -1,11 +1,12 @@
 #pragma once
 
-// A text that is nearly always short (an anchor name, an image's ALT text) in 16 bytes, half
-// a std::string: up to 15 characters lie inside it, longer ones in a heap block of their own
-// size. It reads as a std::string_view, or as a std::string where one is expected.
+// A text that is nearly always short (an anchor name, an image's ALT text) in one 64-bit
+// word. Up to seven bytes lie in the word as they are; up to nine letters, digits and
+// hyphens ("section-2", "footnote3") lie in it six bits a character; longer texts lie in a
+// counted heap block that copies share. Three low bits of the word are left to the owner
+// (a mark of its own that rides along without a word of its own).
 
-#include <array>
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -15,71 +16,90 @@ class CArchive;
 
 class ShortText {
 public:
-    static constexpr std::size_t kInlineCapacity = 15;
+    // The owner's bits: 0 to kTagMask.
+    static constexpr std::uint64_t kTagMask = 0x7;
 
     ShortText() noexcept = default;
     ShortText(std::string_view text) { assign(text); }
     ShortText(const std::string& text) { assign(text); }
     ShortText(const char* text) { assign(text ? std::string_view(text) : std::string_view()); }
-    ShortText(const ShortText& other) { assign(other.view()); }
-    ShortText(ShortText&& other) noexcept : m_bytes(other.m_bytes) { other.m_bytes = {}; }
-    ShortText& operator=(const ShortText& other)
+    // Copies share the heap block; the owner's bits come along.
+    ShortText(const ShortText& other) noexcept : m_word(other.m_word) { hold(); }
+    ShortText(ShortText&& other) noexcept : m_word(other.m_word) { other.m_word &= kTagMask; }
+    ShortText& operator=(const ShortText& other) noexcept
     {
-        if (this != &other)
-            assign(other.view());
+        if (this != &other) {
+            other.hold();
+            release();
+            m_word = other.m_word;
+        }
         return *this;
     }
     ShortText& operator=(ShortText&& other) noexcept
     {
         if (this != &other) {
             release();
-            m_bytes = other.m_bytes;
-            other.m_bytes = {};
+            m_word = other.m_word;
+            other.m_word &= kTagMask;
         }
         return *this;
     }
-    ShortText& operator=(std::string_view text)
-    {
-        assign(text);
-        return *this;
-    }
-    ShortText& operator=(const std::string& text) { return *this = std::string_view(text); }
-    ShortText& operator=(const char* text) { return *this = (text ? std::string_view(text) : std::string_view()); }
     ~ShortText() { release(); }
 
-    // Replaces the text; text may lie inside this one.
+    // Replaces the text and keeps the owner's bits; text may lie inside this one.
     void assign(std::string_view text);
+    // Takes other's text, sharing its heap block, and keeps the owner's bits.
+    void share_text(const ShortText& other) noexcept;
 
-    std::string_view view() const noexcept
-    {
-        return on_heap() ? std::string_view(heap_data(), heap_size())
-                         : std::string_view(reinterpret_cast<const char*>(m_bytes.data()), m_bytes[kTagAt]);
-    }
-    std::string str() const { return std::string(view()); }
-    operator std::string_view() const noexcept { return view(); }
+    std::uint64_t tag() const noexcept { return m_word & kTagMask; }
+    void set_tag(std::uint64_t tag) noexcept { m_word = (m_word & ~kTagMask) | (tag & kTagMask); }
+
+    std::string str() const;
     operator std::string() const { return str(); }
+    std::size_t size() const noexcept;
+    bool empty() const noexcept { return (m_word & ~kTagMask) == 0; }
+    // True when the text lies in a heap block shared with other.
+    bool shares_block_with(const ShortText& other) const noexcept
+    {
+        return on_heap() && (m_word & ~kTagMask) == (other.m_word & ~kTagMask);
+    }
 
-    std::size_t size() const noexcept { return view().size(); }
-    bool empty() const noexcept { return m_bytes[kTagAt] == 0; }
-
-    friend bool operator==(const ShortText& a, const ShortText& b) noexcept { return a.view() == b.view(); }
-    friend bool operator==(const ShortText& a, std::string_view b) noexcept { return a.view() == b; }
-    friend bool operator==(const ShortText& a, const std::string& b) noexcept { return a.view() == b; }
-    friend bool operator==(const ShortText& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    bool equals(std::string_view text) const noexcept;
+    friend bool operator==(const ShortText& a, const ShortText& b) noexcept;
+    friend bool operator==(const ShortText& a, std::string_view b) noexcept { return a.equals(b); }
+    friend bool operator==(const ShortText& a, const std::string& b) noexcept { return a.equals(b); }
+    friend bool operator==(const ShortText& a, const char* b) noexcept { return a.equals(b); }
     friend std::ostream& operator<<(std::ostream& out, const ShortText& text);
 
 private:
-    // The last byte tells the form: the inline text's size, or kOnHeap, when the first eight
-    // bytes hold the heap block's address and the next four its size.
-    static constexpr std::size_t kTagAt = 15;
-    static constexpr std::uint8_t kOnHeap = 0xFF;
+    // Bit 3 marks a heap block, whose 16-aligned address is the word without its low four
+    // bits; otherwise bit 4 marks the six-bit form (nine codes from bit 5, 0 ending them),
+    // and without it bits 5 to 7 hold the size and bytes 1 to 7 the characters.
+    static constexpr std::uint64_t kOnHeap = 0x8;
+    static constexpr std::uint64_t kPacked = 0x10;
+    static constexpr std::uint64_t kAddressMask = ~std::uint64_t {0xF};
 
-    bool on_heap() const noexcept { return m_bytes[kTagAt] == kOnHeap; }
-    const char* heap_data() const noexcept;
-    std::size_t heap_size() const noexcept;
+    struct Block {
+        std::atomic<std::uint32_t> holders;
+        std::uint32_t size;
+        const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
+        char* chars() { return reinterpret_cast<char*>(this + 1); }
+    };
+
+    // The word that holds text in the word itself, without owner's bits; kOnHeap when it
+    // cannot.
+    static std::uint64_t inline_word(std::string_view text) noexcept;
+
+    bool on_heap() const noexcept { return (m_word & kOnHeap) != 0; }
+    Block* block() const noexcept { return reinterpret_cast<Block*>(m_word & kAddressMask); }
+    void hold() const noexcept
+    {
+        if (on_heap())
+            block()->holders.fetch_add(1, std::memory_order_relaxed);
+    }
     void release() noexcept;
 
-    alignas(void*) std::array<std::uint8_t, 16> m_bytes {};
+    std::uint64_t m_word = 0;
 };
 
 // Writes and reads the text as a std::string is archived.

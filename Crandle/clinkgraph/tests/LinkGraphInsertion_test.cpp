@@ -170,7 +170,7 @@ TEST_F(LinkInsertion, AnchorOnTheSamePageLinksThePageToItselfAndQueuesNothing)
     EXPECT_EQ(link.m_pTargetPage, page);
     EXPECT_EQ(link.m_pSourcePage, page);
     EXPECT_EQ(link.label_of(), "contact");
-    EXPECT_EQ(link.m_nState, CAnchoredLink::kNotVerified);
+    EXPECT_EQ(link.state_of(), CAnchoredLink::kNotVerified);
     EXPECT_EQ(page->in_anchors.to_vector(), std::vector<CAnchoredLink*> {page->out_anchors.front().get()});
     EXPECT_TRUE(awaitsAnchorCheck(page));
     EXPECT_TRUE(page->outbound_links.empty());

@@ -103,7 +103,7 @@ GraphPicture pictureOf(CSiteManager& manager)
         std::set<std::string> anchors;
         for (const auto& link : node->out_anchors)
             anchors.insert(" " + (link->m_pTargetPage ? link->m_pTargetPage->key_text() : "?") + "#" +
-                           link->label_of() + "=" + std::to_string(link->m_nState) + " " + link->target_address());
+                           link->label_of() + "=" + std::to_string(link->state_of()) + " " + link->target_address());
         text += "\n anchors";
         for (const std::string& anchor : anchors)
             text += anchor;

@@ -50,7 +50,7 @@ std::string describeNode(const CGraphNode& node)
     for (const auto& anchor : anchors)
         line << "\n  anchor " << anchor;
     for (const ImgAttr& alt : node.image_alt_texts)
-        line << "\n  alt " << alt.text.view() << "->" << keyOf(alt.image);
+        line << "\n  alt " << alt.text << "->" << keyOf(alt.image);
     std::vector<std::string> rules;
     for (const CExpressionElement* entry : node.page_rules()) {
         if (const CAssertionNode* rule = CAssertionNodeList::RuleOf(entry))

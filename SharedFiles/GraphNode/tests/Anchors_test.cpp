@@ -90,6 +90,53 @@ TEST(AnchorTargetCollection, AddsANameOnceAtTheFrontAndClearsAll)
     EXPECT_EQ(targets.add("top"), 1);
 }
 
+TEST(AnchorTargetCollection, KeepsItsNamesInOrderAsTheyGrowAndCopyOverEachOther)
+{
+    // None, one name of its own (held in the array's place), and more; each copied and
+    // assigned over every other, and cleared.
+    const std::vector<std::vector<std::string>> added = {
+        {}, {"section-2"}, {"a-name-longer-than-nine"}, {"one", "two"}, {"one", "two", "three", "four", "five"},
+    };
+    const auto make = [](const std::vector<std::string>& names) {
+        CAnchorTargetCollection targets;
+        for (const std::string& name : names)
+            EXPECT_EQ(targets.add(name), 1);
+        return targets;
+    };
+    const auto expected = [](const std::vector<std::string>& names) {
+        Names list(names.rbegin(), names.rend());
+        list.insert(list.end(), {"Top", "TOP", "top"});
+        return list;
+    };
+    for (const auto& names : added) {
+        SCOPED_TRACE(names.size());
+        CAnchorTargetCollection targets = make(names);
+        EXPECT_EQ(targets.names(), expected(names));
+        EXPECT_EQ(targets.GetCount(), names.size() + 3);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(targets.contains(name));
+            EXPECT_EQ(targets.add(name), 0);
+        }
+        EXPECT_FALSE(targets.contains("section-3"));
+        for (const auto& others : added) {
+            CAnchorTargetCollection other = make(others);
+            other = targets;
+            EXPECT_EQ(other.names(), expected(names));
+            CAnchorTargetCollection copy(other);
+            other = make(others);
+            EXPECT_EQ(copy.names(), expected(names));
+            EXPECT_EQ(other.names(), expected(others));
+        }
+        CAnchorTargetCollection& self = targets;
+        targets = self;
+        EXPECT_EQ(targets.names(), expected(names));
+        targets.clear();
+        EXPECT_EQ(targets.names(), Names {});
+        EXPECT_EQ(targets.add("again"), 1);
+        EXPECT_EQ(targets.names(), Names {"again"});
+    }
+}
+
 TEST(AnchorTargetCollection, ArchiveIsCountAndNamesFromTheFront)
 {
     CAnchorTargetCollection targets;
@@ -364,4 +411,79 @@ TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
     CAnchoredLink& self = assigned;
     assigned = self;
     expectSame(assigned);
+}
+
+TEST(AnchoredLink, StateAndLabelStayApartForEveryLabelForm)
+{
+    // The state lies beside the label: neither a new label (in the link, six bits a
+    // character, or in a block of its own) nor a label cut from the URL disturbs it.
+    const char* const labels[] = {"", "top", "section-2", "section_2", "a-label-longer-than-nine"};
+    const std::int32_t states[] = {CAnchoredLink::kBroken, CAnchoredLink::kValid, CAnchoredLink::kNotVerified};
+    for (const char* label : labels) {
+        for (const std::int32_t state : states) {
+            SCOPED_TRACE(std::string(label) + " " + std::to_string(state));
+            CAnchoredLink link;
+            link.set_state(state);
+            link.set_label(label);
+            link.set_targets("http://host/a/page.html", std::string("page.html#") + label);
+            EXPECT_EQ(link.state_of(), state);
+            EXPECT_EQ(link.label_of(), label);
+            EXPECT_TRUE(link.has_label(label));
+            EXPECT_EQ(link.target_url(), std::string("page.html#") + label);
+            link.set_label("other");
+            EXPECT_EQ(link.state_of(), state);
+            EXPECT_EQ(link.target_url(), std::string("page.html#") + label);
+            link.set_label(label);
+            link.set_state(CAnchoredLink::kValid);
+            link.set_state(state);
+            EXPECT_EQ(link.label_of(), label);
+            EXPECT_EQ(link.target_url(), std::string("page.html#") + label);
+
+            const Bytes bytes = Store(link);
+            CAnchoredLink loaded;
+            LoadLink(bytes, loaded);
+            EXPECT_EQ(loaded.state_of(), state);
+            EXPECT_EQ(loaded.label_of(), label);
+            EXPECT_EQ(loaded.target_url(), std::string("page.html#") + label);
+        }
+    }
+}
+
+TEST(AnchoredLink, StoredStateOutsideTheThreeLoadsAsNotVerified)
+{
+    for (const std::uint32_t stored : {3u, 7u, 0xFFFFFFFFu}) {
+        Bytes bytes;
+        Append(bytes, "label");
+        Append(bytes, "http://example.com/a.html");
+        Append(bytes, stored);
+        Append(bytes, 7u);
+        Append(bytes, 9u);
+        CAnchoredLink loaded;
+        LoadLink(bytes, loaded);
+        EXPECT_EQ(loaded.state_of(), CAnchoredLink::kNotVerified) << stored;
+        EXPECT_EQ(loaded.label_of(), "label");
+        loaded.set_state(static_cast<std::int32_t>(stored));
+        EXPECT_EQ(loaded.state_of(), CAnchoredLink::kNotVerified) << stored;
+    }
+}
+
+TEST(AnchoredLink, LinksIntoOnePageUnderOneLongNameShareTheLabel)
+{
+    const std::string name = "a-name-too-long-for-the-link";
+    CAnchoredLink first;
+    first.set_label(name);
+    first.set_targets("http://host/a/page.html", "page.html#" + name);
+    CAnchoredLink second;
+    second.set_label(name);
+    second.set_state(CAnchoredLink::kBroken);
+    ASSERT_TRUE(second.share_targets_if_same(first, "http://host/a/page.html", "page.html#" + name));
+    EXPECT_TRUE(second.shares_label_with(first));
+    EXPECT_EQ(second.state_of(), CAnchoredLink::kBroken);
+    EXPECT_EQ(first.state_of(), CAnchoredLink::kNotVerified);
+    CAnchoredLink other;
+    other.set_label("another-long-name-here");
+    ASSERT_TRUE(other.share_targets_if_same(first, "http://host/a/page.html", "page.html#another-long-name-here"));
+    EXPECT_FALSE(other.shares_label_with(first));
+    EXPECT_EQ(other.target_url(), "page.html#another-long-name-here");
+    EXPECT_EQ(first.target_url(), "page.html#" + name);
 }

@@ -4,19 +4,29 @@
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Texts on both sides of the inline limit, one with a zero byte inside.
+// Texts of every form: as bytes in the word (up to seven, any bytes), six bits a character
+// (eight or nine letters, digits and hyphens), and in a heap block (longer, or another
+// character), on both sides of each limit; two with a zero byte inside.
 const std::vector<std::string> kTexts = {
     "",
     "a",
+    "picture",
+    "\xff\x80 \x01#_.",
+    std::string("nul\0in", 6),
     "section-2",
-    std::string(ShortText::kInlineCapacity, 'x'),
-    std::string(ShortText::kInlineCapacity + 1, 'y'),
+    "Footnote",
+    "zZ9-0aA-",
+    "section-10",
+    "section_2",
+    "section 2",
+    "séction",
     std::string("nul\0inside", 10),
     std::string(300, 'z') + "end",
 };
@@ -28,7 +38,7 @@ TEST(ShortText, HoldsEveryTextAndKeepsItThroughCopiesAndMoves)
     for (const std::string& text : kTexts) {
         SCOPED_TRACE(text.size());
         ShortText held(text);
-        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(held.str(), text);
         EXPECT_EQ(held.size(), text.size());
         EXPECT_EQ(held.empty(), text.empty());
         EXPECT_EQ(static_cast<std::string>(held), text);
@@ -36,21 +46,21 @@ TEST(ShortText, HoldsEveryTextAndKeepsItThroughCopiesAndMoves)
         ShortText copy(held);
         EXPECT_EQ(copy, held);
         ShortText moved(std::move(copy));
-        EXPECT_EQ(moved.view(), text);
+        EXPECT_EQ(moved.str(), text);
         EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
 
         // Every text over every other: the old form (inline or heap) gives way to the new.
         for (const std::string& other : kTexts) {
             ShortText assigned(other);
             assigned = held;
-            EXPECT_EQ(assigned.view(), text);
+            EXPECT_EQ(assigned.str(), text);
             ShortText moveAssigned(other);
             moveAssigned = ShortText(text);
-            EXPECT_EQ(moveAssigned.view(), text);
+            EXPECT_EQ(moveAssigned.str(), text);
         }
         ShortText& self = held;
         held = self;
-        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(held.str(), text);
     }
 }
 
@@ -61,10 +71,17 @@ TEST(ShortText, TakesAPartOfItselfAndComparesExactly)
             continue;
         SCOPED_TRACE(text.size());
         ShortText held(text);
-        held.assign(held.view().substr(1));
-        EXPECT_EQ(held.view(), text.substr(1));
-        held.assign(held.view().substr(0, held.size() - 1));
-        EXPECT_EQ(held.view(), text.substr(1, text.size() - 2));
+        held.assign(held.str().substr(1));
+        EXPECT_EQ(held.str(), text.substr(1));
+        held.assign(held.str().substr(0, held.size() - 1));
+        EXPECT_EQ(held.str(), text.substr(1, text.size() - 2));
+    }
+    // Equal texts compare equal whatever their forms were made from; every other pair differs.
+    for (const std::string& a : kTexts) {
+        for (const std::string& b : kTexts) {
+            EXPECT_EQ(ShortText(a) == ShortText(b), a == b) << a << " | " << b;
+            EXPECT_EQ(ShortText(a) == b, a == b) << a << " | " << b;
+        }
     }
     const ShortText name("Top");
     EXPECT_EQ(name, "Top");
@@ -95,6 +112,46 @@ TEST(ShortText, ArchivesAsAStdString)
         CArchive load(&in, CArchive::load);
         ShortText loaded("stale text, longer than inline");
         load >> loaded;
-        EXPECT_EQ(loaded.view(), text);
+        EXPECT_EQ(loaded.str(), text);
     }
+}
+
+TEST(ShortText, OwnersBitsRideAlongAndCopiesShareLongTexts)
+{
+    const std::string kWordCharacters = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text.size());
+        ShortText held;
+        held.set_tag(5);
+        held.assign(text);
+        EXPECT_EQ(held.tag(), 5u);
+        EXPECT_EQ(held.str(), text);
+        EXPECT_EQ(held.empty(), text.empty());
+        held.set_tag(2);
+        EXPECT_EQ(held.str(), text);
+
+        // A copy shares a heap block, and the block outlives the first holder.
+        auto first = std::make_unique<ShortText>(text);
+        ShortText copy(*first);
+        const bool inWord = text.size() <= 7 || (text.size() <= 9 && text.find_first_not_of(kWordCharacters) == std::string::npos);
+        EXPECT_EQ(copy.shares_block_with(*first), !inWord);
+        first.reset();
+        EXPECT_EQ(copy.str(), text);
+
+        // share_text takes the text and keeps the taker's bits.
+        ShortText taker("old text, longer than the word");
+        taker.set_tag(3);
+        taker.share_text(copy);
+        EXPECT_EQ(taker.tag(), 3u);
+        EXPECT_EQ(taker.str(), text);
+        taker.assign("x");
+        EXPECT_EQ(copy.str(), text);
+        EXPECT_EQ(taker.tag(), 3u);
+    }
+    const ShortText heldOnHeap("a-label-longer-than-nine");
+    ShortText shared;
+    shared.share_text(heldOnHeap);
+    EXPECT_TRUE(shared.shares_block_with(heldOnHeap));
+    EXPECT_FALSE(ShortText("section-2").shares_block_with(ShortText("section-2")));
+    EXPECT_FALSE(ShortText("a-label-longer-than-nine").shares_block_with(heldOnHeap));
 }
