@@ -2,6 +2,7 @@
 
 #include "ComPtr.h"
 #include "registry/Registry.h"
+#include "registry/WriteScope.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ using registry::Key;
 using registry::Root;
 using registry::Status;
 using registry::ValueType;
+using registry::WriteScope;
 
 constexpr const char* kClasses = "Software\\Classes\\";
 
@@ -177,9 +179,6 @@ void CoFreeUnusedLibraries()
 HRESULT WriteInprocClassKeys(const InprocClassKeys& keys, const std::string& libraryPath)
 {
     const std::string clsidKey = "CLSID\\" + keys.clsid;
-    const Status removed = Key::deleteTree(Root::LocalMachine, kClasses + clsidKey);
-    if (removed != Status::Ok && removed != Status::NotFound)
-        return SELFREG_E_CLASS;
     std::vector<std::array<std::string, 3>> values = {
         {keys.progId, "", keys.description},
         {keys.progId + "\\CLSID", "", keys.clsid},
@@ -196,10 +195,51 @@ HRESULT WriteInprocClassKeys(const InprocClassKeys& keys, const std::string& lib
         values.push_back({clsidKey + "\\Programmable", "", ""});
     if (!keys.typeLibrary.empty())
         values.push_back({clsidKey + "\\TypeLib", "", keys.typeLibrary});
+
+    // Every program registers the components it loads, while others look them up: the class
+    // key is overwritten in place and then rid of what the new keys do not hold, all in one
+    // transaction, so a reader finds the old keys or the new, and a key it holds open stays.
+    WriteScope scope(Root::LocalMachine);
+    if (scope.status() != Status::Ok)
+        return SELFREG_E_CLASS;
     for (const auto& [path, name, value] : values)
         if (!WriteClassesString(path, name, value))
             return SELFREG_E_CLASS;
-    return S_OK;
+    std::unique_ptr<Key> classKey;
+    if (Key::open(Root::LocalMachine, kClasses + clsidKey, Access::ReadWrite, classKey) != Status::Ok)
+        return SELFREG_E_CLASS;
+    // Whether values holds (subkey below the class key, value name); "" names the class key.
+    const auto kept = [&](const std::string& subKey, const std::string& name) {
+        return std::any_of(values.begin(), values.end(), [&](const auto& entry) {
+            const std::string& path = entry[0];
+            if (path.size() < clsidKey.size() || !SameIdentifier(std::string_view(path).substr(0, clsidKey.size()), clsidKey))
+                return false;
+            const std::string_view rest = std::string_view(path).substr(clsidKey.size());
+            const bool sameKey = subKey.empty() ? rest.empty()
+                                                : rest.size() == subKey.size() + 1 && SameIdentifier(rest.substr(1), subKey);
+            return sameKey && (name.empty() ? true : SameIdentifier(entry[1], name));
+        });
+    };
+    for (const std::string& name : classKey->valueNames())
+        if (!name.empty() && !kept("", name) && classKey->deleteValue(name) != Status::Ok)
+            return SELFREG_E_CLASS;
+    for (const std::string& subName : classKey->subKeyNames()) {
+        if (!kept(subName, "")) {
+            if (classKey->deleteSubKeyTree(subName) != Status::Ok)
+                return SELFREG_E_CLASS;
+            continue;
+        }
+        std::unique_ptr<Key> subKey;
+        if (classKey->openSubKey(subName, Access::ReadWrite, subKey) != Status::Ok)
+            return SELFREG_E_CLASS;
+        for (const std::string& deeper : subKey->subKeyNames())
+            if (subKey->deleteSubKeyTree(deeper) != Status::Ok)
+                return SELFREG_E_CLASS;
+        for (const std::string& name : subKey->valueNames())
+            if (!name.empty() && !kept(subName, name) && subKey->deleteValue(name) != Status::Ok)
+                return SELFREG_E_CLASS;
+    }
+    return scope.commit() == Status::Ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT RemoveInprocClassKeys(const InprocClassKeys& keys)

@@ -76,8 +76,9 @@ struct InprocClassKeys {
     bool programmable = false;             // an empty "Programmable" subkey
 };
 
-// Writes the keys of the class (its CLSID key replaced whole) with InprocServer32 naming
-// the library; RemoveInprocClassKeys deletes the CLSID key and both ProgID keys.
+// Writes the keys of the class (its CLSID key replaced whole, in one transaction) with
+// InprocServer32 naming the library; RemoveInprocClassKeys deletes the CLSID key and both
+// ProgID keys.
 HRESULT WriteInprocClassKeys(const InprocClassKeys& keys, const std::string& libraryPath);
 HRESULT RemoveInprocClassKeys(const InprocClassKeys& keys);
 
