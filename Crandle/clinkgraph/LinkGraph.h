@@ -874,6 +874,13 @@ private:
     void queue_forget(const CGraphNode* node);
     void queue_clear();
 
+    // The node of the site's home page, the root of the orphan pass and of the settled
+    // levels; null when there is no home page or it is not filed. The home page is named by
+    // its address text, and nodes are filed under their keys, which differ (a local file's
+    // key is its path; a site that ignores case keys lower-case text): the key is made as
+    // the site manager made the start page's. The caller holds "symbol_table_door".
+    CGraphNode* home_node() const;
+
     // One orphan-pass walk (LinkGraphVerification.cpp). It registers itself with the graph
     // while it lives, so that release_node can take a node leaving the graph out of every
     // walk's pending nodes. Its members other than the queue are used under

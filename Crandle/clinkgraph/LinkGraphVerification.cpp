@@ -10,6 +10,7 @@
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "UriFactory.h"
 #include "VFile.h"
 #include "VarloRunTime.h"
 
@@ -64,17 +65,28 @@ bool CLinkGraph::unknown_links_empty()
     return m_UnknownLinks.GetCount() == 0;
 }
 
+CGraphNode* CLinkGraph::home_node() const
+{
+    if (!m_pSiteManager)
+        return nullptr;
+    const std::string homePage = m_pSiteManager->home_page_of();
+    if (homePage.empty())
+        return nullptr;
+    const std::unique_ptr<CUri> uri = createURIObject(homePage, {}, !m_pSiteManager->case_sensitive());
+    CGraphNode* home = nullptr;
+    if (!uri || !find_node(uri->normalized(), home))
+        return nullptr;
+    return home;
+}
+
 void CLinkGraph::update_orphans()
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::update_orphans()");
-    if (!m_pSiteManager)
-        return;
-    const std::string homePage = m_pSiteManager->home_page_of();
     OrphanWalk walk(*this);
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        CGraphNode* home = nullptr;
-        if (homePage.empty() || !find_node(homePage, home) || !home)
+        CGraphNode* home = home_node();
+        if (!home)
             return;
         ++m_nOrphanPass;
         walk.start(home, 1);
@@ -95,12 +107,9 @@ void CLinkGraph::UpdateNotOrphans(CGraphNode* start, std::uint32_t depth)
 std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode&)>& counted)
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::settle_levels()");
-    if (!m_pSiteManager)
-        return 0;
-    const std::string homePage = m_pSiteManager->home_page_of();
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    CGraphNode* home = nullptr;
-    if (homePage.empty() || !find_node(homePage, home) || !home)
+    CGraphNode* home = home_node();
+    if (!home)
         return 0;
     // Breadth first, so a node is first entered from one of its nearest pages. The set of
     // entered nodes is sized for the whole graph at once: it is made when the graph is at

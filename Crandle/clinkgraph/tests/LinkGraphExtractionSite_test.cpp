@@ -40,7 +40,7 @@ protected:
                              docx_test::ExternalRelationship("rId9", "https://docs.example.org/guide"));
         m_site.urlMining = true;
         m_site.parseWordDocs = true;
-        m_site.homePage = keyOf(url("index.htm"));
+        m_site.homePage = url("index.htm");
     }
 
     // The local file of a node of the site; empty for an address outside it.

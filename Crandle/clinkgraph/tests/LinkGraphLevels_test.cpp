@@ -34,7 +34,7 @@ TEST_F(OrphanPassLevels, LevelsAreShortestDistancesWhateverTheLinkOrder)
         {"picture.jpg", "behind-picture.html", Kind::outbound},
         {"island.html", "island-too.html", Kind::outbound},
     });
-    m_site.homePage = keyOf(url("index.html"));
+    m_site.homePage = url("index.html");
     page("picture.jpg")->level = 9;  // met before at a greater depth
 
     m_graph->update_orphans();
@@ -82,7 +82,7 @@ TEST_F(OrphanPassLevels, HundredThousandDeepChainGetsEveryLevel)
         chain[i - 1]->outbound_links.push_back(chain[i]);
         chain[i]->inbound_links.push_back(chain[i - 1]);
     }
-    m_site.homePage = keyOf(url("p0.html"));
+    m_site.homePage = url("p0.html");
 
     m_graph->update_orphans();
 
@@ -102,7 +102,7 @@ TEST_F(OrphanPassLevels, PassRunsWhileWorkersInsertAndRemovePages)
     for (int i = 0; i + 1 < kPages; ++i)
         links.push_back({names[i].c_str(), names[i + 1].c_str(), Kind::outbound});
     build(links);
-    m_site.homePage = keyOf(url("p0.html"));
+    m_site.homePage = url("p0.html");
     CGraphNode* hub = page("p10.html");
     std::vector<std::string> leaves;
     for (int i = 0; i < 300; ++i)
@@ -167,7 +167,7 @@ TEST_F(SettledLevels, EveryReachedNodeGetsItsShortestDistanceWhateverTheWorkersR
     hangAnchor(page("index.html"), page("d.html"), "part");
     page("moved.html")->status = CGraphNode::kAlias;
     page("moved.html")->alias_target = keyOf(url("new.html"));
-    m_site.homePage = keyOf(url("index.html"));
+    m_site.homePage = url("index.html");
     // What workers reaching pages through longer ways first left behind, and a level left
     // too low by links that are gone.
     const std::map<std::string, std::int32_t> recorded {
@@ -198,9 +198,50 @@ TEST_F(SettledLevels, EveryReachedNodeGetsItsShortestDistanceWhateverTheWorkersR
 
     // Settling again, or from a graph without a filed home page, changes nothing.
     EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 5);
-    m_site.homePage = keyOf(url("nowhere.html"));
+    m_site.homePage = url("nowhere.html");
     EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 0);
     EXPECT_EQ(filed(url("framed.html"))->level, 5);
+}
+
+TEST_F(SettledLevels, HomePageIsFoundUnderItsKeyWhereTheKeyIsNotItsAddress)
+{
+    // The site manager names the home page by its address; the graph files it under its key:
+    // the path of a local file, the lower-case text on a site that ignores case.
+    const struct {
+        const char* root;
+        const char* home;
+        int siteKind;
+        bool caseSensitive;
+    } sites[] = {
+        {"file:///var/www/site/", "file:///var/www/site/index.html", 2, true},
+        {"http://127.0.0.1/Site/", "http://127.0.0.1/Site/Index.html", 1, false},
+    };
+    for (const auto& site : sites) {
+        m_graph = std::make_unique<CLinkGraph>();
+        m_graph->m_pSiteManager = &m_site;
+        m_site.setSiteRoot(site.root);
+        m_site.setStartFolder(site.root);
+        m_site.siteKind = site.siteKind;
+        m_site.caseSensitive = site.caseSensitive;
+        const std::string root = site.root;
+        CGraphNode* home = insert(site.home);
+        CGraphNode* a = insert(root + "a.html");
+        CGraphNode* b = insert(root + "b.html");
+        link(home, a);
+        link(a, b);
+        link(home, b);
+        ASSERT_NE(keyOf(site.home), site.home);
+        m_site.homePage = site.home;
+        // A worker reached b.html through a.html first.
+        b->level = 3;
+
+        EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 2) << site.home;
+        EXPECT_EQ(b->level, 2) << site.home;
+
+        m_graph->update_orphans();
+        EXPECT_EQ(m_graph->m_nOrphanPass, 1) << site.home;
+        EXPECT_EQ(b->orphan_stamp, 1) << site.home;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheShortest
         {"frames.html", "menu.html", Kind::frame},
         {"lost.html", "lost-too.html", Kind::outbound},
     });
-    m_site.homePage = keyOf(page("index.html"));
+    m_site.homePage = page("index.html");
 
     m_graph->update_orphans();
 
@@ -82,10 +82,10 @@ TEST_F(LinkGraphOrphanPass, MarksWhatTheHomePageReachesWithTheDepthOfTheShortest
 TEST_F(LinkGraphOrphanPass, MissingHomePageLeavesThePreviousPassInForce)
 {
     build({{"index.html", "a.html", Kind::outbound}});
-    m_site.homePage = keyOf(page("index.html"));
+    m_site.homePage = page("index.html");
     m_graph->update_orphans();
 
-    for (const std::string& home : {std::string(), keyOf(page("gone.html"))}) {
+    for (const std::string& home : {std::string(), page("gone.html")}) {
         m_site.homePage = home;
         m_graph->update_orphans();
         EXPECT_EQ(m_graph->m_nOrphanPass, 1) << home;
@@ -102,7 +102,7 @@ TEST_F(LinkGraphOrphanPass, DeepChainIsWalkedWithoutRecursion)
         link(previous, next);
         previous = next;
     }
-    m_site.homePage = keyOf(page("p0.html"));
+    m_site.homePage = page("p0.html");
 
     m_graph->update_orphans();
 
@@ -167,7 +167,7 @@ TEST_F(LinkGraphQueue, UnreachedPagesStillToParseAreQueuedForced)
         n->element.m_bExternal = c.external ? 1 : 0;
     }
     home->status = reached->status = CGraphNode::kParsePage;
-    m_site.homePage = keyOf(page("index.html"));
+    m_site.homePage = page("index.html");
     m_graph->update_orphans();
 
     m_graph->queue_unverified_nodes();

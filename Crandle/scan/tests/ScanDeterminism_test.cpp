@@ -214,6 +214,45 @@ TEST(ScanDeterminism, EveryPageMovedToAnAddressAlsoLinkedIsListedOnceAndItsTarge
     }
 }
 
+// A site whose short way to c.html is an anchored link, whose deepest file is b.html's
+// picture (level 4: index.html, a.html, b.html, then the picture), and whose orphan.html,
+// linked from nowhere, links a page of its own. A folder scan finds the orphans in the
+// folder and parses them after the crawl; over HTTP they stay unknown. The Levels figure is
+// the deepest level from the start page either way, whatever the workers.
+TEST(ScanDeterminism, LevelsAreTheDeepestLinkDistanceAsAFolderAndOverHttp)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path root = dir.path() / "www";
+    fs::create_directories(root);
+    const std::map<std::string, std::string> pages {
+        {"index.html", R"(<a href="a.html">a</a><a href="c.html#part">c</a>)"},
+        {"a.html", R"(<a href="b.html">b</a>)"},
+        {"b.html", R"(<a href="c.html">c</a><img src="b.gif">)"},
+        {"c.html", R"(<p id="part">c</p>)"},
+        {"orphan.html", R"(<a href="lost.html">lost</a>)"},
+        {"lost.html", R"(<a href="index.html">home</a>)"},
+    };
+    for (const auto& [name, body] : pages)
+        testsupport::writeFile(root / name, "<html><body>" + body + "</body></html>");
+    testsupport::writeFile(root / "b.gif", "GIF89a");
+    loopback::NginxPeer::Options options;
+    options.root = root;
+    loopback::NginxPeer peer(options);
+
+    const CpuBurners burners;
+    for (const std::string& start : {(root / "index.html").string(), peer.url("/index.html")}) {
+        for (const int workers : {1, 8}) {
+            for (int run = 0, runs = RunsOr(3); run < runs; ++run) {
+                FinishedScan scan = runScan(planFor(start, workers));
+                ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed) << start;
+                ASSERT_EQ(scan.session->manager().current_level_of(), 4)
+                    << start << ", " << workers << " workers, run " << run;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // The site map's XML export of the end-to-end site: every run with eight workers on a loaded

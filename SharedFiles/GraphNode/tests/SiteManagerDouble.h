@@ -93,7 +93,7 @@ public:
     int homePageType = 1;
     int siteKind = 1;
     bool parseWordDocs = false;
-    std::string homePage;
+    std::string homePage;  // the address of the home page, as the site manager holds it
     bool readImageData = false;
     // Rules by page key: flags and target of each.
     std::map<std::string, std::vector<std::pair<std::uint32_t, std::string>>> storedPageRules;
