@@ -215,12 +215,38 @@ private:
     // the new state 0, or cookieState when m_newStateIsState.
     bool m_cookiesInSide : 1 = false;
     bool m_newStateIsState : 1 = false;
-    struct Side;
+    // What few addresses need besides (a key of their own, long parts, parameters, cookie
+    // numbers).
+    struct Rare;
+    // The side block, made on the first need: the texts of the parts that are no slice of
+    // the text (a fragment, a link's path form with it), each ended by a NUL, behind a
+    // pointer to the rare fields. A node first met through a link with a fragment pays one
+    // small block for both texts.
+    class Side {
+    public:
+        Side() = default;
+        Side(const Side& other);
+        Side& operator=(const Side&) = delete;
+        ~Side();
+        // The texts one after the other (empty without a block).
+        std::string_view texts() const;
+        // Appends value and a NUL to the texts.
+        void append(std::string_view value);
+        void clearTexts();
+        // Null when none was made.
+        Rare* rare() const;
+        Rare& makeRare();
+
+    private:
+        // The rare fields' address, the texts' size (16 bits), then the texts; null when
+        // nothing is kept.
+        char* m_block = nullptr;
+    };
     struct Slice {
         std::uint16_t at = 0;
         std::uint16_t size = 0;
     };
-    Side& side();
+    Rare& rare() { return m_side.makeRare(); }
     // Keeps a response's cookie numbers (takeCookies, setCookieContext).
     void keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState);
     // Splits a path with parameters into segments; returns the path rebuilt from them
@@ -230,7 +256,7 @@ private:
 
     Slice m_parts[kPartCount];
     std::string m_text;            // fullOriginal
-    std::unique_ptr<Side> m_side;  // what the slices cannot hold; mostly none
+    Side m_side;  // what the slices cannot hold; mostly nothing
 };
 
 // The schemes without rules of their own.

@@ -106,16 +106,15 @@ bool UriParamNameLess::operator()(const std::string& a, const std::string& b) co
     return keyA < keyB;
 }
 
-struct CUri::Side {
+struct CUri::Rare {
     struct More {
         std::string parts[kPartCount];         // long parts that are no slice of the text
         std::vector<UriSegment> segments;      // a path with parameters
         std::vector<UriParamMap> queryParams;  // an HTTP query
     };
-    Side() = default;
-    Side(const Side& other)
+    Rare() = default;
+    Rare(const Rare& other)
         : key(other.key),
-          extra(other.extra),
           more(other.more ? std::make_unique<More>(*other.more) : nullptr),
           responseCookieSet(other.responseCookieSet),
           newCookieState(other.newCookieState)
@@ -129,13 +128,117 @@ struct CUri::Side {
         return *more;
     }
 
-    std::string key;    // when it is not the text itself
-    std::string extra;  // parts that are no slice of the text (a fragment), each ended by a NUL
+    std::string key;  // when it is not the text itself
     std::unique_ptr<More> more;
     // The last response's cookie numbers, where the object's bits cannot tell them.
     std::uint32_t responseCookieSet = 0;
     std::uint32_t newCookieState = 0;
 };
+
+namespace {
+
+// The side block's head: the rare fields' address, then the texts' size. The texts follow
+// at once (no padding), so that a link's path form with its fragment fits a 48-byte block.
+constexpr std::size_t kSideSizeAt = sizeof(CUri*);
+constexpr std::size_t kSideTextsAt = kSideSizeAt + sizeof(std::uint16_t);
+
+// A side block of the rare fields' address and texts, with added and a NUL after them when
+// added is given.
+char* makeSideBlock(const void* rare, std::string_view texts, const std::string_view* added = nullptr)
+{
+    const std::size_t size = texts.size() + (added ? added->size() + 1 : 0);
+    if (size > 0xFFFF) {
+        throw std::length_error("the address's side texts are too long");
+    }
+    char* const block = static_cast<char*>(::operator new(kSideTextsAt + size));
+    std::memcpy(block, &rare, sizeof rare);
+    const auto size16 = static_cast<std::uint16_t>(size);
+    std::memcpy(block + kSideSizeAt, &size16, sizeof size16);
+    char* out = block + kSideTextsAt;
+    if (!texts.empty()) {
+        std::memcpy(out, texts.data(), texts.size());
+        out += texts.size();
+    }
+    if (added) {
+        if (!added->empty()) {
+            std::memcpy(out, added->data(), added->size());
+        }
+        out[added->size()] = '\0';
+    }
+    return block;
+}
+
+}  // namespace
+
+CUri::Side::Side(const Side& other)
+{
+    if (other.m_block == nullptr) {
+        return;
+    }
+    const Rare* const otherRare = other.rare();
+    std::unique_ptr<Rare> copy = otherRare ? std::make_unique<Rare>(*otherRare) : nullptr;
+    m_block = makeSideBlock(copy.get(), other.texts());
+    (void)copy.release();
+}
+
+CUri::Side::~Side()
+{
+    if (m_block != nullptr) {
+        delete rare();
+        ::operator delete(m_block);
+    }
+}
+
+std::string_view CUri::Side::texts() const
+{
+    if (m_block == nullptr) {
+        return {};
+    }
+    std::uint16_t size = 0;
+    std::memcpy(&size, m_block + kSideSizeAt, sizeof size);
+    return std::string_view(m_block + kSideTextsAt, size);
+}
+
+CUri::Rare* CUri::Side::rare() const
+{
+    Rare* rare = nullptr;
+    if (m_block != nullptr) {
+        std::memcpy(&rare, m_block, sizeof rare);
+    }
+    return rare;
+}
+
+CUri::Rare& CUri::Side::makeRare()
+{
+    if (Rare* present = rare()) {
+        return *present;
+    }
+    auto made = std::make_unique<Rare>();
+    Rare* const rare = made.get();
+    if (m_block == nullptr) {
+        m_block = makeSideBlock(rare, {});
+    } else {
+        std::memcpy(m_block, &rare, sizeof rare);
+    }
+    (void)made.release();
+    return *rare;
+}
+
+void CUri::Side::append(std::string_view value)
+{
+    // Texts are added a few times in an object's life: the block is made again each time.
+    char* const block = makeSideBlock(rare(), texts(), &value);
+    ::operator delete(m_block);
+    m_block = block;
+}
+
+void CUri::Side::clearTexts()
+{
+    if (m_block != nullptr) {
+        const std::uint16_t none = 0;
+        std::memcpy(m_block + kSideSizeAt, &none, sizeof none);
+    }
+}
 
 static_assert(sizeof(void*) != 8 || sizeof(CUri) == 80, "an address object is kept for every node of a site map");
 
@@ -163,40 +266,32 @@ CUri::CUri(const CUri& other)
       m_cookiesInSide(other.m_cookiesInSide),
       m_newStateIsState(other.m_newStateIsState),
       m_text(other.m_text),
-      m_side(other.m_side ? std::make_unique<Side>(*other.m_side) : nullptr)
+      m_side(other.m_side)
 {
     std::copy(std::begin(other.m_parts), std::end(other.m_parts), std::begin(m_parts));
 }
 
 CUri::~CUri() = default;
 
-CUri::Side& CUri::side()
-{
-    if (!m_side) {
-        m_side = std::make_unique<Side>();
-    }
-    return *m_side;
-}
-
 std::string_view CUri::part(Part which) const
 {
     const Slice slice = m_parts[which];
     if (slice.at == kOwnText) {
-        return m_side->more->parts[which];
+        return m_side.rare()->more->parts[which];
     }
     if (slice.at >= kFirstWord) {
         return kWords[slice.at - kFirstWord];
     }
     if (slice.at >= kInExtra) {
-        return std::string_view(m_side->extra).substr(slice.at - kInExtra, slice.size);
+        return m_side.texts().substr(slice.at - kInExtra, slice.size);
     }
     return std::string_view(m_text).substr(slice.at, slice.size);
 }
 
 void CUri::setPart(Part which, std::string_view value)
 {
-    if (m_parts[which].at == kOwnText && value.data() != m_side->more->parts[which].data()) {
-        std::string().swap(m_side->more->parts[which]);
+    if (m_parts[which].at == kOwnText && value.data() != m_side.rare()->more->parts[which].data()) {
+        std::string().swap(m_side.rare()->more->parts[which]);
     }
     m_parts[which] = Slice{};
     if (value.empty()) {
@@ -217,8 +312,7 @@ void CUri::setPart(Part which, std::string_view value)
     }
     // Another part's extra text holding it serves (the fragment ends the original);
     // original needs one ended by a NUL, so that it stays a C text.
-    Side& own = side();
-    const std::string_view extra = own.extra;
+    const std::string_view extra = m_side.texts();
     for (std::size_t pos = extra.find(value); pos != std::string_view::npos; pos = extra.find(value, pos + 1)) {
         if (pos + value.size() > kMaxExtraEnd) {
             break;
@@ -228,14 +322,13 @@ void CUri::setPart(Part which, std::string_view value)
             return;
         }
     }
-    if (own.extra.size() + value.size() + 1 <= kMaxExtraEnd) {
-        const std::size_t end = own.extra.size();
-        own.extra.append(value);
-        own.extra.push_back('\0');
+    if (extra.size() + value.size() + 1 <= kMaxExtraEnd) {
+        const std::size_t end = extra.size();
+        m_side.append(value);
         m_parts[which] = Slice{static_cast<std::uint16_t>(kInExtra + end), static_cast<std::uint16_t>(value.size())};
         return;
     }
-    own.theMore().parts[which].assign(value);
+    rare().theMore().parts[which].assign(value);
     m_parts[which] = Slice{kOwnText, 0};
 }
 
@@ -275,19 +368,18 @@ void CUri::placeParts(const std::string_view (&given)[kPartCount], std::size_t c
 void CUri::replaceText(std::string text, const std::string (&parts)[kPartCount])
 {
     if (m_keyIsText) {
-        side().key = m_text;
+        rare().key = m_text;
         m_keyIsText = false;
     }
     m_text = std::move(text);
+    Rare* const own = m_side.rare();
     for (std::size_t i = 0; i < kPartCount; ++i) {
         m_parts[i] = Slice{};
-        if (m_side && m_side->more) {
-            std::string().swap(m_side->more->parts[i]);
+        if (own && own->more) {
+            std::string().swap(own->more->parts[i]);
         }
     }
-    if (m_side) {
-        m_side->extra.clear();
-    }
+    m_side.clearTexts();
     for (std::size_t i = 0; i < kPartCount; ++i) {
         setPart(static_cast<Part>(i), parts[i]);
     }
@@ -304,7 +396,8 @@ const std::string& CUri::normalized() const
     if (m_keyIsText) {
         return m_text;
     }
-    return m_side ? m_side->key : kNoText;
+    const Rare* const own = m_side.rare();
+    return own ? own->key : kNoText;
 }
 
 void CUri::splitAuthority(std::string_view& user, std::string_view& hostPart, std::string_view& portPart) const
@@ -385,17 +478,19 @@ std::string_view CUri::fileName() const
 
 const std::vector<UriSegment>& CUri::segments() const
 {
-    return m_side && m_side->more ? m_side->more->segments : kNoSegments;
+    const Rare* const own = m_side.rare();
+    return own && own->more ? own->more->segments : kNoSegments;
 }
 
 std::vector<UriParamMap>& CUri::editQueryParams()
 {
-    return side().theMore().queryParams;
+    return rare().theMore().queryParams;
 }
 
 const std::vector<UriParamMap>* CUri::queryParamsIfAny() const
 {
-    return m_side && m_side->more ? &m_side->more->queryParams : nullptr;
+    const Rare* const own = m_side.rare();
+    return own && own->more ? &own->more->queryParams : nullptr;
 }
 
 bool CUri::takeAndParse(std::string_view text, std::string_view fullText, bool slashes)
@@ -549,7 +644,7 @@ std::string CUri::parsePath(std::string_view path)
         return {};
     }
     try {
-        std::vector<UriSegment>& segments = side().theMore().segments;
+        std::vector<UriSegment>& segments = rare().theMore().segments;
         segments.clear();
         m_segmentsInPath = false;
         std::string_view rest = path;
@@ -707,19 +802,19 @@ void CUri::rebuildKey()
     // Most addresses of a site are written as their own key: no key text is made for them.
     if (kind == kUriKindHttp && m_keyFlags == 0 && isOwnHttpKey(m_text, lowerCase)) {
         m_keyIsText = true;
-        if (m_side) {
-            std::string().swap(m_side->key);
+        if (Rare* const own = m_side.rare()) {
+            std::string().swap(own->key);
         }
         return;
     }
     std::string key = buildText((lowerCase ? unsigned{kUriLowerPath} : 0u) | m_keyFlags);
     m_keyIsText = key == m_text;
     if (m_keyIsText) {
-        if (m_side) {
-            std::string().swap(m_side->key);
+        if (Rare* const own = m_side.rare()) {
+            std::string().swap(own->key);
         }
     } else {
-        side().key = std::move(key);
+        rare().key = std::move(key);
     }
 }
 
@@ -928,14 +1023,14 @@ void CUri::keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState)
     const bool plain = responseSet == 0 && (newState == 0 || newState == cookieState);
     if (plain) {
         if (m_cookiesInSide) {
-            m_side->responseCookieSet = 0;
-            m_side->newCookieState = 0;
+            m_side.rare()->responseCookieSet = 0;
+            m_side.rare()->newCookieState = 0;
         }
         m_cookiesInSide = false;
         m_newStateIsState = newState != 0;
         return;
     }
-    Side& own = side();
+    Rare& own = rare();
     own.responseCookieSet = responseSet;
     own.newCookieState = newState;
     m_cookiesInSide = true;
@@ -944,13 +1039,13 @@ void CUri::keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState)
 
 std::uint32_t CUri::responseCookieSet() const
 {
-    return m_cookiesInSide ? m_side->responseCookieSet : 0;
+    return m_cookiesInSide ? m_side.rare()->responseCookieSet : 0;
 }
 
 std::uint32_t CUri::newCookieState() const
 {
     if (m_cookiesInSide) {
-        return m_side->newCookieState;
+        return m_side.rare()->newCookieState;
     }
     return m_newStateIsState ? cookieState : 0;
 }

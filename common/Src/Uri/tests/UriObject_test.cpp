@@ -634,3 +634,74 @@ TEST(UriObject, PartsKeptOutsideTheTextReadAsThoseInsideIt)
     EXPECT_EQ(plain->normalized(), "http://h/x.htm");
     EXPECT_EQ(plain->path(), "/x.htm");
 }
+
+// A link met with a fragment keeps its path form and the fragment outside the text, which
+// ends before the "#". Each form reads the same from the object, from its copy, after its
+// cookie numbers are kept beside them and after the fragment is set again.
+TEST(UriObject, FragmentAndPathFormReadTheSameThroughEveryChange)
+{
+    const std::string longFragment(40000, 'f');
+    struct Row {
+        std::string text;
+        std::string fullText;
+        bool lowerCase;
+        std::string original;  // as read back
+        std::string fragment;
+        std::string fullOriginal;
+        std::string key;
+    };
+    const Row rows[] = {
+        // A relative link with its absolute text: the path form and the fragment.
+        {"page.html#sec-2", "http://h/d/page.html#sec-2", false, "/d/page.html#sec-2", "sec-2", "http://h/d/page.html",
+         "http://h/d/page.html"},
+        // The fragment's case is kept while the key is lower-cased.
+        {"P.html#Top", "http://h/D/P.html#Top", true, "/D/P.html#Top", "Top", "http://h/D/P.html", "http://h/d/p.html"},
+        // A fragment spelled like an earlier piece of the path, and a query before it.
+        {"x.htm?q=1#x", "http://h/x.htm?q=1#x", false, "/x.htm?q=1#x", "x", "http://h/x.htm?q=1", "http://h/x.htm?q=1"},
+        // An absolute text: the text as written is the original.
+        {"http://h/d/p.html#Part", "", false, "http://h/d/p.html#Part", "Part", "http://h/d/p.html", "http://h/d/p.html"},
+        // An empty fragment leaves only the "#" behind.
+        {"p.html#", "http://h/p.html#", false, "/p.html", "", "http://h/p.html", "http://h/p.html"},
+        // Parts too long for the side texts.
+        {"p.html#" + longFragment, "http://h/p.html#" + longFragment, false, "/p.html#" + longFragment, longFragment,
+         "http://h/p.html", "http://h/p.html"},
+        // Not HTTP.
+        {"ftp://h/pub/f.zip#Part", "", false, "ftp://h/pub/f.zip#Part", "Part", "ftp://h/pub/f.zip", "ftp://h/pub/f.zip"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 40));
+        const auto uri = createURIObject(row.text, row.fullText, row.lowerCase, false, 0);
+        ASSERT_NE(uri, nullptr);
+        const auto check = [&row](const CUri& read, std::string_view fragment) {
+            EXPECT_EQ(read.original(), row.original);
+            EXPECT_EQ(std::string(read.originalCText()), row.original);
+            EXPECT_EQ(read.fragment(), fragment);
+            EXPECT_EQ(read.fullOriginal(), row.fullOriginal);
+            EXPECT_EQ(read.normalized(), row.key);
+            EXPECT_EQ(read.text_of(2), row.fullOriginal + "#" + std::string(fragment));
+            EXPECT_EQ(read.buildText(kUriWithFragment | kUriFragmentCase),
+                      read.buildText(0) + (fragment.empty() ? "" : "#" + std::string(fragment)));
+        };
+        check(*uri, row.fragment);
+        check(*uri->clone(), row.fragment);
+
+        uri->setCookieContext(3, 4, 5);
+        check(*uri, row.fragment);
+        const auto withCookies = uri->clone();
+        check(*withCookies, row.fragment);
+        EXPECT_EQ(withCookies->responseCookieSet(), 4u);
+        EXPECT_EQ(withCookies->newCookieState(), 5u);
+
+        for (const std::string& fragment : {std::string("Other"), row.fragment, std::string(), longFragment}) {
+            uri->setFragment(fragment);
+            check(*uri, fragment);
+            check(*uri->clone(), fragment);
+        }
+        // A fragment cut from the object's own path form.
+        const std::string piece(std::string_view(row.original).substr(1, 3));
+        uri->setFragment(std::string_view(uri->original()).substr(1, 3));
+        check(*uri, piece);
+        check(*uri->clone(), piece);
+        EXPECT_EQ(uri->newCookieState(), 5u);
+    }
+}
