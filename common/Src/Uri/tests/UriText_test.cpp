@@ -67,6 +67,8 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
         {"caf\xC3\xA9", "caf\xC3\xA9", false},
         {"&#233;t&#233;", "\xC3\xA9t\xC3\xA9", false},
         {"&#34;x&#34;", "%22x%22", true},
+        {" a.htm ", "a.htm", false},
+        {"/dir/page-1.htm?q=a;b#top", "/dir/page-1.htm?q=a;b#top", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
