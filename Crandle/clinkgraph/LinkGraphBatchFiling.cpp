@@ -38,6 +38,10 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     std::vector<TResolvedLink> prepared(batch.size());
     // The trace of each link is asked for once a batch.
     const bool traceLinks = RuntimeWouldReport(rlStamped, kLinkCategory);
+    // The links of a page share the address they are resolved against (a page's base tag
+    // gives all of them another one): it is resolved once for each run of them.
+    const std::string* baseOf = nullptr;
+    std::optional<CElement::LinkBase> base;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const TPendingLink& raw = batch[i];
         if (traceLinks)
@@ -53,7 +57,13 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             continue;
         const std::string& resolveAgainst = raw.base.empty() ? pageAddress : raw.base;
         TResolvedLink& link = prepared[i];
-        link.resolved = CElement::resolve_link(raw.link.c_str(), resolveAgainst.c_str(), m_pSiteManager);
+        // An address that does not resolve is tried (and reported) again for each link.
+        if (!base || *baseOf != resolveAgainst) {
+            base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
+            baseOf = &resolveAgainst;
+        }
+        if (base)
+            link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
         if (!link.resolved)
             continue;
         if (!CheckAvailableMemory())

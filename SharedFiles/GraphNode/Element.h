@@ -44,6 +44,18 @@ public:
     // folder and root; nothing when resolution fails (which is reported).
     static std::optional<ResolvedLink> resolve_link(const char* rawLink, const char* parent,
                                                     ISiteManagerServices* siteManager);
+    // The page the links of a batch are resolved against: its address resolved against the
+    // start folder once for all of them, and the site's root. It refers to parent and to
+    // siteManager's root, which outlive it.
+    struct LinkBase {
+        const char* parent = "";
+        std::string base;
+        std::string_view siteRoot;
+    };
+    // Nothing when the page's address does not resolve (resolve_link reports that per link).
+    static std::optional<LinkBase> resolve_base(const char* parent, ISiteManagerServices* siteManager);
+    // resolve_link for a link of the page base was made for.
+    static std::optional<ResolvedLink> resolve_link(const char* rawLink, const LinkBase& base);
     // Makes the URI of a link resolve_link resolved, then classifies it.
     CElement(const ResolvedLink& link, ISiteManagerServices* siteManager, std::uint32_t cookieState);
     // Copies all but the alternative text, the pending URL and the global-rule byte; the

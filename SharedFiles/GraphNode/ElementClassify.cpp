@@ -66,22 +66,39 @@ void CElement::parse(const char* rawLink, const char* parent, std::uint32_t cook
         make_uri(*link, cookieState);
 }
 
-std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const char* parent,
-                                                             ISiteManagerServices* siteManager)
+std::optional<CElement::LinkBase> CElement::resolve_base(const char* parent, ISiteManagerServices* siteManager)
 {
-    std::string_view siteRoot;
+    LinkBase base;
     const std::string* startFolder = &emptyText();
     if (siteManager != nullptr) {
         // The root bounds absolute paths of a local site, so it is the root's path form
         // (the original text of a file URI is its path).
         if (const CUri* root = siteManager->site_root_uri())
-            siteRoot = root->original();
+            base.siteRoot = root->original();
         if (const CUri* folder = siteManager->start_folder_uri())
             startFolder = &folder->fullOriginal();
     }
-    const char* const raw = rawLink != nullptr ? rawLink : "";
-    const char* const parentText = parent != nullptr ? parent : "";
+    base.parent = parent != nullptr ? parent : "";
+    if (uriUtils::resolveRelativePath(*startFolder, base.parent, base.base, "") & kResolveFailed) {
+        RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder->c_str(),
+                       base.parent);
+        return std::nullopt;
+    }
+    return base;
+}
 
+std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const char* parent,
+                                                             ISiteManagerServices* siteManager)
+{
+    const std::optional<LinkBase> base = resolve_base(parent, siteManager);
+    if (!base)
+        return std::nullopt;
+    return resolve_link(rawLink, *base);
+}
+
+std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink, const LinkBase& base)
+{
+    const char* const raw = rawLink != nullptr ? rawLink : "";
     ResolvedLink link;
     link.cleaned = raw;
     cleanupUri(link.cleaned);
@@ -89,20 +106,13 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
         RuntimeTrace(crGeneral2, "Cleaned up URI of bad characters:\nOriginal = %s\nCleaned = %s", raw,
                      link.cleaned.c_str());
 
-    // The page's own address, resolved again for every link it holds: one text per thread.
-    thread_local std::string base;
-    if (uriUtils::resolveRelativePath(*startFolder, parentText, base, "") & kResolveFailed) {
-        RuntimeWarning(crG20, "CElement::parse() Failed to resolve base path, Ignoring URI:\n%s & %s", startFolder->c_str(),
-                       parentText);
-        return std::nullopt;
-    }
-    if (uriUtils::resolveRelativePath(base, link.cleaned, link.absolute, siteRoot) & kResolveFailed) {
-        RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.c_str(),
+    if (uriUtils::resolveRelativePath(base.base, link.cleaned, link.absolute, base.siteRoot) & kResolveFailed) {
+        RuntimeWarning(crG20, "CElement::parse() Failed to resolve full path, Ignoring URI:\n%s & %s", base.base.c_str(),
                        link.cleaned.c_str());
         return std::nullopt;
     }
     RuntimeTrace(crGeneral3, "Cellement::parse()\r\nroot = %.*s\r\nparent = %s\r\nraw url = %s\r\nstrFullUrl = %s",
-                 static_cast<int>(siteRoot.size()), siteRoot.data(), parentText, raw, link.absolute.c_str());
+                 static_cast<int>(base.siteRoot.size()), base.siteRoot.data(), base.parent, raw, link.absolute.c_str());
     return link;
 }
 

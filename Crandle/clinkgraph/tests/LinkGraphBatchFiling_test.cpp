@@ -76,6 +76,23 @@ TEST_F(BatchFiling, MixedLinksAreFiledInThePagesOrder)
     EXPECT_EQ(queued, keysOf({"known1.htm", "new1.htm", "pic.gif", "known2.htm", "new2.htm"}));
 }
 
+TEST_F(BatchFiling, EachLinkIsResolvedAgainstTheBaseItWasReadUnder)
+{
+    // The page's address is resolved once for a run of links under one base: the runs
+    // before, between and after base tags each keep their own.
+    CGraphNode* node = page("dir/based.htm");
+    parse(node, R"(<a href="a.htm">a</a><a href="../b.htm">b</a><base href="http://127.0.0.1/site/other/">)"
+                R"(<a href="c.htm">c</a><a href="sub/d.htm#x">d</a><base href="http://127.0.0.1/site/third/">)"
+                R"(<a href="e.htm">e</a><img src="f.gif" alt="f">)");
+
+    EXPECT_EQ(keys(node->outbound_links), keysOf({"dir/a.htm", "b.htm", "other/c.htm", "third/e.htm"}));
+    EXPECT_EQ(keys(node->contained_links), keysOf({"third/f.gif"}));
+    std::vector<std::string> anchoredTargets;
+    for (const auto& link : node->out_anchors)
+        anchoredTargets.push_back(link->m_pTargetPage->key_text());
+    EXPECT_EQ(anchoredTargets, keysOf({"other/sub/d.htm"}));
+}
+
 TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
 {
     if (!CGraphLockOrder::enabled())

@@ -70,14 +70,17 @@ void CHttpUri::encodeBlanks(bool lowerFragment)
             change = change || (c >= 'A' && c <= 'Z');
         }
     }
+    for (std::size_t i = 0; i < kPartCount && !change; ++i) {
+        change = part(static_cast<Part>(i)).find(' ') != std::string_view::npos;
+    }
+    // Nearly every address is left as it is: its parts are copied only for a change.
+    if (!change) {
+        return;
+    }
     std::string parts[kPartCount];
     for (std::size_t i = 0; i < kPartCount; ++i) {
         parts[i].assign(part(static_cast<Part>(i)));
-        change = change || parts[i].find(' ') != std::string::npos;
         uri_text::replaceAll(parts[i], " ", "%20");
-    }
-    if (!change) {
-        return;
     }
     if (lowerFragment) {
         uri_text::lowerAsciiInPlace(parts[kPartFragment]);

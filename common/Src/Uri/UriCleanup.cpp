@@ -250,10 +250,31 @@ bool decodeCharacterReferences(std::string& text, bool forAddress)
     return changed;
 }
 
+namespace {
+
+// The bytes a step of cleanupUri acts on: controls, references and the characters they may
+// give, spaces and the "%" of an encoded backslash.
+constexpr std::array<bool, 256> kCleanedBytes = [] {
+    std::array<bool, 256> bytes {};
+    for (unsigned c = 0; c < 32; ++c) {
+        bytes[c] = true;
+    }
+    for (const unsigned char c : std::string_view("\x7f&<>\" %")) {
+        bytes[c] = true;
+    }
+    return bytes;
+}();
+
+}  // namespace
+
 bool cleanupUri(std::string& text)
 {
     if (text.empty()) {
         RuntimeWarning(crGeneral2, "Empty string passed to cleanupUri()");
+        return false;
+    }
+    // Nearly every link holds none of them and is left as it is in one pass.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return kCleanedBytes[static_cast<unsigned char>(c)]; })) {
         return false;
     }
     bool changed = removeControlCharacters(text) > 0;

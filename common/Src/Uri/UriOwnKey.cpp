@@ -3,7 +3,7 @@
 
 #include "UriFactory.h"
 
-#include "UriText.h"
+#include <array>
 
 namespace {
 
@@ -12,11 +12,38 @@ bool isPlainHostChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// The path bytes that reach the key as they are; capitals too where the site keeps case.
+constexpr std::array<bool, 256> kPlainPathBytes = [] {
+    std::array<bool, 256> bytes {};
+    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-._~/")) {
+        bytes[c] = true;
+    }
+    return bytes;
+}();
+
 bool isPlainPathChar(char c, bool lowerCase)
 {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/')
-        return true;
-    return !lowerCase && c >= 'A' && c <= 'Z';
+    return kPlainPathBytes[static_cast<unsigned char>(c)] || (!lowerCase && c >= 'A' && c <= 'Z');
+}
+
+// A path of plain bytes without an empty segment ("//") or a "." or ".." segment, in one pass.
+bool isPlainPath(std::string_view path, bool lowerCase)
+{
+    std::size_t segment = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            if (!isPlainPathChar(path[i], lowerCase))
+                return false;
+            continue;
+        }
+        const std::string_view name = path.substr(segment, i - segment);
+        if (name == "." || name == "..")
+            return false;
+        if (i < path.size() && i > 0 && path[i - 1] == '/')
+            return false;
+        segment = i + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,9 +80,5 @@ bool isOwnHttpKey(std::string_view text, bool lowerCase)
             if (c < '0' || c > '9')
                 return false;
     }
-    const std::string_view path = rest.substr(slash);
-    for (const char c : path)
-        if (!isPlainPathChar(c, lowerCase))
-            return false;
-    return path.find("//") == std::string_view::npos && !uri_text::hasDotSegment(path);
+    return isPlainPath(rest.substr(slash), lowerCase);
 }

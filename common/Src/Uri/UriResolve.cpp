@@ -15,6 +15,11 @@ struct ResolveScratch {
     std::string base;      // the base path with forward slashes
     std::string merged;    // the base folder followed by the relative path
     std::string path;      // the path of the result
+    // The last base address and its parts: the links of a page are resolved against the
+    // same one, which is split once for all of them.
+    std::string lastBase;
+    Spans lastBaseSpans;
+    bool lastBaseSplit = false;
 };
 
 constexpr std::size_t kKeptCapacity = 64 * 1024;
@@ -31,6 +36,22 @@ void releaseLarge(ResolveScratch& texts)
         if (text->capacity() > kKeptCapacity)
             std::string().swap(*text);
     }
+    if (texts.lastBase.capacity() > kKeptCapacity) {
+        std::string().swap(texts.lastBase);
+        texts.lastBaseSplit = false;
+    }
+}
+
+// The parts of base, as split gives them; they view the scratch's copy of base.
+const Spans& splitBase(std::string_view base, ResolveScratch& texts)
+{
+    if (!texts.lastBaseSplit || texts.lastBase != base) {
+        texts.lastBaseSplit = false;
+        texts.lastBase.assign(base);
+        uri_text::split(texts.lastBase, texts.lastBaseSpans);
+        texts.lastBaseSplit = true;
+    }
+    return texts.lastBaseSpans;
 }
 
 // The folder a relative path is taken against: the base path up to its last "/" (RFC 3986
@@ -114,7 +135,6 @@ unsigned resolveRelativePath(std::string_view base, std::string_view relative, s
 {
     result.clear();
     Spans rel;
-    Spans bas;
     try {
         uri_text::split(relative, rel);
     } catch (...) {
@@ -124,15 +144,15 @@ unsigned resolveRelativePath(std::string_view base, std::string_view relative, s
     if (!root.empty() && (root.back() == '/' || root.back() == '\\')) {
         root.remove_suffix(1);
     }
+    ResolveScratch& texts = scratch();
+    Spans bas;
     try {
-        uri_text::split(base, bas);
+        bas = splitBase(base, texts);
     } catch (...) {
         RuntimeWarning(crGeneral2, "resolveRelativePath() Failed to parse base path: %s\nRelative = %s",
                        std::string(base).c_str(), std::string(relative).c_str());
         return kResolveFailed;
     }
-
-    ResolveScratch& texts = scratch();
     unsigned flags = 0;
     std::string_view scheme = rel.part[uri_text::kScheme];
     std::string_view authority = rel.part[uri_text::kAuthority];

@@ -159,6 +159,18 @@ int dotSegmentKind(std::string_view segment)
     return dots <= 2 ? dots : 0;
 }
 
+// Whether a segment of path starts with "." or "%", as a dot segment does: nearly every path
+// has none, and is then known to have no dot segment in one pass.
+bool mayHoldDotSegment(std::string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if ((path[i] == '.' || path[i] == '%') && (i == 0 || path[i - 1] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void dropLastSegment(std::string& out)
 {
     const std::size_t slash = out.rfind('/');
@@ -212,6 +224,10 @@ void appendKeyForm(std::string& out, std::string_view text, KeySet set, bool low
 
 void removeDotSegments(std::string_view path, std::string& out)
 {
+    if (!mayHoldDotSegment(path)) {
+        out.assign(path);
+        return;
+    }
     out.clear();
     out.reserve(path.size());
     std::size_t i = 0;
@@ -252,6 +268,9 @@ void removeDotSegments(std::string_view path, std::string& out)
 
 bool hasDotSegment(std::string_view path)
 {
+    if (!mayHoldDotSegment(path)) {
+        return false;
+    }
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionIdRules.h"
+#include "UriText.h"
 #include "UriUtils.h"
 
 #include <string>
@@ -67,6 +68,8 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
         {"caf\xC3\xA9", "caf\xC3\xA9", false},
         {"&#233;t&#233;", "\xC3\xA9t\xC3\xA9", false},
         {"&#34;x&#34;", "%22x%22", true},
+        {" a.htm ", "a.htm", false},
+        {"/dir/page-1.htm?q=a;b#top", "/dir/page-1.htm?q=a;b#top", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -223,6 +226,37 @@ TEST(UriText, PathSegmentsAndSchemeStripping)
     text = "file://h/x";
     insertFileUriSlash(text);
     EXPECT_EQ(text, "file://h/x");
+}
+
+TEST(UriText, DotSegmentsAreFoundAndRemovedWhereverASegmentStartsWithADotOrAPercent)
+{
+    struct Row {
+        const char* path;
+        const char* removed;
+        bool dots;  // hasDotSegment
+    };
+    const Row rows[] = {
+        {"/a/b.htm", "/a/b.htm", false},
+        {"/a/.b/..c/...", "/a/.b/..c/...", false},
+        {"/a%2/b", "/a%2/b", false},
+        {"/%41/b", "/%41/b", false},
+        {"", "", false},
+        {"/a/./b", "/a/b", true},
+        {"/a/../b", "/b", true},
+        {"/a/b/..", "/a/", true},
+        {"/a/%2e%2E/b", "/b", true},
+        {"./a", "a", true},
+        {"../a/b", "a/b", true},
+        {"%2e/a", "a", true},
+        {"a/.", "a/", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string out = "left over";
+        uri_text::removeDotSegments(row.path, out);
+        EXPECT_EQ(out, row.removed);
+        EXPECT_EQ(uri_text::hasDotSegment(row.path), row.dots);
+    }
 }
 
 TEST(UriText, SessionIdRulesAreTriedFromTheLast)
