@@ -111,7 +111,7 @@ void BM_ExtractCorpusIntoGraph(benchmark::State& state)
             parser.initialize_input_buffer(pages[i].c_str());
             graph.parse_outbound_links(node, parser, error);
             links += static_cast<std::int64_t>(node->outbound_links.size() + node->contained_links.size() +
-                                               node->frames.size() + node->out_anchors.size());
+                                               node->frames().size() + node->out_anchors.size());
             bytes += static_cast<std::int64_t>(pages[i].size());
         }
     }

@@ -55,10 +55,10 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     CGraphNode* const original = node;
     m_bRedirectTargetHeld = false;
     const std::string old = expander::url_of(node);
-    RuntimeTrace(crGeneral2, "Redirecting to: %s", node->alias_target.c_str());
+    RuntimeTrace(crGeneral2, "Redirecting to: %s", node->alias_target().c_str());
 
     const bool caseSensitive = site.case_sensitive();
-    const std::string target = caseSensitive ? node->alias_target.str() : lower_cased(node->alias_target);
+    const std::string target = caseSensitive ? node->alias_target().str() : lower_cased(node->alias_target());
     std::unique_ptr<CUri> uri = createURIObject(target, {}, !caseSensitive);
     if (!uri || uri->validity == 0) {
         RuntimeError("Deal with redirection failed to create new URI!\nLocation = %s", target.c_str());
@@ -102,7 +102,7 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
             CDoorLock hierarchy(graph.m_vhdoor, __FILE__, __LINE__);
             graph.m_VirtualHierarchy.set_root(newRoot);
         }
-        node->alias_target.clear();
+        node->set_alias_target({});
         graph.parse_outbound_links(node, *m_pParser, err);
     } else if (known) {
         node->element.set_kind(kElementHtml);
@@ -141,6 +141,6 @@ CGraphNode* CExpander::deal_with_redirection(CGraphNode* node, CError& err, bool
     }
     // A redirect to the node's own address (another spelling of it) leaves nothing to follow.
     if (node == original)
-        node->alias_target.clear();
+        node->set_alias_target({});
     return node;
 }

@@ -100,7 +100,7 @@ void CExpander::DoRemote()
     } else {
         const bool html =
             node->status != CGraphNode::kDone && m_pParser->document_content_type().starts_with("text/html");
-        const bool redirected = answered != url ? !answered.empty() : !node->alias_target.empty();
+        const bool redirected = answered != url ? !answered.empty() : !node->alias_target().empty();
         // A page parsed at once gets its digest in the first hold of the graph's lock that its
         // parse takes anyway.
         bool digestPending = html && !redirected;
@@ -113,7 +113,7 @@ void CExpander::DoRemote()
                     graph.set_node_status(node, CGraphNode::kParsePage);
                 }
                 if (answered != url)
-                    node->alias_target = answered;
+                    node->set_alias_target(answered);
                 if (redirected) {
                     CGraphNode* next = deal_with_redirection(node, m_error, false);
                     if (next == nullptr) {
@@ -130,14 +130,14 @@ void CExpander::DoRemote()
                     // The body read belongs to the target this worker now parses: it gets its
                     // digest as if it had been fetched directly.
                     graph.set_body_digest(node, m_pReader->body_digest());
-                    if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
+                    if (!node->alias_target().empty() && !follow_redirect(node, requestKind))
                         return;
                 } else {
                     progress(kProgressParsing, url);
                     digestPending = false;
                     graph.parse_outbound_links(node, *m_pParser, m_error, &m_pReader->body_digest());
                     // A refresh or similar on the page redirects it.
-                    if (!node->alias_target.empty() && !follow_redirect(node, requestKind))
+                    if (!node->alias_target().empty() && !follow_redirect(node, requestKind))
                         return;
                 }
             } else if (node->status == CGraphNode::kFlashMovie) {
@@ -207,7 +207,7 @@ bool CExpander::redirect_finds_same_document(CGraphNode* node, int requestKind)
 {
     if (expander::is_probed_image_kind(node->element.m_nKind) || m_bInterrupted.load())
         return false;
-    const std::unique_ptr<CUri> target = createURIObject(node->alias_target.str());
+    const std::unique_ptr<CUri> target = createURIObject(node->alias_target().str());
     if (!target)
         return false;
     CVFile fresh;

@@ -57,7 +57,7 @@ public:
         m_start.assign(byId.size() + 1, 0);
         for (const auto& [key, nodePtr] : nodes) {
             const CGraphNode* node = nodePtr.get();
-            if (!node->inbound_links.empty() || !node->frames.empty() || !node->outbound_links.empty() ||
+            if (!node->inbound_links.empty() || !node->frames().empty() || !node->outbound_links.empty() ||
                 !node->contained_links.empty())
                 return false;
             m_walk.push_back(nodePtr.get());
@@ -176,13 +176,13 @@ void prefetchForStore(const CArchive& ar, const std::vector<CGraphNode*>& walk, 
     }
     if (at + kListsAhead < walk.size()) {
         const CGraphNode* node = walk[at + kListsAhead];
-        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links})
+        for (const CGraphNode::NodeList* list : {&node->frames(), &node->outbound_links, &node->contained_links})
             list->prefetch();
     }
     if (at + kTargetsAhead < walk.size()) {
         const CGraphNode* node = walk[at + kTargetsAhead];
         ar.PrefetchIdOfObject(node);
-        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+        for (const CGraphNode::NodeList* list : {&node->frames(), &node->outbound_links, &node->contained_links}) {
             for (const CGraphNode* target : *list)
                 ar.PrefetchIdOfObject(target);
         }

@@ -28,8 +28,7 @@ void retarget_alt_texts(CGraphNode* source, const CGraphNode* old, CGraphNode* r
 
 void add_alias_key(CGraphNode* node, const std::string& key)
 {
-    if (std::find(node->alias_keys.begin(), node->alias_keys.end(), key) == node->alias_keys.end())
-        node->alias_keys.push_back(key);
+    node->add_alias_key(key);
 }
 
 }  // namespace
@@ -110,10 +109,10 @@ CGraphNode* CLinkGraph::alter_node_Url(CGraphNode* node, const std::string& url,
     target->level = std::min(target->level, node->level);
 
     node->status = CGraphNode::kAlias;
-    node->alias_target = newKey;
+    node->set_alias_target(newKey);
     add_alias_key(target, node->key_text());
     if (ownedHere)
-        target->alias_target.clear();
+        target->set_alias_target({});
     return target;
 }
 
@@ -124,7 +123,7 @@ void CLinkGraph::settle_redirect_targets()
     for (const auto& [key, alias] : m_SymbolTable) {
         const std::int32_t moved = alias->request_data.GetStatusCode();
         CGraphNode* target = nullptr;
-        if (alias->status != CGraphNode::kAlias || !isMove(moved) || !find_node(alias->alias_target, target) ||
+        if (alias->status != CGraphNode::kAlias || !isMove(moved) || !find_node(alias->alias_target(), target) ||
             target == alias.get())
             continue;
         const std::int32_t own = target->request_data.GetStatusCode();
@@ -148,8 +147,7 @@ void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri,
     // this one, which goes below) leaves everything as it is.
     CGraphNode* holder = nullptr;
     const bool heldByAlias = find_node(newKey, holder) && holder != node &&
-                             std::find(node->alias_keys.begin(), node->alias_keys.end(), newKey) !=
-                                 node->alias_keys.end();
+                             node->has_alias_key(newKey);
     if (newKey.empty() || (!sameKey && holder && !heldByAlias) || (sameKey && !renameInPlace)) {
         RuntimeError("commit_move_rename(): %s cannot take the key %s", std::string(oldKey).c_str(), newKey.c_str());
         return;
@@ -189,7 +187,8 @@ void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri,
     // Anchored links of other pages lead into the original, which keeps them, as it keeps
     // the query variants filed under its address.
     made->in_anchors.clear();
-    made->local_calls_with_params.clear();
+    if (!made->local_calls_with_params().empty())
+        made->local_calls_with_params_to_edit().clear();
     CGraphNode* copy = made.get();
     m_SymbolTable.try_emplace(newKey, std::move(made));
     if (!moveLinks) {
@@ -236,7 +235,8 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
     const std::size_t query = key.find('?');
     CGraphNode* base = nullptr;
     if (query != std::string::npos && find_node(std::string_view(key).substr(0, query), base) && base != old) {
-        while (base->local_calls_with_params.replace_first(old, copy)) {
+        while (!base->local_calls_with_params().empty() &&
+               base->local_calls_with_params_to_edit().replace_first(old, copy)) {
         }
     }
 
@@ -244,7 +244,7 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
         // One target at a time, out of the list first: a target that leaves the graph must
         // not stay behind in it.
         const PinGuard pin(*this, old);
-        for (CGraphNode::NodeList* list : {&old->outbound_links, &old->contained_links, &old->frames}) {
+        for (CGraphNode::NodeList* list : old->target_lists_to_edit()) {
             while (!list->empty()) {
                 CGraphNode* target = list->front();
                 list->remove_first(target);
@@ -253,8 +253,7 @@ void CLinkGraph::retire_for_copy(CGraphNode* old, CGraphNode* copy)
         }
         old->image_alt_texts.clear();
     }
-    copy->alias_keys.insert(copy->alias_keys.end(), old->alias_keys.begin(), old->alias_keys.end());
-    old->alias_keys.clear();
+    copy->append_alias_keys(old->take_alias_keys());
     announce_node_tally(old, false);
 
     // The copy takes over the folder-hierarchy item of the path.
@@ -289,10 +288,11 @@ void CLinkGraph::copy_node(const CElement& source, const CElement& target)
     copy->inbound_links.clear();
     // Anchored links into the original and the query variants of its address stay with it.
     copy->in_anchors.clear();
-    copy->local_calls_with_params.clear();
+    if (!copy->local_calls_with_params().empty())
+        copy->local_calls_with_params_to_edit().clear();
     copy->element = target;
-    copy->alias_target.clear();
-    copy->alias_keys.clear();
+    copy->set_alias_target({});
+    copy->take_alias_keys();
     // The copied anchored links leave from the copy.
     for (const auto& link : copy->out_anchors) {
         link->m_pSourcePage = copy;
@@ -301,7 +301,7 @@ void CLinkGraph::copy_node(const CElement& source, const CElement& target)
     }
     // The copy's targets know it before a node it replaces lets go of them, so that a target
     // both link to stays in the graph.
-    for (const CGraphNode::NodeList* list : {&copy->outbound_links, &copy->contained_links, &copy->frames}) {
+    for (const CGraphNode::NodeList* list : CGraphNode::ListsToRead {&copy->outbound_links, &copy->contained_links, &copy->frames()}) {
         for (CGraphNode* linked : *list)
             linked->inbound_links.push_back(copy);
     }
@@ -338,7 +338,7 @@ void CLinkGraph::replace_outbound_links(std::string_view keyA, std::string_view 
         return;
     const PinGuard pinPage(*this, page);
     const PinGuard pinTarget(*this, newTarget);
-    for (CGraphNode::NodeList* list : {&page->outbound_links, &page->contained_links, &page->frames}) {
+    for (CGraphNode::NodeList* list : page->target_lists_to_edit()) {
         while (list->replace_first(oldTarget, newTarget)) {
             remove_inbound_link(oldTarget, page, false);
             newTarget->inbound_links.push_front(page);

@@ -91,7 +91,7 @@ CGraphNode* CLinkGraph::node_of(std::string_view key, int& found)
             found = 0;
             return nullptr;
         }
-        const std::string target = node->alias_target;
+        const std::string target = node->alias_target();
         if (!find_node(target, node)) {
             RuntimeTrace(kLookupCategory, "node_of node %s does not exists", target.c_str());
             found = 0;
@@ -112,7 +112,7 @@ CElement CLinkGraph::element_of(std::string_view key, int& found)
     }
     if (node->status == CGraphNode::kAlias) {
         CGraphNode* target = nullptr;
-        if (!find_node(node->alias_target, target)) {
+        if (!find_node(node->alias_target(), target)) {
             found = 0;
             return CElement(m_pSiteManager);
         }
@@ -166,7 +166,7 @@ bool CLinkGraph::has_outbound_links(std::string_view key, CError& error, const C
         error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "has_outbound_links", page);
         return false;
     }
-    for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->frames, &node->contained_links}) {
+    for (const CGraphNode::NodeList* list : CGraphNode::ListsToRead {&node->outbound_links, &node->frames(), &node->contained_links}) {
         for (const CGraphNode* target : *list) {
             if (!filter.excludes(target->element))
                 return true;
@@ -244,7 +244,7 @@ void CLinkGraph::detach_outbound(CGraphNode* node)
     node->image_alt_texts.clear();
     // One target at a time: a target that leaves the graph may take alias nodes with it,
     // and those leave this node's lists as they go.
-    for (CGraphNode::NodeList* list : {&node->outbound_links, &node->contained_links, &node->frames}) {
+    for (CGraphNode::NodeList* list : node->target_lists_to_edit()) {
         while (!list->empty()) {
             CGraphNode* target = list->front();
             list->remove_first(target);
@@ -354,7 +354,7 @@ CGraphNode* CLinkGraph::insert_node(const CElement& element, CError& error, bool
         // so that its element's key stays the key it is filed under.
         if (node->status == CGraphNode::kAlias && !replace) {
             CGraphNode* target = nullptr;
-            if (find_node(node->alias_target, target)) {
+            if (find_node(node->alias_target(), target)) {
                 node->element = latest;
                 if (whileHeld)
                     whileHeld(target);
@@ -397,7 +397,7 @@ void CLinkGraph::add_outbound_link(CGraphNode* source, CGraphNode* target)
 void CLinkGraph::add_frame_link(CGraphNode* source, CGraphNode* target)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    source->frames.push_back(target);
+    source->frames_to_edit().push_back(target);
 }
 
 void CLinkGraph::add_contained_link(CGraphNode* source, CGraphNode* target, const std::string& text)
@@ -443,7 +443,7 @@ void CLinkGraph::remove_node(std::string_view key, bool markOnly)
     forget_digest(node);
     node->md5key.clear();
     node->element.m_lLength = 0;
-    node->alias_target.clear();
+    node->set_alias_target({});
     node->status = CGraphNode::kParsePage;
     node->request_data = CHTTPRequestData();
     node->element.m_nFlags = 0;
@@ -460,7 +460,7 @@ void CLinkGraph::clear_links_of(CGraphNode* node)
     detach_outbound(node);
     update_statistics(node, false);
     reset_page_rules(node, true);
-    node->alias_target.clear();
+    node->set_alias_target({});
 }
 
 void CLinkGraph::delete_all_nodes()

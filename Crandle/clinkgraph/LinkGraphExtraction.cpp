@@ -127,7 +127,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     // have none, and the tests are left out for each of their tokens.
     const bool nodeRules = !node->page_rules().IsEmpty();
     const bool contentRules = nodeRules || !localRules.IsEmpty();
-    const std::string pageAddress = node->alias_target.empty() ? address : node->alias_target.str();
+    const std::string pageAddress = node->alias_target().empty() ? address : node->alias_target().str();
 
     // The links are gathered as the tokens are read and filed together (one hold of the
     // table for most of them): at the end of the page, and before anything whose effect
@@ -208,9 +208,9 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                     if ((uriUtils::resolveRelativePath(pageAddress, target, resolved, root) & kResolveFailed) == 0)
                         uri = createURIObject(resolved, {}, !caseSensitive, false, CookieContextOf(node));
                     if (uri) {
-                        node->alias_target = uri->fullOriginal();
+                        node->set_alias_target(uri->fullOriginal());
                         RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links() META_DATA  refresh File: %s Has redirection %s",
-                                     address.c_str(), node->alias_target.c_str());
+                                     address.c_str(), node->alias_target().c_str());
                     }
                     file_links();
                     process_raw_link(target, TLinkToken {CParse::META_DATA, {}}, {}, pageAddress, node);

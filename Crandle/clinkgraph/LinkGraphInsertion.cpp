@@ -443,12 +443,11 @@ CGraphNode* CLinkGraph::file_applet_class(CElement& element, CGraphNode* page)
         if (!alias)
             return node;
         alias->status = CGraphNode::kAlias;
-        alias->alias_target = element.m_pURI->normalized();
+        alias->set_alias_target(element.m_pURI->normalized());
         alias->element.set_URL(oldKey.c_str());
         InsertIntoSymbolTable(oldKey, alias);
     }
-    if (std::find(node->alias_keys.begin(), node->alias_keys.end(), oldKey) == node->alias_keys.end())
-        node->alias_keys.push_back(oldKey);
+    node->add_alias_key(oldKey);
     return node;
 }
 
@@ -556,13 +555,13 @@ CGraphNode* CLinkGraph::attach_child(CGraphNode* node, CGraphNode* parent)
 {
     if (node->status == CGraphNode::kAlias) {
         CGraphNode* target = nullptr;
-        if (find_node(node->alias_target, target) && target) {
+        if (find_node(node->alias_target(), target) && target) {
             node = target;
         } else {
             RuntimeWarning(kAliasCategory,
                            "Failed to find redirected location:\nFile: %s - Line: %d\nchild_node->redirected_location = "
                            "%s\nchild_node->element.m_pURI->fullOriginal = %s",
-                           __FILE_NAME__, __LINE__, node->alias_target.c_str(),
+                           __FILE_NAME__, __LINE__, node->alias_target().c_str(),
                            node->element.m_pURI ? node->element.m_pURI->fullOriginal().c_str() : "");
         }
     }

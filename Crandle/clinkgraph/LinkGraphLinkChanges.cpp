@@ -57,7 +57,7 @@ void CLinkGraph::change_link(CGraphNode* page, std::string_view oldLink, std::st
             return;
         }
         std::size_t moved = 0;
-        for (CGraphNode::NodeList* list : {&page->frames, &page->contained_links, &page->outbound_links}) {
+        for (CGraphNode::NodeList* list : page->target_lists_to_edit()) {
             while (list->replace_first(from, to)) {
                 to->inbound_links.push_back(page);
                 ++moved;

@@ -54,7 +54,7 @@ CGraphNode* CLinkGraph::file_built_node(const std::string& key, std::unique_ptr<
     CGraphNode* plain = nullptr;
     if (parsed && query != std::string::npos && find_node(std::string_view(key).substr(0, query), plain) &&
         plain != node)
-        plain->local_calls_with_params.push_back(node);
+        plain->local_calls_with_params_to_edit().push_back(node);
     return node;
 }
 

@@ -45,7 +45,7 @@ bool ListsHoldKey(const CGraphNode& node, const std::string& key, int mask)
             return target->key_text() == key;
         });
     };
-    return ((mask & 1) != 0 && holds(node.frames)) || ((mask & 2) != 0 && holds(node.outbound_links)) ||
+    return ((mask & 1) != 0 && holds(node.frames())) || ((mask & 2) != 0 && holds(node.outbound_links)) ||
            ((mask & 4) != 0 && holds(node.contained_links));
 }
 

@@ -23,9 +23,9 @@ constexpr std::uint32_t kSlowPageCategory = crHeavyLoop;  // 0x40
 constexpr const char* kNeedsUpdate = "This method needs to be updated for CUri";
 
 // The three lists whose nodes a page links to.
-std::array<CGraphNode::NodeList*, 3> targetListsOf(CGraphNode& node)
+std::array<const CGraphNode::NodeList*, 3> targetListsOf(const CGraphNode& node)
 {
-    return {&node.outbound_links, &node.contained_links, &node.frames};
+    return {&node.outbound_links, &node.contained_links, &node.frames()};
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -141,7 +141,7 @@ void CLinkGraph::frame_nodes_of(std::string_view key, GraphNodePointers& list, c
     }
     if (node->status == CGraphNode::kParsePage)
         return;
-    for (CGraphNode* target : node->frames) {
+    for (CGraphNode* target : node->frames()) {
         if (!filter.excludes(target->element))
             list.AddTail(target);
     }
@@ -172,7 +172,7 @@ int CLinkGraph::locals_calls_with_params_of(std::string_view key, GraphNodePoint
         error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "locals_calls_with_params_of", "UNKNOWN");
         return 0;
     }
-    for (CGraphNode* call : node->local_calls_with_params)
+    for (CGraphNode* call : node->local_calls_with_params())
         list.AddHead(call);
     return 1;
 }
@@ -186,9 +186,12 @@ bool CLinkGraph::set_local_calls_with_params(std::string_view key, const std::ve
         error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "set_local_calls_with_params", "UNKNOWN");
         return false;
     }
-    node->local_calls_with_params.clear();
-    for (CGraphNode* call : nodes)
-        node->local_calls_with_params.push_back(call);
+    if (!nodes.empty() || !node->local_calls_with_params().empty()) {
+        CGraphNode::NodeList& calls = node->local_calls_with_params_to_edit();
+        calls.clear();
+        for (CGraphNode* call : nodes)
+            calls.push_back(call);
+    }
     return true;
 }
 
@@ -261,7 +264,7 @@ void CLinkGraph::moved_nodes_of(GraphNodePointers& list, const CFilter& filter)
             continue;
         if (node->status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
-            if (node->alias_target.empty() || !find_node(node->alias_target, target) || target == nullptr)
+            if (node->alias_target().empty() || !find_node(node->alias_target(), target) || target == nullptr)
                 continue;
             node = target;
         }
@@ -402,7 +405,7 @@ bool CLinkGraph::is_linked_from(CGraphNode* node, std::string_view key, int flag
     if (!find_node(key, linked))
         return false;
     return ((flags & 2) && node->outbound_links.contains(linked)) ||
-           ((flags & 4) && node->contained_links.contains(linked)) || ((flags & 1) && node->frames.contains(linked));
+           ((flags & 4) && node->contained_links.contains(linked)) || ((flags & 1) && node->frames().contains(linked));
 }
 
 bool CLinkGraph::is_outbound_of(std::string_view keyA, std::string_view keyB)
@@ -428,7 +431,7 @@ bool CLinkGraph::is_outbound_of_target(std::string_view keyA, std::string_view k
     CGraphNode* a = nullptr;
     CGraphNode* target = nullptr;
     // The node an alias stands for is asked by its own key: its URL text need not be a key.
-    if (find_node(keyA, a) && find_node(a->alias_target, target))
+    if (find_node(keyA, a) && find_node(a->alias_target(), target))
         return is_outbound_of(target->key_text(), keyB);
     return is_outbound_of(keyA, keyB);
 }
@@ -439,7 +442,7 @@ bool CLinkGraph::is_netdata_ref(std::string_view key, std::string_view text)
     CGraphNode* node = nullptr;
     if (!find_node(key, node))
         return false;
-    return std::find(node->alias_keys.begin(), node->alias_keys.end(), text) != node->alias_keys.end();
+    return node->has_alias_key(text);
 }
 
 // ---- Single-node tests and getters ----
@@ -539,14 +542,14 @@ void CLinkGraph::get_place_holders(std::string_view key, std::vector<std::string
         error.set(CError::KEY_NOT_FOUND, "CLinkGraph", "get_place_holders", key);
         return;
     }
-    keys.insert(keys.end(), node->alias_keys.begin(), node->alias_keys.end());
+    keys.insert(keys.end(), node->alias_keys().begin(), node->alias_keys().end());
 }
 
 void CLinkGraph::replace_link_target(CGraphNode* node, CGraphNode* oldTarget, CGraphNode* newTarget)
 {
     if (oldTarget == newTarget)
         return;
-    for (CGraphNode::NodeList* targets : targetListsOf(*node)) {
+    for (CGraphNode::NodeList* targets : node->target_lists_to_edit()) {
         while (targets->replace_first(oldTarget, newTarget)) {
         }
     }
@@ -554,7 +557,7 @@ void CLinkGraph::replace_link_target(CGraphNode* node, CGraphNode* oldTarget, CG
 
 void CLinkGraph::remove_link_to(CGraphNode* node, CGraphNode* target)
 {
-    for (CGraphNode::NodeList* targets : targetListsOf(*node))
+    for (CGraphNode::NodeList* targets : node->target_lists_to_edit())
         targets->remove_all(target);
 }
 

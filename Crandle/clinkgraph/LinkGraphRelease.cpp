@@ -51,10 +51,10 @@ void CLinkGraph::release_node(CGraphNode* node)
 
     // Pages that still link to the node drop those links (alias nodes may have some).
     for (CGraphNode* source : node->inbound_links.to_vector()) {
-        source->frames.remove_all(node);
-        source->outbound_links.remove_all(node);
-        source->contained_links.remove_all(node);
-        source->local_calls_with_params.remove_all(node);
+        for (CGraphNode::NodeList* list : source->target_lists_to_edit())
+            list->remove_all(node);
+        if (!source->local_calls_with_params().empty())
+            source->local_calls_with_params_to_edit().remove_all(node);
         for (auto it = source->image_alt_texts.begin(); it != source->image_alt_texts.end();) {
             if (it->image == node)
                 it = source->image_alt_texts.erase(it, std::next(it));
@@ -89,7 +89,8 @@ void CLinkGraph::release_node(CGraphNode* node)
     const std::size_t query = key.find('?');
     CGraphNode* base = nullptr;
     if (query != std::string::npos && find_node(std::string_view(key).substr(0, query), base) && base != node)
-        base->local_calls_with_params.remove_all(node);
+        if (!base->local_calls_with_params().empty())
+            base->local_calls_with_params_to_edit().remove_all(node);
 
     if (!m_LoadedNodeIds.empty())
         std::erase_if(m_LoadedNodeIds, [node](const auto& entry) { return entry.second == node; });
@@ -107,8 +108,7 @@ void CLinkGraph::release_node(CGraphNode* node)
 
 void CLinkGraph::unfile_aliases(CGraphNode* node)
 {
-    const CompactVector<std::string> aliasKeys = std::move(node->alias_keys);
-    node->alias_keys.clear();
+    const CompactVector<std::string> aliasKeys = node->take_alias_keys();
     for (const std::string& aliasKey : aliasKeys) {
         CGraphNode* alias = nullptr;
         if (find_node(aliasKey, alias) && alias != node && alias->status == CGraphNode::kAlias)

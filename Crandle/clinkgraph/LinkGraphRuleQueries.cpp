@@ -53,7 +53,7 @@ CGraphNode* CLinkGraph::rule_holder_of(std::string_view key)
     if (!find_node(key, node))
         return nullptr;
     // An alias is followed once: its rules are those of the page it stands for.
-    if (node->status == CGraphNode::kAlias && !find_node(node->alias_target, node))
+    if (node->status == CGraphNode::kAlias && !find_node(node->alias_target(), node))
         return nullptr;
     return node;
 }

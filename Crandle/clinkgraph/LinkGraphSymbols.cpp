@@ -197,10 +197,9 @@ CGraphNode* CLinkGraph::MoveNodeToKey(std::string_view oldKey, std::string_view 
     // The caller (a crawl worker) still holds the moved node: it stays, under its old key, as
     // an alias of the node that holds the new key.
     moved->status = CGraphNode::kAlias;
-    moved->alias_target = target;
+    moved->set_alias_target(target);
     const std::string old(oldKey);
-    if (std::find(holder->alias_keys.begin(), holder->alias_keys.end(), old) == holder->alias_keys.end())
-        holder->alias_keys.push_back(old);
+    holder->add_alias_key(old);
     m_SymbolTable.insert(std::move(entry));
     return holder;
 }
@@ -315,7 +314,7 @@ bool CLinkGraph::all_links_checked()
         return node->status == CGraphNode::kParsePage && node->element.m_bExternal == 0;
     };
     for (const auto& [key, node] : m_SymbolTable) {
-        for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->frames, &node->contained_links}) {
+        for (const CGraphNode::NodeList* list : CGraphNode::ListsToRead {&node->outbound_links, &node->frames(), &node->contained_links}) {
             if (std::any_of(list->begin(), list->end(), awaitsChecking))
                 return false;
         }

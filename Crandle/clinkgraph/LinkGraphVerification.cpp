@@ -127,7 +127,7 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
             if (follow)
                 queue.push_back(node);
             CGraphNode* target = nullptr;
-            if (node->status != CGraphNode::kAlias || !find_node(node->alias_target, target))
+            if (node->status != CGraphNode::kAlias || !find_node(node->alias_target(), target))
                 break;
             node = target;
         }
@@ -141,7 +141,7 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
             reach(target, level + 1, true);
         for (const auto& anchored : node->out_anchors)
             reach(anchored->m_pTargetPage, level + 1, true);
-        for (CGraphNode* frame : node->frames)
+        for (CGraphNode* frame : node->frames())
             reach(frame, level + 1, true);
         for (CGraphNode* contained : node->contained_links)
             reach(contained, level + 1, false);
@@ -222,7 +222,7 @@ void CLinkGraph::OrphanWalk::visit(CGraphNode* node, std::uint32_t deeper)
         if (deeper < static_cast<std::uint32_t>(contained->level))
             contained->level = static_cast<std::int32_t>(deeper);
     }
-    for (CGraphNode* frame : node->frames) {
+    for (CGraphNode* frame : node->frames()) {
         if (frame->element.m_pURI)
             RuntimeTrace(kFrameCategory, "UpdateNotOrphans frames: %s", frame->element.m_pURI->fullOriginal().c_str());
         if (frame->orphan_stamp < m_nPass)
@@ -308,7 +308,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                 if (answered)
                     break;
             } else {
-                node->alias_target = answer->fullOriginal();
+                node->set_alias_target(answer->fullOriginal());
                 CGraphNode* known = nullptr;
                 {
                     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
@@ -317,7 +317,7 @@ int CLinkGraph::verify_external(CGraphNode* node, CError& error)
                 }
                 if (known && known->element.m_nLinkState == kLinkValid) {
                     error.clear();
-                    node->alias_target = answer->normalized();
+                    node->set_alias_target(answer->normalized());
                     break;
                 }
                 redirect = std::move(answer);  // the previous redirect URI goes

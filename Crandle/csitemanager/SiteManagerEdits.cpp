@@ -247,8 +247,7 @@ bool CSiteManager::check_edit_destinations(std::string& why)
         CGraphNode* holder = nullptr;
         CGraphNode* node = nullptr;
         graph.find_node(edit.m_pOldUri->normalized(), node);
-        const bool aliasOfNode = node && std::find(node->alias_keys.begin(), node->alias_keys.end(), key) !=
-                                             node->alias_keys.end();
+        const bool aliasOfNode = node && node->has_alias_key(key);
         if (!arriving.insert(key).second ||
             (graph.find_node(key, holder) && holder != node && !aliasOfNode && leaving.count(key) == 0)) {
             why = "the destination " + edit.m_pNewUri->fullOriginal() + " is another file of the site";

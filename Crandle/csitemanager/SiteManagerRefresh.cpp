@@ -118,7 +118,7 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     CElement element(old->element);
     if (element.m_nKind == kElementBookmark)
         element.set_kind(kElementHtml);
-    const CompactVector<std::string> aliasKeys = old->alias_keys;
+    const CompactVector<std::string> aliasKeys = old->alias_keys();
     const std::int32_t level = old->level;
     const std::int32_t postRequest = old->post_request;
     // The old fetch of a web page leaves the site totals; the new one counts itself again.
@@ -147,7 +147,7 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     if (m_nSiteKind == kInternetSite)
         node->element.m_lLength = 0;
     node->post_request = postRequest;
-    node->alias_keys.insert(node->alias_keys.end(), aliasKeys.begin(), aliasKeys.end());
+    node->append_alias_keys(aliasKeys);
 
     const std::int32_t kind = node->element.m_nKind;
     if (node->element.is_parseable(m_nSiteKind == kInternetSite)) {

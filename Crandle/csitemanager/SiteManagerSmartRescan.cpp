@@ -634,14 +634,14 @@ void CSiteManager::drop_unreachable_after_rescan()
         while (!pending.empty()) {
             CGraphNode* node = pending.back();
             pending.pop_back();
-            for (const CGraphNode::NodeList* list : {&node->outbound_links, &node->contained_links, &node->frames}) {
+            for (const CGraphNode::NodeList* list : CGraphNode::ListsToRead {&node->outbound_links, &node->contained_links, &node->frames()}) {
                 for (CGraphNode* target : *list)
                     reach(target);
             }
             for (const auto& link : node->out_anchors)
                 reach(link->m_pTargetPage);
-            if (!node->alias_target.empty())
-                reach(m_pLinkGraph->node_of(node->alias_target, found));
+            if (!node->alias_target().empty())
+                reach(m_pLinkGraph->node_of(node->alias_target(), found));
         }
         for (const auto& [key, node] : m_pLinkGraph->m_SymbolTable) {
             if (!reached.count(node.get()))

@@ -156,7 +156,7 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
     addNodeList(tree, "InLinks", node.inbound_links, ListOrder::kByKey);
     addAnchors(tree, "InAnchors", node.in_anchors, ids, ListOrder::kByKey);
     addAnchors(tree, "OutAnchors", node.out_anchors, ids);
-    addNodeList(tree, "Frames", node.frames);
+    addNodeList(tree, "Frames", node.frames());
     addNodeList(tree, "ContainedLinks", node.contained_links);
 }
 

@@ -150,8 +150,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
         const Address url = urlOf(node);
         if (node.status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
-            std::string to = graph.find_node(node.alias_target, target) && target ? std::string(urlOf(*target))
-                                                                                   : node.alias_target.str();
+            std::string to = graph.find_node(node.alias_target(), target) && target ? std::string(urlOf(*target))
+                                                                                   : node.alias_target().str();
             findings.redirects.push_back({url, std::move(to)});
             continue;
         }

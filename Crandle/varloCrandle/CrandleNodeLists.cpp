@@ -55,7 +55,7 @@ bool CCrandle::GetContainedLinkList(const CGraphNode& node, std::vector<std::str
 bool CCrandle::GetFrameList(const CGraphNode& node, std::vector<std::string>& texts)
 {
     CRuntimeScope scope(kListTrace, "CCrandle::GetFrameList()");
-    return KeyTexts(node.frames, texts);
+    return KeyTexts(node.frames(), texts);
 }
 
 bool CCrandle::GetLinkList(int listId, const CGraphNode& node, std::vector<std::string>& texts)

@@ -96,6 +96,7 @@ CElement& CElement::operator=(const CElement& other)
     if (other.m_pRareTexts) {
         auto texts = std::make_unique<RareTexts>(*other.m_pRareTexts);
         texts->alt_text.clear();
+        texts->pending_url.clear();
         if (!texts->empty())
             m_pRareTexts = std::move(texts);
     }
@@ -108,7 +109,6 @@ void CElement::reset()
 {
     ISiteManagerServices* const siteManager = m_pSiteManager;
     m_pURI.reset();
-    m_pszPendingUrl.clear();
     m_pRareTexts.reset();
     m_MetaData.RemoveAll();
     m_nRemote = 0;
@@ -137,11 +137,13 @@ void CElement::set_URL(const char* text)
 
 void CElement::fix_uri()
 {
-    if (!m_pszPendingUrl.empty() && !m_pURI) {
-        const std::string pending = m_pszPendingUrl.str();
-        m_pszPendingUrl.clear();
+    if (m_pURI)
+        return;
+    if (!pending_url().empty()) {
+        const std::string pending = pending_url().str();
+        set_pending_url({});
         parse(pending.c_str(), nullptr, 0);
-    } else if (m_pszPendingUrl.empty() && !m_pURI) {
+    } else {
         RuntimeWarning(kGROUP_ALL, "CElement::fix_uri(), failed to fix URI, no temp or existing URI");
     }
 }
@@ -241,13 +243,24 @@ bool CElement::RareTexts::empty() const
 {
     return author.empty() && generator.empty() && background.empty() && deploy.empty() && group.empty() &&
            keywords.empty() && date.empty() && alt_text.empty() && remote_text.empty() && problem.empty() &&
-           problem2.empty() && virus_name.empty() && spares == std::array<std::int32_t, kSpares> {};
+           problem2.empty() && virus_name.empty() && pending_url.empty() &&
+           std::all_of(spares.begin(), spares.end(), [](std::int32_t spare) { return spare == 0; });
+}
+
+std::int32_t CElement::spare(std::size_t which) const
+{
+    const CompactVector<std::int32_t>& spares = rare_texts().spares;
+    return spares.empty() ? 0 : spares[which];
 }
 
 void CElement::set_spare(std::size_t which, std::int32_t value)
 {
-    if (value != 0 || m_pRareTexts)
-        rare_texts_to_edit().spares[which] = value;
+    if (value == 0 && (!m_pRareTexts || m_pRareTexts->spares.empty()))
+        return;
+    CompactVector<std::int32_t>& spares = rare_texts_to_edit().spares;
+    if (spares.empty())
+        spares = {0, 0, 0, 0};
+    spares[which] = value;
 }
 
 const CElement::RareTexts& CElement::rare_texts() const

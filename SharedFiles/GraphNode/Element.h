@@ -9,6 +9,7 @@
 // An element is bound to the scan that owns it (ISiteManagerServices) without owning it.
 
 #include "CompactText.h"
+#include "CompactVector.h"
 #include "ElementKinds.h"
 #include "MetaData.h"
 #include "framework/Object.h"
@@ -149,9 +150,6 @@ public:
     static void append_notes_view_suffix(std::int32_t kind, std::string& url, std::int32_t lotusFlags);
 
     std::unique_ptr<CUri> m_pURI;
-    // Read without schema key, not yet parsed; empty when none. Every address query looks at
-    // it (fix_uri), so it stays outside the block of rare texts that page parsing fills.
-    CompactText m_pszPendingUrl;
     ISiteManagerServices* m_pSiteManager = nullptr;
     // The title, which nearly every page has, is a plain text; the others are in RareTexts.
     std::string m_sTitle;
@@ -180,10 +178,16 @@ public:
 
     // The four spare numbers of the element record, in the order it holds them: archived and
     // copied, used for nothing else. They are nearly always 0 and lie in the block of rare
-    // texts (which a 0 does not make).
+    // texts (which a 0 does not make), in an array of their own made for the first that is not.
     static constexpr std::size_t kSpares = 4;
-    std::int32_t spare(std::size_t which) const { return rare_texts().spares[which]; }
+    std::int32_t spare(std::size_t which) const;
     void set_spare(std::size_t which, std::int32_t value);
+
+    // A URL read without schema key (the oldest element records), not yet parsed; empty when
+    // none. It lies in the block of rare texts and gives way to the URI on the first address
+    // query (fix_uri).
+    const CompactText& pending_url() const { return rare_texts().pending_url; }
+    void set_pending_url(std::string_view url) { set_rare_text(&RareTexts::pending_url, url); }
 
     // The texts most elements leave empty. They live in one block that the element makes
     // when the first of them is stored, so that an element without any takes one pointer.
@@ -200,7 +204,8 @@ public:
         CompactText problem;      // set by the report engine
         CompactText problem2;
         CompactText virus_name;  // this session only, not archived
-        std::array<std::int32_t, kSpares> spares {};
+        CompactText pending_url;
+        CompactVector<std::int32_t> spares;  // empty while all four are 0
 
         bool empty() const;
     };

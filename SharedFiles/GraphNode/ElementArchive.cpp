@@ -63,7 +63,7 @@ void CElement::Serialize(CArchive& ar)
 void CElement::store(CArchive& ar)
 {
     // A URL read without key is made into its URI now, so that it is written in full.
-    if (!m_pszPendingUrl.empty() && !m_pURI)
+    if (!m_pURI && !pending_url().empty())
         fix_uri();
 
     WriteSchemaKeyBlock(ar, kElementKeys.front(), kSiteModelKeyWidth);
@@ -98,7 +98,7 @@ void CElement::store(CArchive& ar)
     ar << texts.background << texts.deploy << texts.group << texts.keywords << texts.date;
     ar << m_nFlags << std::int32_t {m_bRobotsExcluded} << std::int32_t {m_bParse};
     ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime
-       << texts.remote_text << texts.spares[3];
+       << texts.remote_text << spare(3);
     ar << m_nProblems << texts.problem << texts.problem2 << texts.alt_text;
 }
 
@@ -121,11 +121,11 @@ void CElement::load(CArchive& ar)
         ToForwardSlashes(url);
     // The record names the address: whatever URI the element had gives way to it.
     m_pURI.reset();
-    m_pszPendingUrl.clear();
+    set_pending_url({});
     if (!url.empty()) {
         RuntimeTrace(crHeavyLoop, "DeSerializing Element = %s", url.c_str());
         if (key == 0) {
-            m_pszPendingUrl = url;
+            set_pending_url(url);
         } else {
             std::string full;
             ar >> full;

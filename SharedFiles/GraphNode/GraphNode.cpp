@@ -5,11 +5,12 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <utility>
 
 FW_IMPLEMENT_SERIAL(CGraphNode, CObject, 1)
 
-// A site map holds a node for every page: 320 bytes is one of the allocator's block sizes.
-static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 320);
+// A site map holds a node for every page: 256 bytes is one of the allocator's block sizes.
+static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 256);
 
 namespace {
 
@@ -53,11 +54,111 @@ CGraphNode::SideBlock& CGraphNode::side_block_to_edit()
     return *side;  // another thread made it first
 }
 
+bool CGraphNode::SideBlock::empty() const
+{
+    return !stored_links && !page_rules && !image_data && frames.empty() && local_calls_with_params.empty() &&
+           alias_target.empty() && alias_keys.empty();
+}
+
 void CGraphNode::drop_empty_side_block()
 {
     const SideBlock* side = side_block();
-    if (side && !side->stored_links && !side->page_rules && !side->image_data)
+    if (side && side->empty())
         delete m_pSide.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+namespace {
+
+// What the reading accessors give while a node has no side block.
+const CGraphNode::NodeList& noNodes()
+{
+    static const CGraphNode::NodeList none;
+    return none;
+}
+
+}  // namespace
+
+const CGraphNode::NodeList& CGraphNode::frames() const
+{
+    const SideBlock* side = side_block();
+    return side ? side->frames : noNodes();
+}
+
+CGraphNode::NodeList& CGraphNode::frames_to_edit()
+{
+    return side_block_to_edit().frames;
+}
+
+const CGraphNode::NodeList& CGraphNode::local_calls_with_params() const
+{
+    const SideBlock* side = side_block();
+    return side ? side->local_calls_with_params : noNodes();
+}
+
+CGraphNode::NodeList& CGraphNode::local_calls_with_params_to_edit()
+{
+    return side_block_to_edit().local_calls_with_params;
+}
+
+const CompactText& CGraphNode::alias_target() const
+{
+    static const CompactText none;
+    const SideBlock* side = side_block();
+    return side ? side->alias_target : none;
+}
+
+void CGraphNode::set_alias_target(std::string_view target)
+{
+    if (!target.empty())
+        side_block_to_edit().alias_target = target;
+    else if (m_pSide.load(std::memory_order_acquire))
+        side_block_to_edit().alias_target.clear();
+}
+
+const CompactVector<std::string>& CGraphNode::alias_keys() const
+{
+    static const CompactVector<std::string> none;
+    const SideBlock* side = side_block();
+    return side ? side->alias_keys : none;
+}
+
+CompactVector<std::string>& CGraphNode::alias_keys_to_edit()
+{
+    return side_block_to_edit().alias_keys;
+}
+
+CGraphNode::TargetLists CGraphNode::target_lists_to_edit()
+{
+    TargetLists targets {{&outbound_links, &contained_links}, 2};
+    if (!frames().empty())
+        targets.lists[targets.count++] = &frames_to_edit();
+    return targets;
+}
+
+bool CGraphNode::has_alias_key(std::string_view key) const
+{
+    const CompactVector<std::string>& keys = alias_keys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void CGraphNode::add_alias_key(const std::string& key)
+{
+    if (!has_alias_key(key))
+        alias_keys_to_edit().push_back(key);
+}
+
+void CGraphNode::append_alias_keys(const CompactVector<std::string>& keys)
+{
+    if (keys.empty())
+        return;
+    CompactVector<std::string>& own = alias_keys_to_edit();
+    own.insert(own.end(), keys.begin(), keys.end());
+}
+
+CompactVector<std::string> CGraphNode::take_alias_keys()
+{
+    SideBlock* side = m_pSide.load(std::memory_order_acquire);
+    return side ? std::exchange(side->alias_keys, {}) : CompactVector<std::string> {};
 }
 
 CGraphNode::CGraphNode(const CGraphNode& other)
@@ -73,7 +174,7 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
 
     element = other.element;
     status = other.status;
-    alias_keys.insert(alias_keys.end(), other.alias_keys.begin(), other.alias_keys.end());
+    append_alias_keys(other.alias_keys());
 
     // Own rules are copied; other elements (web-service rules) stay shared with the graph.
     // A list or image data the source has not made is not made here either; the node's own
@@ -98,7 +199,7 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
     level = other.level;
     post_request = other.post_request;
     forced = other.forced;
-    alias_target = other.alias_target;
+    set_alias_target(other.alias_target());
     retry_count = other.retry_count;
     content_signature = other.content_signature;
     compared = other.compared;
@@ -109,10 +210,12 @@ CGraphNode& CGraphNode::operator=(const CGraphNode& other)
             target.push_front(node);
     };
     copyNodes(outbound_links, other.outbound_links);
-    copyNodes(frames, other.frames);
+    if (!frames().empty() || !other.frames().empty())
+        copyNodes(frames_to_edit(), other.frames());
     copyNodes(contained_links, other.contained_links);
     copyNodes(inbound_links, other.inbound_links);
-    copyNodes(local_calls_with_params, other.local_calls_with_params);
+    if (!local_calls_with_params().empty() || !other.local_calls_with_params().empty())
+        copyNodes(local_calls_with_params_to_edit(), other.local_calls_with_params());
 
     request_data = other.request_data;
 
@@ -201,7 +304,7 @@ bool CGraphNode::replace_inbound(const CGraphNode* old, CGraphNode* replacement)
 bool CGraphNode::retarget_inbound(const CGraphNode* old, CGraphNode* replacement)
 {
     bool found = false;
-    for (const NodeList* list : {&frames, &outbound_links, &contained_links}) {
+    for (const NodeList* list : ListsToRead {&frames(), &outbound_links, &contained_links}) {
         for (CGraphNode* target : *list)
             found = target->replace_inbound(old, replacement) || found;
     }
@@ -210,7 +313,8 @@ bool CGraphNode::retarget_inbound(const CGraphNode* old, CGraphNode* replacement
 
 void CGraphNode::clear_outbound_side()
 {
-    frames.clear();
+    if (!frames().empty())
+        frames_to_edit().clear();
     outbound_links.clear();
     contained_links.clear();
     delete_out_anchors();
@@ -242,7 +346,7 @@ bool CGraphNode::drop_source(CGraphNode* source)
 bool CGraphNode::detach_from_targets()
 {
     bool removed = false;
-    for (NodeList* list : {&frames, &outbound_links, &contained_links}) {
+    for (const NodeList* list : ListsToRead {&frames(), &outbound_links, &contained_links}) {
         for (CGraphNode* target : list->to_vector())
             removed = target->drop_source(this) || removed;
     }
@@ -251,7 +355,7 @@ bool CGraphNode::detach_from_targets()
 
 void CGraphNode::register_inbound()
 {
-    for (const NodeList* list : {&frames, &outbound_links, &contained_links}) {
+    for (const NodeList* list : ListsToRead {&frames(), &outbound_links, &contained_links}) {
         for (CGraphNode* target : *list)
             target->inbound_links.push_front(this);
     }
@@ -297,9 +401,11 @@ std::size_t CGraphNode::resolve_stored_links(const std::function<CGraphNode*(std
             }
         }
     };
-    fill(frames, stored->frames, "frames");
+    if (!stored->frames.empty())
+        fill(frames_to_edit(), stored->frames, "frames");
     fill(outbound_links, stored->outbound_links, "outbound_links");
     fill(contained_links, stored->contained_links, "contained_links");
-    fill(local_calls_with_params, stored->local_calls_with_params, "local_calls_with_params");
+    if (!stored->local_calls_with_params.empty())
+        fill(local_calls_with_params_to_edit(), stored->local_calls_with_params, "local_calls_with_params");
     return made;
 }

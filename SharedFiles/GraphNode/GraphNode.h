@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ class CGraphNode : public CObject {
 
 public:
     using NodeList = IndexedRefList<CGraphNode>;
+    // A few lists to walk in one loop, some of them read through their accessors.
+    using ListsToRead = std::initializer_list<const NodeList*>;
     using OutAnchors = CompactVector<std::unique_ptr<CAnchoredLink>>;
     using InAnchors = IndexedRefList<CAnchoredLink>;
     using RuleIdentityMap = std::map<std::uint32_t, CExpressionElement*>;
@@ -149,7 +152,7 @@ public:
     // makes anyway, so that a node takes no room for it.
     void set_rule_identity_map(RuleIdentityMap* map);
 
-    // A site map holds a node for every page, so the fields are laid out to fill 320 bytes,
+    // A site map holds a node for every page, so the fields are laid out to fill 256 bytes,
     // one of the allocator's block sizes: the byte-sized numbers in the anchor names' tail
     // padding, the digest (17 bytes, byte-aligned) in the request record's, the 4-byte
     // numbers after them, then the element and the lists. Statuses, marks and retry counts
@@ -166,20 +169,48 @@ public:
     std::int16_t retry_count = -1;
     OutAnchors out_anchors;                        // owned
     InAnchors in_anchors;                          // owned by their source pages
-    CompactText alias_target;
-    CompactVector<std::string> alias_keys;
     [[no_unique_address]] CHTTPRequestData request_data;
     DigestText md5key;
     std::int32_t level = kLevelNotSet;
     std::int32_t orphan_stamp = 0;
     std::array<std::uint32_t, 2> content_signature {};  // odd-offset sum, even-offset sum
     CElement element;
-    NodeList frames;
     NodeList outbound_links;
     NodeList contained_links;
     NodeList inbound_links;
-    NodeList local_calls_with_params;
     CImgAttrList image_alt_texts;
+
+    // The frames of a frame-set page, the pages this page's address stands for with a query
+    // ("local calls with parameters"), the key of the node an alias stands for and the old
+    // keys of pages moved onto this one: nearly every node leaves them empty, so they lie in
+    // the side block. The reading accessors give empty ones while the block is not made;
+    // the *_to_edit accessors make it. Changes that only remove can test empty() first.
+    const NodeList& frames() const;
+    NodeList& frames_to_edit();
+    const NodeList& local_calls_with_params() const;
+    NodeList& local_calls_with_params_to_edit();
+    const CompactText& alias_target() const;
+    // An empty target clears it (and makes no block).
+    void set_alias_target(std::string_view target);
+    const CompactVector<std::string>& alias_keys() const;
+    CompactVector<std::string>& alias_keys_to_edit();
+    bool has_alias_key(std::string_view key) const;
+
+    // The lists of the nodes this page links to, for changes that replace or remove
+    // entries: the outbound links, the contained links and, when it has any, the frames.
+    struct TargetLists {
+        std::array<NodeList*, 3> lists {};
+        std::size_t count = 0;
+        NodeList* const* begin() const { return lists.data(); }
+        NodeList* const* end() const { return lists.data() + count; }
+    };
+    TargetLists target_lists_to_edit();
+    // Adds key at the end unless the keys hold it.
+    void add_alias_key(const std::string& key);
+    // Adds all of keys at the end.
+    void append_alias_keys(const CompactVector<std::string>& keys);
+    // The keys, which the node then no longer holds.
+    CompactVector<std::string> take_alias_keys();
 
     // The page rules (the list owns its page rules and shares other elements) and the image
     // data. Few nodes have either, so each is made on the first call of its *_to_edit
@@ -196,20 +227,28 @@ public:
 private:
     void store(CArchive& ar);
     void load(CArchive& ar);
-    void load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion);
+    struct SideBlock;
+    void load_old_layout(CArchive& ar, SideBlock& side, int fileVersion);
     // Reads the page rules; with withIdentities each one's identity follows it and is filed
     // in identities (when given).
     void load_page_rules(CArchive& ar, RuleIdentityMap* identities, bool withIdentities);
 
     // What few nodes have, in one block made on the first need: the identities a load left
-    // (until the graph re-links the node), the page rules and the image data. Workers make
-    // the image data outside the graph's lock while the graph may make the page rules, so
-    // the block is published with one compare-and-exchange; each of its parts has one writer
-    // at a time, as the separate members had.
+    // (until the graph re-links the node), the page rules, the image data, the frames, the
+    // local calls and the alias fields. Workers make the image data outside the graph's lock
+    // while the graph may make the other parts, so the block is published with one
+    // compare-and-exchange; each of its parts has one writer at a time, as the separate
+    // members had.
     struct SideBlock {
         std::unique_ptr<StoredLinks> stored_links;
         std::unique_ptr<CAssertionNodeList> page_rules;
         std::unique_ptr<CImageData> image_data;
+        NodeList frames;
+        NodeList local_calls_with_params;
+        CompactText alias_target;
+        CompactVector<std::string> alias_keys;
+
+        bool empty() const;
     };
     const SideBlock* side_block() const { return m_pSide.load(std::memory_order_acquire); }
     SideBlock& side_block_to_edit();

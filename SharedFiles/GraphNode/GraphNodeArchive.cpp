@@ -111,9 +111,9 @@ void CGraphNode::store(CArchive& ar)
 
     if (RuntimeWouldReport(rlStamped, crSerialization)) {
         RuntimeTrace(crSerialization, "File: %s, Line: %d\n", "GraphNode", __LINE__);
-        RuntimeTrace(crSerialization, "ar << frames %d ", countOf(frames, stored ? &stored->frames : nullptr));
+        RuntimeTrace(crSerialization, "ar << frames %d ", countOf(frames(), stored ? &stored->frames : nullptr));
     }
-    writeList(frames, stored ? &stored->frames : nullptr);
+    writeList(frames(), stored ? &stored->frames : nullptr);
     if (RuntimeWouldReport(rlStamped, crSerialization))
         RuntimeTrace(crSerialization, " outbound_links %d ",
                      countOf(outbound_links, stored ? &stored->outbound_links : nullptr));
@@ -128,10 +128,10 @@ void CGraphNode::store(CArchive& ar)
         link->Serialize(ar);
     anchor_targets.Serialize(ar);
 
-    writeList(local_calls_with_params, stored ? &stored->local_calls_with_params : nullptr);
-    ar << std::int32_t {post_request} << alias_target;
-    ar << static_cast<std::int32_t>(alias_keys.size());
-    for (const std::string& key : alias_keys)
+    writeList(local_calls_with_params(), stored ? &stored->local_calls_with_params : nullptr);
+    ar << std::int32_t {post_request} << alias_target();
+    ar << static_cast<std::int32_t>(alias_keys().size());
+    for (const std::string& key : alias_keys())
         ar << key;
 
     // Only page rules have an archive form; elements shared with the graph are not stored.
@@ -164,6 +164,8 @@ void CGraphNode::load(CArchive& ar)
     element.Serialize(ar);
     request_data.Serialize(ar);
 
+    // A load makes the side block anyway for the stored identities: the alias fields are
+    // read into it.
     SideBlock& side = side_block_to_edit();
     if (!side.stored_links)
         side.stored_links = std::make_unique<StoredLinks>();
@@ -171,7 +173,7 @@ void CGraphNode::load(CArchive& ar)
 
     const int fileVersion = GetSiteMapFileVersion();
     if (fileVersion == 1 || fileVersion == 4 || fileVersion == 5) {
-        load_old_layout(ar, stored, fileVersion);
+        load_old_layout(ar, side, fileVersion);
         return;
     }
 
@@ -196,8 +198,8 @@ void CGraphNode::load(CArchive& ar)
 
     readIds(ar, stored.local_calls_with_params);
     readNarrow(ar, post_request);
-    ar >> alias_target;
-    readTexts(ar, alias_keys, false);
+    ar >> side.alias_target;
+    readTexts(ar, side.alias_keys, false);
     load_page_rules(ar, stored.rule_identities, schema == 2);
     ar >> level;
     readNarrow(ar, status);
@@ -209,17 +211,18 @@ void CGraphNode::load(CArchive& ar)
         image_alt_texts.Serialize(ar, stored.alt_images);
 }
 
-void CGraphNode::load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion)
+void CGraphNode::load_old_layout(CArchive& ar, SideBlock& side, int fileVersion)
 {
+    StoredLinks& stored = *side.stored_links;
     readIds(ar, stored.frames);
     readIds(ar, stored.outbound_links);
     readIds(ar, stored.contained_links);
     readNarrow(ar, post_request);
-    ar >> alias_target;
+    ar >> side.alias_target;
     if (fileVersion == 4)
-        readTexts(ar, alias_keys, true);
+        readTexts(ar, side.alias_keys, true);
     if (fileVersion == 5) {
-        readTexts(ar, alias_keys, false);
+        readTexts(ar, side.alias_keys, false);
         load_page_rules(ar, stored.rule_identities, false);
     }
     ar >> level;
@@ -227,10 +230,10 @@ void CGraphNode::load_old_layout(CArchive& ar, StoredLinks& stored, int fileVers
     readNarrow(ar, retry_count);
     if (fileVersion == 5)
         ar >> content_signature[0] >> content_signature[1];
-    if (fileVersion == 1 && !alias_target.empty()) {
-        std::string target = alias_target;
+    if (fileVersion == 1 && !side.alias_target.empty()) {
+        std::string target = side.alias_target;
         std::replace(target.begin(), target.end(), '\\', '/');
-        alias_target = std::move(target);
+        side.alias_target = std::move(target);
     }
 }
 

@@ -33,10 +33,10 @@ public:
     // Outcomes derived from the request's error record.
     enum Outcome : std::int32_t { kNoError = 0, kRequestTimedOut = 1, kOtherError = 2, kReadTimedOut = 3 };
 
-    CHTTPRequestData() { Reset(); }
+    CHTTPRequestData() = default;
     CHTTPRequestData(const CHTTPRequestData& other);
     CHTTPRequestData& operator=(const CHTTPRequestData& other);
-    ~CHTTPRequestData() = default;
+    ~CHTTPRequestData();
 
     // Zeroes the seconds and milliseconds of the four stamps, the status code and the
     // outcome; the zone and daylight fields stay.
@@ -65,20 +65,38 @@ public:
     void Serialize(CArchive& ar);
 
 private:
-    // The four stamps lie field by field in arrays, in the order the record stores them.
+    // The four stamps in the order the record stores them.
     enum Stamp : std::size_t { kFourth = 0, kThird = 1, kResponse = 2, kRequestStart = 3, kStamps = 4 };
+    struct AllStamps {
+        std::array<std::uint32_t, kStamps> seconds {};
+        std::array<std::uint16_t, kStamps> millitm {};
+        std::array<std::int16_t, kStamps> timezone {};
+        std::array<std::int16_t, kStamps> dstflag {};
+    };
 
     void put(Stamp which, const TRequestTimeStamp& stamp);
     TRequestTimeStamp get(Stamp which) const;
+    // The block of all four stamps, made from the two packed ones on the first need.
+    AllStamps& all_stamps_to_edit();
 
-    // Every node keeps one record, so the stamps are held as the site-map stores them:
-    // seconds in 32 bits (1970 to 2106, as an archive reads them back), the other fields as
-    // they are, and the outcome (0 to 3) in a byte last, after which a node can lay fields
-    // of its own.
-    std::array<std::uint32_t, kStamps> m_seconds {};
-    std::array<std::uint16_t, kStamps> m_millitm {};
-    std::array<std::int16_t, kStamps> m_timezone {};
-    std::array<std::int16_t, kStamps> m_dstflag {};
+    // Every node keeps one record, and the fetch layer sets only the request-start and
+    // response stamps, with milliseconds under 1000, a zone offset of a few hours and a
+    // daylight flag of 0 or 1. Those two stamps lie in the record: their seconds in 32 bits
+    // (1970 to 2106, as an archive reads them back), their other fields in m_packed. Any
+    // other value, or a third or fourth stamp that is not zero (only site maps of other
+    // writers hold one), moves all four stamps into a heap block, whose address then lies in
+    // m_seconds' place. The outcome (0 to 3) is a byte; the record ends after m_bAllStamps,
+    // so that a node can lay fields of its own in its tail padding.
+    static constexpr int kPackedStampBits = 23;  // milliseconds 10, zone 12, daylight 1
+    static bool packs(const TRequestTimeStamp& stamp);
+    static std::uint64_t pack(const TRequestTimeStamp& stamp);
+    static TRequestTimeStamp unpack(std::uint32_t seconds, std::uint64_t bits);
+    static int packed_slot(Stamp which) { return which == kRequestStart ? 0 : 1; }
+    AllStamps* all() const;
+
+    std::array<std::uint32_t, 2> m_seconds {};  // request start, response; or the block's address
+    std::uint64_t m_packed = 0;
     std::int32_t m_nStatusCode = 0;
     std::int8_t m_nOutcome = 0;
+    bool m_bAllStamps = false;
 };

@@ -268,7 +268,7 @@ TEST_F(ExpanderHttpTest, TheHomePageRedirectMovesTheSite)
     EXPECT_EQ(manager->m_sSiteRoot, urlOf(peer, "/new"));
     EXPECT_EQ(manager->m_sSiteString, urlOf(peer, ""));
     EXPECT_EQ(moved->element.uri()->fullOriginal(), urlOf(peer, "/new/home.html"));
-    EXPECT_TRUE(moved->alias_target.empty());
+    EXPECT_TRUE(moved->alias_target().empty());
     EXPECT_EQ(moved->element.m_nLinkState, kLinkValid);
     EXPECT_EQ(moved->status, CGraphNode::kDone);
     // The node is filed under the new address, and the page's links are relative to it.
@@ -324,7 +324,7 @@ TEST_F(ExpanderHttpTest, ARedirectToAPageAnotherWorkerHoldsLeavesThatPageAlone)
     // Another worker has taken /new/home.html (claimed, not parsed yet) and follows a
     // redirect of its own; this worker's page moves to it.
     CGraphNode* target = nodeOf(urlOf(peer, "/new/home.html"), CGraphNode::kParsePage);
-    target->alias_target = urlOf(peer, "/elsewhere.html");
+    target->set_alias_target(urlOf(peer, "/elsewhere.html"));
     target->level = 4;
     CGraphNode* page = nodeOf(urlOf(peer, "/moving.html"), CGraphNode::kParsePage);
     page->level = 2;
@@ -334,7 +334,7 @@ TEST_F(ExpanderHttpTest, ARedirectToAPageAnotherWorkerHoldsLeavesThatPageAlone)
     // for its level and its new alias.
     EXPECT_EQ(page->status, CGraphNode::kAlias);
     EXPECT_EQ(target->status, CGraphNode::kParsePage);
-    EXPECT_EQ(target->alias_target.str(), urlOf(peer, "/elsewhere.html"));
+    EXPECT_EQ(target->alias_target().str(), urlOf(peer, "/elsewhere.html"));
     EXPECT_EQ(target->level, 2);
     EXPECT_EQ(target->element.m_nLinkState, kLinkNotVerified);
     EXPECT_TRUE(outboundUrls(target).empty());
@@ -349,7 +349,7 @@ TEST_F(ExpanderHttpTest, ARedirectToAnUnknownServerMakesAnExternalLinkToCheck)
     const std::string foreign = "http://localhost:" + std::to_string(other.port()) + "/text";
     CGraphNode* page = nodeOf(urlOf(peer, "/away.html"), CGraphNode::kParsePage);
     // The page was fetched and announced a move through a refresh-like redirect target.
-    page->alias_target = foreign;
+    page->set_alias_target(foreign);
     CError error;
     CGraphNode* next = worker->deal_with_redirection(page, error, true);
     ASSERT_NE(next, nullptr);

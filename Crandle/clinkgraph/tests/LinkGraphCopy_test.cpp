@@ -66,14 +66,14 @@ TEST_F(LinkGraphCopy, RedirectToANewAddressMovesLinksRequestAndLevelAndLeavesAnA
 
     EXPECT_EQ(filed(kPage), page);
     EXPECT_EQ(page->status, CGraphNode::kAlias);
-    EXPECT_EQ(page->alias_target, keyOf(kNew));
-    EXPECT_EQ(moved->alias_keys, std::vector<std::string> {keyOf(kPage)});
+    EXPECT_EQ(page->alias_target(), keyOf(kNew));
+    EXPECT_EQ(moved->alias_keys(), std::vector<std::string> {keyOf(kPage)});
     int found = 0;
     EXPECT_EQ(m_graph->node_of(keyOf(kPage), found), moved);
 
     // The redirection reported again lists the old key once.
     EXPECT_EQ(m_graph->alter_node_Url(page, kNew), moved);
-    EXPECT_EQ(moved->alias_keys.size(), 1u);
+    EXPECT_EQ(moved->alias_keys().size(), 1u);
 }
 
 TEST_F(LinkGraphCopy, RedirectToTheSameUriChangesNothingAndToAKnownNodeKeepsTheSmallerLevel)
@@ -84,7 +84,7 @@ TEST_F(LinkGraphCopy, RedirectToTheSameUriChangesNothingAndToAKnownNodeKeepsTheS
     const int status = page->status;
     EXPECT_EQ(m_graph->alter_node_Url(page, kPage), page);
     EXPECT_EQ(page->status, status);
-    EXPECT_TRUE(page->alias_target.empty());
+    EXPECT_TRUE(page->alias_target().empty());
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {page});
     EXPECT_EQ(m_graph->m_SymbolTable.size(), 2u);
 
@@ -163,8 +163,8 @@ TEST_F(LinkGraphCopy, RenameInPlaceRefilesTheNodeDeletesItsAliasesAndMayLeaveARe
         // An earlier redirection left an alias that stands for the page.
         CGraphNode* alias = insert(kNew);
         alias->status = CGraphNode::kAlias;
-        alias->alias_target = keyOf(kPage);
-        page->alias_keys.push_back(keyOf(kNew));
+        alias->set_alias_target(keyOf(kPage));
+        page->alias_keys_to_edit().push_back(keyOf(kNew));
 
         m_graph->commit_move_rename(keyOf(kPage), uriOf(kMoved), true, leaveRedirect, false);
 
@@ -267,11 +267,11 @@ TEST_F(LinkGraphCopy, CopyOntoAFreePathLinksTheCopyFromNothingAndToTheSourcesTar
     link(source, page);
     link(page, target);
     page->level = 2;
-    page->alias_keys = {"http://127.0.0.1/site/earlier.htm"};
+    page->alias_keys_to_edit() = {"http://127.0.0.1/site/earlier.htm"};
     // A query variant of the page's address, and an anchored link of another page into it:
     // both stay with the original, which is the page that leaves the graph with them.
     CGraphNode* variant = insert(kPage + "?x=1");
-    page->local_calls_with_params.push_back(variant);
+    page->local_calls_with_params_to_edit().push_back(variant);
     auto anchored = std::make_unique<CAnchoredLink>();
     anchored->m_pSourcePage = source;
     anchored->m_pTargetPage = page;
@@ -286,11 +286,11 @@ TEST_F(LinkGraphCopy, CopyOntoAFreePathLinksTheCopyFromNothingAndToTheSourcesTar
     EXPECT_EQ(copy->key_text(), keyOf(kNew));
     EXPECT_EQ(copy->level, 0);
     EXPECT_TRUE(copy->inbound_links.empty());
-    EXPECT_TRUE(copy->alias_keys.empty());
+    EXPECT_TRUE(copy->alias_keys().empty());
     EXPECT_EQ(nodes(copy->outbound_links), std::vector<CGraphNode*> {target});
     EXPECT_EQ(nodes(target->inbound_links), (std::vector<CGraphNode*> {page, copy}));
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {page});
-    EXPECT_TRUE(copy->local_calls_with_params.empty());
+    EXPECT_TRUE(copy->local_calls_with_params().empty());
     EXPECT_TRUE(copy->in_anchors.empty());
     m_graph->remove_node(keyOf(kPage + "?x=1"), false);
     m_graph->remove_node(keyOf(kSource), false);
@@ -311,7 +311,7 @@ TEST_F(LinkGraphCopy, CopyOntoAKnownPathReplacesItsNode)
     link(replaced, onlyReplacedLinks);
     replaced->level = 4;
     replaced->element.set_link_state(kLinkBroken);
-    replaced->alias_keys = {"http://127.0.0.1/site/earlier.htm"};
+    replaced->alias_keys_to_edit() = {"http://127.0.0.1/site/earlier.htm"};
     m_site.clearEvents();
 
     m_graph->copy_node(elementOf(kPage), elementOf(kNew));
@@ -320,7 +320,7 @@ TEST_F(LinkGraphCopy, CopyOntoAKnownPathReplacesItsNode)
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, replaced);
     EXPECT_EQ(copy->level, 4);
-    EXPECT_EQ(copy->alias_keys, std::vector<std::string> {"http://127.0.0.1/site/earlier.htm"});
+    EXPECT_EQ(copy->alias_keys(), std::vector<std::string> {"http://127.0.0.1/site/earlier.htm"});
     EXPECT_EQ(nodes(copy->inbound_links), std::vector<CGraphNode*> {source});
     EXPECT_EQ(nodes(source->outbound_links), std::vector<CGraphNode*> {copy});
     EXPECT_EQ(nodes(copy->outbound_links), std::vector<CGraphNode*> {source});
@@ -375,7 +375,7 @@ TEST_F(LinkGraphCopy, ReplacingOutboundLinksMovesEveryLinkFromBToC)
 
     m_graph->replace_outbound_links(keyOf(kSource), keyOf(kPage), keyOf(kNew));
     EXPECT_EQ(nodes(page->outbound_links), (std::vector<CGraphNode*> {newTarget, newTarget}));
-    EXPECT_EQ(nodes(page->frames), std::vector<CGraphNode*> {newTarget});
+    EXPECT_EQ(nodes(page->frames()), std::vector<CGraphNode*> {newTarget});
     EXPECT_EQ(count(newTarget->inbound_links, page), 3u);
     // The old target lost its last referrer and left the graph.
     EXPECT_EQ(filed(kPage), nullptr);

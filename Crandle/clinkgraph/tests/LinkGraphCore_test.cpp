@@ -32,7 +32,7 @@ protected:
     {
         CGraphNode* node = insert(url);
         node->status = CGraphNode::kAlias;
-        node->alias_target = targetKey;
+        node->set_alias_target(targetKey);
         return node;
     }
 };
@@ -254,7 +254,7 @@ TEST_F(LinkGraphCore, RemovingAReferencedNodeLeavesABrokenPlaceholder)
     CGraphNode* third = insert(kThird);
     link(other, page);
     link(page, third);
-    page->alias_target = "somewhere";
+    page->set_alias_target("somewhere");
     page->element.m_nFlags = 0x8;
     page->add_anchor_target("part");
     auto anchored = std::make_unique<CAnchoredLink>();
@@ -277,7 +277,7 @@ TEST_F(LinkGraphCore, RemovingAReferencedNodeLeavesABrokenPlaceholder)
         EXPECT_TRUE(page->outbound_links.empty());
         EXPECT_TRUE(third->inbound_links.empty());
         EXPECT_EQ(page->status, CGraphNode::kParsePage);
-        EXPECT_EQ(page->alias_target, "");
+        EXPECT_EQ(page->alias_target(), "");
         EXPECT_EQ(page->element.m_nFlags, 0);
         EXPECT_EQ(into->state_of(), CAnchoredLink::kBroken);
         EXPECT_FALSE(page->has_anchor("top"));
@@ -296,10 +296,10 @@ TEST_F(LinkGraphCore, RemovedNodeLeavesEveryIndexThatRefersToIt)
     CGraphNode* target = insert(kOther);
     CGraphNode* alias = insert(kThird);
     alias->status = CGraphNode::kAlias;
-    alias->alias_target = keyOf(queried);
-    node->alias_keys = {keyOf(kThird)};
+    alias->set_alias_target(keyOf(queried));
+    node->alias_keys_to_edit() = {keyOf(kThird)};
     link(node, target);
-    base->local_calls_with_params.push_back(node);
+    base->local_calls_with_params_to_edit().push_back(node);
     auto anchored = std::make_unique<CAnchoredLink>();
     anchored->m_pSourcePage = node;
     anchored->m_pTargetPage = target;
@@ -324,7 +324,7 @@ TEST_F(LinkGraphCore, RemovedNodeLeavesEveryIndexThatRefersToIt)
     EXPECT_TRUE(m_graph->pages_awaiting_anchor_check().empty());
     EXPECT_EQ(m_graph->find_digest_node("0123456789abcdef"), nullptr);
     EXPECT_FALSE(m_graph->m_VirtualHierarchy.hasItem({}, &where));
-    EXPECT_TRUE(base->local_calls_with_params.empty());
+    EXPECT_TRUE(base->local_calls_with_params().empty());
     EXPECT_TRUE(target->inbound_links.empty());
     EXPECT_TRUE(target->in_anchors.empty());
     // The digest is free for another node.
@@ -382,12 +382,12 @@ TEST_F(LinkGraphCore, ClearingLinksAndDeletingAllNodes)
     link(insert("http://127.0.0.1/site/fourth.htm"), shared);
     m_graph->add_frame_link(page, only);
     m_graph->add_inbound_link(page, only);
-    page->alias_target = "redirected";
+    page->set_alias_target("redirected");
 
     m_graph->clear_links_of(page);
     EXPECT_TRUE(page->outbound_links.empty());
-    EXPECT_TRUE(page->frames.empty());
-    EXPECT_EQ(page->alias_target, "");
+    EXPECT_TRUE(page->frames().empty());
+    EXPECT_EQ(page->alias_target(), "");
     EXPECT_EQ(shared->inbound_links.size(), 1u);
     EXPECT_EQ(filed(kThird), nullptr);
     EXPECT_EQ(filed(kPage), page);
@@ -448,7 +448,7 @@ TEST_F(LinkGraphCore, QueueIsArchivedAsKeysAndReadBackReversedThroughTheGraph)
     CGraphNode* last = loaded.insert(elementOf("http://127.0.0.1/site/last.htm"), error, false);
     CGraphNode* alias = loaded.insert(elementOf(kThird), error, false);
     alias->status = CGraphNode::kAlias;
-    alias->alias_target = keyOf("http://127.0.0.1/site/last.htm");
+    alias->set_alias_target(keyOf("http://127.0.0.1/site/last.htm"));
     CMemFile input(bytes);
     CArchive ar(&input, CArchive::load);
     loaded.m_UnknownLinks.Serialize(ar);

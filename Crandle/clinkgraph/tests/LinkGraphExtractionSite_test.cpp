@@ -161,7 +161,7 @@ TEST_F(ExtractSite, CrawlBuildsTheLinkListsOfEveryPage)
                       "script.htm", "images.htm", "docs.htm", "rules.htm", "missing.htm", "http://other.example/",
                       "mailto:webmaster@127.0.0.1"}));
     EXPECT_EQ(node("index.htm")->element.m_sTitle, "Extract & Test Home");
-    EXPECT_EQ(keys(node("frames.htm")->frames), keysOf({"nav.htm", "content.htm"}));
+    EXPECT_EQ(keys(node("frames.htm")->frames()), keysOf({"nav.htm", "content.htm"}));
     EXPECT_EQ(keys(node("content.htm")->contained_links), keysOf({"images/logo.gif"}));
     ASSERT_EQ(node("content.htm")->image_alt_texts.size(), 1u);
     EXPECT_EQ(node("content.htm")->image_alt_texts.begin()->text, "Logo");
@@ -182,7 +182,7 @@ TEST_F(ExtractSite, CrawlBuildsTheLinkListsOfEveryPage)
 
     // The refresh target is the page's redirection and a contained link; a refresh without
     // an address adds nothing.
-    EXPECT_EQ(node("refresh.htm")->alias_target, url("next.htm"));
+    EXPECT_EQ(node("refresh.htm")->alias_target(), url("next.htm"));
     EXPECT_EQ(keys(node("refresh.htm")->contained_links), keysOf({"next.htm"}));
     EXPECT_TRUE(node("refresh.htm")->outbound_links.empty());
 

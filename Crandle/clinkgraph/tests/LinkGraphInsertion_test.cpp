@@ -69,7 +69,7 @@ TEST_F(LinkInsertion, TokenTypeChoosesTheListAndTheNewNodeItsAction)
         CGraphNode* node = filed(address);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(holds(page->outbound_links, node), c.list == List::outbound);
-        EXPECT_EQ(holds(page->frames, node), c.list == List::frame);
+        EXPECT_EQ(holds(page->frames(), node), c.list == List::frame);
         EXPECT_EQ(holds(page->contained_links, node), c.list == List::contained);
         EXPECT_EQ(node->inbound_links.front(), page);
         if (c.kind >= 0) {
@@ -105,7 +105,7 @@ TEST_F(LinkInsertion, LinksThatFileNoNodeOrOnlyTheirPage)
     raw(page, "index.html", TLinkToken::kFrame);
     EXPECT_EQ(m_graph->m_SymbolTable.size(), nodes);
     EXPECT_EQ(page->outbound_links.to_vector(), std::vector<CGraphNode*> {page});
-    EXPECT_EQ(page->frames.to_vector(), std::vector<CGraphNode*> {page});
+    EXPECT_EQ(page->frames().to_vector(), std::vector<CGraphNode*> {page});
     EXPECT_EQ(page->inbound_links.count(page), 2u);
     EXPECT_TRUE(drainQueue().empty());
 }
@@ -135,7 +135,7 @@ TEST_F(LinkInsertion, SpellingsOfOneAddressFileTheOneNodeOfItsKey)
         SCOPED_TRACE(self);
         raw(page, self, TLinkToken::kFrame);
     }
-    EXPECT_EQ(page->frames.count(page), 3u);
+    EXPECT_EQ(page->frames().count(page), 3u);
     EXPECT_EQ(m_graph->m_SymbolTable.size(), nodes);
     EXPECT_TRUE(drainQueue().empty());
 }
@@ -317,20 +317,20 @@ TEST_F(LinkInsertion, AppletClassWithoutExtensionGetsClassFileAndAnAliasUnderIts
     CGraphNode* alias = filed(url("applets/Ticker"));
     ASSERT_NE(alias, nullptr);
     EXPECT_EQ(alias->status, CGraphNode::kAlias);
-    EXPECT_EQ(alias->alias_target, ticker->key_text());
-    EXPECT_EQ(ticker->alias_keys, std::vector<std::string> {oldKey});
+    EXPECT_EQ(alias->alias_target(), ticker->key_text());
+    EXPECT_EQ(ticker->alias_keys(), std::vector<std::string> {oldKey});
     int found = 0;
     EXPECT_EQ(m_graph->node_of(oldKey, found), ticker);
 
     // Met again: the same node, no second alias name.
     raw(page, "applets/Ticker", TLinkToken::kApplet);
-    EXPECT_EQ(ticker->alias_keys.size(), 1u);
+    EXPECT_EQ(ticker->alias_keys().size(), 1u);
     EXPECT_EQ(page->contained_links.count(ticker), 2u);
 
     CGraphNode* game = filed(url("applets/Game.jar"));
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->element.m_nKind, kElementApplet);
-    EXPECT_TRUE(game->alias_keys.empty());
+    EXPECT_TRUE(game->alias_keys().empty());
     EXPECT_EQ(filed(url("applets/Game.jar.class")), nullptr);
 }
 
@@ -450,7 +450,7 @@ TEST_F(LinkInsertion, NewPageGetsItsStoredPageRulesAndJoinsTheQueryVariantsOfIts
     EXPECT_EQ(rules->page_rules().GetCount(), 1u);
     EXPECT_TRUE(loadedWhileLocked.empty());
     ASSERT_NE(query, nullptr);
-    EXPECT_EQ(plain->local_calls_with_params.to_vector(), std::vector<CGraphNode*> {query});
+    EXPECT_EQ(plain->local_calls_with_params().to_vector(), std::vector<CGraphNode*> {query});
 }
 
 TEST_F(LinkInsertion, SameKeysFromManyThreadsGiveOneNodePerKey)

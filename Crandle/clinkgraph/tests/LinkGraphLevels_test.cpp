@@ -166,7 +166,7 @@ TEST_F(SettledLevels, EveryReachedNodeGetsItsShortestDistanceWhateverTheWorkersR
     // new.html, which no page links directly.
     hangAnchor(page("index.html"), page("d.html"), "part");
     page("moved.html")->status = CGraphNode::kAlias;
-    page("moved.html")->alias_target = keyOf(url("new.html"));
+    page("moved.html")->set_alias_target(keyOf(url("new.html")));
     m_site.homePage = url("index.html");
     // What workers reaching pages through longer ways first left behind, and a level left
     // too low by links that are gone.

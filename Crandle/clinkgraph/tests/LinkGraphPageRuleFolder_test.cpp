@@ -260,7 +260,7 @@ TEST_F(PageRuleFolder, RuleCopiesAndStatesOfAPage)
     // Copies, in reverse order; an alias answers for the page it stands for.
     CGraphNode* alias = insert(kPageAb);
     alias->status = CGraphNode::kAlias;
-    alias->alias_target = key;
+    alias->set_alias_target(key);
     CAssertionNodeList copies(true);
     copies.AddTail(rule(0x11, "dropped"));
     m_graph->assertions_of(keyOf(kPageAb), copies);

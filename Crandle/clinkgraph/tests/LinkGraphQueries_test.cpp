@@ -76,8 +76,8 @@ protected:
     {
         CGraphNode* made = node(name);
         made->status = CGraphNode::kAlias;
-        made->alias_target = key(target);
-        node(target)->alias_keys.push_back(key(name));
+        made->set_alias_target(key(target));
+        node(target)->alias_keys_to_edit().push_back(key(name));
         return made;
     }
 
@@ -176,7 +176,7 @@ TEST_F(LinkGraphQueries, LocalCallsWithParamsAreReplacedAndReadBackReversed)
     EXPECT_EQ(error.code_of(), CError::KEY_NOT_FOUND);
     EXPECT_EQ(error.text4_of(), "UNKNOWN");
 
-    node("page.htm")->local_calls_with_params.push_back(node("stale.htm"));
+    node("page.htm")->local_calls_with_params_to_edit().push_back(node("stale.htm"));
     CError ok;
     EXPECT_TRUE(m_graph->set_local_calls_with_params(key("page.htm"), {node("one.asp"), node("two.asp")}, ok));
     CGraphNodePtrList list;
@@ -361,7 +361,7 @@ TEST_F(LinkGraphQueries, OutboundTestsCompareUrisAndFollowOneAlias)
 {
     build({{"page.htm", "a.htm", Via::Outbound}, {"page.htm", "pic.gif", Via::Contained}});
     alias("old.htm", "a.htm");
-    node("loose.htm")->alias_target = "never filed";
+    node("loose.htm")->set_alias_target("never filed");
 
     const struct {
         const char* a;
@@ -496,13 +496,13 @@ TEST_F(LinkGraphQueries, LinkTargetsAreReplacedOrRemovedInAllThreeLists)
     m_graph->replace_link_target(page, node("old.htm"), node("new.htm"));
     EXPECT_EQ(page->outbound_links.to_vector(), (std::vector<CGraphNode*> {node("new.htm"), node("a.htm"), node("new.htm")}));
     EXPECT_EQ(page->contained_links.to_vector(), std::vector<CGraphNode*> {node("new.htm")});
-    EXPECT_EQ(page->frames.to_vector(), std::vector<CGraphNode*> {node("new.htm")});
+    EXPECT_EQ(page->frames().to_vector(), std::vector<CGraphNode*> {node("new.htm")});
 
     m_graph->replace_link_target(page, node("a.htm"), node("a.htm"));
     m_graph->remove_link_to(page, node("new.htm"));
     EXPECT_EQ(page->outbound_links.to_vector(), std::vector<CGraphNode*> {node("a.htm")});
     EXPECT_TRUE(page->contained_links.empty());
-    EXPECT_TRUE(page->frames.empty());
+    EXPECT_TRUE(page->frames().empty());
 }
 
 TEST_F(LinkGraphQueries, MarkingByStatusIgnoresCaseAndAliases)

@@ -110,7 +110,7 @@ TEST_F(LinkGraphSymbols, MovingANodeToAnAddressRefilesItUnderTheNewAddressesOwnK
     EXPECT_EQ(m_graph->MoveNodeToUri(home, *holder->element.m_pURI), holder);
     EXPECT_EQ(home->element.m_pURI->fullOriginal(), kMoved);
     EXPECT_EQ(filed(kMoved), home);
-    EXPECT_EQ(home->alias_target, keyOf(kHome));
+    EXPECT_EQ(home->alias_target(), keyOf(kHome));
     EXPECT_EQ(keyTextOf(kMoved).data(), ownKeyOf(home).data());
 
     // Unknown nodes are not moved.
@@ -178,15 +178,15 @@ TEST_F(LinkGraphSymbols, MovingANodeToATakenKeyMakesItAnAliasOfTheHolder)
     // The moved node is alive (the crawl worker still holds it) and stands for the holder.
     EXPECT_EQ(filed(kHome), home);
     EXPECT_EQ(home->status, CGraphNode::kAlias);
-    EXPECT_EQ(home->alias_target, keyOf(kMoved));
-    EXPECT_EQ(holder->alias_keys, std::vector<std::string> {keyOf(kHome)});
+    EXPECT_EQ(home->alias_target(), keyOf(kMoved));
+    EXPECT_EQ(holder->alias_keys(), std::vector<std::string> {keyOf(kHome)});
     int found = 0;
     EXPECT_EQ(m_graph->node_of(keyOf(kHome), found), holder);
 
     // Moving again does not list the old key twice.
     home->status = CGraphNode::kDone;
     m_graph->MoveNodeToKey(keyOf(kHome), keyOf(kMoved));
-    EXPECT_EQ(holder->alias_keys.size(), 1u);
+    EXPECT_EQ(holder->alias_keys().size(), 1u);
 }
 
 TEST(LinkGraphSplitAnchor, SplitsOnlyPageAndNameLinks)

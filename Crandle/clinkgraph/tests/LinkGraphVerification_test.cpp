@@ -284,7 +284,7 @@ TEST_F(LinkGraphExternal, RedirectToAKnownValidPageMakesTheLinkValid)
     m_graph->verify_external(n, m_error);
 
     EXPECT_EQ(n->element.m_nLinkState, kLinkValid);
-    EXPECT_EQ(n->alias_target, keyOf(url("/text")));
+    EXPECT_EQ(n->alias_target(), keyOf(url("/text")));
     EXPECT_EQ(m_site.statisticsCodes(), std::vector<std::uint32_t>{10});  // no longer broken
 }
 
@@ -306,7 +306,7 @@ TEST_F(LinkGraphExternal, RedirectToAnUnknownPageIsJudgedByThatPage)
 
         EXPECT_TRUE(m_error.is_ok()) << c.path;
         EXPECT_EQ(n->element.m_nLinkState, c.linkState) << c.path;
-        EXPECT_EQ(n->alias_target, url(c.target)) << c.path;
+        EXPECT_EQ(n->alias_target(), url(c.target)) << c.path;
         EXPECT_EQ(n->status, CGraphNode::kDone) << c.path;
     }
 }

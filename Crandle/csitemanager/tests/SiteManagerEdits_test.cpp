@@ -98,7 +98,7 @@ GraphPicture pictureOf(CSiteManager& manager)
         std::string text = "state " + std::to_string(node->element.m_nLinkState) + " kind " +
                            std::to_string(node->element.m_nKind) + " external " +
                            std::to_string(node->element.m_bExternal) + "\n out" + keysOf(node->outbound_links) +
-                           "\n contained" + keysOf(node->contained_links) + "\n frames" + keysOf(node->frames) +
+                           "\n contained" + keysOf(node->contained_links) + "\n frames" + keysOf(node->frames()) +
                            "\n in" + keysOf(node->inbound_links);
         std::set<std::string> anchors;
         for (const auto& link : node->out_anchors)

@@ -319,7 +319,7 @@ TEST_F(SiteQueriesTest, RuleStatesAndTheNodesWithFailedRules)
     CGraphNode* open = withRules("http://site.example/open.html", {CAssertionNode::kPassed, CAssertionNode::kNotEvaluated});
     CGraphNode* alias = node("http://site.example/alias.html", 1);
     alias->status = CGraphNode::kAlias;
-    alias->alias_target = key(failed);
+    alias->set_alias_target(key(failed));
 
     EXPECT_EQ(manager.has_failed_assertions(key(none)), CLinkGraph::kNoRules);
     EXPECT_EQ(manager.has_failed_assertions(key(failed)), CLinkGraph::kRuleFailed);

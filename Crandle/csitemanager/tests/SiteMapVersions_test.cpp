@@ -428,7 +428,7 @@ TEST(SiteMapVersions, LoadedInboundListsKeepTheOrderOfTheWalk)
     CLinkGraph& graph = loaded.manager->link_graph();
     std::map<const CGraphNode*, std::deque<CGraphNode*>> expected;
     for (auto& [key, node] : graph.m_SymbolTable) {
-        for (const CGraphNode::NodeList* list : {&node->frames, &node->outbound_links, &node->contained_links}) {
+        for (const CGraphNode::NodeList* list : CGraphNode::ListsToRead {&node->frames(), &node->outbound_links, &node->contained_links}) {
             for (CGraphNode* target : *list)
                 expected[target].push_front(node.get());
         }

@@ -37,8 +37,8 @@ std::string describeNode(const CGraphNode& node)
     line << node.key_text() << " status=" << int {node.status} << " state=" << int {element.m_nLinkState}
          << " kind=" << element.m_nKind << " level=" << node.level << " md5=" << node.md5key
          << " http=" << node.request_data.GetStatusCode() << " length=" << element.m_lLength
-         << " title=" << element.m_sTitle << " alias=" << node.alias_target << "\n  out: " << keys(node.outbound_links)
-         << "\n  in: " << keys(node.inbound_links) << "\n  frames: " << keys(node.frames)
+         << " title=" << element.m_sTitle << " alias=" << node.alias_target() << "\n  out: " << keys(node.outbound_links)
+         << "\n  in: " << keys(node.inbound_links) << "\n  frames: " << keys(node.frames())
          << "\n  contained: " << keys(node.contained_links);
     std::vector<std::string> anchors;
     for (const auto& link : node.out_anchors)

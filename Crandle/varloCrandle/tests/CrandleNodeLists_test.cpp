@@ -45,7 +45,7 @@ protected:
         for (auto* target : {a.get(), b.get(), c.get()})
             page->outbound_links.push_back(target);
         page->contained_links.push_back(image.get());
-        page->frames.push_back(b.get());
+        page->frames_to_edit().push_back(b.get());
         page->inbound_links.push_back(c.get());
         page->inbound_links.push_back(a.get());
         AnchorLink(*page, *b, "sec", CAnchoredLink::kValid);

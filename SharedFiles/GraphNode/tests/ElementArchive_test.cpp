@@ -191,7 +191,7 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     ASSERT_NE(loaded.uri(), nullptr);
     EXPECT_EQ(load(bytes, loaded), 0u);
     EXPECT_EQ(loaded.uri(), nullptr);
-    EXPECT_TRUE(loaded.m_pszPendingUrl.empty());
+    EXPECT_TRUE(loaded.pending_url().empty());
     expectSameArchivedFields(source, loaded);
     EXPECT_EQ(store(loaded), bytes);
 }
@@ -217,7 +217,7 @@ TEST_F(ElementArchive, AddressesWithFragmentsLoadBackAsStored)
 TEST_F(ElementArchive, PendingUrlIsWrittenAsItsUri)
 {
     CElement source(&m_site);
-    source.m_pszPendingUrl = "http://127.0.0.1:8080/site/Old.htm";
+    source.set_pending_url("http://127.0.0.1:8080/site/Old.htm");
     CElement loaded;
     load(store(source), loaded);
     ASSERT_NE(loaded.uri(), nullptr);
@@ -414,9 +414,9 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
 
                 if (!layout.madeAtOnce) {
                     EXPECT_EQ(element.uri(), nullptr);
-                    EXPECT_EQ(element.m_pszPendingUrl.str(), values.url);
+                    EXPECT_EQ(element.pending_url().str(), values.url);
                     ASSERT_NE(element.key(), nullptr) << "made on first use";
-                    EXPECT_TRUE(element.m_pszPendingUrl.empty());
+                    EXPECT_TRUE(element.pending_url().empty());
                 }
                 ASSERT_NE(element.uri(), nullptr);
                 const CUri& uri = *element.uri();
@@ -462,7 +462,7 @@ TEST_F(ElementArchive, KeylessRecordsOfEarlyVersionsTurnBackslashesIntoSlashes)
         SetSiteMapFileVersion(c.version);
         CElement element;
         load(buildRecord(0, c.version, values), element);
-        EXPECT_EQ(element.m_pszPendingUrl.str(), c.pending);
+        EXPECT_EQ(element.pending_url().str(), c.pending);
     }
 }
 

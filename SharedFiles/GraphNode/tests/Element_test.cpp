@@ -170,7 +170,7 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     source.add_meta("three", "3");
     source.m_sTitle = "Title";
     source.rare_texts_to_edit().alt_text = "Alt";
-    source.m_pszPendingUrl = "http://127.0.0.1:8080/site/pending.htm";
+    source.set_pending_url("http://127.0.0.1:8080/site/pending.htm");
     source.m_bGlobalRule = 1;
     source.m_nRemote = 2;
     source.m_nProblems = 16;
@@ -190,7 +190,7 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(copy.rare_texts().problem2, "p2");
     EXPECT_EQ(copy.m_lCreated, 2);
     EXPECT_EQ(copy.rare_texts().alt_text, "");
-    EXPECT_TRUE(copy.m_pszPendingUrl.empty());
+    EXPECT_TRUE(copy.pending_url().empty());
     EXPECT_EQ(copy.m_bGlobalRule, 0);
 
     CElement target(&otherSite);
@@ -438,9 +438,9 @@ TEST(Element, PendingUrlBecomesTheUriOnFirstUse)
 {
     SiteManagerDouble site(kSiteRoot);
     CElement element(&site);
-    element.m_pszPendingUrl = "http://127.0.0.1:8080/site/Page.htm";
+    element.set_pending_url("http://127.0.0.1:8080/site/Page.htm");
     CElement other("page.htm", kStartPage, &site, 0);
     EXPECT_TRUE(element.same_URI_as(other)) << "made under the scan's case rule";
-    EXPECT_TRUE(element.m_pszPendingUrl.empty());
+    EXPECT_TRUE(element.pending_url().empty());
     EXPECT_EQ(std::string(element.URL_of()), "http://127.0.0.1:8080/site/Page.htm");
 }

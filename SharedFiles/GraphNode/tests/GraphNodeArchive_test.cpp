@@ -143,13 +143,13 @@ TEST_F(GraphNodeArchive, StoredNodeIsTheKeyBlockThenItsItemsWithSmallIdentitiesA
     auto frame = page("http://127.0.0.1/site/f.htm");
     auto b = page("http://127.0.0.1/site/b.gif");
     auto c = page("http://127.0.0.1/site/c.htm");
-    node->frames.push_back(frame.get());
+    node->frames_to_edit().push_back(frame.get());
     node->outbound_links.push_back(b.get());
     node->outbound_links.push_back(c.get());
     node->inbound_links.push_back(c.get());  // never stored
     node->post_request = 1;
-    node->alias_target = "x";
-    node->alias_keys = {"k"};
+    node->set_alias_target("x");
+    node->alias_keys_to_edit() = {"k"};
     auto rule = std::make_unique<CAssertionNode>();
     rule->m_sName = "r";
     rule->m_sTarget = "t";
@@ -195,8 +195,10 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     for (CGraphNode* target : {b.get(), c.get(), d.get()})
         node->outbound_links.push_back(target);
     node->contained_links.push_back(d.get());
-    node->local_calls_with_params.push_back(c.get());
-    node->local_calls_with_params.push_back(b.get());
+    node->local_calls_with_params_to_edit().push_back(c.get());
+    node->local_calls_with_params_to_edit().push_back(b.get());
+    node->set_alias_target("http://127.0.0.1/site/e.htm");
+    node->add_alias_key("http://127.0.0.1/site/old-a.htm");
     for (const char* name : {"r1", "r2"}) {
         auto rule = std::make_unique<CAssertionNode>();
         rule->m_sName = name;
@@ -258,9 +260,12 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
                   [&](const char* list, std::uint32_t id) { unknown.push_back(list + std::to_string(id)); }),
               4u);
     EXPECT_EQ(loaded.outbound_links.to_vector(), (std::vector<CGraphNode*> {c.get(), b.get()}));
-    EXPECT_EQ(loaded.local_calls_with_params.to_vector(), (std::vector<CGraphNode*> {b.get(), c.get()}));
+    EXPECT_EQ(loaded.local_calls_with_params().to_vector(), (std::vector<CGraphNode*> {b.get(), c.get()}));
     EXPECT_EQ(unknown, (std::vector<std::string> {"outbound_links3", "contained_links3"}));
     EXPECT_EQ(loaded.stored_links(), nullptr);
+    // The alias fields lay beside the identities and stay when those go.
+    EXPECT_EQ(loaded.alias_target(), "http://127.0.0.1/site/e.htm");
+    EXPECT_EQ(loaded.alias_keys(), std::vector<std::string> {"http://127.0.0.1/site/old-a.htm"});
     EXPECT_EQ(ruleNamesOf(loaded), (std::vector<std::string> {"r2", "r1"})) << "the page rules outlive the identities";
     EXPECT_EQ(again.resolve_stored_links([](std::uint32_t) { return nullptr; }, nullptr), 0u);
     EXPECT_EQ(again.stored_links(), nullptr);
@@ -288,8 +293,8 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
              w.i32(1).text("dir\\page.htm").i32(7).i32(0).i32(2);
          },
          [](const CGraphNode& node) {
-             EXPECT_EQ(node.alias_target, "dir/page.htm");
-             EXPECT_EQ(node.alias_keys, std::vector<std::string> {"kept"});
+             EXPECT_EQ(node.alias_target(), "dir/page.htm");
+             EXPECT_EQ(node.alias_keys(), std::vector<std::string> {"kept"});
              EXPECT_TRUE(node.page_rules().IsEmpty());
          }},
         {"version 4: alias keys are appended, no page rules", 4, "graphnode2",
@@ -298,7 +303,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
              w.i32(1).text("x").i32(1).text("k").i32(7).i32(0).i32(2);
          },
          [](const CGraphNode& node) {
-             EXPECT_EQ(node.alias_keys, (std::vector<std::string> {"kept", "k"}));
+             EXPECT_EQ(node.alias_keys(), (std::vector<std::string> {"kept", "k"}));
              EXPECT_TRUE(node.page_rules().IsEmpty());
              EXPECT_EQ(node.content_signature, (std::array<std::uint32_t, 2> {0, 0}));
          }},
@@ -308,7 +313,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
              w.i32(1).text("x").i32(1).text("k").i32(1).raw(storedRule).i32(7).i32(0).i32(2).i32(5).i32(6);
          },
          [](const CGraphNode& node) {
-             EXPECT_EQ(node.alias_keys, std::vector<std::string> {"k"});
+             EXPECT_EQ(node.alias_keys(), std::vector<std::string> {"k"});
              EXPECT_EQ(ruleNamesOf(node), std::vector<std::string> {"old"});
              EXPECT_EQ(node.content_signature, (std::array<std::uint32_t, 2> {5, 6}));
              EXPECT_EQ(node.md5key, "");
@@ -321,7 +326,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
          },
          [](const CGraphNode& node) {
              EXPECT_EQ(ruleNamesOf(node), std::vector<std::string> {"old"});
-             EXPECT_TRUE(node.alias_keys.empty());
+             EXPECT_TRUE(node.alias_keys().empty());
              EXPECT_EQ(node.md5key, "");
          }},
         {"graphnode1: an MD5 key but no ALT texts", 8, "graphnode1",
@@ -347,7 +352,7 @@ TEST_F(GraphNodeArchive, OlderSchemasAndFileVersionsReadTheirOwnLayouts)
         c.tail(bytes);
 
         CGraphNode node(&m_site);
-        node.alias_keys = {"kept"};
+        node.alias_keys_to_edit() = {"kept"};
         CGraphNode::RuleIdentityMap rules;
         node.set_rule_identity_map(&rules);
         ASSERT_EQ(load(bytes.bytes, node), 0u);

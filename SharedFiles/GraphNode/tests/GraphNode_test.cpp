@@ -79,9 +79,9 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     auto c = page("http://127.0.0.1/site/c.htm");
     source->outbound_links.push_back(b.get());
     source->outbound_links.push_back(c.get());
-    source->frames.push_back(c.get());
+    source->frames_to_edit().push_back(c.get());
     source->inbound_links.push_back(b.get());
-    source->local_calls_with_params.push_back(c.get());
+    source->local_calls_with_params_to_edit().push_back(c.get());
     source->status = CGraphNode::kParsePage;
     source->level = 4;
     source->retry_count = 2;
@@ -89,8 +89,8 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     source->forced = 1;
     source->compared = 1;
     source->content_signature = {11, 12};
-    source->alias_target = "http://127.0.0.1/site/z.htm";
-    source->alias_keys = {"k1"};
+    source->set_alias_target("http://127.0.0.1/site/z.htm");
+    source->alias_keys_to_edit() = {"k1"};
     source->md5key = "abc";
     source->orphan_stamp = 9;
     source->image_alt_texts.push_back(ImgAttr {b.get(), "alt"});
@@ -110,9 +110,9 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     EXPECT_EQ(copy.owner(), &m_site);
     EXPECT_EQ(copy.key_text(), source->key_text());
     EXPECT_EQ(nodesOf(copy.outbound_links), (std::vector<CGraphNode*> {c.get(), b.get()}));
-    EXPECT_EQ(nodesOf(copy.frames), (std::vector<CGraphNode*> {c.get()}));
+    EXPECT_EQ(nodesOf(copy.frames()), (std::vector<CGraphNode*> {c.get()}));
     EXPECT_EQ(nodesOf(copy.inbound_links), (std::vector<CGraphNode*> {b.get()}));
-    EXPECT_EQ(nodesOf(copy.local_calls_with_params), (std::vector<CGraphNode*> {c.get()}));
+    EXPECT_EQ(nodesOf(copy.local_calls_with_params()), (std::vector<CGraphNode*> {c.get()}));
     EXPECT_EQ(copy.status, CGraphNode::kParsePage);
     EXPECT_EQ(copy.level, 4);
     EXPECT_EQ(copy.retry_count, 2);
@@ -120,8 +120,8 @@ TEST_F(GraphNodeTest, CopyReversesListsSharesNeighboursAndLeavesScanMarksBehind)
     EXPECT_EQ(copy.forced, 1);
     EXPECT_EQ(copy.compared, 1);
     EXPECT_EQ(copy.content_signature, (std::array<std::uint32_t, 2> {11, 12}));
-    EXPECT_EQ(copy.alias_target, source->alias_target);
-    EXPECT_EQ(copy.alias_keys, std::vector<std::string> {"k1"});
+    EXPECT_EQ(copy.alias_target(), source->alias_target());
+    EXPECT_EQ(copy.alias_keys(), std::vector<std::string> {"k1"});
     EXPECT_EQ(copy.md5key, "");
     EXPECT_EQ(copy.orphan_stamp, 0);
     EXPECT_TRUE(copy.image_alt_texts.empty());
@@ -142,20 +142,20 @@ TEST_F(GraphNodeTest, AssignmentToItselfChangesNothingAndRepeatedAssignmentAppen
 {
     auto source = page("http://127.0.0.1/site/a.htm");
     auto b = page("http://127.0.0.1/site/b.htm");
-    source->alias_keys = {"k1"};
+    source->alias_keys_to_edit() = {"k1"};
     source->outbound_links.push_back(b.get());
     anchorLink(*source, *b, "one");
 
     CGraphNode& self = *source;
     *source = self;
-    EXPECT_EQ(source->alias_keys.size(), 1u);
+    EXPECT_EQ(source->alias_keys().size(), 1u);
     EXPECT_EQ(source->out_anchors.size(), 1u);
     EXPECT_EQ(source->outbound_links.size(), 1u);
 
     CGraphNode target(&m_site);
     target = *source;
     target = *source;
-    EXPECT_EQ(target.alias_keys, (std::vector<std::string> {"k1", "k1"}));
+    EXPECT_EQ(target.alias_keys(), (std::vector<std::string> {"k1", "k1"}));
     EXPECT_EQ(target.out_anchors.size(), 2u);
     EXPECT_EQ(target.outbound_links.size(), 1u);  // lists are replaced, not appended
     EXPECT_EQ(target.owner(), &m_site);
@@ -214,10 +214,11 @@ TEST_F(GraphNodeTest, PageRulesAndImageDataFollowAssignmentWhicheverSideHasThem)
     EXPECT_EQ(ruleNames(*rich), std::vector<std::string> {"theirs"}) << "the source keeps its own";
 }
 
-TEST_F(GraphNodeTest, ImageDataAndPageRulesMadeAtOnceByTwoThreadsBothStay)
+TEST_F(GraphNodeTest, ImageDataAndGraphFieldsMadeAtOnceByTwoThreadsAllStay)
 {
     // A worker writes a node's image data outside the graph's lock while the graph may give
-    // the same node its first page rule: both are kept in one block made on the first need.
+    // the same node its first page rule, frame, query variant or alias field: all of them
+    // are kept in one block made on the first need.
     constexpr int kNodes = 2000;
     std::vector<std::unique_ptr<CGraphNode>> nodes;
     for (int i = 0; i < kNodes; ++i)
@@ -227,15 +228,34 @@ TEST_F(GraphNodeTest, ImageDataAndPageRulesMadeAtOnceByTwoThreadsBothStay)
             nodes[i]->image_data_to_edit().m_nWidth = i + 1;
     });
     for (int i = 0; i < kNodes; ++i) {
-        auto rule = std::make_unique<CAssertionNode>();
-        rule->m_sName = std::to_string(i);
-        nodes[i]->page_rules_to_edit().AddTail(std::move(rule));
+        CGraphNode& node = *nodes[i];
+        CGraphNode* other = nodes[(i + 1) % kNodes].get();
+        switch (i % 5) {
+        case 0: {
+            auto rule = std::make_unique<CAssertionNode>();
+            rule->m_sName = std::to_string(i);
+            node.page_rules_to_edit().AddTail(std::move(rule));
+            break;
+        }
+        case 1: node.frames_to_edit().push_back(other); break;
+        case 2: node.local_calls_with_params_to_edit().push_back(other); break;
+        case 3: node.set_alias_target(std::to_string(i)); break;
+        default: node.add_alias_key(std::to_string(i)); break;
+        }
     }
     worker.join();
     for (int i = 0; i < kNodes; ++i) {
-        ASSERT_EQ(nodes[i]->image_data().m_nWidth, i + 1) << i;
-        ASSERT_EQ(nodes[i]->page_rules().GetCount(), 1u) << i;
-        EXPECT_EQ(CAssertionNodeList::RuleOf(*nodes[i]->page_rules().begin())->m_sName, std::to_string(i));
+        const CGraphNode& node = *nodes[i];
+        const CGraphNode* other = nodes[(i + 1) % kNodes].get();
+        ASSERT_EQ(node.image_data().m_nWidth, i + 1) << i;
+        ASSERT_EQ(node.page_rules().GetCount(), i % 5 == 0 ? 1u : 0u) << i;
+        if (i % 5 == 0) {
+            EXPECT_EQ(CAssertionNodeList::RuleOf(*node.page_rules().begin())->m_sName, std::to_string(i));
+        }
+        EXPECT_EQ(node.frames().contains(other), i % 5 == 1) << i;
+        EXPECT_EQ(node.local_calls_with_params().contains(other), i % 5 == 2) << i;
+        EXPECT_EQ(node.alias_target(), i % 5 == 3 ? std::to_string(i) : "") << i;
+        EXPECT_EQ(node.has_alias_key(std::to_string(i)), i % 5 == 4) << i;
     }
 }
 
@@ -245,7 +265,7 @@ TEST_F(GraphNodeTest, InboundEntriesAreReplacedAndRegisteredAcrossTheNodeTargets
     auto b = page("http://127.0.0.1/site/b.htm");
     auto c = page("http://127.0.0.1/site/c.htm");
     auto d = page("http://127.0.0.1/site/d.htm");
-    a->frames.push_back(b.get());
+    a->frames_to_edit().push_back(b.get());
     a->outbound_links.push_back(c.get());
     a->register_inbound();
     EXPECT_EQ(nodesOf(b->inbound_links), std::vector<CGraphNode*> {a.get()});
@@ -265,7 +285,7 @@ TEST_F(GraphNodeTest, DetachingTakesTheNodeOutOfItsTargetsWithItsAnchoredLinks)
     auto c = page("http://127.0.0.1/site/c.htm");
     a->outbound_links.push_back(b.get());
     a->contained_links.push_back(b.get());
-    a->frames.push_back(c.get());
+    a->frames_to_edit().push_back(c.get());
     a->register_inbound();
     anchorLink(*a, *b, "one");
     anchorLink(*a, *b, "two");

@@ -16,6 +16,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The setter and getter of each stamp: request start, response, third, fourth.
+using Setter = void (CHTTPRequestData::*)(const TRequestTimeStamp&);
+using Getter = TRequestTimeStamp (CHTTPRequestData::*)() const;
+const std::pair<Setter, Getter> stamps[] = {
+    {&CHTTPRequestData::SetRequestStartTime, &CHTTPRequestData::GetRequestStartTime},
+    {&CHTTPRequestData::SetResponseTime, &CHTTPRequestData::GetResponseTime},
+    {&CHTTPRequestData::SetThirdTime, &CHTTPRequestData::GetThirdTime},
+    {&CHTTPRequestData::SetFourthTime, &CHTTPRequestData::GetFourthTime},
+};
+
 class RequestDataArchive : public ::testing::Test {
 protected:
     void SetUp() override { m_savedVersion = GetSiteMapFileVersion(); }
@@ -132,14 +142,6 @@ TEST_F(RequestDataArchive, ExtremeStampsKeepEveryFieldInMemoryAndThroughTheArchi
         {0x7FFFFFFFLL, 1000, 0x7FFF, 0x7FFF},
         {0x80000000LL, 0x8000, -1, -1},
     };
-    using Setter = void (CHTTPRequestData::*)(const TRequestTimeStamp&);
-    using Getter = TRequestTimeStamp (CHTTPRequestData::*)() const;
-    const std::pair<Setter, Getter> stamps[] = {
-        {&CHTTPRequestData::SetRequestStartTime, &CHTTPRequestData::GetRequestStartTime},
-        {&CHTTPRequestData::SetResponseTime, &CHTTPRequestData::GetResponseTime},
-        {&CHTTPRequestData::SetThirdTime, &CHTTPRequestData::GetThirdTime},
-        {&CHTTPRequestData::SetFourthTime, &CHTTPRequestData::GetFourthTime},
-    };
     // Each stamp in turn takes each case while the other three hold the next cases, so that
     // a field landing in another stamp's place shows.
     for (std::size_t c = 0; c < std::size(cases); ++c) {
@@ -173,6 +175,61 @@ TEST_F(RequestDataArchive, TruncatedDataRaisesArchiveException)
         CHTTPRequestData loaded;
         EXPECT_THROW(load(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), loaded), CArchiveException)
             << length;
+    }
+}
+
+TEST(RequestData, AnyStampValueKeepsTheOtherStampsThroughChangeCopyAndReset)
+{
+    // The fetch layer's two stamps (milliseconds under 1000, zones of a few hours, daylight
+    // 0 or 1) and values at and past the edges of that range, in each of the four stamps.
+    const TRequestTimeStamp values[] = {
+        {1700000000, 999, -60, 1}, {1700000001, 1023, 2047, 0}, {1700000002, 0, -2048, 1},
+        {1700000003, 1024, 0, 0},  {1700000004, 0, 2048, 0},    {1700000005, 0, -2049, 0},
+        {1700000006, 0, 0, 2},     {1700000007, 0, 0, -1},      {0, 0, 0, 0},
+    };
+    const TRequestTimeStamp start {1600000000, 5, -330, 0};
+    const TRequestTimeStamp response {1600000001, 995, 300, 1};
+    CError timedOut;
+    timedOut.set(CError::REQUEST_TIMED_OUT, "c", "o", "d");
+    for (const TRequestTimeStamp& value : values) {
+        for (std::size_t s = 0; s < std::size(stamps); ++s) {
+            SCOPED_TRACE(testing::Message() << "value " << value.time << ", stamp " << s);
+            CHTTPRequestData data;
+            data.SetStatusCode(503);
+            data.SetOutcomeFromError(timedOut);
+            data.SetRequestStartTime(start);
+            data.SetResponseTime(response);
+            (data.*stamps[s].first)(value);
+            std::vector<TRequestTimeStamp> expected = {start, response, {}, {}};
+            expected[s] = value;
+            const auto expectStamps = [&](const CHTTPRequestData& record, const std::vector<TRequestTimeStamp>& want) {
+                for (std::size_t k = 0; k < std::size(stamps); ++k)
+                    EXPECT_TRUE((record.*stamps[k].second)() == want[k]) << "stamp " << k;
+                EXPECT_EQ(record.GetStatusCode(), 503);
+                EXPECT_EQ(record.GetOutcome(), 1);
+            };
+            expectStamps(data, expected);
+
+            // A copy is a record of its own.
+            CHTTPRequestData copy(data);
+            CHTTPRequestData assigned;
+            assigned.SetFourthTime({1, 2, 3, 4});
+            assigned = data;
+            copy.SetRequestStartTime({1, 2, 3, 4});
+            std::vector<TRequestTimeStamp> changed = expected;
+            changed[0] = {1, 2, 3, 4};
+            expectStamps(copy, changed);
+            expectStamps(assigned, expected);
+            expectStamps(data, expected);
+
+            // A reset keeps only the zone and daylight fields.
+            assigned.Reset();
+            for (std::size_t k = 0; k < std::size(stamps); ++k) {
+                const TRequestTimeStamp kept = (assigned.*stamps[k].second)();
+                EXPECT_TRUE(kept == (TRequestTimeStamp {0, 0, expected[k].timezone, expected[k].dstflag})) << k;
+            }
+            EXPECT_EQ(assigned.GetStatusCode(), 0);
+        }
     }
 }
 
