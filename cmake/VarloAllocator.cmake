@@ -1,8 +1,10 @@
-# The heap allocator of the programs that crawl and hold site graphs (varlo-scan, the engine
-# server, their tests and benchmarks). jemalloc spends less CPU than glibc's malloc on a
-# crawl's many small allocations from several worker threads, grows the heap without glibc's
-# per-arena mprotect steps and backs it with huge pages; its settings are built into each
-# program (platform/allocator/JemallocSettings.cpp), so users set nothing.
+# The heap allocator of the programs that crawl and hold site graphs or their trees
+# (varlo-scan, the engine server, the desktop, the monitor, their tests and benchmarks).
+# jemalloc spends less CPU than glibc's malloc on a crawl's many small allocations from
+# several worker threads, grows the heap without glibc's per-arena mprotect steps and backs
+# it with huge pages; the desktop fills a folder of a million items in about a third of
+# glibc's time. Its settings are built into each program
+# (platform/allocator/JemallocSettings.cpp), so users set nothing.
 #
 # -DVARLO_ALLOCATOR=glibc builds with glibc's malloc, e.g. to profile with tools that read
 # glibc's heap. Sanitizer and fuzz builds always keep glibc's malloc: the sanitizers replace
