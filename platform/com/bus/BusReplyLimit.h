@@ -11,6 +11,7 @@
 // VARLO_BUS_REPLY_LIMIT (bytes) lowers both limits, for tests that show the refusal with a
 // small answer.
 
+#include "BusTypeTraits.h"
 #include "com/HResult.h"
 
 #include <sdbus-c++/Types.h>
@@ -61,43 +62,18 @@ public:
             variant(value);
         } else if constexpr (std::is_convertible_v<const V&, const std::string&>) {
             text(static_cast<const std::string&>(value));
-        } else if constexpr (IsVector<V>::value || IsMap<V>::value) {
+        } else if constexpr (traits::IsVector<V>::value || traits::IsMap<V>::value) {
             array(value);
         } else {
             // sdbus::Struct and std::tuple: aligned to 8, members in order.
-            if constexpr (!IsTuple<V>::value)
+            if constexpr (!traits::IsTuple<V>::value)
                 align(8);
-            const AsTuple<V>& members = value;
-            addMembers(members, std::make_index_sequence<std::tuple_size_v<AsTuple<V>>>());
+            const traits::AsTuple<V>& members = value;
+            addMembers(members, std::make_index_sequence<std::tuple_size_v<traits::AsTuple<V>>>());
         }
     }
 
 private:
-    template <class T>
-    struct IsVector : std::false_type {};
-    template <class T, class A>
-    struct IsVector<std::vector<T, A>> : std::true_type {};
-    template <class T>
-    struct IsMap : std::false_type {};
-    template <class K, class V, class C, class A>
-    struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-    template <class T>
-    struct IsTuple : std::false_type {};
-    template <class... T>
-    struct IsTuple<std::tuple<T...>> : std::true_type {};
-    template <class T>
-    struct TupleOf;
-    template <class... T>
-    struct TupleOf<sdbus::Struct<T...>> {
-        using type = std::tuple<T...>;
-    };
-    template <class... T>
-    struct TupleOf<std::tuple<T...>> {
-        using type = std::tuple<T...>;
-    };
-    template <class T>
-    using AsTuple = typename TupleOf<T>::type;
-
     template <class T>
     static constexpr std::size_t alignmentOf()
     {
@@ -108,7 +84,7 @@ private:
             return sizeof(V);
         else if constexpr (std::is_same_v<V, sdbus::Signature> || std::is_same_v<V, sdbus::Variant>)
             return 1;
-        else if constexpr (std::is_convertible_v<const V&, const std::string&> || IsVector<V>::value)
+        else if constexpr (std::is_convertible_v<const V&, const std::string&> || traits::IsVector<V>::value)
             return 4;
         else
             return 8;  // structs and dictionary entries
@@ -152,13 +128,13 @@ private:
     {
         fixed(4);
         using Element = typename Container::value_type;
-        if constexpr (IsMap<Container>::value)
+        if constexpr (traits::IsMap<Container>::value)
             align(8);
         else
             align(alignmentOf<Element>());
         const std::size_t start = m_size;
         for (const auto& value : values) {
-            if constexpr (IsMap<Container>::value) {
+            if constexpr (traits::IsMap<Container>::value) {
                 align(8);  // each entry is aligned as a struct
                 add(value.first);
                 add(value.second);

@@ -8,6 +8,8 @@
 // count and their contents, structs as their members, variants as their signature and value.
 // The reader trusts no count beyond the bytes left in the file.
 
+#include "BusTypeTraits.h"
+
 #include <sdbus-c++/Error.h>
 #include <sdbus-c++/Types.h>
 
@@ -33,26 +35,9 @@ inline constexpr const char* kBadReplyFileError = "org.varlo.Bus.Error.BadReplyF
 
 namespace replyfile {
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
-template <class T>
-struct TupleOf;
-template <class... T>
-struct TupleOf<sdbus::Struct<T...>> {
-    using type = std::tuple<T...>;
-};
-template <class... T>
-struct TupleOf<std::tuple<T...>> {
-    using type = std::tuple<T...>;
-};
-template <class T>
-using AsTuple = typename TupleOf<T>::type;
+using traits::AsTuple;
+using traits::IsMap;
+using traits::IsVector;
 
 template <class T>
 inline constexpr bool kIsText = std::is_same_v<T, std::string> || std::is_same_v<T, sdbus::ObjectPath> ||
