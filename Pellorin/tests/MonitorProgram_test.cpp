@@ -144,6 +144,11 @@ protected:
     }
     void TearDown() override { g_eventList.clear(); }
 
+    // A time a few seconds ahead that the monitor, started next, loads before it passes even
+    // on a busy machine: a one-time event whose time passed before the monitor ran is not
+    // scheduled.
+    static std::int64_t SoonAfterStart() { return std::time(nullptr) + 3 + 2 * testsupport::kPatienceFactor; }
+
     // Stores an analysis of the site under name; it runs once at due (0: none).
     CScheduleInfo& AddAnalysis(const std::string& name, std::int64_t due, const std::string& start)
     {
@@ -193,7 +198,7 @@ protected:
 TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServerThenRunOneEventByName)
 {
     testsupport::SmtpSink sink;
-    CScheduleInfo& event = AddAnalysis("nightly", std::time(nullptr) + 4, m_site.url("/index.html"));
+    CScheduleInfo& event = AddAnalysis("nightly", SoonAfterStart(), m_site.url("/index.html"));
     event.m_nMailRule = 3;
     event.m_bUseSmtp = 1;
     event.m_strSmtpServer = sink.server();
@@ -257,7 +262,7 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
 TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNothingAfterIt)
 {
     SlowSite slow;
-    const std::uint32_t id = AddAnalysis("slow", std::time(nullptr) + 2, slow.url("/index.html")).m_dwEventId;
+    const std::uint32_t id = AddAnalysis("slow", SoonAfterStart(), slow.url("/index.html")).m_dwEventId;
     g_eventList.push_back(std::make_unique<CScheduleInfo>());
     CScheduleInfo& after = *g_eventList.back();
     after.m_strName = "after";
@@ -288,7 +293,7 @@ TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNoth
 TEST_F(MonitorProgram, KilledInTheMiddleOfAScanItsPrivateBusAndTheEngineServerOnItEndWithIt)
 {
     SlowSite slow;
-    AddAnalysis("slow", std::time(nullptr) + 2, slow.url("/index.html"));
+    AddAnalysis("slow", SoonAfterStart(), slow.url("/index.html"));
     ASSERT_TRUE(SaveTasks());
     g_eventList.clear();
 
