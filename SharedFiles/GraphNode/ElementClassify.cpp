@@ -40,6 +40,19 @@ void splitPathAndQuery(const CUri& uri, std::string_view& path, std::string_view
     }
 }
 
+// True when the path's last segment ends in an SVG drawing's extension. The crawl checks
+// such a file without reading it, so the ids in it are unknown.
+bool namesSvgDrawing(std::string_view path)
+{
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    lowerInPlace(extension);
+    return extension == "svg" || extension == "svgz";
+}
+
 const std::string& emptyText()
 {
     static const std::string kEmpty;
@@ -219,8 +232,10 @@ void CElement::classify()
         break;
     }
 
-    // Only pages have places a fragment can name.
-    if (m_nKind != kElementUnknown && m_nKind != kElementHtml)
+    // Only pages have places a fragment can name. An SVG drawing of the site keeps the
+    // unknown kind, but it is not read as a page either.
+    if ((m_nKind != kElementUnknown && m_nKind != kElementHtml) ||
+        (m_nKind == kElementUnknown && m_bExternal == 0 && namesSvgDrawing(m_pURI->path())))
         m_pURI->setFragment({});
 }
 

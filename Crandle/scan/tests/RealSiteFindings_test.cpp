@@ -1,9 +1,10 @@
 // Small fixture sites, each a fault first seen on large documentation sets nobody here wrote:
 // addresses and fragments with spaces, character references and brackets in fragments and
-// ids, a first segment that is no scheme, names that are no anchors, links above the
-// scanned folder and to folders, forbidden and protected targets, external failures and
-// the pages of the broken-link report. Each site is crawled over nginx and, where a folder
-// can show the same, as a folder, and its findings compared with what the site holds.
+// ids, a first segment that is no scheme, names that are no anchors, fragments on drawings
+// that are not read, links above the scanned folder and to folders, forbidden and protected
+// targets, external failures and the pages of the broken-link report. Each site is crawled
+// over nginx and, where a folder can show the same, as a folder, and its findings compared
+// with what the site holds.
 
 #include "ScanTestSupport.h"
 
@@ -289,6 +290,46 @@ TEST_F(RealSiteFindings, EachOccurrenceOfARepeatedBrokenAnchorIsARow)
         const std::string report = reportOf(crawl);
         EXPECT_NE(report.find("\nBroken anchors (4 links)\n"), std::string::npos) << report;
         EXPECT_TRUE(crawl.scan.findings.brokenLinks.empty()) << report;
+    }
+}
+
+TEST_F(RealSiteFindings, AFragmentOnAnSvgDrawingIsNoAnchorOfAPage)
+{
+    // The drawing is checked, not read: a fragment on it is taken as on a PDF file, whether
+    // the drawing holds the id or not. Fragments on pages are judged by their ids.
+    struct Case {
+        const char* link;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"pic.svg#icon", false},     {"pic.svg#missing", false}, {"pic.svg", false},
+        {"upper.SVG#icon", false},   {"doc.pdf#page=2", false},  {"page.html#there", false},
+        {"page.html#nothere", true},
+    };
+    std::string links;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        links += "<a href=\"" + std::string(c.link) + "\">x</a>\n";
+        if (c.broken)
+            expected.push_back("/index.html -> /" + std::string(c.link));
+    }
+    file("index.html", page(links));
+    file("page.html", page("<a id=\"there\">x</a>\n"));
+    const std::string drawing =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"icon\"><rect width=\"1\" height=\"1\"/></g></svg>\n";
+    file("pic.svg", drawing);
+    file("upper.SVG", drawing);
+    file("doc.pdf", "%PDF-1.4\n");
+    const auto peer = serve();
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        const ScanFindings& findings = crawl.scan.findings;
+        EXPECT_EQ(brokenAnchorsOf(crawl), expected) << reportOf(crawl);
+        EXPECT_TRUE(findings.brokenLinks.empty()) << reportOf(crawl);
+        // Each drawing is one file of the site, under its address without a fragment.
+        EXPECT_EQ(pathsOf(findings.files, crawl.base),
+                  (std::vector<std::string> {"/doc.pdf", "/pic.svg", "/upper.SVG"}))
+            << reportOf(crawl);
     }
 }
 
