@@ -397,9 +397,11 @@ void CLinkGraph::load(CArchive& ar)
         if (schema >= 1) {
             // A node without URI or under a key taken already cannot be filed; it is
             // dropped, and links to its identity go with it in the rebuild.
-            const std::string key = loaded->key_text();
+            // The key is filed straight from the URI's text (the node stays alive either way).
+            const CUri* uri = loaded->element.uri();
+            const std::string_view key = uri ? std::string_view(uri->normalized()) : std::string_view();
             if (!InsertIntoSymbolTable(key, node)) {
-                RuntimeWarning(crSerialization, "A node of the site map could not be filed: %s", key.c_str());
+                RuntimeWarning(crSerialization, "A node of the site map could not be filed: %s", std::string(key).c_str());
                 loaded = nullptr;
             }
         } else {
