@@ -39,6 +39,7 @@
 #include "WebServiceAssertion.h"
 #include "framework/Object.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -664,9 +665,30 @@ public:
 
     // ---- Members ----
 
-    // The stored identity of every node a load filed, in the order read (a later entry of
-    // the same identity takes its place); emptied by rebuild.
-    std::vector<std::pair<std::uint32_t, CGraphNode*>> m_LoadedNodeIds;
+    // Every node a load filed, in the order read (a later entry of the same identity takes
+    // its place), with its stored identity and the identities its record holds for its
+    // links, until rebuild re-links the nodes and empties it. One table for all nodes spares
+    // each node blocks of its own that it would free once re-linked.
+    struct LoadedNodes {
+        struct Entry {
+            CGraphNode* node = nullptr;
+            std::uint32_t id = 0;
+            std::uint32_t at = 0;  // where its part of linkIds starts
+        };
+        // The number of lists in a node's part of linkIds.
+        static constexpr std::size_t kLists = 6;
+        std::vector<Entry> entries;
+        // A node's part: the counts of its frames, outbound links, contained links, local
+        // calls, ALT-text images and anchored links, then the identities of each list in that
+        // order (two for an anchored link: its target page, then its source page).
+        std::vector<std::uint32_t> linkIds;
+
+        // Files node under id with the identities stored holds for it.
+        void add(CGraphNode* node, std::uint32_t id, const CGraphNode::StoredLinks& stored);
+        // Empties the table and frees its memory.
+        void clear();
+    };
+    LoadedNodes m_LoadedNodes;
     CGraphNode::RuleIdentityMap m_LoadedRuleIds;
     SymbolTable m_SymbolTable;
     CGraphLockOrder m_LockOrder;  // the nesting rules of the doors below

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -40,28 +42,93 @@ int percentOf(std::size_t done, std::size_t total)
     return static_cast<int>((static_cast<std::uint64_t>(done) * 100 + total / 2) / total);
 }
 
+using LoadedEntry = CLinkGraph::LoadedNodes::Entry;
+
+// What the load read for one node, in the order of its part of the loaded-node table.
+struct StoredIds {
+    CGraphNode::StoredListIds lists;
+    std::span<const std::uint32_t> altImages;
+    std::span<const std::uint32_t> anchorPages;  // target, source, target, ...
+
+    CAnchoredLink::StoredPages anchorPagesAt(std::size_t at) const
+    {
+        return 2 * at + 1 < anchorPages.size() ? CAnchoredLink::StoredPages {anchorPages[2 * at], anchorPages[2 * at + 1]}
+                                               : CAnchoredLink::StoredPages {};
+    }
+};
+
+// The identities of entry (none without entry).
+StoredIds storedIdsOf(const CLinkGraph::LoadedNodes& loaded, const LoadedEntry* entry)
+{
+    if (!entry)
+        return {};
+    const std::span<const std::uint32_t> part = std::span<const std::uint32_t>(loaded.linkIds).subspan(entry->at);
+    std::array<std::span<const std::uint32_t>, CLinkGraph::LoadedNodes::kLists> lists;
+    std::size_t at = lists.size();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const std::size_t size = i + 1 == lists.size() ? 2 * std::size_t {part[i]} : part[i];
+        lists[i] = part.subspan(at, size);
+        at += size;
+    }
+    return {{lists[0], lists[1], lists[2], lists[3]}, lists[4], lists[5]};
+}
+
+// A node of the symbol table's walk and what the load read for it (null: nothing).
+struct WalkNode {
+    CGraphNode* node = nullptr;
+    const LoadedEntry* entry = nullptr;
+};
+
+// The nodes in the order of the symbol table's walk, each with its loaded entry. The writer
+// stores the nodes in key order and the load files them in the order read, so the entries
+// follow the walk one after the other; otherwise they are found through a table by node.
+std::vector<WalkNode> walkWithEntries(CSymbolTable& nodes, const std::vector<LoadedEntry>& entries)
+{
+    std::vector<WalkNode> walk;
+    walk.reserve(nodes.size());
+    std::size_t next = 0;
+    for (auto& [key, node] : nodes) {
+        const bool inOrder = next < entries.size() && entries[next].node == node.get();
+        walk.push_back({node.get(), inOrder ? &entries[next++] : nullptr});
+    }
+    if (next == entries.size())
+        return walk;
+    std::unordered_map<const CGraphNode*, const LoadedEntry*> byNode;
+    byNode.reserve(entries.size());
+    for (const LoadedEntry& entry : entries)
+        byNode[entry.node] = &entry;
+    for (WalkNode& step : walk) {
+        const auto found = byNode.find(step.node);
+        step.entry = found == byNode.end() ? nullptr : found->second;
+    }
+    return walk;
+}
+
 // The inbound lists of a loaded graph, filled per target at once: the sources of every
 // identity's inbound links are gathered from the links the loaded nodes hold as identities
 // (byId: the nodes by dense identity), in the reverse order of the walk, as putting each node
 // at the front of its targets' lists during the walk would leave them.
 class InboundLists {
 public:
+    InboundLists(const CLinkGraph::LoadedNodes& loaded, const std::vector<WalkNode>& walk,
+                 const std::vector<CGraphNode*>& byId)
+        : m_loaded(loaded), m_walk(walk), m_byId(byId)
+    {
+    }
+
     // Counts the links to each identity; false when some node already holds links (the
     // rebuild then registers them one by one) or there are too many. Links to an identity
     // without node are counted as well and left out by fill: the walk then touches no
     // node table for them.
-    bool prepare(const CSymbolTable& nodes, const std::vector<CGraphNode*>& byId)
+    bool prepare()
     {
-        m_byId = &byId;
-        m_walk.reserve(nodes.size());
-        m_start.assign(byId.size() + 1, 0);
-        for (const auto& [key, nodePtr] : nodes) {
-            const CGraphNode* node = nodePtr.get();
+        m_start.assign(m_byId.size() + 1, 0);
+        for (const WalkNode& step : m_walk) {
+            const CGraphNode* node = step.node;
             if (!node->inbound_links.empty() || !node->frames().empty() || !node->outbound_links.empty() ||
                 !node->contained_links.empty())
                 return false;
-            m_walk.push_back(nodePtr.get());
-            forEachTarget(node->stored_links(), [this](std::uint32_t id) { ++m_start[id]; });
+            forEachTarget(step.entry, [this](std::uint32_t id) { ++m_start[id]; });
         }
         // Each identity's sources end where the next one's start; add fills them from the
         // back, so that start[id] ends up at the first.
@@ -77,86 +144,83 @@ public:
     }
 
     // Before the node at place at of the walk is resolved: brings the node slots and source
-    // counts of the targets of the node a few places on into the cache, and the stored
-    // identities of one further on, each fetched in the steps before.
+    // counts of the targets of the node a few places on into the cache.
     void prefetch(std::size_t at) const
     {
         constexpr std::size_t kTargetsAhead = 4;
-        constexpr std::size_t kStoredAhead = 8;
-        if (at + kStoredAhead < m_walk.size()) {
-            if (const CGraphNode::StoredLinks* stored = m_walk[at + kStoredAhead]->stored_links()) {
-                for (const std::vector<std::uint32_t>* ids : {&stored->outbound_links, &stored->contained_links})
-                    __builtin_prefetch(ids->data());
-            }
-        }
         if (at + kTargetsAhead < m_walk.size()) {
-            forEachTarget(m_walk[at + kTargetsAhead]->stored_links(), [this](std::uint32_t id) {
-                __builtin_prefetch(&(*m_byId)[id]);
+            forEachTarget(m_walk[at + kTargetsAhead].entry, [this](std::uint32_t id) {
+                __builtin_prefetch(&m_byId[id]);
                 __builtin_prefetch(&m_start[id]);
             });
         }
     }
 
     // The node at place at of the walk links to the identities stored.
-    void add(std::uint32_t at, const CGraphNode::StoredLinks* stored)
+    void add(std::uint32_t at)
     {
-        forEachTarget(stored, [this, at](std::uint32_t id) { m_sources[--m_start[id]] = at; });
+        forEachTarget(m_walk[at].entry, [this, at](std::uint32_t id) { m_sources[--m_start[id]] = at; });
     }
 
     // Every node with inbound links gets its list. The nodes are visited in the order they
     // were read (loaded: identity and node, later entries of an identity win), which is
     // their order in memory; the identities' order is scattered.
-    void fill(const std::vector<std::pair<std::uint32_t, CGraphNode*>>& loaded)
+    void fill()
     {
         // Each step brings in what a later one reads: the identity's range and node slot,
         // then its sources' places, then the walk's entries for them.
         constexpr std::size_t kRangeAhead = 24;
         constexpr std::size_t kSourcesAhead = 16;
         constexpr std::size_t kWalkAhead = 8;
+        const std::vector<LoadedEntry>& loaded = m_loaded.entries;
         std::vector<CGraphNode*> sources;
         for (std::size_t i = 0; i < loaded.size(); ++i) {
             if (i + kRangeAhead < loaded.size()) {
-                const std::uint32_t ahead = loaded[i + kRangeAhead].first;
+                const std::uint32_t ahead = loaded[i + kRangeAhead].id;
                 __builtin_prefetch(&m_start[ahead]);
-                __builtin_prefetch(&(*m_byId)[ahead]);
+                __builtin_prefetch(&m_byId[ahead]);
             }
             if (i + kSourcesAhead < loaded.size() && !m_sources.empty())
-                __builtin_prefetch(&m_sources[std::min<std::size_t>(m_start[loaded[i + kSourcesAhead].first],
+                __builtin_prefetch(&m_sources[std::min<std::size_t>(m_start[loaded[i + kSourcesAhead].id],
                                                                     m_sources.size() - 1)]);
             if (i + kWalkAhead < loaded.size()) {
-                const std::uint32_t ahead = loaded[i + kWalkAhead].first;
+                const std::uint32_t ahead = loaded[i + kWalkAhead].id;
                 for (std::uint32_t at = m_start[ahead]; at < m_start[ahead + 1]; ++at)
                     __builtin_prefetch(&m_walk[m_sources[at]]);
             }
-            const auto [id, target] = loaded[i];
+            const std::uint32_t id = loaded[i].id;
+            CGraphNode* target = loaded[i].node;
             const std::uint32_t first = m_start[id];
             const std::uint32_t end = m_start[id + 1];
-            if (first == end || (*m_byId)[id] != target)
+            if (first == end || m_byId[id] != target)
                 continue;
             sources.clear();
             for (std::uint32_t at = first; at < end; ++at)
-                sources.push_back(m_walk[m_sources[at]]);
+                sources.push_back(m_walk[m_sources[at]].node);
             target->inbound_links.assign(sources.begin(), sources.end());
         }
     }
 
 private:
     template <class Visit>
-    void forEachTarget(const CGraphNode::StoredLinks* stored, Visit visit) const
+    void forEachTarget(const LoadedEntry* entry, Visit visit) const
     {
-        if (!stored)
+        if (!entry)
             return;
-        const std::size_t size = m_byId->size();
-        for (const std::vector<std::uint32_t>* ids : {&stored->frames, &stored->outbound_links, &stored->contained_links}) {
-            for (const std::uint32_t id : *ids) {
-                if (id < size)
-                    visit(id);
-            }
+        // Frames, outbound and contained links lie one after the other behind the counts.
+        const std::uint32_t* part = m_loaded.linkIds.data() + entry->at;
+        const std::uint32_t* ids = part + CLinkGraph::LoadedNodes::kLists;
+        const std::uint32_t* end = ids + part[0] + part[1] + part[2];
+        const std::size_t size = m_byId.size();
+        for (; ids != end; ++ids) {
+            if (*ids < size)
+                visit(*ids);
         }
     }
 
-    const std::vector<CGraphNode*>* m_byId = nullptr;
-    std::vector<CGraphNode*> m_walk;  // the nodes in the order of the symbol table's walk
+    const CLinkGraph::LoadedNodes& m_loaded;
+    const std::vector<WalkNode>& m_walk;
+    const std::vector<CGraphNode*>& m_byId;
     std::vector<std::uint32_t> m_start;  // per identity, where its sources start in m_sources
     std::vector<std::uint32_t> m_sources;  // places in m_walk
 };
@@ -308,9 +372,13 @@ void CLinkGraph::load(CArchive& ar)
 
     const std::int32_t count = ReadItemCount(ar, kLeastNodeBytes);
     RuntimeTrace(crSerialization, "De-Serializing symbol_table: %d", count);
-    m_LoadedNodeIds.reserve(m_LoadedNodeIds.size() + static_cast<std::size_t>(count));
+    m_LoadedNodes.entries.reserve(m_LoadedNodes.entries.size() + static_cast<std::size_t>(count));
     if (schema >= 1)
         m_SymbolTable.reserve(m_SymbolTable.size() + static_cast<std::size_t>(count));
+    // Each node's identities are read here and filed in the loaded-node table; kept across
+    // the nodes, so that reading them takes no allocation once the lists have grown.
+    CGraphNode::StoredLinks stored;
+    stored.rule_identities = schema == 4 ? &m_LoadedRuleIds : nullptr;
     int reported = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         if (!CheckAvailableMemory())
@@ -320,24 +388,27 @@ void CLinkGraph::load(CArchive& ar)
         std::unique_ptr<CGraphNode> node = new_node();
         if (!node)
             throw CArchiveException(CArchiveException::generic, ar.GetFile()->GetFilePath());
-        if (schema == 4)
-            node->set_rule_identity_map(&m_LoadedRuleIds);
-        node->Serialize(ar);
-        node->set_rule_identity_map(nullptr);
+        for (std::vector<std::uint32_t>* ids : {&stored.frames, &stored.outbound_links, &stored.contained_links,
+                                                &stored.local_calls_with_params, &stored.alt_images})
+            ids->clear();
+        stored.anchor_pages.clear();
+        node->load_into(ar, stored);
         CGraphNode* loaded = node.get();
         if (schema >= 1) {
             // A node without URI or under a key taken already cannot be filed; it is
             // dropped, and links to its identity go with it in the rebuild.
-            const std::string key = loaded->key_text();
+            // The key is filed straight from the URI's text (the node stays alive either way).
+            const CUri* uri = loaded->element.uri();
+            const std::string_view key = uri ? std::string_view(uri->normalized()) : std::string_view();
             if (!InsertIntoSymbolTable(key, node)) {
-                RuntimeWarning(crSerialization, "A node of the site map could not be filed: %s", key.c_str());
+                RuntimeWarning(crSerialization, "A node of the site map could not be filed: %s", std::string(key).c_str());
                 loaded = nullptr;
             }
         } else {
             m_UnfiledNodes.push_back(std::move(node));
         }
         if (loaded)
-            m_LoadedNodeIds.emplace_back(id, loaded);
+            m_LoadedNodes.add(loaded, id, stored);
         // Each whole multiple of 5 per cent is reported once.
         const int percent = percentOf(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(count));
         if (percent % 5 == 0 && percent != reported) {
@@ -364,6 +435,35 @@ void CLinkGraph::load(CArchive& ar)
         m_UnknownLinks.Serialize(ar);
 }
 
+void CLinkGraph::LoadedNodes::add(CGraphNode* node, std::uint32_t id, const CGraphNode::StoredLinks& stored)
+{
+    const std::array<const std::vector<std::uint32_t>*, kLists - 1> lists = {
+        &stored.frames, &stored.outbound_links, &stored.contained_links, &stored.local_calls_with_params,
+        &stored.alt_images};
+    std::size_t size = linkIds.size() + kLists + 2 * stored.anchor_pages.size();
+    for (const std::vector<std::uint32_t>* ids : lists)
+        size += ids->size();
+    // Places in the table are 32-bit: a map that would need more cannot be held anyway.
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw CArchiveException(CArchiveException::generic);
+    entries.push_back({node, id, static_cast<std::uint32_t>(linkIds.size())});
+    for (const std::vector<std::uint32_t>* ids : lists)
+        linkIds.push_back(static_cast<std::uint32_t>(ids->size()));
+    linkIds.push_back(static_cast<std::uint32_t>(stored.anchor_pages.size()));
+    for (const std::vector<std::uint32_t>* ids : lists)
+        linkIds.insert(linkIds.end(), ids->begin(), ids->end());
+    for (const CAnchoredLink::StoredPages& pages : stored.anchor_pages) {
+        linkIds.push_back(pages.target);
+        linkIds.push_back(pages.source);
+    }
+}
+
+void CLinkGraph::LoadedNodes::clear()
+{
+    entries = {};
+    linkIds = {};
+}
+
 void CLinkGraph::rebuild()
 {
     send_archive_progress(kRebuildProgress, 1, 1);
@@ -376,16 +476,17 @@ void CLinkGraph::rebuild()
     std::vector<CGraphNode*> byId;
     std::unordered_map<std::uint32_t, CGraphNode*> sparse;
     std::uint32_t highest = 0;
-    for (const auto& [id, node] : m_LoadedNodeIds)
-        highest = std::max(highest, id);
-    const bool dense = highest <= 2 * m_LoadedNodeIds.size() + 64;
+    const std::vector<LoadedNodes::Entry>& entries = m_LoadedNodes.entries;
+    for (const LoadedNodes::Entry& entry : entries)
+        highest = std::max(highest, entry.id);
+    const bool dense = highest <= 2 * entries.size() + 64;
     if (dense) {
         byId.assign(static_cast<std::size_t>(highest) + 1, nullptr);
-        for (const auto& [id, node] : m_LoadedNodeIds)
-            byId[id] = node;
+        for (const LoadedNodes::Entry& entry : entries)
+            byId[entry.id] = entry.node;
     } else {
-        for (const auto& [id, node] : m_LoadedNodeIds)
-            sparse[id] = node;
+        for (const LoadedNodes::Entry& entry : entries)
+            sparse[entry.id] = entry.node;
     }
     const auto nodeOf = [dense, &byId, &sparse](std::uint32_t id) -> CGraphNode* {
         if (dense)
@@ -399,31 +500,22 @@ void CLinkGraph::rebuild()
     // sources are gathered per target first and each list is filled at once: a site map
     // holds millions of links, and putting them in one by one visits the targets and grows
     // their lists in a scattered order.
-    InboundLists inbound;
-    const bool gathered = dense && inbound.prepare(m_SymbolTable, byId);
+    const std::vector<WalkNode> walk = walkWithEntries(m_SymbolTable, entries);
+    InboundLists inbound(m_LoadedNodes, walk, byId);
+    const bool gathered = dense && inbound.prepare();
     std::size_t done = 0;
     int reported = -1;
-    // Kept across the nodes, so that copying each node's takes no allocation.
-    std::vector<CAnchoredLink::StoredPages> anchorPages;
-    std::vector<std::uint32_t> altImages;
-    for (auto& [key, nodePtr] : m_SymbolTable) {
-        CGraphNode* node = nodePtr.get();
+    for (const WalkNode& step : walk) {
+        CGraphNode* node = step.node;
         const char* url = node->element.uri() ? node->element.uri()->originalCText() : "";
         RuntimeTrace(crSerialization, "Rebuilding node: %s", url);
 
-        // The anchored links' pages and the ALT texts' images, read before resolving drops the
-        // node's stored identities.
-        anchorPages.clear();
-        altImages.clear();
-        if (const CGraphNode::StoredLinks* stored = node->stored_links()) {
-            anchorPages.assign(stored->anchor_pages.begin(), stored->anchor_pages.end());
-            altImages.assign(stored->alt_images.begin(), stored->alt_images.end());
-        }
+        const StoredIds stored = storedIdsOf(m_LoadedNodes, step.entry);
         if (gathered) {
             inbound.prefetch(done);
-            inbound.add(static_cast<std::uint32_t>(done), node->stored_links());
+            inbound.add(static_cast<std::uint32_t>(done));
         }
-        node->resolve_stored_links(nodeOf, [&](const char* list, std::uint32_t) {
+        node->resolve_links(stored.lists, nodeOf, [&](const char* list, std::uint32_t) {
             const std::string name(list);
             if (name == "frames")
                 RuntimeWarning(crSerialization, "Unknown Frame in list of frames of node %s.\nFile: %s\nLine: %d",
@@ -444,7 +536,7 @@ void CLinkGraph::rebuild()
         std::size_t altAt = 0;
         for (auto it = node->image_alt_texts.begin(); it != node->image_alt_texts.end(); ++altAt) {
             if (it->image == nullptr) {
-                it->image = altAt < altImages.size() ? nodeOf(altImages[altAt]) : nullptr;
+                it->image = altAt < stored.altImages.size() ? nodeOf(stored.altImages[altAt]) : nullptr;
                 if (it->image == nullptr) {
                     RuntimeWarning(crSerialization,
                                    "Unknown link in List of Alt tags of node %s.\nFile: %s\nLine: %d", url,
@@ -459,9 +551,7 @@ void CLinkGraph::rebuild()
         std::size_t anchorAt = 0;
         for (auto it = node->out_anchors.begin(); it != node->out_anchors.end();) {
             CAnchoredLink* link = it->get();
-            const CAnchoredLink::StoredPages pages =
-                anchorAt < anchorPages.size() ? anchorPages[anchorAt] : CAnchoredLink::StoredPages {};
-            ++anchorAt;
+            const CAnchoredLink::StoredPages pages = stored.anchorPagesAt(anchorAt++);
             CGraphNode* target = nodeOf(pages.target);
             CGraphNode* source = nodeOf(pages.source);
             if (!target) {
@@ -495,29 +585,30 @@ void CLinkGraph::rebuild()
             send_archive_progress(kRebuildProgress, 0, percent);
         }
     }
+    // The identities are done with: their memory is free for the inbound lists.
+    m_LoadedNodes.linkIds = {};
     if (gathered)
-        inbound.fill(m_LoadedNodeIds);
-    m_LoadedNodeIds.clear();
-    m_LoadedNodeIds.shrink_to_fit();
+        inbound.fill();
+    m_LoadedNodes.clear();
 }
 
 void CLinkGraph::rebuild_URIs()
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    RuntimeTrace(crSerialization, "Rebuilding URIs: %d", static_cast<int>(m_LoadedNodeIds.size()));
+    RuntimeTrace(crSerialization, "Rebuilding URIs: %d", static_cast<int>(m_LoadedNodes.entries.size()));
     std::unordered_map<const CGraphNode*, std::unique_ptr<CGraphNode>> unfiled;
     for (auto& node : m_UnfiledNodes)
         unfiled.emplace(node.get(), std::move(node));
     m_UnfiledNodes.clear();
     // An identity read twice stands for the later node; the earlier one stays unfiled.
     std::unordered_map<std::uint32_t, std::size_t> lastOfId;
-    for (std::size_t i = 0; i < m_LoadedNodeIds.size(); ++i)
-        lastOfId[m_LoadedNodeIds[i].first] = i;
+    for (std::size_t i = 0; i < m_LoadedNodes.entries.size(); ++i)
+        lastOfId[m_LoadedNodes.entries[i].id] = i;
     std::size_t at = 0;
-    std::erase_if(m_LoadedNodeIds, [&](const auto& entry) { return lastOfId[entry.first] != at++; });
+    std::erase_if(m_LoadedNodes.entries, [&](const auto& entry) { return lastOfId[entry.id] != at++; });
     // A refused node is deleted with unfiled and its identity forgotten.
-    std::erase_if(m_LoadedNodeIds, [&](const auto& entry) {
-        const auto owned = unfiled.find(entry.second);
+    std::erase_if(m_LoadedNodes.entries, [&](const auto& entry) {
+        const auto owned = unfiled.find(entry.node);
         if (owned == unfiled.end())
             return false;
         std::unique_ptr<CGraphNode> node = std::move(owned->second);

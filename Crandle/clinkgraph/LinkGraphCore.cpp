@@ -472,7 +472,7 @@ void CLinkGraph::delete_all_nodes()
             m_DigestTable.clear();
             m_DigestOfNode.clear();
         }
-        m_LoadedNodeIds.clear();
+        m_LoadedNodes.clear();
         for (OrphanWalk* walk : m_OrphanWalks)
             walk->forget_all();
         m_SymbolTable.clear();

@@ -92,8 +92,8 @@ void CLinkGraph::release_node(CGraphNode* node)
         if (!base->local_calls_with_params().empty())
             base->local_calls_with_params_to_edit().remove_all(node);
 
-    if (!m_LoadedNodeIds.empty())
-        std::erase_if(m_LoadedNodeIds, [node](const auto& entry) { return entry.second == node; });
+    if (!m_LoadedNodes.entries.empty())
+        std::erase_if(m_LoadedNodes.entries, [node](const auto& entry) { return entry.node == node; });
 
     // The node is filed under its element's key; a node moved to another key is found by
     // going through the table.

@@ -390,9 +390,18 @@ std::size_t CGraphNode::resolve_stored_links(const std::function<CGraphNode*(std
         return 0;
     const std::unique_ptr<StoredLinks> stored = std::move(side_block_to_edit().stored_links);
     drop_empty_side_block();
+    return resolve_links({stored->frames, stored->outbound_links, stored->contained_links,
+                          stored->local_calls_with_params},
+                         nodeOf, unknown);
+}
+
+std::size_t CGraphNode::resolve_links(const StoredListIds& ids,
+                                      const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
+                                      const std::function<void(const char* list, std::uint32_t id)>& unknown)
+{
     std::size_t made = 0;
-    const auto fill = [&](NodeList& list, const std::vector<std::uint32_t>& ids, const char* name) {
-        for (const std::uint32_t id : ids) {
+    const auto fill = [&](NodeList& list, std::span<const std::uint32_t> listIds, const char* name) {
+        for (const std::uint32_t id : listIds) {
             if (CGraphNode* node = nodeOf(id)) {
                 list.push_back(node);
                 ++made;
@@ -401,11 +410,11 @@ std::size_t CGraphNode::resolve_stored_links(const std::function<CGraphNode*(std
             }
         }
     };
-    if (!stored->frames.empty())
-        fill(frames_to_edit(), stored->frames, "frames");
-    fill(outbound_links, stored->outbound_links, "outbound_links");
-    fill(contained_links, stored->contained_links, "contained_links");
-    if (!stored->local_calls_with_params.empty())
-        fill(local_calls_with_params_to_edit(), stored->local_calls_with_params, "local_calls_with_params");
+    if (!ids.frames.empty())
+        fill(frames_to_edit(), ids.frames, "frames");
+    fill(outbound_links, ids.outbound_links, "outbound_links");
+    fill(contained_links, ids.contained_links, "contained_links");
+    if (!ids.local_calls_with_params.empty())
+        fill(local_calls_with_params_to_edit(), ids.local_calls_with_params, "local_calls_with_params");
     return made;
 }

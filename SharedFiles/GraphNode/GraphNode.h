@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,10 @@ public:
     // the archive's 32-bit identities; a loaded node holds them in stored_links() until the
     // graph re-links it.
     void Serialize(CArchive& ar) override;
+    // Reads the record as Serialize does, but adds the identities read to stored (as a load
+    // adds them to the node's) instead of keeping them in the node: a graph loading a
+    // million nodes keeps them all in one table until it re-links them.
+    void load_into(CArchive& ar, StoredLinks& stored);
 
     // The element's key text ("" when the element has no URI).
     std::string key_text() const;
@@ -144,6 +149,16 @@ public:
     // dropped. Returns the number of entries made.
     std::size_t resolve_stored_links(const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
                                      const std::function<void(const char* list, std::uint32_t id)>& unknown);
+    // The identities of the four lists, kept elsewhere than in the node.
+    struct StoredListIds {
+        std::span<const std::uint32_t> frames;
+        std::span<const std::uint32_t> outbound_links;
+        std::span<const std::uint32_t> contained_links;
+        std::span<const std::uint32_t> local_calls_with_params;
+    };
+    // resolve_stored_links for identities given.
+    std::size_t resolve_links(const StoredListIds& ids, const std::function<CGraphNode*(std::uint32_t)>& nodeOf,
+                              const std::function<void(const char* list, std::uint32_t id)>& unknown);
 
     // The element's site manager: what the node was made for (null for a copy made without).
     ISiteManagerServices* owner() const { return element.m_pSiteManager; }
@@ -228,7 +243,9 @@ private:
     void store(CArchive& ar);
     void load(CArchive& ar);
     struct SideBlock;
-    void load_old_layout(CArchive& ar, SideBlock& side, int fileVersion);
+    void load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion);
+    // The alias target and the alias keys (added to the node's with appendKeys).
+    void load_alias_fields(CArchive& ar, bool appendKeys);
     // Reads the page rules; with withIdentities each one's identity follows it and is filed
     // in identities (when given).
     void load_page_rules(CArchive& ar, RuleIdentityMap* identities, bool withIdentities);

@@ -56,20 +56,17 @@ void readIds(CArchive& ar, std::vector<std::uint32_t>& ids)
     std::reverse(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(read));
 }
 
-void readTexts(CArchive& ar, CompactVector<std::string>& texts, bool append)
+CompactVector<std::string> readTexts(CArchive& ar)
 {
     std::int32_t count = 0;
     ar >> count;
-    CompactVector<std::string> read;
+    CompactVector<std::string> texts;
     for (std::int32_t i = 0; i < count; ++i) {
         std::string text;
         ar >> text;
-        read.push_back(std::move(text));
+        texts.push_back(std::move(text));
     }
-    if (append)
-        texts.insert(texts.end(), read.begin(), read.end());
-    else
-        texts = std::move(read);
+    return texts;
 }
 
 // Reads one of the record's 32-bit numbers into a node field that holds it in fewer bits.
@@ -158,22 +155,24 @@ void CGraphNode::store(CArchive& ar)
 
 void CGraphNode::load(CArchive& ar)
 {
+    // A node read on its own keeps the identities in its side block until it is re-linked.
+    SideBlock& side = side_block_to_edit();
+    if (!side.stored_links)
+        side.stored_links = std::make_unique<StoredLinks>();
+    load_into(ar, *side.stored_links);
+}
+
+void CGraphNode::load_into(CArchive& ar, StoredLinks& stored)
+{
     const int keyIndex = ReadSchemaKeyBlock(ar, {kNewestKey, kFirstKey}, kSiteModelKeyWidth);
     const int schema = keyIndex < 0 ? 0 : 2 - keyIndex;
 
     element.Serialize(ar);
     request_data.Serialize(ar);
 
-    // A load makes the side block anyway for the stored identities: the alias fields are
-    // read into it.
-    SideBlock& side = side_block_to_edit();
-    if (!side.stored_links)
-        side.stored_links = std::make_unique<StoredLinks>();
-    StoredLinks& stored = *side.stored_links;
-
     const int fileVersion = GetSiteMapFileVersion();
     if (fileVersion == 1 || fileVersion == 4 || fileVersion == 5) {
-        load_old_layout(ar, side, fileVersion);
+        load_old_layout(ar, stored, fileVersion);
         return;
     }
 
@@ -198,8 +197,7 @@ void CGraphNode::load(CArchive& ar)
 
     readIds(ar, stored.local_calls_with_params);
     readNarrow(ar, post_request);
-    ar >> side.alias_target;
-    readTexts(ar, side.alias_keys, false);
+    load_alias_fields(ar, false);
     load_page_rules(ar, stored.rule_identities, schema == 2);
     ar >> level;
     readNarrow(ar, status);
@@ -211,30 +209,40 @@ void CGraphNode::load(CArchive& ar)
         image_alt_texts.Serialize(ar, stored.alt_images);
 }
 
-void CGraphNode::load_old_layout(CArchive& ar, SideBlock& side, int fileVersion)
+void CGraphNode::load_old_layout(CArchive& ar, StoredLinks& stored, int fileVersion)
 {
-    StoredLinks& stored = *side.stored_links;
     readIds(ar, stored.frames);
     readIds(ar, stored.outbound_links);
     readIds(ar, stored.contained_links);
     readNarrow(ar, post_request);
-    ar >> side.alias_target;
-    if (fileVersion == 4)
-        readTexts(ar, side.alias_keys, true);
-    if (fileVersion == 5) {
-        readTexts(ar, side.alias_keys, false);
-        load_page_rules(ar, stored.rule_identities, false);
+    if (fileVersion == 1) {
+        std::string target;
+        ar >> target;
+        std::replace(target.begin(), target.end(), '\\', '/');
+        set_alias_target(target);
+    } else {
+        load_alias_fields(ar, fileVersion == 4);
     }
+    if (fileVersion == 5)
+        load_page_rules(ar, stored.rule_identities, false);
     ar >> level;
     readNarrow(ar, status);
     readNarrow(ar, retry_count);
     if (fileVersion == 5)
         ar >> content_signature[0] >> content_signature[1];
-    if (fileVersion == 1 && !side.alias_target.empty()) {
-        std::string target = side.alias_target;
-        std::replace(target.begin(), target.end(), '\\', '/');
-        side.alias_target = std::move(target);
-    }
+}
+
+void CGraphNode::load_alias_fields(CArchive& ar, bool appendKeys)
+{
+    // Read into the side block only when there is something to keep: most nodes have neither.
+    std::string target;
+    ar >> target;
+    set_alias_target(target);
+    CompactVector<std::string> keys = readTexts(ar);
+    if (appendKeys)
+        append_alias_keys(keys);
+    else if (!keys.empty() || !alias_keys().empty())
+        alias_keys_to_edit() = std::move(keys);
 }
 
 void CGraphNode::load_page_rules(CArchive& ar, RuleIdentityMap* identities, bool withIdentities)

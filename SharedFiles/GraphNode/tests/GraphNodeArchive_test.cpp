@@ -252,6 +252,27 @@ TEST_F(GraphNodeArchive, LoadedListsHoldTheStoredOrderReversedAndAStoreAndLoadAg
     EXPECT_EQ(again.stored_links()->outbound_links, (std::vector<std::uint32_t> {1, 2, 3}));
     EXPECT_EQ(ruleNamesOf(again), (std::vector<std::string> {"r1", "r2"}));
 
+    // A graph's load keeps the identities in a table of its own: read with load_into, the
+    // node holds the same record but leaves the identities with the caller.
+    CGraphNode intoTable(&m_site);
+    CGraphNode::StoredLinks table;
+    {
+        CMemFile file(store(*node));
+        CArchive ar(&file, CArchive::load);
+        intoTable.load_into(ar, table);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    }
+    EXPECT_EQ(intoTable.stored_links(), nullptr);
+    EXPECT_EQ(table.outbound_links, (std::vector<std::uint32_t> {3, 2, 1}));
+    EXPECT_EQ(table.contained_links, std::vector<std::uint32_t> {3});
+    EXPECT_EQ(table.local_calls_with_params, (std::vector<std::uint32_t> {1, 2}));
+    EXPECT_EQ(table.anchor_pages, (std::vector<CAnchoredLink::StoredPages> {{2, 4}, {1, 4}}));
+    EXPECT_EQ(table.alt_images, (std::vector<std::uint32_t> {1, 2}));
+    EXPECT_EQ(labelsOf(intoTable), labelsOf(loaded));
+    EXPECT_EQ(ruleNamesOf(intoTable), ruleNamesOf(loaded));
+    EXPECT_EQ(intoTable.alias_target(), "http://127.0.0.1/site/e.htm");
+    EXPECT_EQ(intoTable.alias_keys(), std::vector<std::string> {"http://127.0.0.1/site/old-a.htm"});
+
     // Re-linking turns identities into the graph's nodes, keeping the order.
     const std::map<std::uint32_t, CGraphNode*> nodes {{1, b.get()}, {2, c.get()}};
     std::vector<std::string> unknown;
