@@ -2,6 +2,7 @@
 
 #include "SubscriberConnections.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 #include <algorithm>
 #include <string>
@@ -69,7 +70,11 @@ void CEventSubscriptions::fire_event(int code, std::uint32_t wParam, std::uint32
 {
     if (!IsEventCode(code))
         return;
-    std::lock_guard lock(m_subscribersLock);
+    // Every crawl worker fires per page; the lock is held only while the event is queued, so
+    // a firing thread that finds it taken spins rather than sleeps. Holding it while queuing
+    // keeps the events of one firing together in every subscriber's order.
+    platform::ipc::LockSpinning(m_subscribersLock);
+    const std::lock_guard lock(m_subscribersLock, std::adopt_lock);
     for (const auto& [message, window] : m_subscribers[static_cast<std::size_t>(code)]) {
         if (m_connections)
             m_connections->SentSubscriberEventToSink(window, message, wParam, lParam, text);

@@ -2,6 +2,7 @@
 
 #include "EventCodes.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,14 @@ CSubscriberQueue::~CSubscriberQueue()
         m_thread.join();
 }
 
+// The crawl's workers post several items a page each; the lock is held for a few hundred
+// nanoseconds, so a poster that finds it taken spins instead of sleeping and being woken.
+std::lock_guard<std::mutex> CSubscriberQueue::lockToPost()
+{
+    platform::ipc::LockSpinning(m_mutex);
+    return std::lock_guard<std::mutex>(m_mutex, std::adopt_lock);
+}
+
 // Items are delivered in batches: the first item queued to an idle queue starts a hold
 // (kEventHold for an event, kProgressHold for a progress message; an event shortens a
 // progress hold), and the thread delivers the batch when the hold ends. An event that ends
@@ -37,7 +46,7 @@ bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
     bool wake = false;
     {
-        std::lock_guard lock(m_mutex);
+        const std::lock_guard lock = lockToPost();
         if (m_stopping)
             return false;
         const auto now = std::chrono::steady_clock::now();
@@ -60,7 +69,7 @@ bool CSubscriberQueue::postProgress(CProgressMessage message)
 {
     bool wake = false;
     {
-        std::lock_guard lock(m_mutex);
+        const std::lock_guard lock = lockToPost();
         if (m_stopping)
             return false;
         // A message that replaces an older one takes its place in the count.

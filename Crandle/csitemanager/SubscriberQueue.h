@@ -67,6 +67,8 @@ public:
 private:
     using Item = std::variant<std::monostate, SubscriberEvent, CProgressMessage>;
 
+    // m_mutex, taken by a firing thread.
+    std::lock_guard<std::mutex> lockToPost();
     void run();
     void deliver(const Item& item);
     bool idle() const { return m_ended.load(std::memory_order_relaxed) || (m_queue.empty() && !m_busy); }
