@@ -7,6 +7,7 @@
 #include "SubscriberConnections.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using platform::ipc::MessageTarget;
@@ -181,6 +182,36 @@ TEST_F(EventSubscriptionsTest, SubscribeAndCancelSemantics)
         EXPECT_EQ(TakePostedMessages(*windowA).size(), reached.find('A') != std::string::npos ? 1u : 0u) << c.name;
         EXPECT_EQ(TakePostedMessages(*windowB).size(), reached.find('B') != std::string::npos ? 1u : 0u) << c.name;
     }
+}
+
+// The crawl's workers fire side by side: every firing reaches the sink once per window, the
+// windows' copies of one firing next to each other, and each thread's firings in its order.
+TEST_F(EventSubscriptionsTest, FiringsFromManyThreadsStayWholeAndInEachThreadsOrder)
+{
+    const int codes[] = {EVENT_SITE_TOTAL_CHANGED};
+    subscriptions.SetSubscribeList(a, codes);
+    subscriptions.SetSubscribeList(b, codes);
+    constexpr std::uint32_t kThreads = 8;
+    constexpr std::uint32_t kFirings = 2000;
+    {
+        std::vector<std::jthread> threads;
+        for (std::uint32_t thread = 0; thread < kThreads; ++thread)
+            threads.emplace_back([this, thread] {
+                for (std::uint32_t i = 0; i < kFirings; ++i)
+                    subscriptions.fire_event(EVENT_SITE_TOTAL_CHANGED, thread, i);
+            });
+    }
+
+    const std::vector<Delivery> got = delivered();
+    ASSERT_EQ(got.size(), std::size_t {2} * kThreads * kFirings);
+    std::vector<std::uint32_t> next(kThreads, 0);
+    for (std::size_t i = 0; i < got.size(); i += 2) {
+        ASSERT_LT(got[i].wParam, kThreads) << i;
+        ASSERT_EQ(got[i], EventDelivery(a, 1132, got[i].wParam, next[got[i].wParam])) << i;
+        ASSERT_EQ(got[i + 1], EventDelivery(b, 1132, got[i].wParam, next[got[i].wParam])) << i;
+        ++next[got[i].wParam];
+    }
+    EXPECT_EQ(next, std::vector<std::uint32_t>(kThreads, kFirings));
 }
 
 TEST_F(EventSubscriptionsTest, OnlyTheFirstAdvisedSinkHearsTheEvents)
