@@ -56,4 +56,27 @@ TEST(JemallocTest, BuiltInSettingsAreInEffect)
     EXPECT_FALSE(ReadSetting<bool>("opt.background_thread"));
 }
 
+TEST(JemallocTest, SmallBlocksComeFromSlabsOfFourPagesOrMore)
+{
+    // jemalloc passes over a setting it cannot read with a message on stderr and its
+    // default in place: read back the slab of every small class up to 4 KiB. A slab holds
+    // at most 512 blocks, which caps the 8- and 16-byte classes below four pages.
+    if (std::getenv("MALLOC_CONF") != nullptr)
+        GTEST_SKIP() << "MALLOC_CONF is set";
+    const auto page = ReadSetting<std::size_t>("arenas.page");
+    const auto bins = ReadSetting<unsigned>("arenas.nbins");
+    unsigned checked = 0;
+    for (unsigned bin = 0; bin < bins; ++bin) {
+        const std::string prefix = "arenas.bin." + std::to_string(bin);
+        const auto size = ReadSetting<std::size_t>((prefix + ".size").c_str());
+        if (size > 4096)
+            continue;
+        const auto slab = ReadSetting<std::size_t>((prefix + ".slab_size").c_str());
+        const auto blocks = ReadSetting<std::uint32_t>((prefix + ".nregs").c_str());
+        EXPECT_TRUE(slab >= 4 * page || blocks == 512) << size << "-byte blocks: " << slab << " bytes a slab";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 }  // namespace
