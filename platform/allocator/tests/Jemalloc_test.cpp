@@ -54,15 +54,10 @@ TEST(JemallocTest, BuiltInSettingsAreInEffect)
     EXPECT_STREQ(ReadSetting<const char*>("opt.thp"), "always");
     EXPECT_EQ(ReadSetting<unsigned>("opt.narenas"), 1u);
     EXPECT_FALSE(ReadSetting<bool>("opt.background_thread"));
-}
 
-TEST(JemallocTest, SmallBlocksComeFromSlabsOfFourPagesOrMore)
-{
-    // jemalloc passes over a setting it cannot read with a message on stderr and its
-    // default in place: read back the slab of every small class up to 4 KiB. A slab holds
-    // at most 512 blocks, which caps the 8- and 16-byte classes below four pages.
-    if (std::getenv("MALLOC_CONF") != nullptr)
-        GTEST_SKIP() << "MALLOC_CONF is set";
+    // A slab_sizes value jemalloc cannot read is passed over with a message on stderr and
+    // the default left in place: read back the slab of every class up to 4 KiB. A slab
+    // holds at most 512 blocks, which keeps the 8- and 16-byte classes below four pages.
     const auto page = ReadSetting<std::size_t>("arenas.page");
     const auto bins = ReadSetting<unsigned>("arenas.nbins");
     unsigned checked = 0;
