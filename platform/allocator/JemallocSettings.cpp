@@ -9,7 +9,12 @@
 //   each arena holds its own partly used huge pages, so more arenas cost megabytes of base
 //   memory, and the per-thread caches keep the sharing cheap for the crawl's workers.
 // - background_thread:false: no extra thread; unused pages are returned during frees.
+// - slab_sizes:1-4096:4: the blocks of up to 4 KiB come from slabs of at least four pages
+//   (of 512 blocks, the most a slab holds, for 8 and 16 bytes); jemalloc's default is the
+//   fewest pages a class fills exactly, one for 16, 32, 64 or 256 bytes. Every slab costs a
+//   128-byte record of jemalloc's own, which stays resident: a 100,000-page crawl holds
+//   19,000 slabs (2.3 MiB of records) with the default and 6,100 (0.7 MiB) with these.
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:always,narenas:1,background_thread:false";
+const char* malloc_conf = "thp:always,narenas:1,background_thread:false,slab_sizes:1-4096:4";
 }

@@ -54,6 +54,24 @@ TEST(JemallocTest, BuiltInSettingsAreInEffect)
     EXPECT_STREQ(ReadSetting<const char*>("opt.thp"), "always");
     EXPECT_EQ(ReadSetting<unsigned>("opt.narenas"), 1u);
     EXPECT_FALSE(ReadSetting<bool>("opt.background_thread"));
+
+    // A slab_sizes value jemalloc cannot read is passed over with a message on stderr and
+    // the default left in place: read back the slab of every class up to 4 KiB. A slab
+    // holds at most 512 blocks, which keeps the 8- and 16-byte classes below four pages.
+    const auto page = ReadSetting<std::size_t>("arenas.page");
+    const auto bins = ReadSetting<unsigned>("arenas.nbins");
+    unsigned checked = 0;
+    for (unsigned bin = 0; bin < bins; ++bin) {
+        const std::string prefix = "arenas.bin." + std::to_string(bin);
+        const auto size = ReadSetting<std::size_t>((prefix + ".size").c_str());
+        if (size > 4096)
+            continue;
+        const auto slab = ReadSetting<std::size_t>((prefix + ".slab_size").c_str());
+        const auto blocks = ReadSetting<std::uint32_t>((prefix + ".nregs").c_str());
+        EXPECT_TRUE(slab >= 4 * page || blocks == 512) << size << "-byte blocks: " << slab << " bytes a slab";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace
