@@ -150,6 +150,9 @@ std::ostream& operator<<(std::ostream& out, const ShortText& text)
 
 CArchive& operator<<(CArchive& ar, const ShortText& text)
 {
+    // A text in a block is written from it; only one held in the word is put together.
+    if (text.on_heap())
+        return ar << std::string_view(text.block()->chars(), text.block()->size);
     return ar << text.str();
 }
 

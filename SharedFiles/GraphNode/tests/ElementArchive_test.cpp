@@ -69,7 +69,7 @@ void fillElement(CElement& element)
     element.set_spare(0, 101);
     element.set_spare(1, -102);
     element.set_spare(2, 103);
-    element.m_nRemote = 4;
+    element.set_remote(4);
     element.m_nLinkState = 1;
     element.m_bRobotsExcluded = 1;
     element.m_bParse = 1;
@@ -88,7 +88,7 @@ void fillElement(CElement& element)
     element.add_meta("robots", "third");
     element.set_remote_attributes(0x20, 1000, 2000, 3000, 40, 50, "-rw-r--r-- page.htm");
     element.set_spare(3, 104);
-    element.m_nProblems = 1 | 16;
+    element.set_problems(1 | 16);
     element.rare_texts_to_edit().problem = "Broken";
     element.rare_texts_to_edit().problem2 = "Second";
     element.m_bGlobalRule = 1;
@@ -99,7 +99,7 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.spare(0), b.spare(0));
     EXPECT_EQ(a.spare(1), b.spare(1));
     EXPECT_EQ(a.spare(2), b.spare(2));
-    EXPECT_EQ(a.m_nRemote, b.m_nRemote);
+    EXPECT_EQ(a.remote(), b.remote());
     EXPECT_EQ(a.m_nKind, b.m_nKind);
     EXPECT_EQ(a.m_nLinkState, b.m_nLinkState);
     EXPECT_EQ(a.m_bExternal, b.m_bExternal);
@@ -124,7 +124,7 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.m_nReadTime, b.m_nReadTime);
     EXPECT_EQ(a.rare_texts().remote_text, b.rare_texts().remote_text);
     EXPECT_EQ(a.spare(3), b.spare(3));
-    EXPECT_EQ(a.m_nProblems, b.m_nProblems);
+    EXPECT_EQ(a.problems(), b.problems());
     EXPECT_EQ(a.rare_texts().problem, b.rare_texts().problem);
     EXPECT_EQ(a.rare_texts().problem2, b.rare_texts().problem2);
 }
@@ -178,7 +178,7 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     ASSERT_EQ(source.uri(), nullptr);
     source.m_sTitle = "No address";
     source.rare_texts_to_edit().alt_text = "Alt";
-    source.m_nProblems = 2;
+    source.set_problems(2);
 
     const Bytes bytes = store(source);
     // Key block, empty meta list, three spares, then the empty URL text.
@@ -353,12 +353,12 @@ void fillOldValues(CElement& element)
                               &texts.keywords, &texts.date, &texts.alt_text, &texts.remote_text, &texts.problem,
                               &texts.problem2})
         *text = "old";
-    element.m_nRemote = -1;
+    element.set_remote(-1);
     element.m_bRobotsExcluded = -1;
     element.m_bParse = -1;
     element.set_remote_attributes(-1, -1, -1, -1, -1, -1, "old");
     element.set_spare(3, -1);
-    element.m_nProblems = -1;
+    element.set_problems(-1);
 }
 
 }  // namespace
@@ -399,7 +399,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_sTitle, stored("title", layout.keepsOldTexts));
                 EXPECT_EQ(element.rare_texts().author, stored("author", layout.keepsOldTexts));
                 EXPECT_EQ(element.rare_texts().generator, stored("generator", layout.keepsOldTexts));
-                EXPECT_EQ(element.m_nRemote, layout.remote ? 4 : 0);
+                EXPECT_EQ(element.remote(), layout.remote ? 4 : 0);
                 EXPECT_EQ(element.rare_texts().background, pageTexts ? stored("background", layout.keepsOldTexts) : "old");
                 EXPECT_EQ(element.rare_texts().date, pageTexts ? stored("date", layout.keepsOldTexts) : "old");
                 EXPECT_EQ(element.m_bParse, pageTexts ? 1 : -1);
@@ -408,7 +408,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_nReadTime, attributes ? 36 : -1);
                 EXPECT_EQ(element.rare_texts().remote_text, attributes ? text("remote") : "old");
                 EXPECT_EQ(element.spare(3), attributes ? 38 : -1);
-                EXPECT_EQ(element.m_nProblems, pageTexts ? 39 : -1);
+                EXPECT_EQ(element.problems(), pageTexts ? 39 : -1);
                 EXPECT_EQ(element.rare_texts().problem2, pageTexts ? text("problem2") : "old");
                 EXPECT_EQ(element.rare_texts().alt_text, layout.altText ? text("alt") : "old");
 

@@ -98,7 +98,7 @@ TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
         Setter set;
         Field field;
     } texts[] = {
-        {&CElement::set_title, [](const CElement& e) { return e.m_sTitle; }},
+        {&CElement::set_title, [](const CElement& e) { return e.m_sTitle.str(); }},
         {&CElement::set_author, [](const CElement& e) { return e.rare_texts().author.str(); }},
         {&CElement::set_generator, [](const CElement& e) { return e.rare_texts().generator.str(); }},
         {&CElement::set_background, [](const CElement& e) { return e.rare_texts().background.str(); }},
@@ -172,8 +172,8 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     source.rare_texts_to_edit().alt_text = "Alt";
     source.set_pending_url("http://127.0.0.1:8080/site/pending.htm");
     source.m_bGlobalRule = 1;
-    source.m_nRemote = 2;
-    source.m_nProblems = 16;
+    source.set_remote(2);
+    source.set_problems(16);
     source.rare_texts_to_edit().problem2 = "p2";
     source.set_document_attributes2(1, 2, 3, 4);
 
@@ -185,8 +185,8 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(metaNames(copy), metaNames(source));
     EXPECT_EQ(copy.m_sTitle, "Title");
     EXPECT_EQ(copy.m_nKind, 1);
-    EXPECT_EQ(copy.m_nRemote, 2);
-    EXPECT_EQ(copy.m_nProblems, 16);
+    EXPECT_EQ(copy.remote(), 2);
+    EXPECT_EQ(copy.problems(), 16);
     EXPECT_EQ(copy.rare_texts().problem2, "p2");
     EXPECT_EQ(copy.m_lCreated, 2);
     EXPECT_EQ(copy.rare_texts().alt_text, "");
