@@ -9,6 +9,8 @@
 #include "framework/ArchiveException.h"
 #include "framework/MemFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -194,6 +196,54 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     EXPECT_TRUE(loaded.pending_url().empty());
     expectSameArchivedFields(source, loaded);
     EXPECT_EQ(store(loaded), bytes);
+}
+
+TEST_F(ElementArchive, TitlesOfAnyLengthAndBytesAreWrittenAsTextsAndLoadBack)
+{
+    // Titles held in the element's word and in a block, on both sides of the text lengths
+    // the record writes in one, three and seven bytes.
+    const std::vector<std::string> titles = {
+        "a",
+        "Welcome",
+        std::string("\0\xff x\x01", 4),
+        "section-2",
+        "Home page",
+        "Extract & Test Home",
+        std::string("nul\0inside a title", 19),
+        std::string(254, 't'),
+        std::string(255, 'u'),
+        std::string(0xFFFE, 'v'),
+    };
+    CElement untitled("docs/page.htm", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+    const Bytes withoutTitle = store(untitled);
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title.size());
+        CElement source("docs/page.htm", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+        source.m_sTitle = title;
+        const Bytes bytes = store(source);
+
+        // The record is the untitled one with the empty text replaced by the title's text.
+        CMemFile textFile;
+        CArchive textArchive(&textFile, CArchive::store);
+        textArchive << title;
+        textArchive.Close();
+        const Bytes text = textFile.Detach();
+        const auto differ = std::mismatch(bytes.begin(), bytes.end(), withoutTitle.begin(), withoutTitle.end());
+        const auto at = static_cast<std::size_t>(differ.first - bytes.begin());
+        ASSERT_LT(at, withoutTitle.size());
+        Bytes expected(withoutTitle.begin(), withoutTitle.begin() + static_cast<std::ptrdiff_t>(at));
+        expected.insert(expected.end(), text.begin(), text.end());
+        expected.insert(expected.end(), withoutTitle.begin() + static_cast<std::ptrdiff_t>(at) + 1, withoutTitle.end());
+        EXPECT_EQ(bytes, expected);
+
+        CElement loaded(&m_site);
+        loaded.m_sTitle = "an older title, longer than a word";
+        EXPECT_EQ(load(bytes, loaded), 0u);
+        EXPECT_EQ(loaded.m_sTitle.str(), title);
+        EXPECT_EQ(store(loaded), bytes);
+        const CElement copy(loaded);
+        EXPECT_EQ(copy.m_sTitle.str(), title);
+    }
 }
 
 TEST_F(ElementArchive, AddressesWithFragmentsLoadBackAsStored)
