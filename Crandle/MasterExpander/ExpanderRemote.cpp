@@ -42,7 +42,7 @@ void CExpander::processCurrentLink()
         return;
     progress(kProgressLinkTaken, expander::url_of(node));
     if (node->element.m_bExternal != 0) {
-        if (node->element.m_nRemote != 0) {
+        if (node->element.remote() != 0) {
             DoRemote();
         } else {
             progress(kProgressVerifyingExternal, expander::url_of(node));

@@ -623,7 +623,7 @@ void CLinkGraph::process_active_link(const std::string& path, const std::string&
         cookieState = cookie_context_of(page);
     }
     CElement element(path.c_str(), nullptr, m_pSiteManager, cookieState);
-    element.m_nRemote = 1;  // the crawl fetches it through its remote procedure
+    element.set_remote(1);  // the crawl fetches it through its remote procedure
     RuntimeTrace(kInsertionCategory, "Active link to be process: %s", element.path_text_of().c_str());
     if (!element.m_pURI)
         return;

@@ -24,7 +24,7 @@ bool isNotesKind(std::int32_t kind)
     return kind >= kElementNotesDatabase && kind <= kElementNotesAgent;
 }
 
-void storeIfGiven(std::string& field, const char* text)
+void storeIfGiven(ShortText& field, const char* text)
 {
     if (text != nullptr && *text != '\0')
         field = text;
@@ -90,8 +90,6 @@ CElement& CElement::operator=(const CElement& other)
     m_lLength = other.m_lLength;
     m_nRequestTime = other.m_nRequestTime;
     m_nReadTime = other.m_nReadTime;
-    m_nProblems = other.m_nProblems;
-    m_nRemote = other.m_nRemote;
     m_nDeployMark = other.m_nDeployMark;
     if (other.m_pRareTexts) {
         auto texts = std::make_unique<RareTexts>(*other.m_pRareTexts);
@@ -111,7 +109,6 @@ void CElement::reset()
     m_pURI.reset();
     m_pRareTexts.reset();
     m_MetaData.RemoveAll();
-    m_nRemote = 0;
     m_nDeployMark = 0;
     m_nKind = kElementUnknown;
     m_nLinkState = kLinkNotVerified;
@@ -119,7 +116,6 @@ void CElement::reset()
     m_sTitle.clear();
     m_nFlags = 0;
     m_lLastModified = m_lCreated = m_nAttributes = m_lLength = m_nRequestTime = m_nReadTime = 0;
-    m_nProblems = 0;
     m_bGlobalRule = 0;
     m_pSiteManager = siteManager;
 }
@@ -244,23 +240,25 @@ bool CElement::RareTexts::empty() const
     return author.empty() && generator.empty() && background.empty() && deploy.empty() && group.empty() &&
            keywords.empty() && date.empty() && alt_text.empty() && remote_text.empty() && problem.empty() &&
            problem2.empty() && virus_name.empty() && pending_url.empty() &&
-           std::all_of(spares.begin(), spares.end(), [](std::int32_t spare) { return spare == 0; });
+           std::all_of(numbers.begin(), numbers.end(), [](std::int32_t number) { return number == 0; });
 }
 
-std::int32_t CElement::spare(std::size_t which) const
+std::int32_t CElement::rare_number(std::size_t at) const
 {
-    const CompactVector<std::int32_t>& spares = rare_texts().spares;
-    return spares.empty() ? 0 : spares[which];
+    const CompactVector<std::int32_t>& numbers = rare_texts().numbers;
+    return numbers.empty() ? 0 : numbers[at];
 }
 
-void CElement::set_spare(std::size_t which, std::int32_t value)
+void CElement::set_rare_number(std::size_t at, std::int32_t value)
 {
-    if (value == 0 && (!m_pRareTexts || m_pRareTexts->spares.empty()))
+    if (value == 0 && (!m_pRareTexts || m_pRareTexts->numbers.empty()))
         return;
-    CompactVector<std::int32_t>& spares = rare_texts_to_edit().spares;
-    if (spares.empty())
-        spares = {0, 0, 0, 0};
-    spares[which] = value;
+    CompactVector<std::int32_t>& numbers = rare_texts_to_edit().numbers;
+    if (numbers.empty()) {
+        const std::array<std::int32_t, kRareNumbers> zeros {};
+        numbers.insert(numbers.end(), zeros.begin(), zeros.end());
+    }
+    numbers[at] = value;
 }
 
 const CElement::RareTexts& CElement::rare_texts() const

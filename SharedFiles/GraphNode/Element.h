@@ -12,6 +12,7 @@
 #include "CompactVector.h"
 #include "ElementKinds.h"
 #include "MetaData.h"
+#include "ShortText.h"
 #include "framework/Object.h"
 
 #include <array>
@@ -151,8 +152,9 @@ public:
 
     std::unique_ptr<CUri> m_pURI;
     ISiteManagerServices* m_pSiteManager = nullptr;
-    // The title, which nearly every page has, is a plain text; the others are in RareTexts.
-    std::string m_sTitle;
+    // The title, which nearly every page has, lies in the element; the other texts are in
+    // RareTexts. One word: up to seven bytes in it, a longer title in a block that copies share.
+    ShortText m_sTitle;
     CMetaDataList m_MetaData;
     std::int32_t m_nKind = kElementUnknown;
     // Page flags: 0x1 form, 0x2 frames, 0x4 VBScript, 0x8 JavaScript, 0x10 ActiveX object,
@@ -164,8 +166,6 @@ public:
     std::int32_t m_lLength = 0;
     std::int32_t m_nRequestTime = 0;
     std::int32_t m_nReadTime = 0;
-    std::int32_t m_nProblems = 0;  // set by the report engine
-    std::int32_t m_nRemote = 0;    // non-zero for an entry of a remote directory listing
     // Every node embeds an element, so the link state (0 to 2) and the marks (0 or 1) take a
     // byte each; the site-map file keeps them as 32-bit numbers.
     std::int8_t m_nLinkState = kLinkNotVerified;
@@ -176,12 +176,19 @@ public:
     std::int8_t m_nDeployMark = 0;
     std::uint8_t m_bGlobalRule = 0;  // set by the report engine; not archived
 
-    // The four spare numbers of the element record, in the order it holds them: archived and
-    // copied, used for nothing else. They are nearly always 0 and lie in the block of rare
-    // texts (which a 0 does not make), in an array of their own made for the first that is not.
+    // The numbers of the element record that are nearly always 0. They lie in the block of
+    // rare texts (which a 0 does not make), in an array of their own made for the first that
+    // is not. The four spare numbers, in the order the record holds them: archived and
+    // copied, used for nothing else.
     static constexpr std::size_t kSpares = 4;
-    std::int32_t spare(std::size_t which) const;
-    void set_spare(std::size_t which, std::int32_t value);
+    std::int32_t spare(std::size_t which) const { return rare_number(which); }
+    void set_spare(std::size_t which, std::int32_t value) { set_rare_number(which, value); }
+    // Non-zero for a link the crawl fetches through its remote procedure.
+    std::int32_t remote() const { return rare_number(kRemoteAt); }
+    void set_remote(std::int32_t remote) { set_rare_number(kRemoteAt, remote); }
+    // Archived and copied; set by the report engine.
+    std::int32_t problems() const { return rare_number(kProblemsAt); }
+    void set_problems(std::int32_t problems) { set_rare_number(kProblemsAt, problems); }
 
     // A URL read without schema key (the oldest element records), not yet parsed; empty when
     // none. It lies in the block of rare texts and gives way to the URI on the first address
@@ -205,7 +212,7 @@ public:
         CompactText problem2;
         CompactText virus_name;  // this session only, not archived
         CompactText pending_url;
-        CompactVector<std::int32_t> spares;  // empty while all four are 0
+        CompactVector<std::int32_t> numbers;  // the spares, remote and problems; empty while all are 0
 
         bool empty() const;
     };
@@ -217,6 +224,13 @@ public:
     void set_rare_text(CompactText RareTexts::* field, std::string_view text);
 
 private:
+    // Where the rare numbers lie in RareTexts::numbers.
+    static constexpr std::size_t kRemoteAt = kSpares;
+    static constexpr std::size_t kProblemsAt = kSpares + 1;
+    static constexpr std::size_t kRareNumbers = kSpares + 2;
+    std::int32_t rare_number(std::size_t at) const;
+    void set_rare_number(std::size_t at, std::int32_t value);
+
     // Back to the state of a new element; the site manager stays.
     void reset();
     // Stores kind and external mark; with a valid URI also the state (and the Notes rule

@@ -94,12 +94,12 @@ void CElement::store(CArchive& ar)
         ar << std::string();
     }
     const RareTexts& texts = rare_texts();
-    ar << m_sTitle << m_nKind << std::int32_t {m_nLinkState} << std::int32_t {m_bExternal} << texts.author << texts.generator << m_nRemote;
+    ar << m_sTitle << m_nKind << std::int32_t {m_nLinkState} << std::int32_t {m_bExternal} << texts.author << texts.generator << remote();
     ar << texts.background << texts.deploy << texts.group << texts.keywords << texts.date;
     ar << m_nFlags << std::int32_t {m_bRobotsExcluded} << std::int32_t {m_bParse};
     ar << m_lLastModified << m_lCreated << m_nAttributes << m_lLength << m_nRequestTime << m_nReadTime
        << texts.remote_text << spare(3);
-    ar << m_nProblems << texts.problem << texts.problem2 << texts.alt_text;
+    ar << problems() << texts.problem << texts.problem2 << texts.alt_text;
 }
 
 void CElement::load(CArchive& ar)
@@ -166,10 +166,10 @@ void CElement::load(CArchive& ar)
     };
     readRare(&RareTexts::author, oldLayout);
     readRare(&RareTexts::generator, oldLayout);
+    std::int32_t remoteNumber = 0;
     if (key >= 4)
-        ar >> m_nRemote;
-    else
-        m_nRemote = 0;
+        ar >> remoteNumber;
+    set_remote(remoteNumber);
     if (version >= kFirstVersionWithPageTexts) {
         for (CompactText RareTexts::* field : {&RareTexts::background, &RareTexts::deploy, &RareTexts::group,
                                                &RareTexts::keywords, &RareTexts::date})
@@ -187,7 +187,9 @@ void CElement::load(CArchive& ar)
             ar >> number;
             set_spare(3, number);
         }
-        ar >> m_nProblems;
+        std::int32_t problemNumber = 0;
+        ar >> problemNumber;
+        set_problems(problemNumber);
         readRare(&RareTexts::problem, false);
         readRare(&RareTexts::problem2, false);
     }

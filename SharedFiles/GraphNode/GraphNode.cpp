@@ -9,8 +9,8 @@
 
 FW_IMPLEMENT_SERIAL(CGraphNode, CObject, 1)
 
-// A site map holds a node for every page: 256 bytes is one of the allocator's block sizes.
-static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 256);
+// A site map holds a node for every page: 224 bytes is one of the allocator's block sizes.
+static_assert(sizeof(void*) != 8 || sizeof(CGraphNode) <= 224);
 
 namespace {
 

@@ -167,7 +167,7 @@ public:
     // makes anyway, so that a node takes no room for it.
     void set_rule_identity_map(RuleIdentityMap* map);
 
-    // A site map holds a node for every page, so the fields are laid out to fill 256 bytes,
+    // A site map holds a node for every page, so the fields are laid out to fill 224 bytes,
     // one of the allocator's block sizes: the byte-sized numbers in the anchor names' tail
     // padding, the digest (17 bytes, byte-aligned) in the request record's, the 4-byte
     // numbers after them, then the element and the lists. Statuses, marks and retry counts

@@ -2,6 +2,7 @@
 
 #include "framework/Archive.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -23,10 +24,17 @@ constexpr std::align_val_t kBlockAlignment {16};
 constexpr std::string_view kPackedCharacters = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 static_assert(kPackedCharacters.size() == 63);
 
+// Each byte's code in the six-bit form, 0 for a byte it cannot hold.
+constexpr std::array<std::uint8_t, 256> kPackedCodes = [] {
+    std::array<std::uint8_t, 256> codes {};
+    for (std::size_t at = 0; at < kPackedCharacters.size(); ++at)
+        codes[static_cast<unsigned char>(kPackedCharacters[at])] = static_cast<std::uint8_t>(at + 1);
+    return codes;
+}();
+
 unsigned packed_code(char c) noexcept
 {
-    const std::size_t at = kPackedCharacters.find(c);
-    return at == std::string_view::npos ? 0 : static_cast<unsigned>(at + 1);
+    return kPackedCodes[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -150,6 +158,9 @@ std::ostream& operator<<(std::ostream& out, const ShortText& text)
 
 CArchive& operator<<(CArchive& ar, const ShortText& text)
 {
+    // A text in a block is written from it; only one held in the word is put together.
+    if (text.on_heap())
+        return ar << std::string_view(text.block()->chars(), text.block()->size);
     return ar << text.str();
 }
 

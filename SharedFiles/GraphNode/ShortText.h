@@ -1,10 +1,12 @@
 #pragma once
 
-// A text that is nearly always short (an anchor name, an image's ALT text) in one 64-bit
-// word. Up to seven bytes lie in the word as they are; up to nine letters, digits and
-// hyphens ("section-2", "footnote3") lie in it six bits a character; longer texts lie in a
-// counted heap block that copies share. Three low bits of the word are left to the owner
-// (a mark of its own that rides along without a word of its own).
+// A text in one 64-bit word, for texts that are nearly always short (an anchor name, an
+// image's ALT text) and for one that nearly every object of a kind holds (a page's title),
+// where a std::string would take 32 bytes. Up to seven bytes lie in the word as they are;
+// up to nine letters, digits and hyphens ("section-2", "footnote3") lie in it six bits a
+// character; longer texts lie in a counted heap block that copies share. Three low bits of
+// the word are left to the owner (a mark of its own that rides along without a word of its
+// own).
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +56,9 @@ public:
     std::uint64_t tag() const noexcept { return m_word & kTagMask; }
     void set_tag(std::uint64_t tag) noexcept { m_word = (m_word & ~kTagMask) | (tag & kTagMask); }
 
+    // Empties the text and keeps the owner's bits.
+    void clear() noexcept { release(); }
+
     std::string str() const;
     operator std::string() const { return str(); }
     std::size_t size() const noexcept;
@@ -70,6 +75,7 @@ public:
     friend bool operator==(const ShortText& a, const std::string& b) noexcept { return a.equals(b); }
     friend bool operator==(const ShortText& a, const char* b) noexcept { return a.equals(b); }
     friend std::ostream& operator<<(std::ostream& out, const ShortText& text);
+    friend CArchive& operator<<(CArchive& ar, const ShortText& text);
 
 private:
     // Bit 3 marks a heap block, whose 16-aligned address is the word without its low four

@@ -124,7 +124,7 @@ TEST_F(Extraction, ScriptServerPageAndQuintorLinksFollowTheirSwitches)
     EXPECT_EQ(keys(on->outbound_links), (std::set<std::string> {key("pop.htm"), key("header.jsp"), key("cgi/send.asp")}));
     CGraphNode* active = filed(std::string(kSite) + "cgi/send.asp");
     ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->element.m_nRemote, 1);
+    EXPECT_EQ(active->element.remote(), 1);
 }
 
 // Custom rules call the checker module their target names with the page's URL and text;

@@ -516,7 +516,7 @@ TEST_F(ActiveEntries, AddressesOfEachEntryAreFiledAsRemoteLinksOfTheirPage)
     ASSERT_NE(save, nullptr);
     ASSERT_NE(banner, nullptr);
     for (const CGraphNode* node : {list, save, banner})
-        EXPECT_EQ(node->element.m_nRemote, 1);
+        EXPECT_EQ(node->element.remote(), 1);
     EXPECT_EQ(list->post_request, 0);
     EXPECT_EQ(save->post_request, 1);
     EXPECT_EQ(page->outbound_links.to_vector(), (std::vector<CGraphNode*> {list, save, page}));

@@ -9,6 +9,8 @@
 #include "framework/ArchiveException.h"
 #include "framework/MemFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +71,7 @@ void fillElement(CElement& element)
     element.set_spare(0, 101);
     element.set_spare(1, -102);
     element.set_spare(2, 103);
-    element.m_nRemote = 4;
+    element.set_remote(4);
     element.m_nLinkState = 1;
     element.m_bRobotsExcluded = 1;
     element.m_bParse = 1;
@@ -88,7 +90,7 @@ void fillElement(CElement& element)
     element.add_meta("robots", "third");
     element.set_remote_attributes(0x20, 1000, 2000, 3000, 40, 50, "-rw-r--r-- page.htm");
     element.set_spare(3, 104);
-    element.m_nProblems = 1 | 16;
+    element.set_problems(1 | 16);
     element.rare_texts_to_edit().problem = "Broken";
     element.rare_texts_to_edit().problem2 = "Second";
     element.m_bGlobalRule = 1;
@@ -99,7 +101,7 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.spare(0), b.spare(0));
     EXPECT_EQ(a.spare(1), b.spare(1));
     EXPECT_EQ(a.spare(2), b.spare(2));
-    EXPECT_EQ(a.m_nRemote, b.m_nRemote);
+    EXPECT_EQ(a.remote(), b.remote());
     EXPECT_EQ(a.m_nKind, b.m_nKind);
     EXPECT_EQ(a.m_nLinkState, b.m_nLinkState);
     EXPECT_EQ(a.m_bExternal, b.m_bExternal);
@@ -124,7 +126,7 @@ void expectSameArchivedFields(const CElement& a, const CElement& b)
     EXPECT_EQ(a.m_nReadTime, b.m_nReadTime);
     EXPECT_EQ(a.rare_texts().remote_text, b.rare_texts().remote_text);
     EXPECT_EQ(a.spare(3), b.spare(3));
-    EXPECT_EQ(a.m_nProblems, b.m_nProblems);
+    EXPECT_EQ(a.problems(), b.problems());
     EXPECT_EQ(a.rare_texts().problem, b.rare_texts().problem);
     EXPECT_EQ(a.rare_texts().problem2, b.rare_texts().problem2);
 }
@@ -178,7 +180,7 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     ASSERT_EQ(source.uri(), nullptr);
     source.m_sTitle = "No address";
     source.rare_texts_to_edit().alt_text = "Alt";
-    source.m_nProblems = 2;
+    source.set_problems(2);
 
     const Bytes bytes = store(source);
     // Key block, empty meta list, three spares, then the empty URL text.
@@ -194,6 +196,54 @@ TEST_F(ElementArchive, ElementWithoutUriRoundTripsWithAnEmptyUrl)
     EXPECT_TRUE(loaded.pending_url().empty());
     expectSameArchivedFields(source, loaded);
     EXPECT_EQ(store(loaded), bytes);
+}
+
+TEST_F(ElementArchive, TitlesOfAnyLengthAndBytesAreWrittenAsTextsAndLoadBack)
+{
+    // Titles held in the element's word and in a block, on both sides of the text lengths
+    // the record writes in one, three and seven bytes.
+    const std::vector<std::string> titles = {
+        "a",
+        "Welcome",
+        std::string("\0\xff x\x01", 4),
+        "section-2",
+        "Home page",
+        "Extract & Test Home",
+        std::string("nul\0inside a title", 19),
+        std::string(254, 't'),
+        std::string(255, 'u'),
+        std::string(0xFFFE, 'v'),
+    };
+    CElement untitled("docs/page.htm", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+    const Bytes withoutTitle = store(untitled);
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title.size());
+        CElement source("docs/page.htm", "http://127.0.0.1:8080/site/index.htm", &m_site, 0);
+        source.m_sTitle = title;
+        const Bytes bytes = store(source);
+
+        // The record is the untitled one with the empty text replaced by the title's text.
+        CMemFile textFile;
+        CArchive textArchive(&textFile, CArchive::store);
+        textArchive << title;
+        textArchive.Close();
+        const Bytes text = textFile.Detach();
+        const auto differ = std::mismatch(bytes.begin(), bytes.end(), withoutTitle.begin(), withoutTitle.end());
+        const auto at = static_cast<std::size_t>(differ.first - bytes.begin());
+        ASSERT_LT(at, withoutTitle.size());
+        Bytes expected(withoutTitle.begin(), withoutTitle.begin() + static_cast<std::ptrdiff_t>(at));
+        expected.insert(expected.end(), text.begin(), text.end());
+        expected.insert(expected.end(), withoutTitle.begin() + static_cast<std::ptrdiff_t>(at) + 1, withoutTitle.end());
+        EXPECT_EQ(bytes, expected);
+
+        CElement loaded(&m_site);
+        loaded.m_sTitle = "an older title, longer than a word";
+        EXPECT_EQ(load(bytes, loaded), 0u);
+        EXPECT_EQ(loaded.m_sTitle.str(), title);
+        EXPECT_EQ(store(loaded), bytes);
+        const CElement copy(loaded);
+        EXPECT_EQ(copy.m_sTitle.str(), title);
+    }
 }
 
 TEST_F(ElementArchive, AddressesWithFragmentsLoadBackAsStored)
@@ -353,12 +403,12 @@ void fillOldValues(CElement& element)
                               &texts.keywords, &texts.date, &texts.alt_text, &texts.remote_text, &texts.problem,
                               &texts.problem2})
         *text = "old";
-    element.m_nRemote = -1;
+    element.set_remote(-1);
     element.m_bRobotsExcluded = -1;
     element.m_bParse = -1;
     element.set_remote_attributes(-1, -1, -1, -1, -1, -1, "old");
     element.set_spare(3, -1);
-    element.m_nProblems = -1;
+    element.set_problems(-1);
 }
 
 }  // namespace
@@ -399,7 +449,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_sTitle, stored("title", layout.keepsOldTexts));
                 EXPECT_EQ(element.rare_texts().author, stored("author", layout.keepsOldTexts));
                 EXPECT_EQ(element.rare_texts().generator, stored("generator", layout.keepsOldTexts));
-                EXPECT_EQ(element.m_nRemote, layout.remote ? 4 : 0);
+                EXPECT_EQ(element.remote(), layout.remote ? 4 : 0);
                 EXPECT_EQ(element.rare_texts().background, pageTexts ? stored("background", layout.keepsOldTexts) : "old");
                 EXPECT_EQ(element.rare_texts().date, pageTexts ? stored("date", layout.keepsOldTexts) : "old");
                 EXPECT_EQ(element.m_bParse, pageTexts ? 1 : -1);
@@ -408,7 +458,7 @@ TEST_F(ElementArchive, HandBuiltRecordsOfEveryKeyLoadUnderVersions5To8)
                 EXPECT_EQ(element.m_nReadTime, attributes ? 36 : -1);
                 EXPECT_EQ(element.rare_texts().remote_text, attributes ? text("remote") : "old");
                 EXPECT_EQ(element.spare(3), attributes ? 38 : -1);
-                EXPECT_EQ(element.m_nProblems, pageTexts ? 39 : -1);
+                EXPECT_EQ(element.problems(), pageTexts ? 39 : -1);
                 EXPECT_EQ(element.rare_texts().problem2, pageTexts ? text("problem2") : "old");
                 EXPECT_EQ(element.rare_texts().alt_text, layout.altText ? text("alt") : "old");
 

@@ -4,6 +4,7 @@
 #include "SiteManagerDouble.h"
 #include "UriFactory.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ TEST(Element, TextSettersKeepTheOldTextForAnEmptyOne)
         Setter set;
         Field field;
     } texts[] = {
-        {&CElement::set_title, [](const CElement& e) { return e.m_sTitle; }},
+        {&CElement::set_title, [](const CElement& e) { return e.m_sTitle.str(); }},
         {&CElement::set_author, [](const CElement& e) { return e.rare_texts().author.str(); }},
         {&CElement::set_generator, [](const CElement& e) { return e.rare_texts().generator.str(); }},
         {&CElement::set_background, [](const CElement& e) { return e.rare_texts().background.str(); }},
@@ -172,8 +173,8 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     source.rare_texts_to_edit().alt_text = "Alt";
     source.set_pending_url("http://127.0.0.1:8080/site/pending.htm");
     source.m_bGlobalRule = 1;
-    source.m_nRemote = 2;
-    source.m_nProblems = 16;
+    source.set_remote(2);
+    source.set_problems(16);
     source.rare_texts_to_edit().problem2 = "p2";
     source.set_document_attributes2(1, 2, 3, 4);
 
@@ -185,8 +186,8 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(metaNames(copy), metaNames(source));
     EXPECT_EQ(copy.m_sTitle, "Title");
     EXPECT_EQ(copy.m_nKind, 1);
-    EXPECT_EQ(copy.m_nRemote, 2);
-    EXPECT_EQ(copy.m_nProblems, 16);
+    EXPECT_EQ(copy.remote(), 2);
+    EXPECT_EQ(copy.problems(), 16);
     EXPECT_EQ(copy.rare_texts().problem2, "p2");
     EXPECT_EQ(copy.m_lCreated, 2);
     EXPECT_EQ(copy.rare_texts().alt_text, "");
@@ -205,23 +206,42 @@ TEST(Element, CopyTakesAllButAltTextPendingUrlAndGlobalRule)
     EXPECT_EQ(metaNames(copy), metaNames(source));
 }
 
-TEST(Element, SpareNumbersAreCopiedAndOnlyANonZeroOneMakesTheRareBlock)
+TEST(Element, RareNumbersAreCopiedAndOnlyANonZeroOneMakesTheRareBlock)
 {
+    using Get = std::int32_t (*)(const CElement&);
+    using Set = void (*)(CElement&, std::int32_t);
+    const struct {
+        const char* name;
+        Get get;
+        Set set;
+    } numbers[] = {
+        {"spare 0", [](const CElement& e) { return e.spare(0); }, [](CElement& e, std::int32_t v) { e.set_spare(0, v); }},
+        {"spare 1", [](const CElement& e) { return e.spare(1); }, [](CElement& e, std::int32_t v) { e.set_spare(1, v); }},
+        {"spare 2", [](const CElement& e) { return e.spare(2); }, [](CElement& e, std::int32_t v) { e.set_spare(2, v); }},
+        {"spare 3", [](const CElement& e) { return e.spare(3); }, [](CElement& e, std::int32_t v) { e.set_spare(3, v); }},
+        {"remote", [](const CElement& e) { return e.remote(); }, [](CElement& e, std::int32_t v) { e.set_remote(v); }},
+        {"problems", [](const CElement& e) { return e.problems(); },
+         [](CElement& e, std::int32_t v) { e.set_problems(v); }},
+    };
     SiteManagerDouble site(kSiteRoot);
-    CElement element("docs/a.htm", kStartPage, &site, 0);
-    element.set_spare(0, 0);
-    EXPECT_EQ(element.spare(0), 0);
-    EXPECT_TRUE(element.rare_texts().empty()) << "a 0 makes no block";
-    element.set_spare(1, -7);
-    element.set_spare(3, 9);
-    const CElement copy(element);
-    EXPECT_EQ(copy.spare(1), -7);
-    EXPECT_EQ(copy.spare(3), 9);
-    element.set_spare(1, 0);
-    element.set_spare(3, 0);
-    EXPECT_EQ(element.spare(1), 0);
-    EXPECT_EQ(element.spare(3), 0);
-    EXPECT_TRUE(element.rare_texts().empty());
+    for (const auto& number : numbers) {
+        SCOPED_TRACE(number.name);
+        CElement element("docs/a.htm", kStartPage, &site, 0);
+        number.set(element, 0);
+        EXPECT_EQ(number.get(element), 0);
+        EXPECT_TRUE(element.rare_texts().empty()) << "a 0 makes no block";
+        number.set(element, -7);
+        const CElement copy(element);
+        // Each number keeps a place of its own.
+        for (const auto& other : numbers) {
+            EXPECT_EQ(other.get(element), &other == &number ? -7 : 0) << other.name;
+            EXPECT_EQ(other.get(copy), &other == &number ? -7 : 0) << other.name;
+        }
+        number.set(element, 0);
+        EXPECT_EQ(number.get(element), 0);
+        EXPECT_TRUE(element.rare_texts().empty());
+        EXPECT_EQ(number.get(copy), -7);
+    }
 }
 
 TEST(Element, EachRareTextAloneIsCopiedStoredAndClearedLikeTheOthers)

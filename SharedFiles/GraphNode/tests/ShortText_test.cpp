@@ -129,6 +129,11 @@ TEST(ShortText, OwnersBitsRideAlongAndCopiesShareLongTexts)
         EXPECT_EQ(held.empty(), text.empty());
         held.set_tag(2);
         EXPECT_EQ(held.str(), text);
+        ShortText cleared(held);
+        cleared.clear();
+        EXPECT_TRUE(cleared.empty());
+        EXPECT_EQ(cleared.tag(), 2u);
+        EXPECT_EQ(held.str(), text) << "clearing a copy leaves the shared block to the others";
 
         // A copy shares a heap block, and the block outlives the first holder.
         auto first = std::make_unique<ShortText>(text);
