@@ -385,10 +385,10 @@ TEST_F(HttpRequestTest, KeptHandleSendsEachTargetAsAFreshOneDoes)
         const Connection* via;
         const char* target;
     } steps[] = {
-        {&toFirst, "/a.html"},         {&toFirst, "/dir/b.html?x=1"}, {&toSecond, "/c%20d.html"},
+        {&toFirst, "/a.html"},      {&toFirst, "/dir/b.html?x=1"},  {&toSecond, "/c%20d.html"},
         {&toSecond, "/e?q=a&c=/d"}, {&toFirst, "/f/./g/../h.html"}, {&toFirst, "/i.html#part"},
-        {&toFirst, "/j.html?"},        {&toFirst, "/k l?m n"},        {&toSecond, "//twice/x"},
-        {&toSecond, "/l.html"},        {&toFirst, "/.."},             {&toFirst, "/m.html"},
+        {&toFirst, "/j.html?"},     {&toFirst, "/k l?m n"},         {&toSecond, "//twice/x"},
+        {&toSecond, "/l.html"},     {&toFirst, "/.."},              {&toFirst, "/m.html"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.target);
