@@ -417,7 +417,9 @@ std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
         const char* close = tagEnd(std::string_view(from, span));
         const std::size_t count = close != nullptr ? close - from + 1 : span;
         std::memcpy(dest + length, from, count);
-        std::replace(dest + length, dest + length + count, '\t', ' ');
+        // Few tags hold a tab: finding none costs less than testing every byte.
+        if (std::memchr(from, '\t', count) != nullptr)
+            std::replace(dest + length, dest + length + count, '\t', ' ');
         length += count;
         m_nReadPos += count;
         if (close == nullptr && available < room)

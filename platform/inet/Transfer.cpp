@@ -99,6 +99,7 @@ int statusCodeOf(std::string_view statusLine, std::string* reason)
 Transfer::Transfer()
 {
     m_easy = curl_easy_init();
+    m_address = curl_url();
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     createMulti();
 }
@@ -110,6 +111,7 @@ Transfer::~Transfer()
         curl_multi_cleanup(m_multi);
     if (m_easy)
         curl_easy_cleanup(m_easy);
+    curl_url_cleanup(m_address);
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
     curl_slist_free_all(m_optionList);
@@ -174,7 +176,7 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     if (keepSetup) {
         m_answerServerChallenge = false;
         m_answerProxyChallenge = false;
-        if (curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str()) != CURLE_OK)
+        if (!setAddress(url))
             return fail(Status::Failed, "a transfer option was refused");
         m_plainRequest = true;
         return Status::Ok;
@@ -256,6 +258,39 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     m_plainRequest = kind == TransferKind::Http && !upload && !m_verbose && !connection.hasCredentials() &&
                      !m_answerProxyChallenge;
     return Status::Ok;
+}
+
+bool Transfer::setAddress(const std::string& url)
+{
+    // "scheme://host[:port]" ends where the path begins.
+    const std::size_t schemeEnd = url.find("://");
+    const std::size_t pathStart = schemeEnd == std::string::npos ? std::string::npos : url.find('/', schemeEnd + 3);
+    if (m_address && pathStart != std::string::npos) {
+        const std::string_view origin(url.data(), pathStart);
+        const std::string_view target = std::string_view(url).substr(pathStart);
+        const std::size_t queryStart = target.find('?');
+        // Parts taken over as given must be what parsing the whole address would make of it:
+        // no fragment to cut off, no dot segment to remove, no empty query.
+        const bool asParsed = target.find('#') == std::string_view::npos &&
+                              target.find("/.") == std::string_view::npos && queryStart + 1 != target.size();
+        bool placed = false;
+        if (origin == m_addressOrigin && asParsed) {
+            const std::string path(target.substr(0, queryStart));
+            const std::string query(queryStart == std::string_view::npos ? std::string_view() : target.substr(queryStart + 1));
+            placed = curl_url_set(m_address, CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK &&
+                     curl_url_set(m_address, CURLUPART_QUERY, query.empty() ? nullptr : query.c_str(), 0) == CURLUE_OK;
+        } else if (asParsed) {
+            // libcurl's own parse of an address given as text.
+            placed = curl_url_set(m_address, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+                     CURLUE_OK;
+        }
+        m_addressOrigin = placed ? origin : std::string_view();
+        if (placed)
+            return curl_easy_setopt(m_easy, CURLOPT_CURLU, m_address) == CURLE_OK;
+    }
+    // Anything else goes as text, and a fault in it shows when the transfer starts.
+    return curl_easy_setopt(m_easy, CURLOPT_CURLU, nullptr) == CURLE_OK &&
+           curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
 }
 
 void Transfer::keepList(curl_slist* list)

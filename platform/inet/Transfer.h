@@ -100,6 +100,8 @@ private:
     static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
     static int onTimer(CURLM*, long timeoutMs, void* self);
     void collectEnd();
+    // Gives a request on a kept handle its address (see m_address).
+    bool setAddress(const std::string& url);
     // Without the verbose mode's report of the sent request, the request counts as traffic
     // once libcurl tells that it has sent one.
     void noteRequestSent();
@@ -107,6 +109,11 @@ private:
 
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
+    // The address of the last request on a kept handle, split into its parts. A request to
+    // the same origin changes only the path and query in it: libcurl takes the parts over
+    // instead of parsing the whole address and printing it again.
+    CURLU* m_address = nullptr;
+    std::string m_addressOrigin;  // the origin m_address holds; empty while it holds none
     int m_wakeFd = -1;  // event descriptor that a stop from another thread makes readable
     // What libcurl asked to be woken for: its sockets with their CURL_POLL_* wishes, and
     // when its timers are next due (none when unset).

@@ -363,6 +363,50 @@ TEST_F(HttpRequestTest, RequestsInAnyOrderGoOutAsAskedOnAKeptHandle)
     }
 }
 
+// A kept handle is given the path and query of a request to the origin of the one before
+// alone; every target still goes out as a handle set up afresh sends it, whatever libcurl
+// makes of it (dot segments, fragments, empty queries), also after a turn to another origin.
+TEST_F(HttpRequestTest, KeptHandleSendsEachTargetAsAFreshOneDoes)
+{
+    const auto anyPath = [](httplib::Server& server, loopback::HttpPeer& self) {
+        // Recorded whether the peer routes the target or not.
+        server.set_pre_routing_handler([&self](const httplib::Request& req, httplib::Response&) {
+            self.record(req);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    };
+    loopback::HttpPeer first(anyPath), second(anyPath);
+    const Connection toFirst(session, Scheme::Http, "127.0.0.1", first.port());
+    const Connection toSecond(session, Scheme::Http, "127.0.0.1", second.port());
+    HttpRequest kept, fresh;
+    kept.keepSentHeaders(false);
+    const struct {
+        const Connection* via;
+        const char* target;
+    } steps[] = {
+        {&toFirst, "/a.html"},      {&toFirst, "/dir/b.html?x=1"},  {&toSecond, "/c%20d.html"},
+        {&toSecond, "/e?q=a&c=/d"}, {&toFirst, "/f/./g/../h.html"}, {&toFirst, "/i.html#part"},
+        {&toFirst, "/j.html?"},     {&toFirst, "/k l?m n"},         {&toSecond, "//twice/x"},
+        {&toSecond, "/l.html"},     {&toFirst, "/.."},              {&toFirst, "/m.html"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.target);
+        std::string targets[2];
+        for (HttpRequest* worker : {&fresh, &kept}) {
+            const loopback::HttpPeer& peer = step.via == &toFirst ? first : second;
+            const std::size_t before = peer.requests().size();
+            ASSERT_EQ(worker->open(*step.via, "GET", step.target), Status::Ok);
+            ASSERT_EQ(worker->send(), Status::Ok);
+            std::string body;
+            ASSERT_EQ(readBody(*worker, body), Status::Ok);
+            ASSERT_EQ(peer.requests().size(), before + 1);
+            targets[worker == &kept] = peer.requests().back().target;
+        }
+        EXPECT_EQ(targets[1], targets[0]);
+    }
+}
+
 TEST_F(HttpRequestTest, ServerCredentialsAnswerTheChallengeAndAreNotTraced)
 {
     std::string body;
