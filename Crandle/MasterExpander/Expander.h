@@ -130,8 +130,9 @@ private:
     // when it answers with the document already fetched (same body digest).
     bool redirect_finds_same_document(CGraphNode* node, int requestKind);
     // The outcome of a fetch that did not fail at once: the reader's own error, or a valid
-    // link and, inside the site, a finished page.
-    void finish_link(CGraphNode* node);
+    // link and, inside the site, a finished page. markedValid: the node's parse has already
+    // set its link state valid.
+    void finish_link(CGraphNode* node, bool markedValid);
     // When the reader failed after the parse: its error becomes the worker's, is handled as a
     // fetch error and the node keeps the request data; true then.
     bool take_reader_error(CGraphNode* node);

@@ -104,6 +104,9 @@ void CExpander::DoRemote()
         // A page parsed at once gets its digest in the first hold of the graph's lock that its
         // parse takes anyway.
         bool digestPending = html && !redirected;
+        // The parse of the page ends by setting its link state valid: finish_link then need
+        // not take the graph's lock again to do so.
+        bool markedValid = false;
         if (!digestPending)
             graph.set_body_digest(node, m_pReader->body_digest());
         if (node->status != CGraphNode::kDone) {
@@ -135,10 +138,13 @@ void CExpander::DoRemote()
                 } else {
                     progress(kProgressParsing, url);
                     digestPending = false;
-                    graph.parse_outbound_links(node, *m_pParser, m_error, &m_pReader->body_digest());
+                    markedValid = graph.parse_outbound_links(node, *m_pParser, m_error, &m_pReader->body_digest());
                     // A refresh or similar on the page redirects it.
-                    if (!node->alias_target().empty() && !follow_redirect(node, requestKind))
-                        return;
+                    if (!node->alias_target().empty()) {
+                        markedValid = false;
+                        if (!follow_redirect(node, requestKind))
+                            return;
+                    }
                 }
             } else if (node->status == CGraphNode::kFlashMovie) {
                 graph.parse_flash_links(node, *m_pParser, m_error);
@@ -156,7 +162,7 @@ void CExpander::DoRemote()
         // Another worker finished the page meanwhile: it is not parsed here.
         if (digestPending)
             graph.set_body_digest(node, m_pReader->body_digest());
-        finish_link(node);
+        finish_link(node, markedValid);
     }
     progress(kProgressComplete, std::move(url));
 }
@@ -182,14 +188,15 @@ bool CExpander::take_reader_error(CGraphNode* node)
     return true;
 }
 
-void CExpander::finish_link(CGraphNode* node)
+void CExpander::finish_link(CGraphNode* node, bool markedValid)
 {
     if (m_error.is_error() || take_reader_error(node))
         return;
     // A page fetched while the scan stops counts as not processed.
     if (m_pSiteManager->m_bStopping.load() != 0)
         return;
-    m_pSiteManager->link_graph().set_link_state(node, kLinkValid);
+    if (!markedValid)
+        m_pSiteManager->link_graph().set_link_state(node, kLinkValid);
     if (node->element.m_bExternal == 0)
         finish_remote_page(node);
 }

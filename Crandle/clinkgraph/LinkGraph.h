@@ -480,8 +480,9 @@ public:
     // background, page flags, anchor names, meta refresh, script and server-page links,
     // Quintor entries and page rules. The page leaves with status 3 (0 again when the scan is
     // being stopped). bodyDigest, when given, becomes the node's digest in the parse's first
-    // hold of "symbol_table_door" (also when the node is not parsed).
-    void parse_outbound_links(CGraphNode* node, CParse& parser, CError& error,
+    // hold of "symbol_table_door" (also when the node is not parsed). True when the page was
+    // parsed to its end and its link state set valid (kLinkValid) in the parse's last hold.
+    bool parse_outbound_links(CGraphNode* node, CParse& parser, CError& error,
                               const std::string* bodyDigest = nullptr);
     // A server-side image-map file read by the parser in its map mode: one link per line.
     void parse_map_links(CGraphNode* node, CParse& parser, CError& error);

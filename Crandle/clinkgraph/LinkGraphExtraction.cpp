@@ -93,7 +93,7 @@ bool IsInternetExplorerAgent(int agent)
 
 }  // namespace
 
-void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error, const std::string* bodyDigest)
+bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& error, const std::string* bodyDigest)
 {
     CRuntimeScope scope(kScopeCategory, "parse_outbound_links");
     // The anchor names are not emptied here: the parser has read the document's first tag
@@ -111,7 +111,7 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         if (node->status != CGraphNode::kParsePage) {
             RuntimeTrace(kSkipTrace, "parse_outbound_links() Skipping node %s\nKind = %d\nStatus = %d\nRequired action = %d",
                          address.c_str(), node->element.m_nKind, node->element.m_nLinkState, node->status);
-            return;
+            return false;
         }
         node->status = CGraphNode::kDone;
         // A page parsed again because a stop came during its first parse files its anchored
@@ -327,9 +327,10 @@ void CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         node->element.m_nLinkState = 2;
         node->status = CGraphNode::kParsePage;
-    } else {
-        set_link_state(node, 1);
+        return false;
     }
+    set_link_state(node, kLinkValid);
+    return true;
 }
 
 void CLinkGraph::parse_map_links(CGraphNode* node, CParse& parser, CError& error)
