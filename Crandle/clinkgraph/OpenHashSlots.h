@@ -63,7 +63,8 @@ public:
                 hole = i;
             }
         }
-        --m_count;
+        if (--m_count == 0)
+            m_slots = std::vector<Slot>();
         return removed;
     }
 
