@@ -111,6 +111,17 @@ public:
             rehash(size);
     }
 
+    // Halves the slots while the entries fill less than an eighth of them (at least 64
+    // slots stay), for a table that drains after it grew, as a queue's index does.
+    void shrink()
+    {
+        std::size_t size = m_slots.size();
+        while (size > 64 && m_count * 8 < size)
+            size /= 2;
+        if (size != m_slots.size())
+            rehash(size);
+    }
+
     void clear()
     {
         m_slots = std::vector<Slot>();
