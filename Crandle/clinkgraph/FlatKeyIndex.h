@@ -108,8 +108,9 @@ public:
 private:
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "the tag is cut from a 64-bit hash");
     static_assert(sizeof(Entry) >= sizeof(std::uint32_t), "a free entry's storage holds the next free position");
-    // Entries per block: 16 KiB blocks of 16-byte entries.
-    static constexpr unsigned kBlockBits = 10;
+    // Entries per block: 8 KiB blocks of 16-byte entries, a size jemalloc hands out from its
+    // slabs (from 16 KiB on a block is an extent of its own, a page longer than asked for).
+    static constexpr unsigned kBlockBits = 9;
     static constexpr std::uint32_t kBlockSize = std::uint32_t {1} << kBlockBits;
 
     struct Slot {
