@@ -4,13 +4,14 @@
 // unsigned, a key before every longer key it starts). The keys of a site share a long start
 // ("http://host:port/"), which every comparison of a plain sort reads again, through a
 // pointer to a block of its own: here each key is read once for the common start and the 16
-// bytes after it, which go into the array being sorted as two numbers, and only items equal
-// in those bytes compare their texts.
+// bytes after it (12 for items of four bytes), which go into the array being sorted as two
+// numbers, and only items equal in those bytes compare their texts.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace key_text_sort_detail {
@@ -38,9 +39,13 @@ void SortByKeyText(std::vector<T>& items, KeyOf keyOf)
     using key_text_sort_detail::wordAt;
     if (items.size() < 2)
         return;
+    // With items of four bytes (positions) the second number takes four bytes of the key,
+    // so that an item of the sorting array is 16 bytes instead of 24.
+    using Low = std::conditional_t<(sizeof(T) <= sizeof(std::uint32_t)), std::uint32_t, std::uint64_t>;
+    constexpr unsigned kLowShift = 64 - 8 * sizeof(Low);
     struct Sorted {
         std::uint64_t high;
-        std::uint64_t low;
+        Low low;
         T item;
     };
     // One look at each key (they sit in blocks of their own, far apart): the common start
@@ -61,20 +66,20 @@ void SortByKeyText(std::vector<T>& items, KeyOf keyOf)
             common = shared;
             settled = sorted.size();
         }
-        sorted.push_back({wordAt(key, common), wordAt(key, common + 8), item});
+        sorted.push_back({wordAt(key, common), static_cast<Low>(wordAt(key, common + 8) >> kLowShift), item});
     }
     for (std::size_t i = 0; i < settled; ++i) {
         const std::string_view key = keyOf(sorted[i].item);
         sorted[i].high = wordAt(key, common);
-        sorted[i].low = wordAt(key, common + 8);
+        sorted[i].low = static_cast<Low>(wordAt(key, common + 8) >> kLowShift);
     }
     std::sort(sorted.begin(), sorted.end(), [&keyOf, common](const Sorted& a, const Sorted& b) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
             return a.low < b.low;
-        // Equal in the 16 bytes after the common start (zeros standing for missing bytes):
-        // the texts from there decide.
+        // Equal in the 12 or 16 bytes after the common start (zeros standing for missing
+        // bytes): the texts from there decide.
         return keyOf(a.item).substr(common) < keyOf(b.item).substr(common);
     });
     for (std::size_t i = 0; i < items.size(); ++i)

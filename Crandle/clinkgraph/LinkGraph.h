@@ -904,6 +904,23 @@ private:
     // the site manager made the start page's. The caller holds "symbol_table_door".
     CGraphNode* home_node() const;
 
+    // settle_levels' mark of the nodes it has not entered yet: while it lives, every node's
+    // level is its complement (below zero), and a node the walk enters gets its level set;
+    // the end gives every node still marked its level back. Marks nothing (marked() false)
+    // when some node's level is below zero already.
+    class UnsettledLevels {
+    public:
+        explicit UnsettledLevels(const SymbolTable& table);
+        ~UnsettledLevels();
+        UnsettledLevels(const UnsettledLevels&) = delete;
+        UnsettledLevels& operator=(const UnsettledLevels&) = delete;
+        bool marked() const { return m_bMarked; }
+
+    private:
+        const SymbolTable& m_table;
+        bool m_bMarked = false;
+    };
+
     // One orphan-pass walk (LinkGraphVerification.cpp). It registers itself with the graph
     // while it lives, so that release_node can take a node leaving the graph out of every
     // walk's pending nodes. Its members other than the queue are used under

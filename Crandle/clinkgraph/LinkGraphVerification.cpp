@@ -111,16 +111,22 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
     CGraphNode* home = home_node();
     if (!home)
         return 0;
-    // Breadth first, so a node is first entered from one of its nearest pages. The set of
-    // entered nodes is sized for the whole graph at once: it is made when the graph is at
-    // its largest.
+    // Breadth first, so a node is first entered from one of its nearest pages. The walk
+    // runs when the graph is at its largest: rather than a set of the nodes entered (8 to 16
+    // bytes a node), every level is first turned below zero (its complement) and a node is
+    // entered when its level is set again; the nodes not reached get theirs back at the end.
+    // A level below zero already (a site map of another writer may hold one) cannot be
+    // told apart so: then the walk keeps the set, sized for the whole graph at once.
+    UnsettledLevels unsettled(m_SymbolTable);
     NodePointerSet entered;
-    entered.reserve(m_SymbolTable.size());
+    if (!unsettled.marked())
+        entered.reserve(m_SymbolTable.size());
+    const auto enter = [&](CGraphNode* node) { return unsettled.marked() ? node->level < 0 : entered.insert(node); };
     std::deque<CGraphNode*> queue;
     std::int32_t deepest = 0;
     const auto reach = [&](CGraphNode* node, std::int32_t level, bool follow) {
         // A moved page and its target (and its target's, for a chain) are entered together.
-        while (node && entered.insert(node)) {
+        while (node && enter(node)) {
             node->level = level;
             if (counted(*node))
                 deepest = std::max(deepest, level);
@@ -147,6 +153,29 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
             reach(contained, level + 1, false);
     }
     return deepest;
+}
+
+CLinkGraph::UnsettledLevels::UnsettledLevels(const SymbolTable& table) : m_table(table)
+{
+    bool markable = true;
+    m_table.for_each_unordered([&markable](const CGraphNode* node) { markable = markable && (!node || node->level >= 0); });
+    if (!markable)
+        return;
+    m_table.for_each_unordered([](CGraphNode* node) {
+        if (node)
+            node->level = ~node->level;
+    });
+    m_bMarked = true;
+}
+
+CLinkGraph::UnsettledLevels::~UnsettledLevels()
+{
+    if (!m_bMarked)
+        return;
+    m_table.for_each_unordered([](CGraphNode* node) {
+        if (node && node->level < 0)
+            node->level = ~node->level;
+    });
 }
 
 CLinkGraph::OrphanWalk::OrphanWalk(CLinkGraph& graph) : m_graph(graph)

@@ -2,7 +2,8 @@
 
 // An index beside a node list that grows long (the queue of links to verify, the pages
 // with anchored links): where each node stands in the list, so that a node is found or
-// taken out without walking the list. The index is changed together with the list through
+// taken out without walking the list. Its slots shrink as the list drains: the crawl queue
+// is longest in the middle of a crawl, the graph largest at its end. The index is changed together with the list through
 // the functions below; when the list was changed behind its back (read from an archive) the
 // counts differ and the index is rebuilt on its next use.
 
@@ -38,6 +39,7 @@ public:
         const auto more = m_more.find(node);
         if (more == m_more.end()) {
             m_slots.erase(at);
+            m_slots.shrink();
         } else {
             m_slots[at].first = more->second.front();
             more->second.erase(more->second.begin());
@@ -57,6 +59,7 @@ public:
         if (at == Slots::kNone)
             return 0;
         list.RemoveAt(m_slots.erase(at).first);
+        m_slots.shrink();
         std::size_t removed = 1;
         if (const auto more = m_more.find(node); more != m_more.end()) {
             for (const auto position : more->second)

@@ -3,7 +3,8 @@
 // The slots of an open-addressing hash table with linear probing, kept at most three
 // quarters full and a power of two long. Removal moves the entries behind the freed slot
 // back, so that no slot is ever marked deleted and a look-up stops at the first free slot.
-// Layout says what a slot is: Layout::hashOf(slot) (the slot's hash, from what it holds) and
+// Layout says what a slot is: hashOf(slot) (the slot's hash, from what it holds; called on
+// the table's Layout object, which may refer to where the entries lie) and
 // Layout::isFree(slot) (a value-initialised slot is free). The indexes built on it decide
 // what a match is.
 
@@ -15,6 +16,9 @@ template <class Slot, class Layout>
 class OpenHashSlots {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    OpenHashSlots() = default;
+    explicit OpenHashSlots(Layout layout) : m_layout(std::move(layout)) {}
 
     // The slot of the first entry, from hash's home on, that match(slot) accepts; kNone when
     // a free slot comes first.
@@ -35,7 +39,7 @@ public:
     // Stores a slot whose entry the table does not hold yet.
     void insert(Slot slot)
     {
-        const std::size_t hash = Layout::hashOf(slot);
+        const std::size_t hash = m_layout.hashOf(slot);
         insert(std::move(slot), hash);
     }
     // The same, for a slot whose hash the caller has at hand.
@@ -56,14 +60,15 @@ public:
         for (std::size_t i = next(hole);; i = next(i)) {
             if (Layout::isFree(m_slots[i]))
                 break;
-            const std::size_t wanted = home(Layout::hashOf(m_slots[i]));
+            const std::size_t wanted = home(m_layout.hashOf(m_slots[i]));
             const bool between = hole <= i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
             if (!between) {
                 m_slots[hole] = std::exchange(m_slots[i], Slot());
                 hole = i;
             }
         }
-        --m_count;
+        if (--m_count == 0)
+            m_slots = std::vector<Slot>();
         return removed;
     }
 
@@ -106,6 +111,17 @@ public:
             rehash(size);
     }
 
+    // Halves the slots while the entries fill less than an eighth of them (at least 64
+    // slots stay), for a table that drains after it grew, as a queue's index does.
+    void shrink()
+    {
+        std::size_t size = m_slots.size();
+        while (size > 64 && m_count * 8 < size)
+            size /= 2;
+        if (size != m_slots.size())
+            rehash(size);
+    }
+
     void clear()
     {
         m_slots = std::vector<Slot>();
@@ -113,6 +129,8 @@ public:
     }
 
     std::size_t size() const { return m_count; }
+    // The number of slots.
+    std::size_t capacity() const { return m_slots.size(); }
 
 private:
     std::size_t home(std::size_t hash) const { return (hash >> 1) & (m_slots.size() - 1); }
@@ -133,12 +151,13 @@ private:
         std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
         for (Slot& slot : old) {
             if (!Layout::isFree(slot)) {
-                const std::size_t hash = Layout::hashOf(slot);
+                const std::size_t hash = m_layout.hashOf(slot);
                 place(std::move(slot), hash);
             }
         }
     }
 
+    [[no_unique_address]] Layout m_layout;
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-// The link graph's table of nodes by key. An entry is one block of 16 bytes: the key and the
-// node. A node is nearly always filed under the key its own address keeps (its URI's key);
-// then the key refers to that text and the entry holds no copy. Any other key (an alias's old
-// address, a key filed before its node takes the new address) is copied right behind the
-// entry, in the same block. So a node's address must not change while the node is in the
-// table: it changes between extract and insert, which file the entry again. A flat hash index
-// (FlatKeyIndex) owns the entries, so that the look-up every link of a page makes costs one
-// hash, and a node costs the table one small allocation and one slot of the index.
+// The link graph's table of nodes by key. An entry is 16 bytes: the key and the node. A node
+// is nearly always filed under the key its own address keeps (its URI's key); then the key
+// refers to that text and the entry holds no copy. Any other key (an alias's old address, a
+// key filed before its node takes the new address) is copied into a block the entry owns. So
+// a node's address must not change while the node is in the table: it changes between
+// extract and insert, which file the entry again. A flat hash index (FlatKeyIndex) keeps the
+// entries in blocks of its own, so that the look-up every link of a page makes costs one
+// hash, and a node costs the table 16 bytes and one 32-bit slot of the index.
 //
 // Walks go in key order, which is what the site-map file and every list made from the table
 // see. The order is an array of the entries sorted by key, made when a walk starts after the
@@ -55,6 +55,25 @@ public:
         return key;
     }
 
+    // Makes the copy of key that copied takes: its size as a std::uint32_t, then its bytes.
+    static char* make_copy(std::string_view key)
+    {
+        const auto size = static_cast<std::uint32_t>(key.size());
+        if (size != key.size())
+            throw std::length_error("a key too long for the symbol table");
+        char* copy = static_cast<char*>(::operator new(sizeof size + key.size()));
+        std::memcpy(copy, &size, sizeof size);
+        if (!key.empty())
+            std::memcpy(copy + sizeof size, key.data(), key.size());
+        return copy;
+    }
+    // Frees the copy of a key that holds one.
+    static void free_copy(const SymbolKey& key)
+    {
+        if ((key.m_word & 1U) != 0)
+            ::operator delete(reinterpret_cast<void*>(key.m_word & ~std::uintptr_t {1}));
+    }
+
     std::string_view view() const
     {
         if ((m_word & 1U) == 0)
@@ -88,19 +107,13 @@ public:
     using size_type = std::size_t;
 
 private:
-    // The value, with its key's text behind it in the same block when the key is not the
-    // node's own.
+    // The value; it owns the copy of its key when the key is not the node's own.
     struct Entry : value_type {
-        using value_type::value_type;
+        Entry(SymbolKey key, mapped_type mapped) noexcept : value_type(key, std::move(mapped)) {}
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry() { SymbolKey::free_copy(first); }
     };
-    struct EntryFree {
-        void operator()(Entry* entry) const
-        {
-            entry->~Entry();
-            ::operator delete(static_cast<void*>(entry));
-        }
-    };
-    using EntryPtr = std::unique_ptr<Entry, EntryFree>;
 
 public:
     template <bool Const>
@@ -235,8 +248,7 @@ public:
     {
         node_type handle;
         handle.m_key = std::string(position->first);
-        EntryPtr entry = take(position);
-        handle.m_mapped = std::move(entry->second);
+        handle.m_mapped = take(position);
         handle.m_bFilled = true;
         return handle;
     }
@@ -251,38 +263,29 @@ public:
 private:
     Entry* lookup(std::string_view key) const { return m_index.find(key); }
 
-    static EntryPtr makeEntry(std::string_view key, mapped_type mapped)
-    {
-        if (mapped && !key.empty()) {
-            const std::string* own = NodeOwnKeyText(*mapped);
-            if (own && *own == key)
-                return EntryPtr(::new (::operator new(sizeof(Entry))) Entry(SymbolKey(own), std::move(mapped)));
-        }
-        const auto size = static_cast<std::uint32_t>(key.size());
-        if (size != key.size())
-            throw std::length_error("a key too long for the symbol table");
-        void* block = ::operator new(sizeof(Entry) + sizeof size + key.size());
-        char* copy = static_cast<char*>(block) + sizeof(Entry);
-        std::memcpy(copy, &size, sizeof size);
-        if (!key.empty())
-            std::memcpy(copy + sizeof size, key.data(), key.size());
-        return EntryPtr(::new (block) Entry(SymbolKey::copied(copy), std::move(mapped)));
-    }
-
     Entry* add(std::string_view key, mapped_type mapped)
     {
-        EntryPtr entry = makeEntry(key, std::move(mapped));
-        Entry* added = entry.get();
         const bool wasEmpty = m_index.size() == 0;
-        m_index.insert(std::move(entry));
+        std::uint32_t added = 0;
+        const std::string* own = mapped && !key.empty() ? NodeOwnKeyText(*mapped) : nullptr;
+        if (own && *own == key) {
+            added = m_index.emplace(SymbolKey(own), std::move(mapped));
+        } else {
+            std::unique_ptr<char, CopyFree> copy(SymbolKey::make_copy(key));
+            added = m_index.emplace(SymbolKey::copied(copy.get()), std::move(mapped));
+            (void)copy.release();
+        }
         extendOrder(added, wasEmpty);
-        return added;
+        return m_index.at(added);
     }
+    struct CopyFree {
+        void operator()(char* copy) const { ::operator delete(copy); }
+    };
 
     // An entry whose key comes after every other goes at the end of the order, which stays
     // made: the entries of a stored map come back in key order, and the walks after its load
     // need no sort. Any other entry drops the order.
-    void extendOrder(Entry* added, bool wasEmpty)
+    void extendOrder(std::uint32_t added, bool wasEmpty)
     {
         if (wasEmpty && !m_bOrderValid) {
             m_bOrderValid = true;
@@ -290,8 +293,8 @@ private:
             ++m_nOrderMade;
         }
         const bool last = m_bOrderValid &&
-                          (wasEmpty || (!m_order.empty() && m_order.back() != nullptr &&
-                                        m_order.back()->first.view() < added->first.view()));
+                          (wasEmpty || (!m_order.empty() && m_order.back() != kErased &&
+                                        keyAt(m_order.back()) < keyAt(added)));
         if (!last) {
             dropOrder();
             return;
@@ -300,18 +303,21 @@ private:
         m_order.push_back(added);
     }
 
-    // An iterator of the current order leaves a null at its place, so that a walk that
+    // An iterator of the current order leaves kErased at its place, so that a walk that
     // erases goes on; any other erase drops the order, which a walk makes again.
-    EntryPtr take(const_iterator position)
+    mapped_type take(const_iterator position)
     {
         Entry* entry = position.m_entry;
         if (m_bOrderValid && position.m_made == m_nOrderMade) {
-            m_order[position.m_place] = nullptr;
+            m_order[position.m_place] = kErased;
             ++m_nErased;
         } else {
             dropOrder();
         }
-        return m_index.erase(entry->first.view());
+        // The key may be the node's own text: the node lives on in the value handed back.
+        mapped_type node = std::move(entry->second);
+        m_index.erase(entry->first.view());
+        return node;
     }
 
     // The order made, when it is not: every entry by key.
@@ -321,8 +327,8 @@ private:
             return;
         m_order.clear();
         m_order.reserve(m_index.size());
-        m_index.for_each([this](Entry* entry) { m_order.push_back(entry); });
-        SortByKeyText(m_order, [](const Entry* entry) { return entry->first.view(); });
+        m_index.for_each_position([this](std::uint32_t position) { m_order.push_back(position); });
+        SortByKeyText(m_order, [this](std::uint32_t position) { return keyAt(position); });
         m_bOrderValid = true;
         m_nErased = 0;
         ++m_nOrderMade;
@@ -332,7 +338,7 @@ private:
     {
         if (m_nErased == 0)
             return;
-        std::erase(m_order, nullptr);
+        std::erase(m_order, kErased);
         m_nErased = 0;
         ++m_nOrderMade;
     }
@@ -342,7 +348,7 @@ private:
             return;
         m_bOrderValid = false;
         m_nErased = 0;
-        m_order = std::vector<Entry*>();
+        m_order = std::vector<std::uint32_t>();
     }
 
     iterator first() const
@@ -354,11 +360,11 @@ private:
     // The first entry of the order from place on (erased entries are skipped).
     iterator settle(std::size_t place) const
     {
-        while (place < m_order.size() && m_order[place] == nullptr)
+        while (place < m_order.size() && m_order[place] == kErased)
             ++place;
         if (place == m_order.size())
             return iterator(this, nullptr);
-        return iterator(this, m_order[place], place, m_nOrderMade);
+        return iterator(this, m_index.at(m_order[place]), place, m_nOrderMade);
     }
 
     void advance(Entry*& entry, std::size_t& place, std::uint64_t& made) const
@@ -368,8 +374,8 @@ private:
             makeOrder();
             compactOrder();
             next = static_cast<std::size_t>(
-                std::upper_bound(m_order.begin(), m_order.end(), entry->first,
-                                 [](std::string_view key, const Entry* e) { return key < e->first.view(); }) -
+                std::upper_bound(m_order.begin(), m_order.end(), entry->first.view(),
+                                 [this](std::string_view key, std::uint32_t at) { return key < keyAt(at); }) -
                 m_order.begin());
         }
         const iterator moved = settle(next);
@@ -378,12 +384,17 @@ private:
         made = moved.m_made;
     }
 
-    FlatKeyIndex<EntryPtr> m_index;
-    // The walk order, made by the first walk after the table gained an entry; erased entries
-    // leave a null in it. m_nOrderMade counts the orders made, so that an iterator knows
-    // whether its place is still the one it recorded.
-    mutable std::vector<Entry*> m_order;
+    std::string_view keyAt(std::uint32_t position) const { return m_index.at(position)->first.view(); }
+
+    // An erased entry's place in the order.
+    static constexpr std::uint32_t kErased = static_cast<std::uint32_t>(-1);
+
+    FlatKeyIndex<Entry> m_index;
+    // The walk order: the entries' positions in the index, made by the first walk after the
+    // table gained an entry; erased entries leave kErased in it. m_nOrderMade counts the
+    // orders made, so that an iterator knows whether its place is still the one it recorded.
+    mutable std::vector<std::uint32_t> m_order;
     mutable bool m_bOrderValid = false;
     mutable std::uint64_t m_nOrderMade = 0;
-    mutable std::size_t m_nErased = 0;  // the nulls in m_order
+    mutable std::size_t m_nErased = 0;  // the kErased places in m_order
 };

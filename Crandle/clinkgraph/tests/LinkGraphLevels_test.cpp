@@ -203,6 +203,51 @@ TEST_F(SettledLevels, EveryReachedNodeGetsItsShortestDistanceWhateverTheWorkersR
     EXPECT_EQ(filed(url("framed.html"))->level, 5);
 }
 
+TEST_F(SettledLevels, RecordedLevelsOfAnySignStayWhereTheWalkDoesNotReach)
+{
+    // The walk tells the nodes it has entered by their levels: with every recorded level at
+    // zero or above, and with one below zero (a site map of another writer), the reached
+    // nodes are settled and every other keeps its level, whatever its sign or size.
+    build({
+        {"index.html", "a.html", Kind::outbound},
+        {"a.html", "b.html", Kind::outbound},
+        {"a.html", "picture.jpg", Kind::contained},
+        {"index.html", "moved.html", Kind::outbound},
+        {"island.html", "b.html", Kind::outbound},
+        {"island.html", "shore.html", Kind::outbound},
+    });
+    page("moved.html")->status = CGraphNode::kAlias;
+    page("moved.html")->set_alias_target(keyOf(url("new.html")));
+    insert(url("new.html"));
+    m_site.homePage = url("index.html");
+    const struct {
+        std::int32_t reachedBefore;  // b.html's recorded level
+        std::int32_t island;
+        std::int32_t shore;
+    } cases[] = {
+        {0, 0, CGraphNode::kLevelNotSet},
+        {7, 2147483647, 3},
+        {-1, 4, 0},
+        {5, -2147483647 - 1, -6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.island);
+        page("b.html")->level = c.reachedBefore;
+        page("island.html")->level = c.island;
+        page("shore.html")->level = c.shore;
+        page("new.html")->level = 0;
+
+        EXPECT_EQ(m_graph->settle_levels([](const CGraphNode&) { return true; }), 3);
+
+        const std::map<std::string, std::int32_t> expected {
+            {"index.html", 1}, {"a.html", 2},  {"moved.html", 2},       {"new.html", 2},
+            {"b.html", 3},     {"picture.jpg", 3}, {"island.html", c.island}, {"shore.html", c.shore},
+        };
+        for (const auto& [name, level] : expected)
+            EXPECT_EQ(filed(url(name))->level, level) << name;
+    }
+}
+
 TEST_F(SettledLevels, HomePageIsFoundUnderItsKeyWhereTheKeyIsNotItsAddress)
 {
     // The site manager names the home page by its address; the graph files it under its key:

@@ -81,7 +81,8 @@ TEST(NodeListIndex, AgreesWithAPlainListWithRepeatedNodes)
 
 // Thousands of nodes (neighbouring addresses, as a heap hands them out), so that the index
 // grows several times and its runs of taken slots are long; scattered removals from the
-// middle of the list and pops from the head keep every node findable where it stands.
+// middle of the list and pops from the head keep every node findable where it stands. The
+// index emptied (which gives its slots back) takes the nodes again.
 TEST(NodeListIndex, ManyNodesStayFindableThroughScatteredRemovals)
 {
     std::vector<std::uint64_t> storage(6000);
@@ -90,25 +91,29 @@ TEST(NodeListIndex, ManyNodesStayFindableThroughScatteredRemovals)
         nodes.push_back(reinterpret_cast<CGraphNode*>(&word));
     Pointers list;
     NodeListIndex index;
-    for (CGraphNode* node : nodes)
-        index.push_back(list, node);
-    std::vector<bool> queued(nodes.size(), true);
-    for (std::size_t i = 0; i < nodes.size(); i += 1 + (i % 7)) {
-        EXPECT_EQ(index.remove(list, nodes[i]), 1u);
-        queued[i] = false;
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        ASSERT_EQ(index.contains(list, nodes[i]), queued[i]) << i;
-    // The rest leave from the head in the order they came.
-    std::size_t expected = 0;
-    while (CGraphNode* head = index.pop_front(list)) {
-        while (!queued[expected])
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (CGraphNode* node : nodes)
+            index.push_back(list, node);
+        std::vector<bool> queued(nodes.size(), true);
+        for (std::size_t i = 0; i < nodes.size(); i += 1 + (i % 7)) {
+            EXPECT_EQ(index.remove(list, nodes[i]), 1u);
+            queued[i] = false;
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            ASSERT_EQ(index.contains(list, nodes[i]), queued[i]) << i;
+        // The rest leave from the head in the order they came.
+        std::size_t expected = 0;
+        while (CGraphNode* head = index.pop_front(list)) {
+            while (!queued[expected])
+                ++expected;
+            ASSERT_EQ(head, nodes[expected]);
+            EXPECT_FALSE(index.contains(list, head));
             ++expected;
-        ASSERT_EQ(head, nodes[expected]);
-        EXPECT_FALSE(index.contains(list, head));
-        ++expected;
+        }
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_FALSE(index.contains(list, nodes.front()));
     }
-    EXPECT_TRUE(list.IsEmpty());
 }
 
 // The set of met nodes: each address is taken once, before and after the table was sized

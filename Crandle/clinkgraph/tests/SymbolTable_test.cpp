@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,31 +82,59 @@ TEST(SymbolTable, LookUpsFollowEveryChangeAndWalksKeepKeyOrder)
     ExpectIndexMatchesMap(table, {});
 }
 
-// Thousands of keys, so that the index grows several times and its runs of taken slots
-// wrap around its end, then removals from the middle of those runs in a scattered order:
-// every key left is still found, every removed one is not.
+// Thousands of keys, so that the index grows several times (each time its slots give the
+// entry's position a bit more) and its runs of taken slots wrap around its end, then removals
+// from the middle of those runs in a scattered order: every key left is still found with its
+// own node, every removed one is not; keys added again take the removed entries' places and
+// leave every other entry where it was. Emptied and filled again, the table starts over.
 TEST(SymbolTable, ManyInsertionsAndScatteredRemovalsKeepEveryKeyFindable)
 {
     CSymbolTable table;
     std::vector<std::string> keys;
     for (int i = 0; i < 5000; ++i)
         keys.push_back("http://h/d" + std::to_string(i % 37) + "/p" + std::to_string(i) + ".html");
-    for (const std::string& key : keys)
-        ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
-    ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+    std::map<std::string, const CGraphNode*> nodes;
+    const auto add = [&](const std::string& key) {
+        auto node = std::make_unique<CGraphNode>();
+        nodes[key] = node.get();
+        ASSERT_TRUE(table.try_emplace(key, std::move(node)).second) << key;
+    };
+    const auto expectOwnNodes = [&] {
+        for (const auto& [key, node] : nodes) {
+            const auto found = table.find(key);
+            ASSERT_NE(found, table.end()) << key;
+            ASSERT_EQ(found->second.get(), node) << key;
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const std::string& key : keys)
+            add(key);
+        ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+        expectOwnNodes();
 
-    std::vector<std::string> removed;
-    for (std::size_t i = 0; i < keys.size(); i += 1 + (i % 5)) {
-        table.erase(table.find(keys[i]));
-        removed.push_back(keys[i]);
+        std::vector<std::string> removed;
+        for (std::size_t i = 0; i < keys.size(); i += 1 + (i % 5)) {
+            table.erase(table.find(keys[i]));
+            nodes.erase(keys[i]);
+            removed.push_back(keys[i]);
+        }
+        EXPECT_EQ(table.size(), keys.size() - removed.size());
+        ExpectIndexMatchesMap(table, removed);
+        expectOwnNodes();
+
+        for (const std::string& key : removed)
+            add(key);
+        EXPECT_EQ(table.size(), keys.size());
+        ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
+        expectOwnNodes();
+
+        for (const std::string& key : keys)
+            table.erase(table.find(key));
+        nodes.clear();
+        EXPECT_TRUE(table.empty());
+        ExpectIndexMatchesMap(table, {keys.front(), keys.back()});
     }
-    EXPECT_EQ(table.size(), keys.size() - removed.size());
-    ExpectIndexMatchesMap(table, removed);
-
-    for (const std::string& key : removed)
-        ASSERT_TRUE(table.try_emplace(key, std::make_unique<CGraphNode>()).second);
-    EXPECT_EQ(table.size(), keys.size());
-    ExpectIndexMatchesMap(table, {"http://h/d0/p5000.html"});
 }
 
 // Erasing during a walk: the entry just left (erase(it++)), the entries ahead of the walk
@@ -257,7 +286,8 @@ TEST(SymbolTable, WalksAfterGrowthFollowTheBytesOrderOfEveryKey)
 // Many keys from a few characters (including zero and bytes above 127), so that most share
 // their 16 bytes after the common start with others and the sort's ties are many, and last
 // keys that shorten the common start: the sort gives std::sort's order of the texts, for
-// items that are views into other storage.
+// items that are views into other storage and for items of four bytes (positions in a
+// table of the texts, whose sorting array keeps fewer of each key's bytes).
 TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
 {
     const std::string alphabet("\0a\x7f\x80\xff", 5);
@@ -280,6 +310,15 @@ TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
     std::vector<std::string> expected = texts;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+
+    std::vector<std::uint32_t> positions(texts.size());
+    for (std::uint32_t i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    SortByKeyText(positions, [&texts](std::uint32_t at) { return std::string_view(texts[at]); });
+    std::vector<std::string> byPosition;
+    for (const std::uint32_t at : positions)
+        byPosition.push_back(texts[at]);
+    EXPECT_EQ(byPosition, expected);
 }
 
 // Keys that come in key order (as a stored map's do) keep the walk order without a sort;
