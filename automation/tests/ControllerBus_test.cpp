@@ -6,6 +6,7 @@
 #include "Patience.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
+#include "TopWindows.h"
 #include "XvfbDisplay.h"
 
 #include <X11/Xlib.h>
@@ -48,25 +49,11 @@ std::string Quoted(const fs::path& path)
 // The top-level window of the display whose title is the name, or 0.
 Window WindowNamed(Display* display, const std::string& name)
 {
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* title = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &title) && title && name == title &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        if (title)
-            XFree(title);
+    for (const auto& [window, title] : testsupport::ViewableTopWindows(display)) {
+        if (title == name)
+            return window;
     }
-    if (children)
-        XFree(children);
-    return found;
+    return 0;
 }
 
 // Waits for the window to be shown on the display; 0 when it is not within the limit.

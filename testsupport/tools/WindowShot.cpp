@@ -8,6 +8,7 @@
 //   varlo-window-shot TITLE-TEXT OUT.png [SECONDS [AFTER-TEXT]]   exit 0, or 1 with the reason
 
 #include "ScreenCapture.h"
+#include "TopWindows.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,25 +32,12 @@ struct Found {
 
 Found WindowTitled(Display* display, const std::string& text)
 {
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Found found;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = count; i-- > 0 && !found.window;) {  // the topmost first
-        char* title = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &title) && title && std::string(title).find(text) != std::string::npos &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = {children[i], title};
-        if (title)
-            XFree(title);
+    const auto windows = testsupport::ViewableTopWindows(display);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {  // the topmost first
+        if (it->title.find(text) != std::string::npos)
+            return {it->window, it->title};
     }
-    if (children)
-        XFree(children);
-    return found;
+    return {};
 }
 
 void PutChunk(std::string& png, const char* type, const std::string& data)
