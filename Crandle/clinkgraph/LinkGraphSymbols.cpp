@@ -159,6 +159,15 @@ bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const
     return node != nullptr;
 }
 
+void CLinkGraph::prefetch_nodes(const std::size_t* hashes, std::size_t count) const
+{
+    // A link to a known node reads its status and level and adds to its inbound links.
+    m_SymbolTable.prefetch(hashes, count, [](const CGraphNode* node) {
+        PrefetchLine(&node->status);
+        PrefetchLine(&node->inbound_links);
+    });
+}
+
 bool CLinkGraph::InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGraphNode>& node)
 {
     if (key.empty()) {
