@@ -212,8 +212,9 @@ public:
     // Starts fetching what the look-ups of the keys of these hashes read, each step for all
     // of them before the next: the index's slots, the entries, where their keys are told,
     // the key texts, so that the cache misses of a run of look-ups overlap instead of
-    // following one another. found(node) is called with the node of each first candidate
-    // entry, to fetch what its caller reads of it. Changes nothing.
+    // following one another. Then found(nodes, n) is given the nodes of the first candidate
+    // entries of a run of them (null where there is none), to fetch what its caller reads of
+    // them. Changes nothing.
     template <class Found>
     void prefetch(const std::size_t* hashes, std::size_t count, Found found) const
     {
@@ -222,6 +223,7 @@ public:
         // At most as many candidates as the caches keep apart without evicting one another.
         constexpr std::size_t kRun = 32;
         std::array<const Entry*, kRun> candidates {};
+        std::array<CGraphNode*, kRun> nodes {};
         for (std::size_t from = 0; from < count; from += kRun) {
             const std::size_t run = std::min(kRun, count - from);
             for (std::size_t i = 0; i < run; ++i) {
@@ -230,16 +232,15 @@ public:
                     PrefetchLine(candidates[i]);
             }
             for (std::size_t i = 0; i < run; ++i) {
-                if (candidates[i]) {
+                nodes[i] = candidates[i] ? candidates[i]->second.get() : nullptr;
+                if (candidates[i])
                     candidates[i]->first.prefetch_holder();
-                    if (candidates[i]->second)
-                        found(candidates[i]->second.get());
-                }
             }
             for (std::size_t i = 0; i < run; ++i) {
                 if (candidates[i])
                     PrefetchLine(candidates[i]->first.data());
             }
+            found(static_cast<CGraphNode* const*>(nodes.data()), run);
         }
     }
 
