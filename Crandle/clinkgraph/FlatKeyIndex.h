@@ -40,6 +40,20 @@ public:
         return at == Slots::kNone ? nullptr : entryOf(m_slots[at]);
     }
 
+    // The hash a look-up of key starts from.
+    static std::size_t hash_of(std::string_view key) { return hashOf(key); }
+    // Starts fetching the slot the look-up of a key of this hash reads first.
+    void prefetch_slot(std::size_t hash) const { m_slots.prefetch(hash); }
+    // The entry the look-up of a key of this hash compares its key with first: the first
+    // slot from its home with the hash's tag; null when none is. Reads the slots only, so
+    // that the entry can be fetched ahead of the look-up.
+    Entry* first_candidate(std::size_t hash) const
+    {
+        const std::uint32_t tag = tagOf(hash);
+        const std::size_t at = m_slots.find(hash, [&](const Slot& slot) { return hasTag(slot, tag); });
+        return at == Slots::kNone ? nullptr : entryOf(m_slots[at]);
+    }
+
     // Makes an entry of args, whose key the index must not hold yet; answers its position.
     // The entry's address and position stay the same until it is erased.
     template <class... Args>
@@ -133,6 +147,11 @@ private:
     {
         return static_cast<std::uint32_t>(hash >> (32 + m_nPositionBits)) << m_nPositionBits;
     }
+    // Whether the slot holds an entry whose key's hash has this tag (as tagOf gives it).
+    bool hasTag(const Slot& slot, std::uint32_t tag) const
+    {
+        return (slot.word & ~((std::uint32_t {1} << m_nPositionBits) - 1)) == tag;
+    }
     std::uint32_t positionOf(const Slot& slot) const
     {
         return (slot.word & ((std::uint32_t {1} << m_nPositionBits) - 1)) - 1;
@@ -147,10 +166,8 @@ private:
     {
         const std::size_t hash = hashOf(key);
         const std::uint32_t tag = tagOf(hash);
-        const std::uint32_t tagMask = ~((std::uint32_t {1} << m_nPositionBits) - 1);
-        return m_slots.find(hash, [&](const Slot& slot) {
-            return (slot.word & tagMask) == tag && std::string_view(entryOf(slot)->first) == key;
-        });
+        return m_slots.find(
+            hash, [&](const Slot& slot) { return hasTag(slot, tag) && std::string_view(entryOf(slot)->first) == key; });
     }
 
     // An erased entry's position, else the next one never used. The free positions are a

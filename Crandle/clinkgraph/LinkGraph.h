@@ -188,6 +188,10 @@ public:
 
     // The node filed under key, no lock taken and no alias followed.
     bool find_node(std::string_view key, CGraphNode*& node) const;
+    // Starts fetching what looking up the keys of these hashes (CSymbolTable::hash_of) and
+    // linking to their nodes read, for a run of look-ups soon after. The caller holds
+    // "symbol_table_door".
+    void prefetch_nodes(const std::size_t* hashes, std::size_t count) const;
     // Files node under key and takes it over: true. False when key is empty, the node is
     // null, its element has no URI or key is taken; node then stays with the caller.
     bool InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGraphNode>& node);

@@ -25,6 +25,7 @@ struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
     bool byOwnKey = false;                           // may be filed without an element
     std::optional<CElement> element;                 // built for a link not filed by its own key
+    std::size_t firstHash = 0;                       // the first of the hashes from this link on
 };
 
 }  // namespace
@@ -42,6 +43,9 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     // gives all of them another one): it is resolved once for each run of them.
     const std::string* baseOf = nullptr;
     std::optional<CElement::LinkBase> base;
+    // The symbol-table hashes of the links' keys, in the page's order, made before the lock.
+    std::vector<std::size_t> hashes;
+    hashes.reserve(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const TPendingLink& raw = batch[i];
         if (traceLinks)
@@ -72,9 +76,21 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         link.byOwnKey = own_key_filing_applies(raw.token, link.resolved->absolute);
         if (!link.byOwnKey)
             link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
+        link.firstHash = hashes.size();
+        if (link.byOwnKey)
+            hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
+        else if (link.element->m_pURI)
+            hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
     }
 
     CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
+    // Each take of the hold starts fetching what the look-ups of the links still to file read.
+    const auto take = [&](const TResolvedLink& link) {
+        if (hold.held())
+            return;
+        hold.take();
+        prefetch_nodes(hashes.data() + link.firstHash, hashes.size() - link.firstHash);
+    };
     for (std::size_t i = 0; i < batch.size(); ++i) {
         TResolvedLink& link = prepared[i];
         if (!link.resolved)
@@ -83,12 +99,12 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         if (link.element) {
             // Its element is built: the links to known nodes and anchors on the page are filed
             // in the hold, which is let go only for a link that makes a node.
-            hold.take();
+            take(link);
             file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold);
             continue;
         }
         if (link.byOwnKey) {
-            hold.take();
+            take(link);
             if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page))
                 continue;
         }

@@ -329,10 +329,13 @@ CGraphNode* CLinkGraph::insert_node(const CElement& element, CError& error, bool
                 error.set(CError::OUT_OF_MEMORY, "UNKNOWN", "UNKNOWN", "UNKNOWN");
                 return nullptr;
             }
-            if (madeEvent >= 0)
-                fire_statistics(madeEvent);
             if (whileHeld)
                 whileHeld(candidate);
+            // The node's statistics event goes out once the table is let go: its delivery
+            // takes locks of its own.
+            lock.unlock();
+            if (madeEvent >= 0)
+                fire_statistics(madeEvent);
             return candidate;
         }
         if (replace) {

@@ -159,6 +159,25 @@ bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const
     return node != nullptr;
 }
 
+void CLinkGraph::prefetch_nodes(const std::size_t* hashes, std::size_t count) const
+{
+    // A link to a known node reads its status, level and link state and adds to the front
+    // of its inbound links.
+    m_SymbolTable.prefetch(hashes, count, [](CGraphNode* const* nodes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (nodes[i]) {
+                PrefetchLine(&nodes[i]->status);
+                PrefetchLine(&nodes[i]->element.m_nLinkState);
+                PrefetchLine(&nodes[i]->inbound_links);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (nodes[i])
+                nodes[i]->inbound_links.prefetch();
+        }
+    });
+}
+
 bool CLinkGraph::InsertIntoSymbolTable(std::string_view key, std::unique_ptr<CGraphNode>& node)
 {
     if (key.empty()) {

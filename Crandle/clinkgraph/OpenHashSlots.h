@@ -8,6 +8,8 @@
 // Layout::isFree(slot) (a value-initialised slot is free). The indexes built on it decide
 // what a match is.
 
+#include "PrefetchLine.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -98,7 +100,7 @@ public:
     void prefetch(std::size_t hash) const
     {
         if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[home(hash)]);
+            PrefetchLine(&m_slots[home(hash)]);
     }
 
     // Makes room for count entries, so that storing them grows the table no more.

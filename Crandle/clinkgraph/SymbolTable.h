@@ -20,8 +20,10 @@
 
 #include "FlatKeyIndex.h"
 #include "KeyTextSort.h"
+#include "PrefetchLine.h"
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +85,8 @@ public:
         std::memcpy(&size, copy, sizeof size);
         return std::string_view(copy + sizeof size, size);
     }
+    // Starts fetching where the key's text is told: the node's std::string or the copy.
+    void prefetch_holder() const { PrefetchLine(reinterpret_cast<const void*>(m_word & ~std::uintptr_t {1})); }
     operator std::string_view() const { return view(); }  // NOLINT: a key reads as its text
     const char* data() const { return view().data(); }
     std::size_t size() const { return view().size(); }
@@ -202,6 +206,43 @@ public:
     const_iterator find(std::string_view key) const { return const_iterator(this, lookup(key)); }
     size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
     bool contains(std::string_view key) const { return lookup(key) != nullptr; }
+
+    // The hash of a key, as prefetch takes it.
+    static std::size_t hash_of(std::string_view key) { return FlatKeyIndex<Entry>::hash_of(key); }
+    // Starts fetching what the look-ups of the keys of these hashes read, each step for all
+    // of them before the next: the index's slots, the entries, where their keys are told,
+    // the key texts, so that the cache misses of a run of look-ups overlap instead of
+    // following one another. Then found(nodes, n) is given the nodes of the first candidate
+    // entries of a run of them (null where there is none), to fetch what its caller reads of
+    // them. Changes nothing.
+    template <class Found>
+    void prefetch(const std::size_t* hashes, std::size_t count, Found found) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_index.prefetch_slot(hashes[i]);
+        // At most as many candidates as the caches keep apart without evicting one another.
+        constexpr std::size_t kRun = 32;
+        std::array<const Entry*, kRun> candidates {};
+        std::array<CGraphNode*, kRun> nodes {};
+        for (std::size_t from = 0; from < count; from += kRun) {
+            const std::size_t run = std::min(kRun, count - from);
+            for (std::size_t i = 0; i < run; ++i) {
+                candidates[i] = m_index.first_candidate(hashes[from + i]);
+                if (candidates[i])
+                    PrefetchLine(candidates[i]);
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                nodes[i] = candidates[i] ? candidates[i]->second.get() : nullptr;
+                if (candidates[i])
+                    candidates[i]->first.prefetch_holder();
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                if (candidates[i])
+                    PrefetchLine(candidates[i]->first.data());
+            }
+            found(static_cast<CGraphNode* const*>(nodes.data()), run);
+        }
+    }
 
     // The entry whose node is node, found by going through every entry (in no order); the end
     // when none is.

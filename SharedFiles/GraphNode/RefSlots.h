@@ -12,6 +12,8 @@
 // the room the allocator gave it, so that the size class's slack holds entries rather than
 // going unused. Entries are read and written by position.
 
+#include "PrefetchLine.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,7 +144,7 @@ public:
     void clear() { release(); }
 
     // Asks the processor to bring the start of the entries into the cache.
-    void prefetch() const { __builtin_prefetch(m_block); }
+    void prefetch() const { PrefetchLine(m_block); }
 
 private:
     // The window mark of whole-pointer entries, and of narrow ones before any reference

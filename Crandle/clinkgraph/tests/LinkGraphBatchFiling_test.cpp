@@ -1,6 +1,7 @@
 // A page's links filed as one batch: the lists, nodes and queue come out in the page's
 // order whatever mix of known nodes, new nodes, anchors and self links it holds, and a run
-// of links to known nodes takes the table's lock once.
+// of links to known nodes takes the table's lock once; workers parsing at once file each
+// page once and each of its links once.
 
 #include "GraphFixture.h"
 
@@ -8,7 +9,10 @@
 #include "Parse.h"
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +121,97 @@ TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
     const int viaElement =
         tableLocksWhileParsing("split2.htm", many + R"(<a href="./fresh2.htm">f</a><a href="k1.htm">k</a>)");
     EXPECT_EQ(viaElement, eight + 2);
+}
+
+// Eight workers parse pages whose links lead to a shared pool of targets, some filed
+// before and some made by whichever worker comes first, some through an anchor; every page
+// is handed to two workers at about the same time. Each page is parsed once, each of its
+// links filed once in its order, each target made once, linked from every page that names
+// it and queued once.
+TEST_F(BatchFiling, WorkersParsingAtOnceFileEachPageAndLinkOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPagesPerThread = 150;
+    constexpr int kTargets = 600;
+    constexpr int kKnownTargets = 200;
+    constexpr int kLinksPerPage = 10;
+    const auto targetName = [](int j) { return "t" + std::to_string(j) + ".htm"; };
+    for (int j = 0; j < kKnownTargets; ++j)
+        insert(std::string(kSite) + targetName(j));
+
+    struct Page {
+        CGraphNode* node = nullptr;
+        std::string html;
+        std::vector<std::string> plain;     // keys of the outbound links, in order
+        std::vector<std::string> anchored;  // keys of the anchored links' targets, in order
+        std::atomic<int> parses {0};
+    };
+    std::vector<Page> pages(kThreads * kPagesPerThread);
+    std::map<std::string, int> plainLinksTo;
+    std::map<std::string, int> anchoredLinksTo;
+    for (int g = 0; g < static_cast<int>(pages.size()); ++g) {
+        Page& page = pages[g];
+        page.node = pageToParse("p" + std::to_string(g) + ".htm");
+        for (int k = 0; k < kLinksPerPage; ++k) {
+            const std::string name = targetName((g * 7 + k * 37) % kTargets);
+            const std::string key = keyOf(std::string(kSite) + name);
+            if (k % 3 == 0) {
+                page.html += "<a href=\"" + name + "#s\">a</a>";
+                page.anchored.push_back(key);
+                ++anchoredLinksTo[key];
+            } else {
+                page.html += "<a href=\"" + name + "\">l</a>";
+                page.plain.push_back(key);
+                ++plainLinksTo[key];
+            }
+        }
+    }
+
+    const auto parse = [this](Page& page) {
+        CParse parser;
+        parser.initialize_input_buffer(page.html.c_str());
+        CError error;
+        if (m_graph->parse_outbound_links(page.node, parser, error))
+            ++page.parses;
+    };
+    // Worker t takes its own pages and those of worker t + 1 in turn, so that two workers
+    // reach each page together.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPagesPerThread; ++i) {
+                parse(pages[t * kPagesPerThread + i]);
+                parse(pages[((t + 1) % kThreads) * kPagesPerThread + i]);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (const Page& page : pages) {
+        const std::string key = page.node->key_text();
+        EXPECT_EQ(page.parses.load(), 1) << key;
+        EXPECT_EQ(keys(page.node->outbound_links), page.plain) << key;
+        std::vector<std::string> anchoredTargets;
+        for (const auto& link : page.node->out_anchors)
+            anchoredTargets.push_back(link->m_pTargetPage->key_text());
+        EXPECT_EQ(anchoredTargets, page.anchored) << key;
+    }
+    std::set<std::string> targets;
+    for (int j = 0; j < kTargets; ++j) {
+        const std::string key = keyOf(std::string(kSite) + targetName(j));
+        CGraphNode* node = filed(std::string(kSite) + targetName(j));
+        ASSERT_NE(node, nullptr) << key;
+        EXPECT_EQ(node->inbound_links.size(), static_cast<std::size_t>(plainLinksTo[key])) << key;
+        EXPECT_EQ(node->in_anchors.size(), static_cast<std::size_t>(anchoredLinksTo[key])) << key;
+        targets.insert(key);
+    }
+    EXPECT_EQ(m_graph->m_SymbolTable.size(), pages.size() + kTargets);
+    std::multiset<std::string> queued;
+    while (CGraphNode* next = m_graph->pop_unknown_link())
+        queued.insert(next->key_text());
+    EXPECT_EQ(queued, std::multiset<std::string>(targets.begin(), targets.end()));
+    EXPECT_EQ(m_graph->m_LockOrder.violations(), 0u);
 }
 
 }  // namespace
