@@ -2,6 +2,7 @@
 
 #include "EventCodes.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +50,10 @@ bool CSubscriberQueue::post(std::span<Item> items)
 {
     bool wake = false;
     {
-        std::lock_guard lock(m_mutex);
+        // Held for a few hundred nanoseconds at a time: a firing thread that meets another
+        // here waits spinning rather than sleep and be woken.
+        platform::ipc::LockSpinning(m_mutex);
+        std::lock_guard lock(m_mutex, std::adopt_lock);
         if (m_stopping)
             return false;
         for (Item& item : items) {
