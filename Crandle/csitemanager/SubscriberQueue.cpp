@@ -52,7 +52,7 @@ bool CSubscriberQueue::post(std::span<Item> items)
     {
         // Held for a few hundred nanoseconds at a time: a firing thread that meets another
         // here waits spinning rather than sleep and be woken.
-        platform::ipc::LockSpinning(m_mutex);
+        platform::ipc::LockSpinning(m_mutex, kSpinRounds);
         std::lock_guard lock(m_mutex, std::adopt_lock);
         if (m_stopping)
             return false;

@@ -63,6 +63,8 @@ public:
     // How long the first item of a batch waits for others before the batch is delivered.
     static constexpr std::chrono::milliseconds kEventHold{5};
     static constexpr std::chrono::milliseconds kProgressHold{50};
+    // Rounds a posting thread spins for the lock before it sleeps (see LockSpinning).
+    static constexpr int kSpinRounds = 256;
 
 private:
     // Queues one item with the lock held; sets wake when the delivery thread must be woken.
