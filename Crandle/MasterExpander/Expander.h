@@ -42,7 +42,6 @@ enum ExpanderProgress : int {
     kProgressConnectionDropped = 7,
 };
 
-
 class CExpander final : public ICrawlWorker {
 public:
     enum WorkerState : int { kClosed = 0, kProcessing = 1, kWaiting = 2 };
