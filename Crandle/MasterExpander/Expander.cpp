@@ -214,6 +214,9 @@ CGraphNode* CExpander::takeNextLink()
 void CExpander::recoverFromException(CGraphNode* node)
 {
     m_error.clear();
+    // What the link gathered before it threw still reaches the subscribers, before the next
+    // link's messages.
+    sendGathered();
     if (node != nullptr) {
         node->element.set_link_state(2);
         node->status = CGraphNode::kDone;

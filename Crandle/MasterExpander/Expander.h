@@ -15,6 +15,7 @@
 
 #include "CrawlWorker.h"
 #include "Error.h"
+#include "EventGroup.h"
 #include "ipc/Event.h"
 
 #include <atomic>
@@ -40,10 +41,6 @@ enum ExpanderProgress : int {
     kProgressNotModified = 6,
     kProgressConnectionDropped = 7,
 };
-
-// Sends a kind-2 progress message (thread id, state, URL) to the scan's sinks; nothing
-// without a site manager.
-void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, std::string url);
 
 class CExpander final : public ICrawlWorker {
 public:
@@ -112,8 +109,16 @@ public:
 
 private:
     void ExpanderThread();
-    // Sends a thread progress state with the URL.
+    // Sends a thread progress state with the URL, after what the worker has gathered.
     void progress(int state, std::string url);
+    // Gathers a thread progress state or an event to be sent with the worker's next
+    // progress state (or sendGathered): a page's messages at its start and at its end then
+    // meet the other workers on the way to the sinks once, not once each.
+    void gatherProgress(int state, std::string url);
+    void gatherEvent(int code, std::uint32_t wParam, std::uint32_t lParam);
+    // Sends what was gathered. Must come before anything the worker fires or sends
+    // otherwise, so that the subscribers get the worker's messages in its order.
+    void sendGathered();
     void signalDone();
     // The link after the one in hand from the master's next-link source (made current, the
     // error record cleared); null after an error or an interruption, or when it has none.
@@ -160,6 +165,7 @@ private:
     platform::ipc::Event* m_pDoneEvent;
     NextLinkSource m_nextLink;  // given before the first link
     std::atomic<std::uint32_t> m_nThreadId{0};
+    CEventGroup m_gathered;  // the worker's messages not sent yet
     CError m_error;
     std::atomic<int> m_nWorkerState{kWaiting};
     std::atomic<bool> m_bInterrupted{false};  // set by interruptLink: no further fetches

@@ -16,9 +16,25 @@ std::unique_ptr<CParse> CExpander::makeParser()
     return std::make_unique<CParse>(m_pSiteManager, std::move(source));
 }
 
-void sendThreadProgress(CSiteManager* siteManager, std::uint32_t threadId, int state, std::string url)
+void CExpander::gatherProgress(int state, std::string url)
 {
-    if (siteManager == nullptr)
+    m_gathered.progress(CProgressMessage::ThreadStatus(state, std::move(url), static_cast<int>(m_nThreadId.load())));
+}
+
+void CExpander::gatherEvent(int code, std::uint32_t wParam, std::uint32_t lParam)
+{
+    m_gathered.event(code, wParam, lParam);
+}
+
+void CExpander::progress(int state, std::string url)
+{
+    gatherProgress(state, std::move(url));
+    sendGathered();
+}
+
+void CExpander::sendGathered()
+{
+    if (m_pSiteManager == nullptr || m_gathered.empty())
         return;
-    siteManager->send_progress_details(CProgressMessage::ThreadStatus(state, std::move(url), static_cast<int>(threadId)));
+    m_pSiteManager->subscriptions().send(m_gathered);
 }

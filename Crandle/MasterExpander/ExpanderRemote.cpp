@@ -30,17 +30,13 @@ constexpr std::int32_t kFlashKind = 43;
 
 }  // namespace
 
-void CExpander::progress(int state, std::string url)
-{
-    sendThreadProgress(m_pSiteManager, m_nThreadId.load(), state, std::move(url));
-}
-
 void CExpander::processCurrentLink()
 {
     CGraphNode* node = current_link();
     if (node == nullptr || m_pSiteManager == nullptr || m_bInterrupted.load())
         return;
-    progress(kProgressLinkTaken, expander::url_of(node));
+    // A fetched link's first message goes with those of its fetch's start.
+    gatherProgress(kProgressLinkTaken, expander::url_of(node));
     if (node->element.m_bExternal != 0) {
         if (node->element.remote() != 0) {
             DoRemote();
@@ -51,8 +47,10 @@ void CExpander::processCurrentLink()
     } else if (m_pSiteManager->m_nSiteKind == CSiteManager::kInternetSite) {
         DoRemote();
     } else {
+        sendGathered();
         DoLocal();
     }
+    sendGathered();
 }
 
 int CExpander::request_kind_of(const CGraphNode* node) const
@@ -78,7 +76,7 @@ void CExpander::DoRemote()
     std::string url = expander::url_of(node);
 
     site.set_current_file(url);
-    site.fire_event(EVENT_WORKER_STARTED, 0, static_cast<std::uint32_t>(site.m_nId));
+    gatherEvent(EVENT_WORKER_STARTED, 0, static_cast<std::uint32_t>(site.m_nId));
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pParser->Init();
@@ -251,6 +249,7 @@ void CExpander::finish_remote_page(CGraphNode* node)
                                                                std::to_string(m_pReader->cut_at()) + " only");
     if (node->status != CGraphNode::kDone) {
         site.link_graph().set_node_status(node, CGraphNode::kDone);
-        site.fire_event(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
+        // Sent with the page's last progress state.
+        gatherEvent(EVENT_SITE_TOTAL_CHANGED, expander::finished_kind_code(node->element.m_nKind), 0);
     }
 }

@@ -69,17 +69,49 @@ void CEventSubscriptions::fire_event(int code, std::uint32_t wParam, std::uint32
 {
     if (!IsEventCode(code))
         return;
-    std::lock_guard lock(m_subscribersLock);
-    for (const auto& [message, window] : m_subscribers[static_cast<std::size_t>(code)]) {
-        if (m_connections)
-            m_connections->SentSubscriberEventToSink(window, message, wParam, lParam, text);
-        if (window != 0 && m_targets)
-            m_targets->post(window, {message, wParam, lParam, std::string(text)});
-    }
+    CEventGroup group;
+    group.event(code, wParam, lParam, text);
+    send(group);
 }
 
 void CEventSubscriptions::send_progress_details(CProgressMessage progress)
 {
     if (m_connections)
         m_connections->SentProgressDetailsToSink(std::move(progress));
+}
+
+void CEventSubscriptions::send(CEventGroup& group)
+{
+    const bool fires = std::any_of(group.m_items.begin(), group.m_items.end(), [](const auto& item) {
+        return std::holds_alternative<CEventGroup::Firing>(item);
+    });
+    // The copies of a firing are queued while the subscriptions stay as they are, all in one
+    // go, so that they stay together and no copy goes to a window after it was cancelled.
+    std::shared_lock shared(m_subscribersLock, std::defer_lock);
+    std::unique_lock alone(m_subscribersLock, std::defer_lock);
+    if (fires && m_targets)
+        alone.lock();
+    else if (fires)
+        shared.lock();
+    std::vector<SubscriberItem>& queued = group.m_queued;
+    for (auto& item : group.m_items) {
+        if (auto* progress = std::get_if<CProgressMessage>(&item)) {
+            if (m_connections)
+                queued.emplace_back(std::move(*progress));
+            continue;
+        }
+        const auto& firing = std::get<CEventGroup::Firing>(item);
+        if (!IsEventCode(firing.code))
+            continue;
+        for (const auto& [message, window] : m_subscribers[static_cast<std::size_t>(firing.code)]) {
+            if (m_connections)
+                queued.emplace_back(SubscriberEvent {window, message, firing.wParam, firing.lParam, firing.text});
+            if (window != 0 && m_targets)
+                m_targets->post(window, {message, firing.wParam, firing.lParam, firing.text});
+        }
+    }
+    if (!queued.empty())
+        m_connections->SentItemsToSink(queued);
+    group.m_items.clear();
+    queued.clear();
 }

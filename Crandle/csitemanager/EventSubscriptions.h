@@ -8,6 +8,7 @@
 // or fire from its handler.
 
 #include "EventCodes.h"
+#include "EventGroup.h"
 #include "ProgressMessage.h"
 
 #include "Error.h"
@@ -15,7 +16,7 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -52,12 +53,18 @@ public:
     void fire_event(int code, std::uint32_t wParam, std::uint32_t lParam, std::string_view text = {});
     // Hands a progress message to the engine's first advised sink.
     void send_progress_details(CProgressMessage progress);
+    // Fires the group's events and hands over its progress messages, in the group's order,
+    // all queued in one go; the group is empty afterwards.
+    void send(CEventGroup& group);
 
 private:
     using Subscription = std::pair<std::uint32_t, std::uint32_t>;  // (message, window)
 
     CSubscriberConnections* const m_connections;
     platform::ipc::MessageTargetRegistry* const m_targets;
-    std::mutex m_subscribersLock;
+    // Firing threads share it, unless they post to windows too: then each holds it alone,
+    // so that every window gets the firings in the order the sinks do. Subscribing and
+    // cancelling hold it alone.
+    std::shared_mutex m_subscribersLock;
     std::array<std::vector<Subscription>, kEventCodeCount> m_subscribers;
 };

@@ -60,18 +60,23 @@ HRESULT CSubscriberConnections::SentSubscriberEventToSink(std::uint32_t window, 
                                                          std::uint32_t wParam, std::uint32_t lParam,
                                                          std::string_view text)
 {
-    std::shared_lock lock(m_mutex);
-    if (m_connections.empty())
-        return kNoSubscriberConnection;
-    m_connections.front()->postEvent({window, message, wParam, lParam, std::string(text)});
-    return S_OK;
+    CSubscriberQueue::Item item {SubscriberEvent {window, message, wParam, lParam, std::string(text)}};
+    return SentItemsToSink({&item, 1});
 }
 
 void CSubscriberConnections::SentProgressDetailsToSink(CProgressMessage progress)
 {
+    CSubscriberQueue::Item item {std::move(progress)};
+    SentItemsToSink({&item, 1});
+}
+
+HRESULT CSubscriberConnections::SentItemsToSink(std::span<CSubscriberQueue::Item> items)
+{
     std::shared_lock lock(m_mutex);
-    if (!m_connections.empty())
-        m_connections.front()->postProgress(std::move(progress));
+    if (m_connections.empty())
+        return kNoSubscriberConnection;
+    m_connections.front()->post(items);
+    return S_OK;
 }
 
 bool CSubscriberConnections::WaitForDelivery(std::chrono::milliseconds limit)

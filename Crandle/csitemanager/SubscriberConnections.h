@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
                                      std::uint32_t lParam, std::string_view text = {});
     // Queues one progress message for the first connection.
     void SentProgressDetailsToSink(CProgressMessage progress);
+    // Queues events and progress messages for the first connection, in their order and in
+    // one go (moved from): S_OK, or kNoSubscriberConnection when there is none.
+    HRESULT SentItemsToSink(std::span<CSubscriberQueue::Item> items);
 
     // Waits until every connection has delivered what was queued before the call, or the
     // time limit has passed (false then). For the few places that must know the clients

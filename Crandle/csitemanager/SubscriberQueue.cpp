@@ -2,6 +2,7 @@
 
 #include "EventCodes.h"
 #include "VarloRunTime.h"
+#include "ipc/SpinningLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,59 +36,75 @@ CSubscriberQueue::~CSubscriberQueue()
 // shortens a hold; a thread that is delivering finds the new item when it looks again.
 bool CSubscriberQueue::postEvent(SubscriberEvent event)
 {
+    Item item {std::move(event)};
+    return post({&item, 1});
+}
+
+bool CSubscriberQueue::postProgress(CProgressMessage message)
+{
+    Item item {std::move(message)};
+    return post({&item, 1});
+}
+
+bool CSubscriberQueue::post(std::span<Item> items)
+{
     bool wake = false;
     {
-        std::lock_guard lock(m_mutex);
+        // Held for a few hundred nanoseconds at a time: a firing thread that meets another
+        // here waits spinning rather than sleep and be woken.
+        platform::ipc::LockSpinning(m_mutex, kSpinRounds);
+        std::lock_guard lock(m_mutex, std::adopt_lock);
         if (m_stopping)
             return false;
-        const auto now = std::chrono::steady_clock::now();
-        const auto due = IsScanEndingMessage(event.message) ? now : now + kEventHold;
-        if (m_nPending++ == 0) {
-            m_due = due;
-            wake = m_bIdleWait;
-        } else if (due < m_due) {
-            m_due = due;
-            wake = m_bHoldWait;
+        for (Item& item : items) {
+            if (auto* event = std::get_if<SubscriberEvent>(&item))
+                queueEvent(std::move(*event), wake);
+            else if (auto* message = std::get_if<CProgressMessage>(&item))
+                queueProgress(std::move(*message), wake);
         }
-        m_queue.emplace_back(std::move(event));
     }
     if (wake)
         m_wake.notify_one();
     return true;
 }
 
-bool CSubscriberQueue::postProgress(CProgressMessage message)
+void CSubscriberQueue::queueEvent(SubscriberEvent&& event, bool& wake)
 {
-    bool wake = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return false;
-        // A message that replaces an older one takes its place in the count.
-        bool replaced = false;
-        if (message.canBeSuperseded()) {
-            // At most one queued message of the same state exists: replace it by an empty
-            // item and queue the newer one at the end, so that what is delivered keeps the
-            // order in which it was fired.
-            auto older = std::find_if(m_supersedable.begin(), m_supersedable.end(), [&](std::uint64_t seq) {
-                return message.supersedes(std::get<CProgressMessage>(m_queue[seq - m_headSeq]));
-            });
-            if (older != m_supersedable.end()) {
-                m_queue[*older - m_headSeq] = std::monostate{};
-                m_supersedable.erase(older);
-                replaced = true;
-            }
-            m_supersedable.push_back(m_headSeq + m_queue.size());
-        }
-        if (!replaced && m_nPending++ == 0) {
-            m_due = std::chrono::steady_clock::now() + kProgressHold;
-            wake = m_bIdleWait;
-        }
-        m_queue.emplace_back(std::move(message));
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = IsScanEndingMessage(event.message) ? now : now + kEventHold;
+    if (m_nPending++ == 0) {
+        m_due = due;
+        wake = wake || m_bIdleWait;
+    } else if (due < m_due) {
+        m_due = due;
+        wake = wake || m_bHoldWait;
     }
-    if (wake)
-        m_wake.notify_one();
-    return true;
+    m_queue.emplace_back(std::move(event));
+}
+
+void CSubscriberQueue::queueProgress(CProgressMessage&& message, bool& wake)
+{
+    // A message that replaces an older one takes its place in the count.
+    bool replaced = false;
+    if (message.canBeSuperseded()) {
+        // At most one queued message of the same state exists: replace it by an empty item
+        // and queue the newer one at the end, so that what is delivered keeps the order in
+        // which it was fired.
+        auto older = std::find_if(m_supersedable.begin(), m_supersedable.end(), [&](std::uint64_t seq) {
+            return message.supersedes(std::get<CProgressMessage>(m_queue[seq - m_headSeq]));
+        });
+        if (older != m_supersedable.end()) {
+            m_queue[*older - m_headSeq] = std::monostate{};
+            m_supersedable.erase(older);
+            replaced = true;
+        }
+        m_supersedable.push_back(m_headSeq + m_queue.size());
+    }
+    if (!replaced && m_nPending++ == 0) {
+        m_due = std::chrono::steady_clock::now() + kProgressHold;
+        wake = wake || m_bIdleWait;
+    }
+    m_queue.emplace_back(std::move(message));
 }
 
 void CSubscriberQueue::stop(bool deliverPending)

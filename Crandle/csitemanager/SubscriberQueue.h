@@ -12,6 +12,7 @@
 // batch goes at once. The delivery thread takes a whole batch at once.
 
 #include "ProgressMessage.h"
+#include "SubscriberItem.h"
 #include "SubscriberSink.h"
 
 #include <atomic>
@@ -21,21 +22,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
-struct SubscriberEvent {
-    std::uint32_t window = 0;
-    std::uint32_t message = 0;
-    std::uint32_t wParam = 0;
-    std::uint32_t lParam = 0;
-    std::string text;
-};
-
 class CSubscriberQueue {
 public:
+    using Item = SubscriberItem;
+
     CSubscriberQueue(std::uint32_t cookie, std::shared_ptr<ISubscriberSink> sink);
     // Delivers what is still queued unless stopped without it, then ends the thread. Must
     // not run on the delivery thread itself.
@@ -48,6 +44,10 @@ public:
     // Append for delivery; false once the queue is stopped.
     bool postEvent(SubscriberEvent event);
     bool postProgress(CProgressMessage message);
+    // Appends the items in their order in one take of the lock, so that a thread's group
+    // of items costs one meeting with the other threads instead of one per item. Empty
+    // items are skipped. The items are moved from.
+    bool post(std::span<Item> items);
 
     // Refuses new messages and lets the delivery thread end, after delivering what is
     // queued when deliverPending is set, else after the call in progress. Does not wait.
@@ -63,10 +63,13 @@ public:
     // How long the first item of a batch waits for others before the batch is delivered.
     static constexpr std::chrono::milliseconds kEventHold{5};
     static constexpr std::chrono::milliseconds kProgressHold{50};
+    // Rounds a posting thread spins for the lock before it sleeps (see LockSpinning).
+    static constexpr int kSpinRounds = 256;
 
 private:
-    using Item = std::variant<std::monostate, SubscriberEvent, CProgressMessage>;
-
+    // Queues one item with the lock held; sets wake when the delivery thread must be woken.
+    void queueEvent(SubscriberEvent&& event, bool& wake);
+    void queueProgress(CProgressMessage&& message, bool& wake);
     void run();
     void deliver(const Item& item);
     bool idle() const { return m_ended.load(std::memory_order_relaxed) || (m_queue.empty() && !m_busy); }

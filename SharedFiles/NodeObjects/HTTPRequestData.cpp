@@ -18,18 +18,34 @@ constexpr int kFirstVersionWithOutcome = 5;
 
 TRequestTimeStamp TRequestTimeStamp::Now()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const bool daylight = local.tm_isdst > 0;
+    return CRequestClock().now();
+}
+
+TRequestTimeStamp CRequestClock::now()
+{
+    timespec instant{};
+    clock_gettime(CLOCK_REALTIME, &instant);
+    return at(instant);
+}
+
+TRequestTimeStamp CRequestClock::at(const timespec& instant)
+{
+    if (!m_bKnown || instant.tv_sec != m_second) {
+        tm local{};
+        localtime_r(&instant.tv_sec, &local);
+        const bool daylight = local.tm_isdst > 0;
+        // tm_gmtoff is the offset in force, east of UTC; the stamp holds the standard offset
+        // west of UTC and the daylight flag for the hour on top.
+        m_timezone = static_cast<std::int16_t>(-local.tm_gmtoff / 60 + (daylight ? 60 : 0));
+        m_dstflag = daylight ? 1 : 0;
+        m_second = instant.tv_sec;
+        m_bKnown = true;
+    }
     TRequestTimeStamp stamp;
-    stamp.time = now.tv_sec;
-    stamp.millitm = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
-    // tm_gmtoff is the offset in force, east of UTC; the stamp holds the standard offset
-    // west of UTC and the daylight flag for the hour on top.
-    stamp.timezone = static_cast<std::int16_t>(-local.tm_gmtoff / 60 + (daylight ? 60 : 0));
-    stamp.dstflag = daylight ? 1 : 0;
+    stamp.time = instant.tv_sec;
+    stamp.millitm = static_cast<std::uint16_t>(instant.tv_nsec / 1000000);
+    stamp.timezone = m_timezone;
+    stamp.dstflag = m_dstflag;
     return stamp;
 }
 

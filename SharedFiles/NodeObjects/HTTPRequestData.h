@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 class CArchive;
 class CError;
@@ -24,6 +25,23 @@ struct TRequestTimeStamp {
 
     // The current time from the system's real-time clock, in the local time zone.
     static TRequestTimeStamp Now();
+};
+
+// Stamps the requests of one reader. The zone's offset and daylight flag of the last second
+// stamped are kept and used again while the clock stays in that second, so that a reader
+// looks the zone up (and takes the C library's zone lock) at most once a second, not twice a
+// request. A zone's offset changes only at whole seconds, so a stamp is the same as Now's.
+class CRequestClock {
+public:
+    TRequestTimeStamp now();
+    // The stamp of a given instant of the real-time clock.
+    TRequestTimeStamp at(const timespec& instant);
+
+private:
+    bool m_bKnown = false;
+    std::int64_t m_second = 0;  // the second whose zone fields these are
+    std::int16_t m_timezone = 0;
+    std::int16_t m_dstflag = 0;
 };
 
 // A plain value without the object base: a site map keeps one in each of its nodes, and

@@ -343,6 +343,7 @@ private:
     bool m_bFirstConnection = false;     // this request opened the first connection of the table
     std::string m_sRequestTarget;        // path and query of the open request
     CHTTPRequestData m_requestData;
+    CRequestClock m_requestClock;        // stamps m_requestData's request and response
     std::array<int, 16> m_statusHistory{};
     // A request of the current chain offered credentials (a later 401 refused them).
     bool m_bCredentialsSent = false;

@@ -534,7 +534,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
         return nullptr;
     }
 
-    m_requestData.SetRequestStartTime(TRequestTimeStamp::Now());
+    m_requestData.SetRequestStartTime(m_requestClock.now());
     const auto sent = std::chrono::steady_clock::now();
     RuntimeTrace(crGeneral2, "requesting page %s", target.c_str());
     status = m_pHttp->send(headers, body);
@@ -551,7 +551,7 @@ std::unique_ptr<CUri> CVFile::makeRequest(CUri& uri, CError& error, int method, 
     if (isManagingCookies())
         uri.takeCookies(m_pHttp->rawHeaders());
 
-    m_requestData.SetResponseTime(TRequestTimeStamp::Now());
+    m_requestData.SetResponseTime(m_requestClock.now());
     m_nRequestTime = static_cast<std::int32_t>(std::min<std::int64_t>(millisecondsSince(sent), INT32_MAX));
     if (m_bFirstConnection)
         state.firstConnectionTime = m_nRequestTime;

@@ -23,13 +23,14 @@ inline void CpuRelax()
 }
 
 // Locks mutex. looksFree is a cheap read telling when a try is worth it, so that spinning
-// threads read a shared line instead of writing it on every round.
+// threads read a shared line instead of writing it on every round. rounds: a mutex held only
+// for a few hundred nanoseconds needs fewer.
 template <class Mutex, class LooksFree>
-void LockSpinning(Mutex& mutex, LooksFree looksFree)
+void LockSpinning(Mutex& mutex, LooksFree looksFree, int rounds = kLockSpinRounds)
 {
     if (mutex.try_lock())
         return;
-    for (int round = 0; round < kLockSpinRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         CpuRelax();
         if (looksFree() && mutex.try_lock())
             return;
@@ -39,10 +40,10 @@ void LockSpinning(Mutex& mutex, LooksFree looksFree)
 
 // The same for a mutex without such a hint: tries every 16 rounds.
 template <class Mutex>
-void LockSpinning(Mutex& mutex)
+void LockSpinning(Mutex& mutex, int rounds = kLockSpinRounds)
 {
     int round = 0;
-    LockSpinning(mutex, [&round] { return (++round & 15) == 0; });
+    LockSpinning(mutex, [&round] { return (++round & 15) == 0; }, rounds);
 }
 
 }  // namespace platform::ipc

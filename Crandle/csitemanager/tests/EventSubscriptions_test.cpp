@@ -7,6 +7,7 @@
 #include "SubscriberConnections.h"
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -184,34 +185,90 @@ TEST_F(EventSubscriptionsTest, SubscribeAndCancelSemantics)
     }
 }
 
-// The crawl's workers fire side by side: every firing reaches the sink once per window, the
-// windows' copies of one firing next to each other, and each thread's firings in its order.
+// The crawl's workers fire and send groups side by side while another thread subscribes and
+// cancels: every firing reaches the sink once per window, the copies of one firing next to
+// each other, each thread's firings and progress messages in its order; each window is posted
+// the firings in the order the sink gets them. With windows to post to and without.
 TEST_F(EventSubscriptionsTest, FiringsFromManyThreadsStayWholeAndInEachThreadsOrder)
 {
-    const int codes[] = {EVENT_SITE_TOTAL_CHANGED};
-    subscriptions.SetSubscribeList(a, codes);
-    subscriptions.SetSubscribeList(b, codes);
     constexpr std::uint32_t kThreads = 8;
     constexpr std::uint32_t kFirings = 2000;
-    {
-        std::vector<std::jthread> threads;
-        for (std::uint32_t thread = 0; thread < kThreads; ++thread)
-            threads.emplace_back([this, thread] {
-                for (std::uint32_t i = 0; i < kFirings; ++i)
-                    subscriptions.fire_event(EVENT_SITE_TOTAL_CHANGED, thread, i);
+    const int codes[] = {EVENT_SITE_TOTAL_CHANGED};
+    for (const bool posting : {true, false}) {
+        SCOPED_TRACE(posting ? "posting to windows" : "sinks only");
+        CSubscriberConnections engine;
+        auto capture = std::make_shared<CaptureSink>();
+        engine.Advise(capture);
+        CEventSubscriptions lists(&engine, posting ? &targets : nullptr);
+        lists.SetSubscribeList(a, codes);
+        lists.SetSubscribeList(b, codes);
+        {
+            // Window 0 comes and goes behind a and b; only the sink hears it.
+            std::jthread changer([&](std::stop_token stop) {
+                CError error;
+                while (!stop.stop_requested()) {
+                    lists.subscribe(EVENT_SITE_TOTAL_CHANGED, 0, 1132, error);
+                    lists.unsubscribe(0, EVENT_SITE_TOTAL_CHANGED, error);
+                }
             });
-    }
+            std::vector<std::jthread> threads;
+            for (std::uint32_t thread = 0; thread < kThreads; ++thread)
+                threads.emplace_back([&lists, thread] {
+                    CEventGroup group;
+                    for (std::uint32_t i = 0; i < kFirings; ++i) {
+                        if (i % 2 == 0) {
+                            lists.fire_event(EVENT_SITE_TOTAL_CHANGED, thread, i);
+                            continue;
+                        }
+                        group.progress(CProgressMessage::SerializeProgress("t" + std::to_string(thread), 1,
+                                                                           static_cast<int>(i)));
+                        group.event(EVENT_SITE_TOTAL_CHANGED, thread, i);
+                        lists.send(group);
+                    }
+                });
+            threads.clear();
+            changer.request_stop();
+        }
+        ASSERT_TRUE(engine.WaitForDelivery(kPatience));
 
-    const std::vector<Delivery> got = delivered();
-    ASSERT_EQ(got.size(), std::size_t {2} * kThreads * kFirings);
-    std::vector<std::uint32_t> next(kThreads, 0);
-    for (std::size_t i = 0; i < got.size(); i += 2) {
-        ASSERT_LT(got[i].wParam, kThreads) << i;
-        ASSERT_EQ(got[i], EventDelivery(a, 1132, got[i].wParam, next[got[i].wParam])) << i;
-        ASSERT_EQ(got[i + 1], EventDelivery(b, 1132, got[i].wParam, next[got[i].wParam])) << i;
-        ++next[got[i].wParam];
+        const std::vector<Delivery> got = capture->deliveries();
+        std::vector<std::uint32_t> next(kThreads, 0);
+        std::vector<bool> progressed(kThreads, false);
+        std::vector<PostedMessage> toA;
+        std::vector<PostedMessage> toB;
+        for (std::size_t k = 0; k < got.size();) {
+            if (got[k].progress) {
+                std::uint32_t thread = 0;
+                while (thread < kThreads && got[k] != ProgressDelivery(BuildSerializeProgressXml(
+                                                           "t" + std::to_string(thread), 1, static_cast<int>(next[thread]))))
+                    ++thread;
+                ASSERT_LT(thread, kThreads) << k;
+                ASSERT_FALSE(progressed[thread]) << k;
+                progressed[thread] = true;
+                ++k;
+                continue;
+            }
+            const std::uint32_t thread = got[k].wParam;
+            ASSERT_LT(thread, kThreads) << k;
+            const std::uint32_t i = next[thread];
+            ASSERT_EQ(progressed[thread], i % 2 == 1) << k;
+            ASSERT_LT(k + 1, got.size());
+            ASSERT_EQ(got[k], EventDelivery(a, 1132, thread, i)) << k;
+            ASSERT_EQ(got[k + 1], EventDelivery(b, 1132, thread, i)) << k;
+            k += 2;
+            if (k < got.size() && got[k] == EventDelivery(0, 1132, thread, i))
+                ++k;
+            toA.push_back({1132, thread, i, ""});
+            toB.push_back({1132, thread, i, ""});
+            progressed[thread] = false;
+            ++next[thread];
+        }
+        EXPECT_EQ(next, std::vector<std::uint32_t>(kThreads, kFirings));
+        if (posting) {
+            EXPECT_EQ(TakePostedMessages(*windowA), toA);
+            EXPECT_EQ(TakePostedMessages(*windowB), toB);
+        }
     }
-    EXPECT_EQ(next, std::vector<std::uint32_t>(kThreads, kFirings));
 }
 
 TEST_F(EventSubscriptionsTest, OnlyTheFirstAdvisedSinkHearsTheEvents)

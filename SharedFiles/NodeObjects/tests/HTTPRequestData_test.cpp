@@ -319,3 +319,57 @@ TEST(RequestData, NowTakesTheClockAndTheZone)
     }
     tzset();
 }
+
+// A reader's clock keeps the zone fields of the second it stamped last: across a change of
+// daylight saving time, a new second and a change of zone its stamps must stay those of a
+// fresh look-up of each instant.
+TEST(RequestData, ClockKeepsTheZoneOnlyForItsSecond)
+{
+    {
+        // Central European rules written out, so that no zone database is needed: daylight time
+        // from 01:00 UTC on 29 March 2026, standard time again from 01:00 UTC on 25 October.
+        testsupport::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+        constexpr std::time_t kSpring = 1774746000;
+        constexpr std::time_t kAutumn = 1792890000;
+        const struct {
+            timespec instant;
+            std::int16_t minutesWest;
+            std::int16_t daylight;
+        } steps[] = {
+            {{kSpring - 2, 0}, -60, 0},
+            {{kSpring - 1, 0}, -60, 0},
+            {{kSpring - 1, 999999999}, -60, 0},
+            {{kSpring, 0}, -60, 1},
+            {{kSpring, 500000000}, -60, 1},
+            {{kSpring + 1, 0}, -60, 1},
+            {{kAutumn - 1, 999000000}, -60, 1},
+            {{kAutumn, 0}, -60, 0},
+            {{kAutumn, 1000000}, -60, 0},
+            {{kSpring - 1, 0}, -60, 0},  // the clock set back
+        };
+        CRequestClock clock;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.instant.tv_sec);
+            const TRequestTimeStamp stamp = clock.at(step.instant);
+            EXPECT_EQ(stamp.time, step.instant.tv_sec);
+            EXPECT_EQ(stamp.millitm, step.instant.tv_nsec / 1000000);
+            EXPECT_EQ(stamp.timezone, step.minutesWest);
+            EXPECT_EQ(stamp.dstflag, step.daylight);
+            EXPECT_TRUE(stamp == CRequestClock().at(step.instant));
+        }
+
+        // A zone set while the program runs holds from the clock's next second on.
+        testsupport::ScopedEnv india("TZ", "<+0530>-5:30");
+        tzset();
+        const TRequestTimeStamp later = clock.at({kAutumn + 1, 0});
+        EXPECT_EQ(later.timezone, -330);
+        EXPECT_EQ(later.dstflag, 0);
+        const TRequestTimeStamp now = clock.now();
+        const TRequestTimeStamp fresh = TRequestTimeStamp::Now();
+        EXPECT_LE(now.time, fresh.time);
+        EXPECT_EQ(now.timezone, fresh.timezone);
+        EXPECT_EQ(now.dstflag, fresh.dstflag);
+    }
+    tzset();
+}
