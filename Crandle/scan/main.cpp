@@ -24,6 +24,7 @@
 #include "SiteMapFile.h"
 #include "inet/Session.h"
 #include "process/HugePageHeap.h"
+#include "registry/Registry.h"
 
 #include <atomic>
 #include <chrono>
@@ -148,9 +149,11 @@ int printStoredMap(const ScanArguments& arguments)
 
 // Ends the program with code once a scan's outputs are written and flushed: the crawl's
 // threads, its connections and its memory go with the process at once instead of being
-// ended and freed one by one (the workers, the graph, the transfer library's and the
-// settings store's clean-ups). What outlasts the process is done first. A leak-checked
-// build ends and frees everything, so that whatever is left at its end is a leak.
+// ended and freed one by one (the workers, the graph, the transfer library's clean-up).
+// What outlasts the process is done first: the temporary work folders, and the settings
+// written during the scan moved into their stores' files as closing the stores does. A
+// leak-checked build ends and frees everything, so that whatever is left at its end is a
+// leak.
 int endAfterScan(CSiteManager& manager, int code)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -158,6 +161,7 @@ int endAfterScan(CSiteManager& manager, int code)
     return code;
 #else
     manager.end_before_process_exit();
+    platform::registry::writeBackStores();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
