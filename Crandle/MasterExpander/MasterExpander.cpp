@@ -108,6 +108,13 @@ int CMasterExpander::busyExpanderCount() const
     return busy;
 }
 
+void CMasterExpander::make_workers_ahead()
+{
+    std::lock_guard start(m_startLock);
+    if (!m_bThreadRunning.load())
+        updateExpanderCount();
+}
+
 bool CMasterExpander::start(CGraphNode* node)
 {
     {

@@ -64,6 +64,10 @@ public:
     // whose done event the master has reset is not busy.)
     int busyExpanderCount() const;
     bool allThreadsDone() const { return busyExpanderCount() == 0; }
+    // Makes the workers ahead of the master thread's start, which then makes none, so that
+    // they come up while the scan's start does something else. Nothing while the master
+    // thread runs.
+    void make_workers_ahead();
     // Starts the master thread when none runs (again after it ended), queues the node when
     // given and signals the master to process links.
     bool start(CGraphNode* node = nullptr);

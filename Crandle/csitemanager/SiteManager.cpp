@@ -101,6 +101,13 @@ CSiteManager::~CSiteManager()
     ClearTempWorkFolders();
 }
 
+void CSiteManager::end_before_process_exit()
+{
+    end_smart_rescan();
+    end_crash_recovery();
+    ClearTempWorkFolders();
+}
+
 void CSiteManager::take_parse_settings()
 {
     m_parseSettings = ParseScanSettings {};

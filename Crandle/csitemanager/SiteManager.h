@@ -113,6 +113,11 @@ public:
     // but memory (and checker modules, whose own ends the process exit runs); the crawl
     // threads, the fetch layer and the temporary folders are ended as always.
     void leave_graph_to_process_exit() { m_bGraphLeftToExit = true; }
+    // For a program that ends its process right after the scan without destroying this
+    // manager: does what the destructor does that outlasts the process (the smart rescan and
+    // the recovery saves ended, the temporary work folders cleared). The crawl's threads,
+    // its connections and its memory are left to the process's end.
+    void end_before_process_exit();
     CSiteManager(const CSiteManager&) = delete;
     CSiteManager& operator=(const CSiteManager&) = delete;
 

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -175,7 +176,18 @@ void CSiteManager::initialize(ISiteEngine* engine, int siteKind, const FetchProx
 
     LoadGlobalVetticsCaption();
     m_nLevelReached = 1;
-    get_robots_txt_paths(values.honorRobots);
+    {
+        // The crawl's workers come up while robots.txt is read; the crawl itself starts only
+        // after it, so that its rules apply from the first link.
+        std::jthread workers;
+        if (values.honorRobots && siteKind == kInternetSite) {
+            workers = std::jthread([this] {
+                CFetchContext::Binding fetch(m_fetchContext);
+                m_pMasterExpander->make_workers_ahead();
+            });
+        }
+        get_robots_txt_paths(values.honorRobots);
+    }
 
     CGraphNode* start = nullptr;
     if (!m_bContinueScan.load()) {

@@ -24,11 +24,13 @@
 #include "SiteMapFile.h"
 #include "inet/Session.h"
 #include "process/HugePageHeap.h"
+#include "registry/Registry.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -145,6 +147,28 @@ int printStoredMap(const ScanArguments& arguments)
     return writeHtmlReports(arguments, path, nullptr) ? 0 : 1;
 }
 
+// Ends the program with code once a scan's outputs are written and flushed: the crawl's
+// threads, its connections and its memory go with the process at once instead of being
+// ended and freed one by one (the workers, the graph, the transfer library's clean-up).
+// What outlasts the process is done first: the temporary work folders, and the settings
+// written during the scan moved into their stores' files as closing the stores does. A
+// leak-checked build ends and frees everything, so that whatever is left at its end is a
+// leak.
+int endAfterScan(CSiteManager& manager, int code)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static_cast<void>(manager);
+    return code;
+#else
+    manager.end_before_process_exit();
+    platform::registry::writeBackStores();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+}
+
 // Stores the site map when a file was named; false (with the message shown) when it failed.
 bool storeMap(const ScanArguments& arguments, CSiteManager& manager)
 {
@@ -201,15 +225,14 @@ int rescanStoredMap(const ScanArguments& arguments)
     const auto outcome = startAndFollow(session, arguments.quiet, "rescan stopped; reporting the site map as it stands");
     if (!outcome)
         return 1;
-    session.manager().leave_graph_to_process_exit();
     const ScanFindings findings = CollectScanFindings(session.manager());
     PrintScanReport(std::cout, findings, session.manager().home_page_of(),
                     std::string("rescan of ") + arguments.loadMap + " " + OutcomeText(*outcome));
     std::cout.flush();
     if (!storeMap(arguments, session.manager()) ||
         !writeHtmlReports(arguments, arguments.saveMap, &session.manager()))
-        return 1;
-    return *outcome == CScanSession::Outcome::Completed ? 0 : 2;
+        return endAfterScan(session.manager(), 1);
+    return endAfterScan(session.manager(), *outcome == CScanSession::Outcome::Completed ? 0 : 2);
 }
 
 // Lets the engine server scan, prints the report as far as the server's answers give it,
@@ -297,10 +320,6 @@ int run(const std::vector<std::string>& args, char** argv)
     if (!followed)
         return 1;
     const CScanSession::Outcome outcome = *followed;
-    // The program ends after the report and the map: the graph goes with the process, which
-    // frees its memory at once instead of node by node.
-    session.manager().leave_graph_to_process_exit();
-
     const ScanFindings findings = CollectScanFindings(session.manager());
     // A site whose start page could not be fetched was not scanned, however the crawl ended
     // (one refused worker does not stop a crawl; a silent server ends in time-outs).
@@ -315,8 +334,8 @@ int run(const std::vector<std::string>& args, char** argv)
     std::cout.flush();
     if (!storeMap(arguments, session.manager()) ||
         !writeHtmlReports(arguments, arguments.saveMap, &session.manager()))
-        return 1;
-    return outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2;
+        return endAfterScan(session.manager(), 1);
+    return endAfterScan(session.manager(), outcome == CScanSession::Outcome::Completed && !unreachable ? 0 : 2);
 }
 
 }  // namespace

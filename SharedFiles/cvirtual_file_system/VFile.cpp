@@ -476,13 +476,16 @@ void CVFile::loadInternetDocument(int readPiece)
     }
 
     // The read buffer stays with the reader: a crawl worker reads thousands of documents and
-    // would otherwise allocate and clear it for each. A body of announced length gets its
-    // room at once, up to a bound, so that it is not copied as it grows.
+    // would otherwise allocate it for each. It is not cleared, so that its pages beyond the
+    // largest read are never touched. A body of announced length gets its room at once, up
+    // to a bound, so that it is not copied as it grows.
     const std::size_t pieceSize =
         std::max<std::size_t>(static_cast<std::size_t>(std::max(readPiece, 1)), announced > 0 ? 65536 : 1);
-    if (m_sReadPiece.size() != pieceSize)
-        m_sReadPiece.assign(pieceSize, '\0');
-    std::string& piece = m_sReadPiece;
+    if (m_nReadPieceSize != pieceSize) {
+        m_readPiece = std::make_unique_for_overwrite<char[]>(pieceSize);
+        m_nReadPieceSize = pieceSize;
+    }
+    char* const piece = m_readPiece.get();
     if (announced > 0)
         body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(announced, kAnnouncedReserveBound)));
     for (;;) {
@@ -504,9 +507,9 @@ void CVFile::loadInternetDocument(int readPiece)
         // Without a length one byte more than the bound is asked for, to tell a body of
         // exactly the bound's size from a longer one.
         const std::uint64_t room = (announced > 0 ? limit : limit + 1) - body.size();
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), room));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_nReadPieceSize, room));
         std::size_t received = 0;
-        const platform::inet::Status status = readSome(piece.data(), want, received);
+        const platform::inet::Status status = readSome(piece, want, received);
         if (status != platform::inet::Status::Ok) {
             stampReadTime();
             failInternetLoad(errorText().c_str());
@@ -520,7 +523,7 @@ void CVFile::loadInternetDocument(int readPiece)
             }
             break;
         }
-        body.append(piece.data(), received);
+        body.append(piece, received);
     }
     stampReadTime();
     finishInternetLoad(std::move(body));

@@ -318,7 +318,10 @@ private:
     mutable std::mutex m_stopLock;       // guards the stop state and the FTP connection pointer
 
     std::string m_sDocument;             // the loaded document; a NUL follows it
-    std::string m_sReadPiece;            // read buffer of internet documents, kept between requests
+    // The read buffer of internet documents, kept between requests; not cleared (a read
+    // fills what it returns).
+    std::unique_ptr<char[]> m_readPiece;
+    std::size_t m_nReadPieceSize = 0;
     bool m_bHasDocument = false;
     std::string m_sHeaderBuffer;         // the last single header value, 511 characters at most
     std::int32_t m_nReadPosition = 0;

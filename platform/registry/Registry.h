@@ -58,6 +58,12 @@ const char* statusText(Status status);
 // The file that holds the root's store under the current environment.
 std::string storeFile(Root root);
 
+// For a program that ends without running its static destructors: moves what the process
+// wrote into each store it keeps open from the store's write-ahead log into its file, as
+// closing the store at the process's end does. False when a store's log could not be
+// emptied (its contents are kept in the log all the same).
+bool writeBackStores();
+
 // What went wrong at the last Failed answer given in this thread (the store's file and the
 // database's message), for reports.
 std::string lastFailureText();

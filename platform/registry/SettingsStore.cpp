@@ -55,10 +55,25 @@ void setLastFailure(std::string text)
     t_lastFailure = std::move(text);
 }
 
+namespace {
+
+// The store of each root that the process keeps open.
+struct StoreCache {
+    std::mutex mutex;
+    std::map<Root, std::shared_ptr<SettingsStore>> stores;
+};
+
+StoreCache& storeCache()
+{
+    static StoreCache cache;
+    return cache;
+}
+
+}  // namespace
+
 Status SettingsStore::forRoot(Root root, std::shared_ptr<SettingsStore>& out)
 {
-    static std::mutex mutex;
-    static std::map<Root, std::shared_ptr<SettingsStore>> stores;
+    auto& [mutex, stores] = storeCache();
 
     const StoreLocation location = storeLocation(root);
     const bool readOnly = storeIsReadOnly(location);
@@ -93,6 +108,23 @@ Status SettingsStore::forRoot(Root root, std::shared_ptr<SettingsStore>& out)
         cached = std::move(opened);
     out = cached;
     return Status::Ok;
+}
+
+bool SettingsStore::writeBackAll()
+{
+    std::vector<std::shared_ptr<SettingsStore>> open;
+    {
+        auto& [mutex, stores] = storeCache();
+        std::lock_guard lock(mutex);
+        for (const auto& [root, store] : stores) {
+            if (store && !store->readOnly() && !store->empty())
+                open.push_back(store);
+        }
+    }
+    bool written = true;
+    for (const auto& store : open)
+        written = store->m_db->checkpoint() && written;
+    return written;
 }
 
 SettingsStore::SettingsStore(std::string file, bool readOnly) : m_file(std::move(file)), m_readOnly(readOnly)
@@ -333,4 +365,13 @@ std::vector<std::string> SettingsStore::subKeyNames(std::int64_t key)
 }
 
 }  // namespace detail
+}  // namespace platform::registry
+
+namespace platform::registry {
+
+bool writeBackStores()
+{
+    return detail::SettingsStore::writeBackAll();
+}
+
 }  // namespace platform::registry

@@ -21,6 +21,8 @@ public:
     // The store of the root under the current environment. The process keeps one per root
     // and opens another only when the environment points elsewhere.
     static Status forRoot(Root root, std::shared_ptr<SettingsStore>& out);
+    // Checkpoints every store the process keeps open for writing (see writeBackStores).
+    static bool writeBackAll();
 
     // Opens the file (throws SqlError). A read-only store whose file does not exist, or
     // holds no keys yet, is empty.

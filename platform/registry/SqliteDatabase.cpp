@@ -134,6 +134,12 @@ SqliteDatabase::SqliteDatabase(const std::string& file, bool readOnly)
     }
 }
 
+bool SqliteDatabase::checkpoint()
+{
+    std::lock_guard lock(m_mutex);
+    return sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
+}
+
 SqliteDatabase::~SqliteDatabase()
 {
     for (auto& [sql, stmt] : m_statements)

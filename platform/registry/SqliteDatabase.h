@@ -86,6 +86,11 @@ public:
         return result;
     }
 
+    // Copies the write-ahead log into the database file and empties the log, as the last
+    // connection's close does; waits as a writer does for readers of older snapshots. False
+    // when the log could not be emptied.
+    bool checkpoint();
+
     // A write transaction that spans every transaction this thread runs on the connection
     // until endScope; other threads wait for the connection meanwhile. Throws SqlError when
     // the write lock cannot be had; scopes do not nest.

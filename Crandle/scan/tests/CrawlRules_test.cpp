@@ -133,6 +133,35 @@ TEST_F(CrawlRules, RobotsTxtOfEachServerCoversOnlyThatServer)
     EXPECT_TRUE(contains(ignoring.findings.pages, second.url("/tmp-x.html")));
 }
 
+TEST_F(CrawlRules, ASlowRobotsTxtIsObeyedFromTheStartPagesOwnLinks)
+{
+    // robots.txt takes about a second to arrive, long after the crawl's workers are ready:
+    // none of them may fetch a page the start page links to before its rules are in.
+    std::string robots = "User-agent: *\nDisallow: /private\n";
+    while (robots.size() < 4000)
+        robots += "# a line of the robots file, which is read slowly\n";
+    loopback::NginxPeer::Options options = siteOf(m_first, {
+        {"/index.html", page(link("/private/a.html") + link("/private.html") + link("/public.html"))},
+        {"/private/a.html", page("a")},
+        {"/private.html", page("p")},
+        {"/public.html", page("public")},
+    });
+    options.locations.push_back({"= /robots.txt",
+                                 {"limit_rate 4k", "default_type text/plain", "alias {folder}/robots.txt"},
+                                 {{"robots.txt", robots}}});
+    loopback::NginxPeer site(options);
+
+    FinishedScan scan = runScan(planFor(site.url("/index.html"), 8));
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    EXPECT_EQ(textsOf(scan.findings.excluded),
+              (std::vector<std::string> {site.url("/private.html"), site.url("/private/a.html")}));
+    EXPECT_TRUE(contains(scan.findings.pages, site.url("/public.html")));
+    awaitLogged(site, "/public.html");
+    EXPECT_EQ(requestsFor(site, "/robots.txt"), 1u);
+    EXPECT_EQ(requestsFor(site, "/private/a.html"), 0u);
+    EXPECT_EQ(requestsFor(site, "/private.html"), 0u);
+}
+
 TEST_F(CrawlRules, TheHomePageRedirectMovesTheSiteRoot)
 {
     loopback::NginxPeer::Options options = siteOf(m_first, {

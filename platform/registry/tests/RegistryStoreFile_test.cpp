@@ -204,6 +204,30 @@ TEST(RegistryStoreFile, AWalLeftFullShrinksAtTheNextCloseAndEveryValueStaysReada
     EXPECT_EQ(fs::file_size(walFile(file)), 0u);
 }
 
+TEST(RegistryStoreFile, WritingBackTheOpenStoresEmptiesTheirWalAsTheirCloseWould)
+{
+    // A program that ends without closing its stores writes them back first: the store file
+    // then holds every value, with an empty WAL, as a closed store does.
+    testsupport::IsolatedEnvironment env;
+    {
+        std::unique_ptr<Key> key;
+        ASSERT_EQ(Key::create(Root::CurrentUser, kKeyPath, Access::ReadWrite, key), Status::Ok);
+        for (int i = 0; i < kValues; ++i) {
+            const std::string text = valueText(i);
+            ASSERT_EQ(key->writeBinary(valueName(i), text.data(), text.size()), Status::Ok) << i;
+        }
+    }
+    // The process keeps the store open: every commit is still in the WAL.
+    const fs::path file = storeFile(Root::CurrentUser);
+    ASSERT_GT(fs::file_size(walFile(file)), kValues * 100u);
+
+    EXPECT_TRUE(writeBackStores());
+    EXPECT_EQ(fs::file_size(walFile(file)), 0u);
+    EXPECT_GT(fs::file_size(file), kValues * 100u);
+    EXPECT_EQ(missingValues(), 0);
+    EXPECT_EQ(testsupport::runChild("storeReader"), 0);
+}
+
 TEST(RegistryStoreFile, AWalGrownByOneLargeCommitShrinksWithTheNextCommitWhileTheStoreStaysOpen)
 {
     testsupport::IsolatedEnvironment env;
