@@ -5,6 +5,7 @@
 
 #include "CTSLApp.h"
 #include "ConsoleProgram.h"
+#include "PrivateEngineBus.h"
 #include "TSLCommandLineInfo.h"
 
 #include <cstdlib>
@@ -14,6 +15,17 @@ namespace {
 
 // A command line the program cannot follow.
 constexpr int kCommandLineExitCode = 2;
+
+// The window toolkit needs an X or Wayland display named in the environment.
+bool DisplayNamed()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -28,12 +40,25 @@ int main(int argc, char** argv)
         std::cerr << "\n" << CTSLCommandLineInfo::UsageText();
         return kCommandLineExitCode;
     }
-    if (info.m_bUsage && (info.m_bNoGui || !std::getenv("DISPLAY"))) {
+    const bool display = DisplayNamed();
+    if (info.m_bUsage && (info.m_bNoGui || !display)) {
         std::cout << CTSLCommandLineInfo::UsageText();
         return 0;
     }
-    if (info.RunsWithoutDisplay())
+    if (info.RunsWithoutDisplay(display)) {
+        if (!display && !info.m_bNoGui)
+            std::cerr << "varlo-desktop: no display (DISPLAY is not set): the scan runs without a window\n";
         return RunWithoutDisplay(info, std::cout, std::cerr);
+    }
+    if (!display) {
+        std::cerr << "varlo-desktop: this run shows a window and needs a display, but DISPLAY is not set\n";
+        return kUnattendedFailureExitCode;
+    }
+    // A run started by a program ("nodialog") finds the engine server as a run without a
+    // display does, so that no box about a missing server waits for a user who is not there.
+    std::unique_ptr<CPrivateEngineBus> engineBus;
+    if (info.m_bNoDialog && !ReachEngineServer(engineBus, std::cerr))
+        return kUnattendedFailureExitCode;
 
     auto* app = new CTSLApp;
     wxApp::SetInstance(app);

@@ -69,6 +69,13 @@ void CAutomateBrevant::Trace(const std::string& line)
         m_services.trace(line);
 }
 
+long CAutomateBrevant::Fail(long exitCode, const std::string& reason)
+{
+    Trace("CAutomateBrevant: " + reason);
+    m_sFailure = reason;
+    return exitCode;
+}
+
 std::string CAutomateBrevant::GetPathToBrevantExe()
 {
     if (!IsFile(m_services.desktopProgram)) {
@@ -91,7 +98,8 @@ EditedSettings CAutomateBrevant::EditScanPlans(int flags, const std::filesystem:
 
 void CAutomateBrevant::TraceNoDialog(const char* operation)
 {
-    Trace(std::string("CAutomateBrevant::") + operation + "() the dialog cannot be shown: nothing recorded");
+    Fail(-1, std::string(operation) + ": the dialog cannot be shown without a display (DISPLAY in the message "
+                                      "bus's activation environment): nothing recorded");
 }
 
 long CAutomateBrevant::SaveRecordedSettings(const char* operation, const std::filesystem::path& file,
@@ -143,15 +151,16 @@ std::optional<int> CAutomateBrevant::RunDesktop(const std::vector<std::string>& 
 {
     DesktopOutcome outcome = m_services.launcher->run(arguments, true);
     if (!outcome.started) {
-        Trace("CAutomateBrevant could not start " + arguments.front());
+        Fail(-2, "the desktop program " + arguments.front() + " could not be started");
         return std::nullopt;
     }
+    const std::string said = outcome.errorText.empty() ? std::string() : ": " + outcome.errorText;
     if (!outcome.exited) {
-        Trace("CAutomateBrevant the desktop program ended by signal " + std::to_string(outcome.signal));
+        Fail(-2, "the desktop program was ended by signal " + std::to_string(outcome.signal) + said);
         return std::nullopt;
     }
     if (outcome.exitCode == kDesktopUsageExitCode || outcome.exitCode == kDesktopFailureExitCode) {
-        Trace("CAutomateBrevant the desktop program failed with exit code " + std::to_string(outcome.exitCode));
+        Fail(-2, "the desktop program failed with exit code " + std::to_string(outcome.exitCode) + said);
         return std::nullopt;
     }
     return outcome.exitCode;
@@ -163,21 +172,24 @@ long CAutomateBrevant::AnalyzeSitePlayBack(const std::string& bstrSPLNPath, cons
     Trace("CAutomateBrevant::AnalyzeSitePlayBack()");
     if (bstrSPLNPath.empty() || bstrScanSiteMapPath.empty()) {
         Trace("CAutomateBrevant::AnalyzeSitePlayBack() insuficient parameters exiting.");
-        return -2;
+        return Fail(-2, "the scan settings file and the site map file must both be given");
     }
     std::string program = GetPathToBrevantExe();
     if (program.empty())
-        return -2;
+        return Fail(-2, "the desktop program is not installed (" + m_services.desktopProgram.string() + ")");
     RemoveOnExit copyGuard;
     std::filesystem::path plan = PlanFileForRun(bstrSPLNPath, copyGuard);
     if (plan.empty())
-        return -2;
+        return Fail(-2, "the scan settings file " + bstrSPLNPath + " cannot be read or copied");
     std::optional<int> exitCode = RunDesktop(
         {program, "-nodialog", "-scan:" + plan.string(), "-savemap:" + bstrScanSiteMapPath, "-mrvcodes"});
     if (!exitCode)
         return -2;
     Trace("CAutomateBrevant::AnalyzeSitePlayBack() exit code: " + std::to_string(*exitCode));
-    return *exitCode == 1 ? 0 : -1;
+    if (*exitCode != 1)
+        return Fail(-1, "the scan found problems on the site (the desktop program's exit code " +
+                            std::to_string(*exitCode) + "); the site map is in " + bstrScanSiteMapPath);
+    return 0;
 }
 
 long CAutomateBrevant::AnalyzeSiteOpen(const std::string& bstrScanSiteMapPath)
@@ -241,15 +253,17 @@ long CAutomateBrevant::CSRecord(const std::string& bstrBaseLineSiteMap, const st
 long CAutomateBrevant::CSPlayBack(const std::string& bstrBaseLineSiteMap, const std::string& bstrComparionSPLN,
                                   const std::string& bstrResultSiteMap, const std::string& bstrReportPath)
 {
-    if (bstrBaseLineSiteMap.empty() || bstrResultSiteMap.empty() || !IsFile(bstrComparionSPLN))
-        return -2;
+    if (bstrBaseLineSiteMap.empty() || bstrResultSiteMap.empty())
+        return Fail(-2, "the baseline site map and the result site map must both be given");
+    if (!IsFile(bstrComparionSPLN))
+        return Fail(-2, "the comparison settings file " + bstrComparionSPLN + " does not exist");
     std::string program = GetPathToBrevantExe();
     if (program.empty())
-        return -2;
+        return Fail(-2, "the desktop program is not installed (" + m_services.desktopProgram.string() + ")");
     RemoveOnExit copyGuard;
     std::filesystem::path plan = PlanFileForRun(bstrComparionSPLN, copyGuard);
     if (plan.empty())
-        return -2;
+        return Fail(-2, "the comparison settings file " + bstrComparionSPLN + " cannot be read or copied");
     // Only a map this run wrote is compared: a map left by an earlier run would pass a check
     // that never ran.
     FileStamp before = StampOf(bstrResultSiteMap);
@@ -258,10 +272,12 @@ long CAutomateBrevant::CSPlayBack(const std::string& bstrBaseLineSiteMap, const 
     FileStamp after = StampOf(bstrResultSiteMap);
     if (!exitCode || !after.exists || after == before) {
         Trace("CAutomateBrevant::CSPlayBack() the comparison site map was not written: " + bstrResultSiteMap);
-        return -2;
+        return m_sFailure.empty() ? Fail(-2, "the scan wrote no site map " + bstrResultSiteMap) : -2;
     }
-    if (!IsFile(bstrBaseLineSiteMap) || !m_services.compareSites)
-        return -2;
+    if (!IsFile(bstrBaseLineSiteMap))
+        return Fail(-2, "the baseline site map " + bstrBaseLineSiteMap + " does not exist");
+    if (!m_services.compareSites)
+        return Fail(-2, "no site comparison is available");
 
     SiteComparisonRequest request;
     request.baselineMap = bstrBaseLineSiteMap;
@@ -282,8 +298,10 @@ long CAutomateBrevant::CSPlayBack(const std::string& bstrBaseLineSiteMap, const 
     }
     std::optional<int> result = m_services.compareSites(request);
     if (!result)
-        return -2;
-    return *result == -1 ? -1 : 0;
+        return Fail(-2, "the engine server could not be reached or could not load the site maps to compare");
+    if (*result == -1)
+        return Fail(-1, "the site differs from the baseline; the comparison report is " + request.reportFile.string());
+    return 0;
 }
 
 long CAutomateBrevant::CSOpen(const std::string& bstrBaseLineSiteMap, const std::string& bstrResultSiteMap)

@@ -88,8 +88,15 @@ public:
     // The desktop program's path, or empty when it is missing (traced either way).
     std::string GetPathToBrevantExe();
 
+    // Why the last operation did not succeed, in words for the person who ran it; empty when
+    // it succeeded or gave no reason.
+    const std::string& LastFailure() const { return m_sFailure; }
+    void ClearFailure() { m_sFailure.clear(); }
+
 private:
     void Trace(const std::string& line);
+    // Traces the reason, keeps it as the operation's failure and returns the exit code.
+    long Fail(long exitCode, const std::string& reason);
     // The editor's answer on the settings of the file (empty settings when there is none).
     EditedSettings EditScanPlans(int flags, const std::filesystem::path& settingsFile);
     // Traces that a record operation's dialog could not be shown.
@@ -105,4 +112,5 @@ private:
     std::optional<int> RunDesktop(const std::vector<std::string>& arguments);
 
     CAutomationServices m_services;
+    std::string m_sFailure;
 };

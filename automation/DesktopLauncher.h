@@ -12,6 +12,7 @@ struct DesktopOutcome {
     bool exited = false;    // ended normally (waited runs only)
     int exitCode = 0;       // when exited
     int signal = 0;         // the signal that ended it, when it did not exit
+    std::string errorText;  // the last lines it wrote on its error stream (waited runs)
 };
 
 class DesktopLauncher {

@@ -134,6 +134,11 @@ const char* DriverOperationName(DriverOperation operation)
     return kWords[static_cast<std::size_t>(operation)].controllerName;
 }
 
+const char* DriverOperationWord(DriverOperation operation)
+{
+    return kWords[static_cast<std::size_t>(operation)].word;
+}
+
 std::string DriverCallTrace(const CBrevantDriverCommandLineInfo& info, DriverOperation operation)
 {
     const auto& s = info.slots;

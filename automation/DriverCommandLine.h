@@ -46,6 +46,9 @@ std::optional<DriverCall> ChooseDriverCall(const CBrevantDriverCommandLineInfo& 
 // The controller's name for the operation ("AnalyzeSiteRecord" ... "WebPageOpen").
 const char* DriverOperationName(DriverOperation operation);
 
+// The operation's word on the command line ("record" ... "wp_open").
+const char* DriverOperationWord(DriverOperation operation);
+
 // The trace written before the call, empty for the page operations.
 std::string DriverCallTrace(const CBrevantDriverCommandLineInfo& info, DriverOperation operation);
 

@@ -67,20 +67,28 @@ int RunDocument(const CTSLCommandLineInfo& info, std::ostream& out, std::ostream
 
 }  // namespace
 
+bool ReachEngineServer(std::unique_ptr<CPrivateEngineBus>& bus, std::ostream& err)
+{
+    if (SessionBusServesEngine())
+        return true;
+    bus = std::make_unique<CPrivateEngineBus>();
+    std::string message;
+    if (!bus->Start(message)) {
+        bus.reset();
+        err << "varlo-desktop: no session bus with the engine server, and no private message bus: " << message
+            << "\n";
+        return false;
+    }
+    err << "varlo-desktop: no session bus with the engine server; the engine server runs on a private "
+           "message bus of this run\n";
+    return true;
+}
+
 int RunWithoutDisplay(const CTSLCommandLineInfo& info, std::ostream& out, std::ostream& err)
 {
     CRuntimeRun runtime(kTessarineRuntimeKey, "desktop");
     std::unique_ptr<CPrivateEngineBus> bus;
-    if (!SessionBusServesEngine()) {
-        bus = std::make_unique<CPrivateEngineBus>();
-        std::string message;
-        if (!bus->Start(message)) {
-            err << "varlo-desktop: no session bus with the engine server, and no private message bus: " << message
-                << "\n";
-            return kUnattendedFailureExitCode;
-        }
-        err << "varlo-desktop: no session bus with the engine server; the engine server runs on a private "
-               "message bus of this run\n";
-    }
+    if (!ReachEngineServer(bus, err))
+        return kUnattendedFailureExitCode;
     return RunDocument(info, out, err);
 }

@@ -141,8 +141,10 @@ bool CTSLCommandLineInfo::ParseSwitch(const std::string& param)
             m_bShowProblems = true;
         else if (word == "ratcodes" || word == "mrvcodes")  // mrvcodes: the test tool's name for it
             m_bExitCodes = true;
-        else if (word == "nodialog")
+        else if (word == "nodialog") {
             m_nShowEditor = 0;
+            m_bNoDialog = true;
+        }
         else if (word == "?")
             m_bUsage = true;
         else

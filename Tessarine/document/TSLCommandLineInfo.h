@@ -42,8 +42,16 @@ public:
     // its colon).
     static std::vector<std::string> SwitchWords();
 
-    // "nogui" with work to do: the run is unattended and needs no display.
-    bool RunsWithoutDisplay() const { return m_bNoGui && (m_bScan || m_bScript || m_bConvert); }
+    // "nogui" with work to do: the run is unattended and needs no display. A scan plan to
+    // scan ends the program by itself as well, so without a display it runs the same way
+    // rather than fail in the window toolkit.
+    bool RunsWithoutDisplay(bool displayAvailable = true) const
+    {
+        return (m_bNoGui && (m_bScan || m_bScript || m_bConvert)) || (!displayAvailable && m_bScan && !m_bCompare);
+    }
+    // True when the run ends the program by itself once its work is done: no user is
+    // expected at the window, so nothing may wait in a modal box.
+    bool RunsUnattended() const { return m_bScan || m_bScript || m_bConvert; }
 
     bool m_bDebugSwitchesAllowed = false;
     bool m_bScan = false;
@@ -59,6 +67,8 @@ public:
     bool m_bConvert = false;
     bool m_bShowProblems = false;
     bool m_bExitCodes = false;
+    // "nodialog": started by a program (the automation controller), not by a user.
+    bool m_bNoDialog = false;
     std::string m_sScanPlanPath;
     std::string m_sReportPath;
     std::string m_sSiteMapPath;

@@ -21,7 +21,9 @@
 
 #include <wx/html/htmlwin.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <filesystem>
 
 wxIMPLEMENT_APP_NO_MAIN(CTSLApp);
@@ -121,6 +123,10 @@ bool CTSLApp::OnInit()
         return AbandonStart();
     }
     m_bExitCodes = m_cmdInfo.m_bExitCodes;
+    // A scan plan to scan ends the program when the scan is done: from the start no user is
+    // expected, so the engine's failures while the document is made are not shown as boxes.
+    if (m_cmdInfo.m_bScan && !m_cmdInfo.m_bCompare)
+        m_bQuitWhenDone = true;
     // The editor opens at start-up unless its own box or "nodialog" says otherwise.
     if (ProfileSection::ForReading("Scan Parameters Dialog Options").GetInt("Show at startup", 1) == 0)
         m_cmdInfo.m_nShowEditor = 0;
@@ -305,6 +311,13 @@ int CTSLApp::ShowPrompt(const std::string& text, const std::string& caption, uns
     if (!MayShowPrompts()) {
         m_unshownPrompts.push_back(caption + ": " + text);
         RuntimeTrace(crG29, "A prompt of an unattended run was not shown: %s", text.c_str());
+        // A message (an error, a failure) of a run without a user goes to the error stream,
+        // where whoever started the run reads why it ended.
+        if (buttons == MB_OK) {
+            std::string line = text;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            std::cerr << "varlo-desktop: " << line << std::endl;
+        }
         // The answer that changes nothing.
         switch (buttons) {
         case MB_OKCANCEL:

@@ -6,6 +6,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -16,7 +17,8 @@ constexpr std::int32_t kCallMade = 0;
 }  // namespace
 
 class CBrevantControllerObject::Adaptor final
-    : public sdbus::AdaptorInterfaces<org::varlo::Brevant::IAutomateBrevant_adaptor> {
+    : public sdbus::AdaptorInterfaces<org::varlo::Brevant::IAutomateBrevant_adaptor,
+                                      org::varlo::Brevant::Outcome_adaptor> {
 public:
     Adaptor(CBrevantControllerObject& owner, sdbus::IConnection& connection)
         : AdaptorInterfaces(connection, kObjectPath), m_owner(owner)
@@ -28,14 +30,29 @@ public:
 private:
     using Answer = sdbus::Result<std::int32_t, std::int32_t>;
 
+    std::string caller() const
+    {
+        const sdbus::Message* message = getObject().getCurrentlyProcessedMessage();
+        return message ? message->getSender() : std::string();
+    }
+
     void call(Answer&& result, DriverOperation operation, std::vector<std::string> arguments)
     {
         // Throws the bus error AccessDenied for a caller of another user: the call is refused.
         m_owner.m_peers.checkCaller(getObject());
         auto shared = std::make_shared<Answer>(std::move(result));
-        m_owner.submit({operation, std::move(arguments)}, [shared](long exitCode) {
-            shared->returnResults(kCallMade, static_cast<std::int32_t>(exitCode));
-        });
+        m_owner.submit({operation, std::move(arguments)},
+                       [this, shared, sender = caller()](long exitCode, const std::string& failure) {
+                           m_failures[sender] = failure;
+                           shared->returnResults(kCallMade, static_cast<std::int32_t>(exitCode));
+                       });
+    }
+
+    std::string LastFailure() override
+    {
+        m_owner.m_peers.checkCaller(getObject());
+        auto found = m_failures.find(caller());
+        return found == m_failures.end() ? std::string() : found->second;
     }
 
     void AnalyzeSiteRecord(Answer&& result, std::string plan) override
@@ -77,6 +94,8 @@ private:
     }
 
     CBrevantControllerObject& m_owner;
+    // The reason of each caller's last operation (bus thread only).
+    std::map<std::string, std::string> m_failures;
 };
 
 CBrevantControllerObject::CBrevantControllerObject(sdbus::IConnection& connection, CAutomationServices services,
@@ -99,7 +118,7 @@ CBrevantControllerObject::~CBrevantControllerObject()
     m_worker.join();
 }
 
-void CBrevantControllerObject::submit(const DriverCall& call, std::function<void(long)> answer)
+void CBrevantControllerObject::submit(const DriverCall& call, Answer answer)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -120,8 +139,9 @@ void CBrevantControllerObject::work()
         m_waiting.pop_front();
         lock.unlock();
         const long exitCode = CallAutomation(m_controller, call);
+        std::string failure = exitCode == 0 ? std::string() : m_controller.LastFailure();
         lock.lock();
-        m_finished.push_back({std::move(answer), exitCode});
+        m_finished.push_back({std::move(answer), exitCode, std::move(failure)});
         wake();
     }
 }
@@ -139,7 +159,7 @@ void CBrevantControllerObject::answerFinished()
         finished.swap(m_finished);
     }
     for (Finished& done : finished)
-        done.answer(done.exitCode);
+        done.answer(done.exitCode, done.failure);
     if (!finished.empty()) {
         std::lock_guard lock(m_mutex);
         m_callsInHand -= static_cast<int>(finished.size());

@@ -44,14 +44,16 @@ public:
     // bus name and ends; throws sdbus::Error when the bus connection fails (the bus went away).
     void run();
 
-    // Queues the operation of a checked caller; answer(exitCode) is called on the bus thread
-    // when it has run.
-    void submit(const DriverCall& call, std::function<void(long)> answer);
+    // Queues the operation of a checked caller; answer(exitCode, failure) is called on the bus
+    // thread when it has run, with the reason when it did not succeed.
+    using Answer = std::function<void(long exitCode, const std::string& failure)>;
+    void submit(const DriverCall& call, Answer answer);
 
 private:
     struct Finished {
-        std::function<void(long)> answer;
+        Answer answer;
         long exitCode;
+        std::string failure;
     };
     void work();
     void wake();
@@ -68,7 +70,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_queued;
-    std::deque<std::pair<DriverCall, std::function<void(long)>>> m_waiting;
+    std::deque<std::pair<DriverCall, Answer>> m_waiting;
     std::deque<Finished> m_finished;
     bool m_leaving = false;
     int m_callsInHand = 0;  // calls submitted and not yet answered

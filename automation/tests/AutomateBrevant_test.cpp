@@ -447,7 +447,7 @@ TEST(PrivateFolderTest, RefusesAFolderThatIsNotPrivate)
 namespace {
 
 // Without a display the record operations show nothing and record nothing: -1 at once, an
-// existing settings file left as it was.
+// existing settings file left as it was, and the reason names the missing display.
 TEST_F(AutomateBrevantTest, RecordWithoutADialogRecordsNothing)
 {
     fs::path settings = m_dir / "plans" / "site.xml";
@@ -457,14 +457,14 @@ TEST_F(AutomateBrevantTest, RecordWithoutADialogRecordsNothing)
     struct Case {
         const char* name;
         std::function<long(CAutomateBrevant&)> call;
-        const char* traceLine;
+        const char* failure;
     } cases[] = {
         {"analyze", [&](CAutomateBrevant& c) { return c.AnalyzeSiteRecord(settings.string()); },
-         "CAutomateBrevant::AnalyzeSiteRecord() the dialog cannot be shown: nothing recorded"},
+         "AnalyzeSiteRecord: the dialog cannot be shown without a display"},
         {"compare", [&](CAutomateBrevant& c) { return c.CSRecord(baselineMap.string(), settings.string()); },
-         "CAutomateBrevant::CSRecord() the dialog cannot be shown: nothing recorded"},
+         "CSRecord: the dialog cannot be shown without a display"},
         {"web page", [&](CAutomateBrevant& c) { return c.WebPageRecord("http://a.test/", settings.string()); },
-         "CAutomateBrevant::WebPageRecord() the dialog cannot be shown: nothing recorded"},
+         "WebPageRecord: the dialog cannot be shown without a display"},
     };
     for (const bool withServices : {true, false}) {
         CAutomationServices services = m_services;
@@ -481,7 +481,7 @@ TEST_F(AutomateBrevantTest, RecordWithoutADialogRecordsNothing)
             SCOPED_TRACE(std::string(c.name) + (withServices ? " (not shown)" : " (no service)"));
             m_traces.clear();
             EXPECT_EQ(c.call(controller), -1);
-            EXPECT_TRUE(traced(c.traceLine));
+            EXPECT_EQ(controller.LastFailure().rfind(c.failure, 0), 0u) << controller.LastFailure();
             EXPECT_EQ(ReadText(settings), "<old/>");
             EXPECT_FALSE(fs::exists(m_dir / "bin" / "argv")) << "the desktop was started";
         }

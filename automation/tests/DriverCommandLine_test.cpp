@@ -70,38 +70,55 @@ TEST(DriverCommandLineTest, EachCommandLineMakesItsCall)
     }
 }
 
+// The status comes with one line that says what came of the operation and that status:
+// on the output for a success, on the error stream otherwise, with the controller's reason.
 TEST(DriverCommandLineTest, ExitStatusOfEachOutcome)
 {
     struct Case {
         const char* line;
         std::optional<long> answer;   // empty: the controller cannot be reached
+        const char* failure;
         int status;
         bool usage;
         bool called;
+        const char* said;             // on out for status 0, else on err
     } cases[] = {
-        {"-playback s.xml m.vts", 0, 0, false, true},
-        {"-playback s.xml m.vts", -1, 255, false, true},
-        {"-playback s.xml m.vts", -2, 254, false, true},
-        {"-playback s.xml m.vts", std::nullopt, 254, true, true},
-        {"s.xml m.vts", 0, 254, true, false},
-        {"-playbak s.xml", 0, 254, true, false},
-        {"-record -verbose s.xml", 0, 254, true, false},
+        {"-playback s.xml m.vts", 0, "", 0, false, true,
+         "varlo-brevant-driver: playback: the check passed: the scan found no problems (exit status 0)\n"},
+        {"-playback s.xml m.vts", -1, "the scan found problems on the site", 255, false, true,
+         "varlo-brevant-driver: playback: the check failed: the scan found problems on the site (exit status 255)\n"},
+        {"-compare_playback c.xml b.vts r.vts", -2, "the engine server could not be reached", 254, false, true,
+         "varlo-brevant-driver: compare_playback: could not be run: the engine server could not be reached "
+         "(exit status 254)\n"},
+        {"-record s.xml", -1, "", 255, false, true, "varlo-brevant-driver: record: nothing was recorded (exit status 255)\n"},
+        {"-playback s.xml m.vts", std::nullopt, "", 254, false, true,
+         "varlo-brevant-driver: playback: not run (exit status 254)\n"},
+        {"s.xml m.vts", 0, "", 254, true, false, "varlo-brevant-driver: no operation given (exit status 254)\n"},
+        {"-playbak s.xml", 0, "", 254, true, false, "varlo-brevant-driver: unknown switch: -playbak (exit status 254)\n"},
+        {"-record -verbose s.xml", 0, "", 254, true, false,
+         "varlo-brevant-driver: unknown switch: -verbose (exit status 254)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> traces;
+        std::ostringstream out;
         std::ostringstream err;
         bool called = false;
         int status = RunDriver(
             Split(c.line),
-            [&](const DriverCall&) {
+            [&](const DriverCall&) -> std::optional<DriverAnswer> {
                 called = true;
-                return c.answer;
+                if (!c.answer)
+                    return std::nullopt;
+                return DriverAnswer{*c.answer, c.failure};
             },
-            [&](const std::string& line) { traces.push_back(line); }, err);
+            [&](const std::string& line) { traces.push_back(line); }, out, err);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(called, c.called);
         EXPECT_EQ(err.str().find(kDriverUsage) != std::string::npos, c.usage) << err.str();
+        const std::string& said = status == 0 ? out.str() : err.str();
+        EXPECT_EQ(said.substr(0, std::string(c.said).size()), c.said);
+        EXPECT_EQ((status == 0 ? err : out).str(), "");
         ASSERT_FALSE(traces.empty());
         EXPECT_EQ(traces.front(), "CBrevantDriver() command line: " + std::string(c.line));
     }
@@ -125,9 +142,10 @@ TEST(DriverCommandLineTest, TracesNameTheSlotsOfTheCall)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> traces;
+        std::ostringstream out;
         std::ostringstream err;
-        RunDriver(Split(c.line), [](const DriverCall&) { return std::optional<long>(-1); },
-                  [&](const std::string& line) { traces.push_back(line); }, err);
+        RunDriver(Split(c.line), [](const DriverCall&) { return std::optional<DriverAnswer>(DriverAnswer{-1, {}}); },
+                  [&](const std::string& line) { traces.push_back(line); }, out, err);
         std::vector<std::string> expected{"CBrevantDriver() command line: " + std::string(c.line)};
         if (*c.trace)
             expected.push_back(c.trace);

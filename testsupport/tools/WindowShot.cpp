@@ -6,6 +6,11 @@
 // prints the window's title.
 //
 //   varlo-window-shot TITLE-TEXT OUT.png [SECONDS [AFTER-TEXT]]   exit 0, or 1 with the reason
+//
+// With --screen it writes the whole screen at once and prints the titles of the shown
+// top-level windows, one a line (none for an empty screen):
+//
+//   varlo-window-shot --screen OUT.png
 
 #include "ScreenCapture.h"
 #include "TopWindows.h"
@@ -22,6 +27,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,10 +90,37 @@ bool WritePng(const testsupport::ScreenPicture& picture, const std::string& path
 
 }  // namespace
 
+static int ShootScreen(const char* file)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "varlo-window-shot: cannot open the display\n";
+        return 1;
+    }
+    testsupport::ScreenPicture picture;
+    std::string why;
+    const int screen = DefaultScreen(display);
+    const bool taken = testsupport::CaptureScreenArea(display, 0, 0, DisplayWidth(display, screen),
+                                                      DisplayHeight(display, screen), picture, why);
+    const std::vector<testsupport::TopWindow> windows = testsupport::ViewableTopWindows(display);
+    XCloseDisplay(display);
+    if (!taken || !WritePng(picture, file)) {
+        std::cerr << "varlo-window-shot: cannot take the screen into " << file << (why.empty() ? "" : ": " + why)
+                  << "\n";
+        return 1;
+    }
+    for (const testsupport::TopWindow& window : windows)
+        std::cout << window.title << "\n";
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--screen")
+        return ShootScreen(argv[2]);
     if (argc < 3) {
-        std::cerr << "usage: varlo-window-shot TITLE-TEXT OUT.png [SECONDS [AFTER-TEXT]]\n";
+        std::cerr << "usage: varlo-window-shot TITLE-TEXT OUT.png [SECONDS [AFTER-TEXT]]\n"
+                     "       varlo-window-shot --screen OUT.png\n";
         return 1;
     }
     const std::string text = argv[1];
