@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <filesystem>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -219,18 +217,10 @@ TEST_F(MailNotice, UndeliveredNoticesLeaveLinesWithTheReason)
 // QUIT with the one reply it was given, however hostile.
 class ScriptedSmtpPeer {
 public:
-    explicit ScriptedSmtpPeer(std::string reply) : m_reply(std::move(reply))
+    explicit ScriptedSmtpPeer(std::string reply)
+        : m_reply(std::move(reply)), m_listener(loopback::listenOnLoopback(m_port, "the scripted SMTP peer")),
+          m_thread([this] { Serve(); })
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("the scripted SMTP peer cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptedSmtpPeer()
     {
@@ -278,8 +268,8 @@ private:
     }
 
     std::string m_reply;
-    int m_listener = -1;
     std::uint16_t m_port = 0;
+    int m_listener = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
