@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kTextFormValue = "Text Form";
 constexpr std::uint32_t kEscapedTexts = 1;
 constexpr int kImportThreads = 4;
-constexpr const char* kBlockSuffixes[] = {"-0", "-1"};
 
 bool NeedsFirstBlock(int eventType)
 {
@@ -52,15 +51,16 @@ std::string TypeText(ValueType type)
     }
 }
 
-// Reads the block value; a missing one leaves the block empty.
+// Reads the block value; a missing one leaves the block empty. Ok, or why it cannot be read.
 template <typename Values>
 Status ReadBlock(const Values& values, const std::string& name, std::vector<std::uint8_t>& block)
 {
     block.clear();
     const Status status = values.readBinary(name, block);
-    if (status == Status::NotFound)
-        block.clear();
-    return status == Status::NotFound ? Status::Ok : status;
+    if (status != Status::NotFound)
+        return status;
+    block.clear();
+    return Status::Ok;
 }
 
 // Visits the "Task%.4d" texts of the values in order with their value names, up to the
@@ -172,7 +172,7 @@ Status UnreadableEvents(std::vector<KeptEvent>& kept)
         *key, [](const std::string&, const std::string&) { return Status::Ok; },
         [&](const std::string& name) {
             KeptEvent& event = kept.emplace_back();
-            for (const std::string suffix : {"", kBlockSuffixes[0], kBlockSuffixes[1]}) {
+            for (const char* suffix : {"", "-0", "-1"}) {
                 Value value;
                 const Status status = key->queryValue(name + suffix, value);
                 if (status == Status::Ok)
