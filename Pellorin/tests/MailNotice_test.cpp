@@ -3,17 +3,13 @@
 #include "MailNotice.h"
 #include "MonitorSettings.h"
 #include "ScheduleInfo.h"
+#include "ScriptedSmtpPeer.h"
 #include "SmtpSink.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -213,73 +209,12 @@ TEST_F(MailNotice, UndeliveredNoticesLeaveLinesWithTheReason)
     }
 }
 
-// An SMTP server of this test's own on 127.0.0.1: it greets, then answers every command but
-// QUIT with the one reply it was given, however hostile.
-class ScriptedSmtpPeer {
-public:
-    explicit ScriptedSmtpPeer(std::string reply)
-        : m_reply(std::move(reply)), m_listener(loopback::listenOnLoopback(m_port, "the scripted SMTP peer")),
-          m_thread([this] { Serve(); })
-    {
-    }
-    ~ScriptedSmtpPeer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    // Waits up to 100 ms for fd to be readable.
-    static bool Readable(int fd)
-    {
-        pollfd watch{fd, POLLIN, 0};
-        return ::poll(&watch, 1, 100) > 0;
-    }
-    void Send(int fd, const std::string& text) { [[maybe_unused]] auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-    void Serve()
-    {
-        while (!m_stop) {
-            if (!Readable(m_listener))
-                continue;
-            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
-            Send(connection, "220 peer.example.test ESMTP\r\n");
-            std::string pending;
-            for (bool open = true; open && !m_stop;) {
-                if (!Readable(connection))
-                    continue;
-                char buffer[1024];
-                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                pending.append(buffer, static_cast<std::size_t>(got));
-                for (std::size_t end; open && (end = pending.find("\r\n")) != std::string::npos;) {
-                    const std::string command = pending.substr(0, end);
-                    pending.erase(0, end + 2);
-                    open = command.rfind("QUIT", 0) != 0;
-                    Send(connection, open ? m_reply : "221 bye\r\n");
-                }
-            }
-            ::close(connection);
-        }
-    }
-
-    std::string m_reply;
-    std::uint16_t m_port = 0;
-    int m_listener = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 TEST_F(MailNotice, AServersReplyWithEscapesAndNulIsLoggedWithItsControlCharactersShown)
 {
     ASSERT_TRUE(WriteMonitorProfileInt(kMailPrefsSection, "SmtpReplyTimeout", 5));
     // Clears the screen and sets the terminal's title, with a NUL and a bell inside.
     const std::string hostile("550 5.7.1 \x1b[2J\x1b]0;owned\x07 refused\0 here\r\n", 40);
-    ScriptedSmtpPeer peer(hostile);
+    loopback::ScriptedSmtpPeer peer(hostile);
     m_event.m_strSmtpServer = peer.server();
     EXPECT_FALSE(SendSmtpMail(m_event, "only@example.test", "text"));
     const std::string log = eventLog();

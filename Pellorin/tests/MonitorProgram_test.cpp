@@ -13,6 +13,7 @@
 #include "MonitorSettings.h"
 #include "NginxPeer.h"
 #include "Patience.h"
+#include "ScriptedSmtpPeer.h"
 #include "SmtpSink.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
@@ -455,6 +456,35 @@ TEST_F(MonitorProgram, AStoreThatCannotBeReadIsSaidAndLeftAsItIsAndTheMonitorEnd
     }
     fs::remove_all(store);
     testsupport::writeFile(store, original);
+}
+
+TEST_F(MonitorProgram, AMailServersHostileReplyReachesTheTerminalWithItsControlCharactersShown)
+{
+    // Clears the screen and sets the terminal's title, with a NUL and a bell inside.
+    loopback::ScriptedSmtpPeer peer(std::string("550 5.7.1 \x1b[2J\x1b]0;owned\x07 refused\0 here\r\n", 40));
+    g_eventList.push_back(std::make_unique<CScheduleInfo>());
+    CScheduleInfo& event = *g_eventList.back();
+    event.m_strName = "notify";
+    event.m_nEventType = kEventLaunch;
+    event.m_launch.m_strProgramPath = "/bin/true";
+    event.m_nScheduleKind = kScheduleOnce;
+    event.m_tStart = SoonAfterStart();
+    event.m_nMailRule = 3;
+    event.m_bUseSmtp = 1;
+    event.m_strSmtpServer = peer.server();
+    event.m_strFromAddress = "monitor@example.test";
+    event.m_strRecipients = "webmaster@example.test";
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+
+    MonitorRun monitor({"-nogui"}, m_dir / "out");
+    const std::string output = monitor.AwaitOutput("refused");
+    EXPECT_NE(output.find("was not sent: "), std::string::npos) << output;
+    EXPECT_NE(output.find("550 5.7.1 %1B[2J%1B]0;owned%07 refused%00 here"), std::string::npos) << output;
+    for (const char control : {'\x1b', '\x07', '\0'})
+        EXPECT_EQ(output.find(control), std::string::npos) << static_cast<int>(control);
+    monitor.Stop();
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.Output();
 }
 
 TEST(MonitorCommandLine, SwitchesWithDashOrSlashInAnyCase)
