@@ -145,7 +145,10 @@ public:
 
 private:
     struct NoCase {
-        bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+        bool operator()(const std::string& a, const std::string& b) const
+        {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        }
     };
     const RegFileValue* Find(const std::string& name) const
     {

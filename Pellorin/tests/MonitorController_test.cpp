@@ -222,7 +222,8 @@ TEST_F(MonitorSchedule, TenThousandEventsDueWithinAMinuteRunInTurnThoughEachStar
     eventtest::Zone zone("UTC");
     constexpr std::size_t kEvents = 10000;
     for (std::size_t i = 0; i < kEvents; ++i) {
-        CScheduleInfo* event = addEvent({"daily " + std::to_string(i), kScheduleInterval, "2026-05-01 00:00 +0000", 1, 2});
+        CScheduleInfo* event =
+            addEvent({"daily " + std::to_string(i), kScheduleInterval, "2026-05-01 00:00 +0000", 1, 2});
         event->m_tStart += static_cast<std::int64_t>(i % 60);
     }
     std::size_t started = 0;

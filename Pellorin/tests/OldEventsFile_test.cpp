@@ -229,7 +229,8 @@ protected:
 TEST_F(OldEventsFileOverSettings, DeletionsAndKeysOutsideTheOlderEventsKeyAreRefusedByLineAndChangeNothing)
 {
     const std::string head = "REGEDIT4\r\n\r\n";
-    const std::string task = "\"Task0000\"=" + RegQuoted(OldEventText(0x41, kEventCheckServer, "old", "http://old.example/", "")) + "\r\n";
+    const std::string task =
+        "\"Task0000\"=" + RegQuoted(OldEventText(0x41, kEventCheckServer, "old", "http://old.example/", "")) + "\r\n";
     const struct {
         const char* what;
         std::string text;
