@@ -52,17 +52,6 @@ void TraceFailure(const char* call, HRESULT status)
     RuntimeTrace(crGeneral1, "%s failed:\n%s\n", call, HResultText(status).c_str());
 }
 
-// The site settings of a block; an event whose block holds none scans its site address.
-CStartupParms SettingsOf(const CEventSite& block, const std::string& site)
-{
-    CStartupParms parameters;
-    if (block.LoadSettings(parameters) != BlockLoad::Loaded && parameters.m_sStartURI.empty()) {
-        parameters.m_sStartURI = site;
-        parameters.DeriveHomePageType();
-    }
-    return parameters;
-}
-
 }  // namespace
 
 // ---- CEngineTask ----
@@ -181,6 +170,20 @@ void CEngineTask::SetStartupParams(int side, const CStartupParms& parameters)
         m_sides[side].engine->call([&](CCrandleProxy& e) { return e.SetStartupParams(UTL::ObjectToBytes(copy)); });
     if (FAILED(status))
         TraceFailure("SetStartupParams", status);
+}
+
+CStartupParms CEngineTask::SettingsOf(const CEventSite& block, const std::string& site) const
+{
+    CStartupParms parameters;
+    const BlockLoad loaded = block.LoadSettings(parameters);
+    if (loaded == BlockLoad::Loaded)
+        return parameters;
+    if (loaded == BlockLoad::Refused)
+        LogLine("The scan settings of " + site + " could not be read; the site is scanned with the default settings");
+    // The defaults with the event's own address (the defaults' address is a bare "http://").
+    parameters.m_sStartURI = site;
+    parameters.DeriveHomePageType();
+    return parameters;
 }
 
 void CEngineTask::LogLine(const std::string& text) const

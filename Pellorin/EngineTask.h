@@ -27,6 +27,7 @@
 #include <string>
 
 class CCrandleClient;
+class CEventSite;
 class CEngineBus;
 class CStartupParms;
 class CSubscriberHost;
@@ -82,6 +83,10 @@ protected:
     bool LoadSiteMap(int side, const std::string& path);
     // Hands the side's engine the parameters as its archive; a refusal is traced only.
     void SetStartupParams(int side, const CStartupParms& parameters);
+    // The scan settings of a side's block; without settings loaded from it (none stored, as
+    // for imported events, or a block that does not read, which is logged) the defaults with
+    // the side's site address.
+    CStartupParms SettingsOf(const CEventSite& block, const std::string& site) const;
     void LogLine(const std::string& text) const;
 
     // Completion (ScanCompletion.cpp).

@@ -3,6 +3,7 @@
 #include "DateMacros.h"
 #include "EventLog.h"
 #include "MonitorSettings.h"
+#include "ShownText.h"
 #include "VarloRunTime.h"
 #include "mail/SmtpMail.h"
 
@@ -95,13 +96,16 @@ std::vector<std::string> recipientsOf(std::string list)
     return addresses;
 }
 
+// The reason may carry the mail server's reply: its control characters are shown escaped, so
+// that it drives neither the terminal that shows the event log nor the log's lines.
 void logUndelivered(const CScheduleInfo& event, const std::string& to, const std::string& reason)
 {
-    RuntimeTrace(crGeneral1, "Notice to %s not sent: %s\n", to.c_str(), reason.c_str());
+    const std::string shown = ShownText(reason);
+    RuntimeTrace(crGeneral1, "Notice to %s not sent: %s\n", to.c_str(), shown.c_str());
     AppendEventLog(event.m_dwEventId,
                    JoinEventLogFields({FormatEventTime(std::time(nullptr)),
-                                       "The notice to " + to + " was not sent: " + reason, event.GetTypeName(),
-                                       event.m_strName}));
+                                       "The notice to " + ShownText(to) + " was not sent: " + shown,
+                                       event.GetTypeName(), event.m_strName}));
 }
 
 }  // namespace

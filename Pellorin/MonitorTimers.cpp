@@ -39,11 +39,18 @@ CMonitorTimers::CMonitorTimers(const MonitorClock& clock, CActiveTaskArray& task
 void CMonitorTimers::ScheduleNextEvent()
 {
     RuntimeTrace(crGeneral1, "ScheduleNextEvent()\n");
+    const std::optional<std::int64_t> previous = m_due;
+    const std::uint32_t previousId = m_dueEventId;
     m_due.reset();
     std::uint32_t id = 0;
-    const std::int64_t next = FindNextDueEvent(m_clock.Now(), &id);
+    const std::int64_t now = m_clock.Now();
+    const std::int64_t next = FindNextDueEvent(now, &id);
     if (next == 0)
         return;
+    // The same due event armed again (after a task ended, say) keeps the moment it was first
+    // armed, so that a late wake-up for it still counts as late.
+    if (previous != next || previousId != id)
+        m_armedAt = now;
     m_due = next;
     m_dueEventId = id;
 }
@@ -52,6 +59,10 @@ bool CMonitorTimers::SkipOffTime(CScheduleInfo& event, std::int64_t now)
 {
     const std::int64_t due = event.m_tNextRun;
     const std::int64_t late = now - due;
+    // A wake-up is late by the time since the event's time, or, when the controller came to
+    // the event only after its time (earlier due events kept it busy), since it came to it:
+    // events that queue behind others run in turn.
+    const std::int64_t waited = now - std::max(due, m_armedAt);
     if (late < 0) {
         // Not yet due (the clock was set back since the timer was armed): the timer waits for
         // the time again, so the event never starts before it and never twice for it.
@@ -60,7 +71,7 @@ bool CMonitorTimers::SkipOffTime(CScheduleInfo& event, std::int64_t now)
         ScheduleNextEvent();
         return true;
     }
-    if (late <= kDueTolerance)
+    if (waited <= kDueTolerance)
         return false;
     if (event.m_nScheduleKind == kScheduleOnce) {
         // Its only time has passed: it runs now rather than never.

@@ -9,7 +9,8 @@
 // suspension, a clock set forward, a loaded machine) starts nothing and schedules the event's
 // next regular time, with a line in the event log; an event that runs once is started on
 // such a late wake-up all the same, since it has no later time. A wake-up before the time (the
-// clock set back) waits for the time.
+// clock set back) waits for the time. Events whose times pass while earlier due events are
+// being started run in turn: their wait counts from the moment the controller comes to them.
 
 #include "MonitorClock.h"
 #include "ScheduleInfo.h"
@@ -80,6 +81,8 @@ private:
     std::function<void()> m_tickObserver;
     std::optional<std::int64_t> m_due;
     std::uint32_t m_dueEventId = 0;
+    // When the due time was armed for the due event.
+    std::int64_t m_armedAt = 0;
     bool m_windowVisible = false;
     MonitorStatus m_status;
     int m_trayFrame = 0;

@@ -109,19 +109,26 @@ std::uint16_t closedPort()
     return ntohs(address.sin_port);
 }
 
-SilentPeer::SilentPeer() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+int listenOnLoopback(std::uint16_t& port, const char* who, int backlog)
 {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_fd, 64) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (m_fd >= 0)
-            close(m_fd);
-        throw std::runtime_error("the silent peer cannot listen");
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, backlog) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        throw std::runtime_error(std::string(who) + " cannot listen");
     }
-    m_port = ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+SilentPeer::SilentPeer()
+{
+    m_fd = listenOnLoopback(m_port, "the silent peer");
 }
 
 SilentPeer::~SilentPeer()

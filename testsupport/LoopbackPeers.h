@@ -35,6 +35,10 @@ std::uint16_t startPortReportingServer(const std::vector<std::string>& argv, con
 // A port on 127.0.0.1 that nothing listens on.
 std::uint16_t closedPort();
 
+// A socket listening on a free port of 127.0.0.1 (the port in port), for a peer of a test's
+// own; throws, naming who, when there is none.
+int listenOnLoopback(std::uint16_t& port, const char* who, int backlog = 64);
+
 std::string base64(const std::string& text);
 
 // A certificate authority made for the test, a server certificate it signed for the name

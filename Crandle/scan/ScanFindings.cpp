@@ -64,44 +64,16 @@ std::string reasonWithoutFetch(const CElement& element, bool internetSite)
     return uri->kind == kUriKindFile ? "file not found" : "not found";
 }
 
-// A text of the site (an address, a file name, a reason) as the report shows it: a control
-// character (an escape sequence, a line break) is written as "%XX", so that it can neither
-// drive the terminal nor break the report's lines.
+// A text of the site (an address, a file name, a reason), shown as ShownText has it.
 struct Shown {
     std::string_view text;
 };
 
 void append(std::string& out, std::string_view text) { out.append(text); }
 
-void append(std::string& out, Shown shown)
-{
-    const std::string_view text = shown.text;
-    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-    if (std::none_of(text.begin(), text.end(), control)) {
-        out.append(text);
-        return;
-    }
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (control(byte)) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-}
+void append(std::string& out, Shown shown) { AppendShownText(out, shown.text); }
 
 }  // namespace
-
-std::string ShownText(std::string_view text)
-{
-    std::string shown;
-    append(shown, Shown {text});
-    return shown;
-}
 
 std::string StatusAndReasonText(int status, const std::string& reason)
 {

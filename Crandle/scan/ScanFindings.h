@@ -6,6 +6,8 @@
 // is sorted. Addresses are views of the URL texts in the graph the findings were read
 // from: they are valid while that graph lives and its nodes keep their addresses.
 
+#include "ShownText.h"
+
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -67,10 +69,6 @@ struct ScanFindings {
         long externals = -1;
     } counts;
 };
-
-// A text of the site as every text output shows it: control characters (escape sequences,
-// line breaks) written as "%XX".
-std::string ShownText(std::string_view text);
 
 // "[404] not found", "[404]" or "time-out: ...": the status of the answer, if any, and why.
 std::string StatusAndReasonText(int status, const std::string& reason);

@@ -157,11 +157,27 @@ void ReadWindowMessages(platform::ipc::DatagramReceiver& window, platform::ipc::
     }
 }
 
+// Loads the stored events and tells what it skipped; false, said, when the store cannot be
+// read: the monitor then stops before anything could save a list in its place.
+bool LoadStoredEvents(std::size_t& loaded)
+{
+    EventStoreLoad load;
+    loaded = LoadTasks(&load);
+    for (const std::string& skipped : load.skipped)
+        std::cerr << "varlo-monitor: " << skipped << "\n";
+    if (load.failure.empty())
+        return true;
+    std::cerr << "varlo-monitor: " << load.failure << "; the store is left as it is\n";
+    return false;
+}
+
 // -importold:FILE: the older product's events from a registry export, appended to the
 // stored events.
 int ImportOldEventsOnce(const std::string& file)
 {
-    LoadTasks();
+    std::size_t loaded = 0;
+    if (!LoadStoredEvents(loaded))
+        return kFailureExitCode;
     std::string problem;
     const std::optional<std::size_t> count = ImportOldEventsFile(file, problem);
     if (!count) {
@@ -192,6 +208,11 @@ int Run(const MonitorCommandLine& line)
         return HandToRunningMonitor(line);
     if (line.importOld)
         return ImportOldEventsOnce(*line.importOld);
+    // The mail defaults first: events whose texts lack them take them.
+    MonitorPreferences preferences = MonitorPreferences::Read();
+    std::size_t loaded = 0;
+    if (!LoadStoredEvents(loaded))
+        return kFailureExitCode;
     const bool withWindow = !line.noGui && !line.runEvent;
     if (withWindow) {
         std::string why;
@@ -223,7 +244,6 @@ int Run(const MonitorCommandLine& line)
                      "message bus of this run\n";
     }
 
-    MonitorPreferences preferences = MonitorPreferences::Read();
     SystemClock clock;
     CActiveTaskArray& tasks = g_activeTasks;
     // Declared before the controller, so it outlives every task that uses it.
@@ -254,7 +274,6 @@ int Run(const MonitorCommandLine& line)
     });
     const bool started = controller.Start(
         [&] {
-            const std::size_t loaded = LoadTasks();
             if (line.runEvent) {
                 std::size_t index = 0;
                 for (const auto& event : g_eventList) {

@@ -485,3 +485,38 @@ TEST_F(EngineRuns, AnEngineThatHoldsNoScanEndsTheRunAsNotCompletedWithinTheLimit
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineRuns, AnAnalysisWithoutSettingsThatReadScansTheEventsOwnSite)
+{
+    SiteOnNginx site(6);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> block;
+        bool logged;
+    } cases[] = {
+        {"no settings block, as an imported event has", {}, false},
+        {"a block with another header", {'X', 'Y', 'Z', 'W', 8, 0, 0, 0, 1, 2, 3}, true},
+        {"a block whose settings break off", {'V', 'T', 'S', 'F', 8, 0, 0, 0, 0xFF, 0xFF, 0xFF}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScheduleInfo* analysis = Add([&](CScheduleInfo& event) {
+            event.m_strName = c.what;
+            event.m_nEventType = kEventAnalyzeSite;
+            event.m_strSite = site.peer.url("/index.html");
+            event.m_siteSettings.m_data = c.block;
+        });
+        ASSERT_TRUE(m_controller->Call([&] { return m_controller->Commands().StartNow(g_eventList.size() - 1).done; }));
+        ASSERT_TRUE(AwaitEnd(analysis));
+        // The fixture site has broken links: it was scanned.
+        EXPECT_EQ(Result(analysis), kResultWarning) << Log();
+        const std::string line = "could not be read; the site is scanned with the default settings,Analyze site," +
+                                 std::string(c.what) + "\n";
+        EXPECT_EQ(Log().find(line) != std::string::npos, c.logged) << Log();
+        m_controller->Call([&] { m_controller->Commands().DeleteEvent(g_eventList.size() - 1); });
+    }
+}
+
+}  // namespace

@@ -303,3 +303,54 @@ TEST_F(EventStoreTest, AnExistingSiteSectionIsLeftAsItIs)
     known.LoadFromRegistry(section);
     EXPECT_EQ(known.m_nThreads, 9);
 }
+
+TEST_F(EventStoreTest, AnEventValueOfAnotherTypeIsSkippedWithALineAndKeptByTheNextSave)
+{
+    const struct {
+        const char* what;
+        platform::registry::ValueType type;
+        std::vector<std::uint8_t> data;
+        const char* named;
+    } cases[] = {
+        {"a number", platform::registry::ValueType::Dword, {7, 0, 0, 0}, "is a number"},
+        {"bytes", platform::registry::ValueType::Binary, {'T', 'a', 's', 'k'}, "is bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A save keeps what the case before left that is not a text: begin afresh.
+        CleanTasks();
+        g_eventList.clear();
+        addEvent("first", kEventAnalyzeSite, kBlockA);
+        addEvent("second", kEventCheckServer);
+        addEvent("third", kEventCompareSites, kBlockA, kBlockB);
+        ASSERT_TRUE(SaveTasks());
+        {
+            std::unique_ptr<Key> key;
+            ASSERT_EQ(Key::open(Root::CurrentUser, kEventsKey, Access::ReadWrite, key), Status::Ok);
+            ASSERT_EQ(key->setValue("Task0001", c.type, c.data.data(), c.data.size()), Status::Ok);
+            ASSERT_EQ(key->writeBinary("Task0001-0", kBlockB.data(), kBlockB.size()), Status::Ok);
+        }
+        g_eventList.clear();
+        EventStoreLoad load;
+        EXPECT_EQ(LoadTasks(&load), 2u);
+        EXPECT_EQ(listedNames(), (Names{"first", "third"}));
+        EXPECT_EQ(g_eventList.back()->m_siteSettings2.m_data, kBlockB);
+        EXPECT_TRUE(load.failure.empty()) << load.failure;
+        ASSERT_EQ(load.skipped.size(), 1u);
+        EXPECT_NE(load.skipped[0].find("Task0001 " + std::string(c.named)), std::string::npos) << load.skipped[0];
+
+        // The save writes the events, then the value it could not read with its block.
+        ASSERT_TRUE(SaveTasks());
+        EXPECT_EQ(storedValueNames(), (Names{"Text Form", "Task0000", "Task0000-0", "Task0001", "Task0001-0",
+                                             "Task0001-1", "Task0002", "Task0002-0"}));
+        std::unique_ptr<Key> key;
+        ASSERT_EQ(Key::open(Root::CurrentUser, kEventsKey, Access::Read, key), Status::Ok);
+        platform::registry::Value kept;
+        ASSERT_EQ(key->queryValue("Task0002", kept), Status::Ok);
+        EXPECT_EQ(kept.type, c.type);
+        EXPECT_EQ(kept.data, c.data);
+        ASSERT_EQ(key->queryValue("Task0002-0", kept), Status::Ok);
+        EXPECT_EQ(kept.data, kBlockB);
+        EXPECT_EQ(reloadedNames(), (Names{"first", "third"}));
+    }
+}

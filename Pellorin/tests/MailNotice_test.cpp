@@ -3,6 +3,7 @@
 #include "MailNotice.h"
 #include "MonitorSettings.h"
 #include "ScheduleInfo.h"
+#include "ScriptedSmtpPeer.h"
 #include "SmtpSink.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,21 @@ TEST_F(MailNotice, UndeliveredNoticesLeaveLinesWithTheReason)
         EXPECT_NE(eventLog().find("00000053,"), std::string::npos) << eventLog();
         EXPECT_TRUE(sink.messages().empty());
     }
+}
+
+TEST_F(MailNotice, AServersReplyWithEscapesAndNulIsLoggedWithItsControlCharactersShown)
+{
+    ASSERT_TRUE(WriteMonitorProfileInt(kMailPrefsSection, "SmtpReplyTimeout", 5));
+    // Clears the screen and sets the terminal's title, with a NUL and a bell inside.
+    const std::string hostile("550 5.7.1 \x1b[2J\x1b]0;owned\x07 refused\0 here\r\n", 40);
+    loopback::ScriptedSmtpPeer peer(hostile);
+    m_event.m_strSmtpServer = peer.server();
+    EXPECT_FALSE(SendSmtpMail(m_event, "only@example.test", "text"));
+    const std::string log = eventLog();
+    EXPECT_NE(log.find("The notice to only@example.test was not sent: "), std::string::npos) << log;
+    EXPECT_NE(log.find("550 5.7.1 %1B[2J%1B]0;owned%07 refused%00 here"), std::string::npos) << log;
+    for (const char control : {'\x1b', '\x07', '\0'})
+        EXPECT_EQ(log.find(control), std::string::npos) << static_cast<int>(control);
 }
 
 TEST_F(MailNotice, WithoutSmtpTheLocalMailProgramGetsOneMessageForAll)

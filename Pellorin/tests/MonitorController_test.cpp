@@ -217,6 +217,39 @@ TEST_F(MonitorSchedule, DueEventsRunAtTheirTimesAndOffTimeWakeUpsAreLogged)
     }
 }
 
+TEST_F(MonitorSchedule, TenThousandEventsDueWithinAMinuteRunInTurnThoughEachStartTakesASecond)
+{
+    eventtest::Zone zone("UTC");
+    constexpr std::size_t kEvents = 10000;
+    for (std::size_t i = 0; i < kEvents; ++i) {
+        CScheduleInfo* event =
+            addEvent({"daily " + std::to_string(i), kScheduleInterval, "2026-05-01 00:00 +0000", 1, 2});
+        event->m_tStart += static_cast<std::int64_t>(i % 60);
+    }
+    std::size_t started = 0;
+    CMonitorTimers timers(m_clock, *m_tasks);
+    // Each start keeps the controller busy for a second.
+    timers.SetActivation([&](CScheduleInfo*) {
+        ++started;
+        ++m_clock.now;
+    });
+    m_clock.now = At("2026-05-01 00:00 +0000") - 600;
+    timers.ScheduleNextEvent();
+    // The controller never sleeps past a due time: each time it comes to the next due event.
+    const std::int64_t until = At("2026-05-01 12:00 +0000");
+    while (timers.DueTime() && *timers.DueTime() <= until) {
+        m_clock.now = std::max(m_clock.now, *timers.DueTime());
+        timers.OnDueTimer();
+    }
+    EXPECT_EQ(started, kEvents);
+    EventLogStream log = OpenEventLog(EventLogMode::Read);
+    std::string text;
+    std::size_t skipped = 0;
+    for (std::int64_t line; log && (line = ReadEventLogLine(log.get(), text, true)) != kEventLogEnd;)
+        skipped += text.find(",Skipped: ") != std::string::npos;
+    EXPECT_EQ(skipped, 0u);
+}
+
 TEST_F(MonitorSchedule, AnOccurrenceIsSkippedWhileThePreviousRunGoesOnAndTheNextIsScheduled)
 {
     eventtest::Zone zone("UTC");

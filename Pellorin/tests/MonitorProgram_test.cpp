@@ -13,16 +13,20 @@
 #include "MonitorSettings.h"
 #include "NginxPeer.h"
 #include "Patience.h"
+#include "ScriptedSmtpPeer.h"
 #include "SmtpSink.h"
 #include "StartupParms.h"
 #include "TestEnvironment.h"
 #include "ipc/LocalNames.h"
 #include "process/ChildProgram.h"
+#include "registry/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -365,6 +369,122 @@ TEST_F(MonitorProgram, OfTwoStartsAtOnceOneRunsTheScheduleAndTheOtherHandsItsReq
     EXPECT_EQ(third.Wait(), 2);
     running.Stop();
     EXPECT_EQ(running.Wait(), 0);
+}
+
+TEST_F(MonitorProgram, AStoredEventOfAnotherTypeIsSkippedWithALineAndKeptThroughARunAndSigterm)
+{
+    for (const char* name : {"first", "second", "third"}) {
+        g_eventList.push_back(std::make_unique<CScheduleInfo>());
+        g_eventList.back()->m_strName = name;
+        g_eventList.back()->m_nEventType = kEventLaunch;
+        g_eventList.back()->m_launch.m_strProgramPath = "/bin/true";
+    }
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+    const std::vector<std::uint8_t> bytes{'n', 'o', 't', 0, 'a', ' ', 't', 'e', 'x', 't'};
+    {
+        using namespace platform::registry;
+        std::unique_ptr<Key> key;
+        ASSERT_EQ(Key::open(Root::CurrentUser, kEventsKey, Access::ReadWrite, key), Status::Ok);
+        ASSERT_EQ(key->writeBinary("Task0001", bytes.data(), bytes.size()), Status::Ok);
+    }
+
+    MonitorRun monitor({"-nogui"}, m_dir / "out");
+    const std::string output = monitor.AwaitOutput(" Monitoring ");
+    EXPECT_NE(output.find(" Monitoring 2 event(s)"), std::string::npos) << output;
+    EXPECT_NE(output.find("the stored event Task0001 is bytes, not an event's text: skipped, and kept in the store"),
+              std::string::npos)
+        << output;
+    monitor.Stop();
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.Output();
+
+    // The list was saved at the end: both events, then the value that is not a text.
+    ASSERT_NE(Stored("third"), nullptr);
+    EXPECT_EQ(g_eventList.size(), 2u);
+    using namespace platform::registry;
+    std::unique_ptr<Key> key;
+    ASSERT_EQ(Key::open(Root::CurrentUser, kEventsKey, Access::Read, key), Status::Ok);
+    std::vector<std::uint8_t> kept;
+    EXPECT_EQ(key->readBinary("Task0002", kept), Status::Ok);
+    EXPECT_EQ(kept, bytes);
+}
+
+TEST_F(MonitorProgram, AStoreThatCannotBeReadIsSaidAndLeftAsItIsAndTheMonitorEndsWith2)
+{
+    for (const char* name : {"first", "second"}) {
+        g_eventList.push_back(std::make_unique<CScheduleInfo>());
+        g_eventList.back()->m_strName = name;
+    }
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+    ASSERT_TRUE(WriteMonitorProfileString(kMailPrefsSection, "SMTPServer", "mail.example.test"));
+    ASSERT_TRUE(platform::registry::writeBackStores());
+    const fs::path store = platform::registry::storeFile(platform::registry::Root::CurrentUser);
+    const std::string original = testsupport::readFile(store);
+    ASSERT_GT(original.size(), 4096u);
+
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::function<bool()> unchanged;
+    } cases[] = {
+        {"zeroed", [&] { testsupport::writeFile(store, std::string(original.size(), '\0')); },
+         [&] { return testsupport::readFile(store) == std::string(original.size(), '\0'); }},
+        {"truncated after its first page", [&] { testsupport::writeFile(store, original.substr(0, 4096)); },
+         [&] { return testsupport::readFile(store) == original.substr(0, 4096); }},
+        {"its header overwritten",
+         [&] { testsupport::writeFile(store, "overwritten here" + original.substr(16)); },
+         [&] { return testsupport::readFile(store) == "overwritten here" + original.substr(16); }},
+        {"a folder in its place", [&] { fs::create_directory(store); }, [&] { return fs::is_directory(store); }},
+        {"a FIFO in its place", [&] { ::mkfifo(store.c_str(), 0600); }, [&] { return fs::is_fifo(store); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(store);
+        c.damage();
+        MonitorRun monitor({"-nogui"}, m_dir / "out");
+        // Ended, or monitoring as if the store held nothing.
+        monitor.AwaitOutput(" Monitoring ");
+        if (monitor.Running())
+            monitor.Stop();
+        EXPECT_EQ(monitor.Wait(), 2) << monitor.Output();
+        EXPECT_NE(monitor.Output().find("varlo-monitor: the settings store " + store.string() + " cannot be read: "),
+                  std::string::npos)
+            << monitor.Output();
+        EXPECT_EQ(monitor.Output().find(" Monitoring "), std::string::npos) << monitor.Output();
+        EXPECT_TRUE(c.unchanged());
+    }
+    fs::remove_all(store);
+    testsupport::writeFile(store, original);
+}
+
+TEST_F(MonitorProgram, AMailServersHostileReplyReachesTheTerminalWithItsControlCharactersShown)
+{
+    // Clears the screen and sets the terminal's title, with a NUL and a bell inside.
+    loopback::ScriptedSmtpPeer peer(std::string("550 5.7.1 \x1b[2J\x1b]0;owned\x07 refused\0 here\r\n", 40));
+    g_eventList.push_back(std::make_unique<CScheduleInfo>());
+    CScheduleInfo& event = *g_eventList.back();
+    event.m_strName = "notify";
+    event.m_nEventType = kEventLaunch;
+    event.m_launch.m_strProgramPath = "/bin/true";
+    event.m_nScheduleKind = kScheduleOnce;
+    event.m_tStart = SoonAfterStart();
+    event.m_nMailRule = 3;
+    event.m_bUseSmtp = 1;
+    event.m_strSmtpServer = peer.server();
+    event.m_strFromAddress = "monitor@example.test";
+    event.m_strRecipients = "webmaster@example.test";
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+
+    MonitorRun monitor({"-nogui"}, m_dir / "out");
+    const std::string output = monitor.AwaitOutput("refused");
+    EXPECT_NE(output.find("was not sent: "), std::string::npos) << output;
+    EXPECT_NE(output.find("550 5.7.1 %1B[2J%1B]0;owned%07 refused%00 here"), std::string::npos) << output;
+    for (const char control : {'\x1b', '\x07', '\0'})
+        EXPECT_EQ(output.find(control), std::string::npos) << static_cast<int>(control);
+    monitor.Stop();
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.Output();
 }
 
 TEST(MonitorCommandLine, SwitchesWithDashOrSlashInAnyCase)

@@ -5,6 +5,7 @@
 
 #include "EventFolders.h"
 #include "EventStore.h"
+#include "MonitorSettings.h"
 #include "OldEventBlock.h"
 #include "ProfileSection.h"
 #include "StartupParms.h"
@@ -62,10 +63,12 @@ std::string OldEventText(std::uint32_t id, int type, const std::string& name, co
     return text;
 }
 
+const std::string kOldEventsKeyLine = "[HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Scheduling Information]\r\n";
+
 // A registry export of the older product's key with an analysis and a comparison.
 std::string OldEventsExport(const std::string& header)
 {
-    const std::string key = "[HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Scheduling Information]\r\n";
+    const std::string& key = kOldEventsKeyLine;
     return header + "\r\n\r\n" + key +
            "\"Task0000\"=" + RegQuoted(OldEventText(0x41, kEventAnalyzeSite, "Old \"home\" scan", "http://old.example/", "")) +
            "\r\n\"Task0000-0\"=" + RegHex(eventtest::oldBlock(4)) +
@@ -180,6 +183,114 @@ TEST_F(OldEventsFile, AMalformedFileIsRefusedWithItsLineAndChangesNothing)
     EXPECT_EQ(Key::open(Root::CurrentUser, kOldEventsKey, Access::Read, key), Status::NotFound);
     EXPECT_EQ(Key::open(Root::CurrentUser, kEventsKey, Access::Read, key), Status::NotFound);
     EXPECT_EQ(LoadTasks(), 0u);
+}
+
+// What the user has before an import: a desktop setting, the mail preferences and an event.
+class OldEventsFileOverSettings : public OldEventsFile {
+protected:
+    void SetUp() override
+    {
+        OldEventsFile::SetUp();
+        std::unique_ptr<platform::registry::Key> key;
+        ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::CurrentUser, kDesktopSettings,
+                                                  platform::registry::Access::ReadWrite, key),
+                  platform::registry::Status::Ok);
+        ASSERT_EQ(key->writeString("Kept", "desktop"), platform::registry::Status::Ok);
+        ASSERT_TRUE(WriteMonitorProfileString(kMailPrefsSection, "SMTPServer", "mail.example.test"));
+        g_eventList.push_back(std::make_unique<CScheduleInfo>());
+        g_eventList.back()->m_strName = "mine";
+        ASSERT_TRUE(SaveTasks());
+        g_eventList.clear();
+    }
+    void ExpectSettingsKept()
+    {
+        std::unique_ptr<platform::registry::Key> key;
+        std::string text;
+        ASSERT_EQ(platform::registry::Key::open(platform::registry::Root::CurrentUser, kDesktopSettings,
+                                                platform::registry::Access::Read, key),
+                  platform::registry::Status::Ok);
+        EXPECT_EQ(key->readString("Kept", text), platform::registry::Status::Ok);
+        EXPECT_EQ(text, "desktop");
+        EXPECT_EQ(MonitorProfileString(kMailPrefsSection, "SMTPServer", ""), "mail.example.test");
+    }
+    std::vector<std::string> StoredNames()
+    {
+        g_eventList.clear();
+        LoadTasks();
+        std::vector<std::string> names;
+        for (const auto& event : g_eventList)
+            names.push_back(event->m_strName);
+        return names;
+    }
+
+    static constexpr const char* kDesktopSettings = "Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings";
+};
+
+TEST_F(OldEventsFileOverSettings, DeletionsAndKeysOutsideTheOlderEventsKeyAreRefusedByLineAndChangeNothing)
+{
+    const std::string head = "REGEDIT4\r\n\r\n";
+    const std::string task =
+        "\"Task0000\"=" + RegQuoted(OldEventText(0x41, kEventCheckServer, "old", "http://old.example/", "")) + "\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"the maker's whole key deleted", head + "[-HKEY_CURRENT_USER\\Software\\Varlo Software Inc.]\r\n",
+         "line 3: the key deletion"},
+        {"the older events' key deleted after its events",
+         head + kOldEventsKeyLine + task + "[-HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Scheduling Information]\r\n",
+         "line 5: the key deletion"},
+        {"an event value deleted", head + kOldEventsKeyLine + task + "\"Task0001\"=-\r\n", "line 5: the value deletion"},
+        {"the desktop's settings changed",
+         head + kOldEventsKeyLine + task + "[HKEY_CURRENT_USER\\Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings]\r\n\"Kept\"=\"changed\"\r\n",
+         "line 5: the key \"HKEY_CURRENT_USER\\Software\\Varlo Software Inc.\\VARLO Tessarine\\6.0\\Settings\" is outside"},
+        {"the monitor's new events written directly",
+         head + "[HKEY_CURRENT_USER\\Software\\Varlo Software Inc.\\VARLO Pellorin\\6.0\\Scheduling Information]\r\n" + task,
+         "line 3: the key"},
+        {"another key of the older product", head + "[HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Settings]\r\n\"x\"=\"y\"\r\n",
+         "line 3: the key"},
+        {"a key below the older events' key",
+         head + kOldEventsKeyLine + task + "[HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Scheduling Information\\More]\r\n",
+         "line 5: the key \"HKEY_CURRENT_USER\\Software\\VARLO\\VARLO Pellorin\\Scheduling Information\\More\" is not"},
+        {"an event that is a number", head + kOldEventsKeyLine + "\"Task0000\"=dword:00000001\r\n",
+         "line 4: the event Task0000 is not a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = m_env.root() / "hostile.reg";
+        testsupport::writeFile(file, c.text);
+        std::string output;
+        EXPECT_EQ(RunImport(file, output), 2) << output;
+        EXPECT_NE(output.find("was not taken: " + c.problem), std::string::npos) << output;
+        EXPECT_EQ(output.find("Took over"), std::string::npos) << output;
+        ExpectSettingsKept();
+        EXPECT_EQ(StoredNames(), std::vector<std::string>{"mine"});
+        std::unique_ptr<platform::registry::Key> key;
+        EXPECT_EQ(platform::registry::Key::open(platform::registry::Root::CurrentUser, kOldEventsKey,
+                                                platform::registry::Access::Read, key),
+                  platform::registry::Status::NotFound);
+    }
+}
+
+TEST_F(OldEventsFileOverSettings, EachImportAddsTheEventsOfItsFileToTheStoredOnes)
+{
+    const fs::path first = m_env.root() / "first.reg";
+    testsupport::writeFile(first, OldEventsExport("REGEDIT4"));
+    std::string output;
+    EXPECT_EQ(RunImport(first, output), 0) << output;
+    EXPECT_NE(output.find("Took over 2 event(s)"), std::string::npos) << output;
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"mine", "Old \"home\" scan", "Old compare"}));
+
+    // A second file of one event adds that event only.
+    const fs::path second = m_env.root() / "second.reg";
+    testsupport::writeFile(second, "REGEDIT4\r\n\r\n" + kOldEventsKeyLine + "\"Task0000\"=" +
+                                       RegQuoted(OldEventText(0x43, kEventCheckServer, "later", "http://later.example/", "")) +
+                                       "\r\n");
+    EXPECT_EQ(RunImport(second, output), 0) << output;
+    EXPECT_NE(output.find("Took over 1 event(s)"), std::string::npos) << output;
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"mine", "Old \"home\" scan", "Old compare", "later"}));
+    ExpectSettingsKept();
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ public:
         RegFileKey key;
         key.line = m_line;
         if (!name.empty() && name[0] == '-') {
+            if (!m_rules.deletions)
+                return Fail("the key deletion \"" + line + "\" is not taken", problem);
             key.remove = true;
             name.erase(0, 1);
         }
@@ -133,6 +135,8 @@ public:
         const std::string data = Trimmed(std::string_view(line).substr(at + 1));
         if (!Data(data, value, problem))
             return false;
+        if (value.remove && !m_rules.deletions)
+            return Fail("the value deletion \"" + line + "\" is not taken", problem);
         if (value.data.size() > m_rules.maxValueSize)
             return Fail("the value is larger than " + std::to_string(m_rules.maxValueSize) + " bytes", problem);
         keys.back().values.push_back(std::move(value));
@@ -350,7 +354,8 @@ bool ParseRegFile(const std::vector<std::uint8_t>& bytes, const RegFileRules& ru
     return true;
 }
 
-bool ImportRegFile(const std::string& path, const RegFileRules& rules, std::string& problem, std::size_t* writtenValues)
+bool ReadRegFile(const std::string& path, const RegFileRules& rules, std::vector<RegFileKey>& keys,
+                 std::string& problem)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -364,8 +369,13 @@ bool ImportRegFile(const std::string& path, const RegFileRules& rules, std::stri
         if (bytes.size() > rules.maxFileSize)
             break;
     }
+    return ParseRegFile(bytes, rules, keys, problem);
+}
+
+bool ImportRegFile(const std::string& path, const RegFileRules& rules, std::string& problem, std::size_t* writtenValues)
+{
     std::vector<RegFileKey> keys;
-    if (!ParseRegFile(bytes, rules, keys, problem))
+    if (!ReadRegFile(path, rules, keys, problem))
         return false;
 
     WriteScope scope(Root::CurrentUser);

@@ -14,9 +14,9 @@
 // A line that ends with a backslash goes on in the next one; ';' begins a comment line.
 //
 // An import checks the whole file before it writes anything: a malformed line, a root other
-// than the current user's, a key outside the allowed ones or a value over the size limit
-// refuses the file with the line's number, and the store stays as it was. The writes then
-// land in one transaction.
+// than the current user's, a key outside the allowed ones, a deletion the rules do not allow
+// or a value over the size limit refuses the file with the line's number, and the store stays
+// as it was. The writes then land in one transaction.
 
 #include "Registry.h"
 
@@ -32,6 +32,8 @@ struct RegFileRules {
     std::vector<std::string> allowedKeys;
     std::size_t maxValueSize = 1024 * 1024;
     std::size_t maxFileSize = 64 * 1024 * 1024;
+    // Whether the file may delete keys ("[-ROOT\path]") and values (NAME=-); refused unless set.
+    bool deletions = false;
 };
 
 struct RegFileValue {
@@ -52,6 +54,11 @@ struct RegFileKey {
 // Parses and checks the file's bytes; false with "line N: why" (or why, for the whole file).
 bool ParseRegFile(const std::vector<std::uint8_t>& bytes, const RegFileRules& rules, std::vector<RegFileKey>& keys,
                   std::string& problem);
+
+// Reads the file and parses it as ParseRegFile does; false with the reason when the file
+// cannot be read or is refused.
+bool ReadRegFile(const std::string& path, const RegFileRules& rules, std::vector<RegFileKey>& keys,
+                 std::string& problem);
 
 // Reads the file and writes its keys and values into the current user's store; false with
 // the reason (the store unchanged) when the file cannot be read, is refused or cannot be

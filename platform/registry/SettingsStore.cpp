@@ -5,8 +5,10 @@
 #include <sqlite3.h>
 
 #include <map>
-#include <unistd.h>
 #include <mutex>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::registry {
 namespace {
@@ -129,6 +131,10 @@ bool SettingsStore::writeBackAll()
 
 SettingsStore::SettingsStore(std::string file, bool readOnly) : m_file(std::move(file)), m_readOnly(readOnly)
 {
+    // A folder, a FIFO or a device in the store's place is no store: reading a FIFO would
+    // wait for a writer for ever.
+    if (struct stat info {}; ::stat(m_file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw std::runtime_error("cannot open " + m_file + ": not a regular file");
     if (readOnly && ::access(m_file.c_str(), F_OK) != 0)
         return;
     m_db = std::make_unique<SqliteDatabase>(m_file, readOnly);

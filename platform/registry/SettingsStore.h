@@ -24,7 +24,8 @@ public:
     // Checkpoints every store the process keeps open for writing (see writeBackStores).
     static bool writeBackAll();
 
-    // Opens the file (throws SqlError). A read-only store whose file does not exist, or
+    // Opens the file (throws SqlError, or std::runtime_error when something other than a
+    // regular file is in its place). A read-only store whose file does not exist, or
     // holds no keys yet, is empty.
     SettingsStore(std::string file, bool readOnly);
 

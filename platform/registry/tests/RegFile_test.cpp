@@ -12,7 +12,7 @@ using namespace platform::registry;
 
 namespace {
 
-const RegFileRules kRegRules{{"Software\\VARLO", "Software\\Varlo Software Inc.\\"}, 64, 4096};
+const RegFileRules kRegRules{{"Software\\VARLO", "Software\\Varlo Software Inc.\\"}, 64, 4096, true};
 
 std::vector<std::uint8_t> RegBytes(const std::string& text)
 {
@@ -182,4 +182,35 @@ TEST(RegFile, AFileThatWritesPartlyBeforeARefusedLineLeavesTheStoreUnchanged)
     EXPECT_EQ(Key::open(Root::CurrentUser, "Software\\VARLO\\New", Access::Read, open), Status::NotFound);
     EXPECT_FALSE(ImportRegFile((environment.root() / "missing.reg").string(), kRegRules, problem));
     EXPECT_EQ(problem, "the file " + (environment.root() / "missing.reg").string() + " cannot be read");
+}
+
+TEST(RegFile, DeletionsAreRefusedWithTheirLineUnlessTheRulesAllowThem)
+{
+    testsupport::IsolatedEnvironment environment;
+    {
+        std::unique_ptr<Key> open;
+        ASSERT_EQ(Key::create(Root::CurrentUser, "Software\\Varlo Software Inc.\\Kept", Access::ReadWrite, open), Status::Ok);
+        ASSERT_EQ(open->writeString("kept", "yes"), Status::Ok);
+    }
+    RegFileRules rules = kRegRules;
+    rules.deletions = false;
+    const struct {
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"REGEDIT4\n[-HKEY_CURRENT_USER\\Software\\Varlo Software Inc.]\n",
+         "line 2: the key deletion \"[-HKEY_CURRENT_USER\\Software\\Varlo Software Inc.]\" is not taken"},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Varlo Software Inc.\\Kept]\n\"new\"=\"x\"\n\"kept\"=-\n",
+         "line 4: the value deletion \"\"kept\"=-\" is not taken"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = environment.root() / "delete.reg";
+        testsupport::writeFile(path, c.text);
+        std::string problem;
+        EXPECT_FALSE(ImportRegFile(path.string(), rules, problem)) << c.text;
+        EXPECT_EQ(problem, c.problem);
+        std::unique_ptr<Key> open;
+        ASSERT_EQ(Key::open(Root::CurrentUser, "Software\\Varlo Software Inc.\\Kept", Access::Read, open), Status::Ok);
+        EXPECT_EQ(open->valueNames(), std::vector<std::string>{"kept"});
+    }
 }

@@ -7,7 +7,9 @@
 #include "registry/SqliteDatabase.h"
 #include "registry/StoreLocation.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <pwd.h>
 #include <string>
@@ -276,4 +278,31 @@ TEST(RegistryStoreFile, ProcessesCreatingANewStoreAtOnceShareOneSchema)
     std::unique_ptr<Key> created;
     ASSERT_EQ(Key::open(Root::CurrentUser, "Software\\Created", Access::Read, created), Status::Ok);
     EXPECT_EQ(created->subKeyNames(), names);
+}
+
+TEST(RegistryStoreFile, AFolderOrAFifoInTheStoresPlaceIsAStoreThatCannotBeReadWithoutAWait)
+{
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        testsupport::IsolatedEnvironment environment;
+        const fs::path file = storeFile(Root::CurrentUser);
+        fs::create_directories(file.parent_path());
+        ASSERT_EQ(fifo ? ::mkfifo(file.c_str(), 0600) : ::mkdir(file.c_str(), 0700), 0);
+        auto opened = std::async(std::launch::async, [] {
+            std::unique_ptr<Key> key;
+            const Status status = Key::create(Root::CurrentUser, kKeyPath, Access::ReadWrite, key);
+            return std::make_pair(status, lastFailureText());
+        });
+        if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // A reader waiting on the FIFO ends when a writer comes and goes.
+            const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << "opening the store waits on what is in its place";
+        }
+        const auto [status, failure] = opened.get();
+        EXPECT_EQ(status, Status::Failed);
+        EXPECT_NE(failure.find("not a regular file"), std::string::npos) << failure;
+        EXPECT_EQ(fifo ? fs::is_fifo(file) : fs::is_directory(file), true);
+    }
 }
