@@ -564,11 +564,12 @@ void CParse::read_html_token(CError& error)
 
 int CParse::script_tag_edge(std::string_view token)
 {
-    // Most tags are passed over by their first letter.
-    if (token.size() < 7 || (token[1] != 's' && token[1] != 'S' && token[1] != '/'))
+    // Most tags are passed over by their first two letters.
+    const bool closing = token.size() > 1 && token[1] == '/';
+    const std::size_t at = closing ? 2 : 1;
+    if (token.size() < at + 6 || (token[at] | 0x20) != 's' || (token[at + 1] | 0x20) != 'c')
         return 0;
-    const bool closing = token[1] == '/';
-    const std::string_view name = token.substr(closing ? 2 : 1);
+    const std::string_view name = token.substr(at);
     if (!StartsWithNoCase(name, "script"))
         return 0;
     const char after = name.size() > 6 ? name[6] : '>';
