@@ -10,6 +10,7 @@
 
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
+#include "SiteMapFile.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,18 @@ TEST_F(RealSiteFindings, ALinkOfAMisspeltOrUnfollowedSchemeIsReported)
         EXPECT_EQ(textsOf(findings.otherSchemes), notChecked) << report;
         EXPECT_NE(report.find("\nNot checked, a scheme this scan does not follow (2)\n"), std::string::npos) << report;
         EXPECT_NE(report.find("\n  not checked:     2\n"), std::string::npos) << report;
+
+        // A stored site map keeps these links.
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_EQ(StoreSiteMapBytes(crawl.scan.session->manager(), bytes, error), S_OK) << error;
+        SiteMapContents loaded;
+        ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+        const ScanFindings again = CollectScanFindings(*loaded.manager);
+        EXPECT_EQ(textsOf(again.otherSchemes), notChecked);
+        ASSERT_EQ(again.brokenLinks.size(), findings.brokenLinks.size());
+        for (std::size_t i = 0; i < again.brokenLinks.size(); ++i)
+            EXPECT_EQ(again.brokenLinks[i].reason, findings.brokenLinks[i].reason) << again.brokenLinks[i].url;
     }
 }
 
