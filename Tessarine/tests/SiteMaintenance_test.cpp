@@ -161,7 +161,9 @@ TEST_F(SiteMaintenance, AnUndoFromTheEditMenuNamesAPageSavedAfterTheRenameAndKee
     ASSERT_TRUE(session.Pump([&] { return tools->GetToolEnabled(ID_SOURCE_SAVE); }, std::chrono::seconds(10)));
     // The tool is a native button: its release reaches no window of the program, so the
     // click is known by the saved file.
-    input.ClickAt(*tools, save);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(tools->ClientToScreen(save));
+    mouse.MouseClick();
     ASSERT_TRUE(session.Pump([&] { return fileText(site / "index.html") == saved && engineDone(); },
                              std::chrono::seconds(60)));
 
