@@ -1,8 +1,9 @@
 // Site maintenance in the File View of a local site under Xvfb, through the engine server:
 // a page renamed by label edit with its links fixed and a placeholder left, confirmed in the
 // dialog, then undone from the context menu after the undo question, back to the site's
-// bytes; and a rename undone from the Edit menu after a page it rewrote was edited and saved
-// in the Source View: the question names that page, which keeps the saved edit.
+// bytes; and a rename and a move undone from the Edit menu after a page they rewrote was
+// edited and saved in the Source View: the question names that page, which keeps the saved
+// edit or is undone too, and the Source View shows it as its file holds it.
 
 #include "CDlgMoveRenameDelete.h"
 #include "CDlgUndoConfirm.h"
@@ -57,6 +58,84 @@ protected:
                                  std::chrono::seconds(60)));
     }
     bool engineDone() { return IsMapState(session.Doc()->GetScanStatus()); }
+    CSourceView* source() { return dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource)); }
+
+    static constexpr const char* kTyped = "hello ";
+    // Selects the page in the File View, types kTyped before "Welcome" in the Source View and
+    // saves with the view's Save tool; returns once the file holds the edit and the engine
+    // has read it again.
+    void editAndSave(const std::string& page)
+    {
+        const std::string before = fileText(site / page);
+        ASSERT_TRUE(input.ClickItem(*tree, itemOf(page)));
+        ASSERT_TRUE(session.Frame()->GetViewContainer()->ActivatePage(kViewSource));
+        ASSERT_TRUE(session.Pump([&] { return source()->GetTextBytes() == before; }, std::chrono::seconds(20)));
+        CHTMLEditCtl& text = *source()->Editor();
+        const std::size_t welcome = before.find("Welcome");
+        ASSERT_NE(welcome, std::string::npos);
+        ASSERT_TRUE(input.ClickAt(text, text.PointFromPosition(static_cast<int>(welcome)) +
+                                            wxPoint(1, text.TextHeight(0) / 2)));
+        for (const char key : std::string(kTyped))
+            ASSERT_TRUE(input.PressKey(key == ' ' ? static_cast<int>(WXK_SPACE) : key));
+        std::string saved = before;
+        saved.insert(welcome, kTyped);
+        ASSERT_EQ(source()->GetTextBytes(), saved);
+        wxToolBar* tools = nullptr;
+        for (wxWindow* child : source()->GetChildren())
+            if (auto* bar = dynamic_cast<wxToolBar*>(child))
+                tools = bar;
+        ASSERT_NE(tools, nullptr);
+        // Save is the bar's first tool, a square button at its left end.
+        ASSERT_EQ(tools->GetToolPos(ID_SOURCE_SAVE), 0);
+        const wxPoint save(tools->GetClientSize().y / 2, tools->GetClientSize().y / 2);
+        ASSERT_TRUE(session.Pump([&] { return tools->GetToolEnabled(ID_SOURCE_SAVE); }, std::chrono::seconds(10)));
+        // The tool is a native button: its release reaches no window of the program, so the
+        // click is known by the saved file.
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(tools->ClientToScreen(save));
+        mouse.MouseClick();
+        ASSERT_TRUE(session.Pump([&] { return fileText(site / page) == saved && engineDone(); },
+                                 std::chrono::seconds(60)));
+    }
+    // Edit > Undo with the File View active (the page clicked there), the changed files kept
+    // or undone too; what the question listed and whether keeping them was offered first.
+    struct Undone {
+        std::string changed;
+        bool keepOffered = false;
+    };
+    Undone undoFromEditMenu(bool undoChanged, const std::string& picture = {})
+    {
+        Undone undone;
+        EXPECT_TRUE(input.ClickItem(*tree, tree->Logic().SelectItemForNode(session.Doc()->GetCurrentNodeUrl())));
+        EXPECT_TRUE(session.Frame()->IsFileViewActive());
+        const auto dialog = [] { return ShownWithId(CDlgUndoConfirm::kTemplateId); };
+        std::vector<ModalScript::Step> steps {[&] {
+            if (!dialog())
+                return false;
+            undone.changed = dialogtest::TextOf(dialog(), CDlgUndoConfirm::ID_CHANGED_FILES);
+            auto* keep = dynamic_cast<wxRadioButton*>(dialog()->FindWindow(CDlgUndoConfirm::ID_KEEP_CHANGED));
+            undone.keepOffered = keep && keep->GetValue();
+            if (auto* too = dynamic_cast<wxRadioButton*>(dialog()->FindWindow(CDlgUndoConfirm::ID_UNDO_CHANGED));
+                too && undoChanged)
+                too->SetValue(true);
+            return true;
+        }};
+        if (!picture.empty())
+            steps.push_back(KeepPicture(dialog, picture));
+        steps.push_back([&] {
+            Click(dialog(), wxID_OK);
+            return true;
+        });
+        ModalScript script(steps);
+        {
+            desktoptest::MenuWatch menus(*session.Frame());
+            wxUIActionSimulator keys;
+            EXPECT_TRUE(menus.Run(session, [&] { keys.Char('e', wxMOD_ALT); }, 'u'));
+        }
+        EXPECT_TRUE(session.Pump([&] { return script.finished() && !dialog() && engineDone(); },
+                                 std::chrono::seconds(60)));
+        return undone;
+    }
 };
 
 TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRestoresTheSite)
@@ -132,75 +211,20 @@ TEST_F(SiteMaintenance, AnUndoFromTheEditMenuNamesAPageSavedAfterTheRenameAndKee
 {
     renameByLabelEdit("about.html", "team.html");
     ASSERT_TRUE(session.Pump([&] { return engineDone(); }, std::chrono::seconds(60)));
-    const std::string renamed = fileText(site / "index.html");
-    ASSERT_NE(renamed.find("href=\"team.html\""), std::string::npos);
+    ASSERT_NE(fileText(site / "index.html").find("href=\"team.html\""), std::string::npos);
+    editAndSave("index.html");
+    if (HasFatalFailure())
+        return;
 
-    // index.html edited in the Source View and saved with its Save tool.
-    CMainFrame& frame = *session.Frame();
-    ASSERT_TRUE(input.ClickItem(*tree, itemOf("index.html")));
-    ASSERT_TRUE(frame.GetViewContainer()->ActivatePage(kViewSource));
-    auto* source = dynamic_cast<CSourceView*>(frame.GetView(kViewSource));
-    ASSERT_NE(source, nullptr);
-    ASSERT_TRUE(session.Pump([&] { return source->GetTextBytes() == renamed; }, std::chrono::seconds(20)));
-    CHTMLEditCtl& text = *source->Editor();
-    const int welcome = static_cast<int>(renamed.find("Welcome"));
-    ASSERT_TRUE(input.ClickAt(text, text.PointFromPosition(welcome) + wxPoint(1, text.TextHeight(0) / 2)));
-    for (const char key : std::string("hello "))
-        ASSERT_TRUE(input.PressKey(key == ' ' ? static_cast<int>(WXK_SPACE) : key));
-    std::string saved = renamed;
-    saved.insert(static_cast<std::size_t>(text.GetCurrentPos()) - 6, "hello ");
-    ASSERT_EQ(source->GetTextBytes(), saved);
-    wxToolBar* tools = nullptr;
-    for (wxWindow* child : source->GetChildren())
-        if (auto* bar = dynamic_cast<wxToolBar*>(child))
-            tools = bar;
-    ASSERT_NE(tools, nullptr);
-    // Save is the bar's first tool, a square button at its left end.
-    ASSERT_EQ(tools->GetToolPos(ID_SOURCE_SAVE), 0);
-    const wxPoint save(tools->GetClientSize().y / 2, tools->GetClientSize().y / 2);
-    ASSERT_TRUE(session.Pump([&] { return tools->GetToolEnabled(ID_SOURCE_SAVE); }, std::chrono::seconds(10)));
-    // The tool is a native button: its release reaches no window of the program, so the
-    // click is known by the saved file.
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(tools->ClientToScreen(save));
-    mouse.MouseClick();
-    ASSERT_TRUE(session.Pump([&] { return fileText(site / "index.html") == saved && engineDone(); },
-                             std::chrono::seconds(60)));
-
-    // Edit > Undo with the File View active: the question names index.html; it is kept.
-    ASSERT_TRUE(input.ClickItem(*tree, itemOf("index.html")));
-    ASSERT_TRUE(frame.IsFileViewActive());
-    const auto undoDialog = [] { return ShownWithId(CDlgUndoConfirm::kTemplateId); };
-    std::string changed;
-    bool keepChosen = false;
-    ModalScript undoScript({[&] {
-                                if (!undoDialog())
-                                    return false;
-                                changed = dialogtest::TextOf(undoDialog(), CDlgUndoConfirm::ID_CHANGED_FILES);
-                                auto* keep = dynamic_cast<wxRadioButton*>(
-                                    undoDialog()->FindWindow(CDlgUndoConfirm::ID_KEEP_CHANGED));
-                                keepChosen = keep && keep->GetValue();
-                                return true;
-                            },
-                            KeepPicture(undoDialog, "site-maintenance-undo-names-changed-page.png"),
-                            [&] {
-                                Click(undoDialog(), wxID_OK);
-                                return true;
-                            }});
-    {
-        desktoptest::MenuWatch menus(frame);
-        wxUIActionSimulator keys;
-        ASSERT_TRUE(menus.Run(session, [&] { keys.Char('e', wxMOD_ALT); }, 'u'));
-    }
-    ASSERT_TRUE(session.Pump([&] { return undoScript.finished() && !undoDialog() && engineDone(); },
-                             std::chrono::seconds(60)));
-    EXPECT_EQ(changed, (site / "index.html").string());
-    EXPECT_TRUE(keepChosen) << "the changed page is kept unless the user says otherwise";
+    // The question names index.html; it is kept.
+    const Undone undone = undoFromEditMenu(false, "site-maintenance-undo-names-changed-page.png");
+    EXPECT_EQ(undone.changed, (site / "index.html").string());
+    EXPECT_TRUE(undone.keepOffered) << "the changed page is kept unless the user says otherwise";
 
     // The rename is undone; index.html keeps the saved edit, its link leading to about.html
     // again.
     std::string expected = original.at("index.html");
-    expected.insert(expected.find("Welcome"), "hello ");
+    expected.insert(expected.find("Welcome"), kTyped);
     EXPECT_EQ(fileText(site / "index.html"), expected);
     sitefiles::SiteBytes now = siteBytesOf(site);
     now.at("index.html") = original.at("index.html");
@@ -208,15 +232,45 @@ TEST_F(SiteMaintenance, AnUndoFromTheEditMenuNamesAPageSavedAfterTheRenameAndKee
     EXPECT_FALSE(session.Doc()->CanUndo());
     // The Source View shows its page as the file holds it now (the File View selected the
     // renamed item again), and index.html with the edit, as nothing to save.
-    EXPECT_EQ(source->Page().path, (site / "about.html").string());
-    EXPECT_EQ(source->GetTextBytes(), original.at("about.html"));
+    EXPECT_EQ(source()->Page().path, (site / "about.html").string());
+    EXPECT_EQ(source()->GetTextBytes(), original.at("about.html"));
     const std::size_t prompts = session.Prompts().size();
     ASSERT_TRUE(input.ClickItem(*tree, itemOf("index.html")));
-    EXPECT_TRUE(session.Pump([&] { return source->GetTextBytes() == expected; }, std::chrono::seconds(20)))
-        << source->GetTextBytes();
-    EXPECT_FALSE(text.IsModified());
+    EXPECT_TRUE(session.Pump([&] { return source()->GetTextBytes() == expected; }, std::chrono::seconds(20)))
+        << source()->GetTextBytes();
+    EXPECT_FALSE(source()->Editor()->IsModified());
     EXPECT_EQ(session.Prompts().size(), prompts);
-    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/site-maintenance-after-undo-kept-edit.png"));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
+                                            desktoptest::ArtifactFolder() + "/site-maintenance-after-undo-kept-edit.png"));
 }
 
+TEST_F(SiteMaintenance, AMoveUndoneWithThePageSavedAfterItUndoneTooShowsThatPageAsItsFileHoldsIt)
+{
+    // about.html dragged into news/, its links fixed.
+    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
+    ModalScript script({[&] {
+        if (!dialog())
+            return false;
+        Click(dialog(), wxID_OK);
+        return true;
+    }});
+    ASSERT_TRUE(input.DragItem(*tree, itemOf("about.html"), itemOf("news")));
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && fs::exists(site / "news/about.html") && engineDone(); },
+                             std::chrono::seconds(60)));
+    ASSERT_NE(fileText(site / "index.html").find("href=\"news/about.html\""), std::string::npos);
+    editAndSave("index.html");
+    if (HasFatalFailure())
+        return;
+
+    // Undone too: the site is as it was, and the Source View, still on index.html, shows
+    // what its file holds now.
+    const Undone undone = undoFromEditMenu(true);
+    EXPECT_EQ(undone.changed, (site / "index.html").string());
+    EXPECT_EQ(siteBytesOf(site), original);
+    EXPECT_EQ(source()->Page().path, (site / "index.html").string());
+    EXPECT_TRUE(session.Pump([&] { return source()->GetTextBytes() == original.at("index.html"); },
+                             std::chrono::seconds(20)))
+        << source()->GetTextBytes();
+    EXPECT_FALSE(source()->Editor()->IsModified());
+}
 }  // namespace
