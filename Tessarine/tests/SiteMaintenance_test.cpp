@@ -45,17 +45,20 @@ protected:
         ASSERT_TRUE(input.ClickItem(*tree, item));
         ASSERT_TRUE(menus.Run(session, rightClick(item), 'r'));
         ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
-        const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
-        ModalScript script({[&] {
-            if (!dialog())
-                return false;
-            Click(dialog(), wxID_OK);
-            return true;
-        }});
+        const auto script = confirmAsItIs();
         editor()->SetValue(wxString::FromUTF8(to));
         ASSERT_TRUE(input.PressKey(WXK_RETURN));
-        ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && fs::exists(site / to); },
-                                 std::chrono::seconds(60)));
+        ASSERT_TRUE(session.Pump([&] { return script->finished() && fs::exists(site / to); }, std::chrono::seconds(60)));
+    }
+    // Answers the confirmation of a rename, move or deletion with OK as it stands.
+    static std::unique_ptr<ModalScript> confirmAsItIs()
+    {
+        return std::make_unique<ModalScript>(std::vector<ModalScript::Step> {[] {
+            wxDialog* dialog = ShownWithId(CDlgMoveRenameDelete::kTemplateId);
+            if (dialog)
+                Click(dialog, wxID_OK);
+            return dialog != nullptr;
+        }});
     }
     bool engineDone() { return IsMapState(session.Doc()->GetScanStatus()); }
     CSourceView* source() { return dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource)); }
@@ -247,15 +250,9 @@ TEST_F(SiteMaintenance, AnUndoFromTheEditMenuNamesAPageSavedAfterTheRenameAndKee
 TEST_F(SiteMaintenance, AMoveUndoneWithThePageSavedAfterItUndoneTooShowsThatPageAsItsFileHoldsIt)
 {
     // about.html dragged into news/, its links fixed.
-    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
-    ModalScript script({[&] {
-        if (!dialog())
-            return false;
-        Click(dialog(), wxID_OK);
-        return true;
-    }});
+    const auto script = confirmAsItIs();
     ASSERT_TRUE(input.DragItem(*tree, itemOf("about.html"), itemOf("news")));
-    ASSERT_TRUE(session.Pump([&] { return script.finished() && fs::exists(site / "news/about.html") && engineDone(); },
+    ASSERT_TRUE(session.Pump([&] { return script->finished() && fs::exists(site / "news/about.html") && engineDone(); },
                              std::chrono::seconds(60)));
     ASSERT_NE(fileText(site / "index.html").find("href=\"news/about.html\""), std::string::npos);
     editAndSave("index.html");
