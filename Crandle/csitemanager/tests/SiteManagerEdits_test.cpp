@@ -321,6 +321,29 @@ TEST_F(SiteEditsTest, AFailingMoveLeavesFilesAndGraphAsTheyWere)
     EXPECT_TRUE(pictureOf(scanned()) == graphBefore);
 }
 
+// A page without write permission is not rewritten, for root too: a rename whose links it
+// holds is refused, and the files, their modes and the graph stay as they were.
+TEST_F(SiteEditsTest, ARenameNeedingAReadOnlyPageIsRefused)
+{
+    write("index.html", page({"about.html", "docs/guide.html", "locked.html"}));
+    write("locked.html", page({"about.html"}));
+    scanned();
+    ASSERT_EQ(::chmod((site / "locked.html").c_str(), 0444), 0);
+    const std::map<std::string, std::string> filesBefore = filesOf(site);
+    const GraphPicture graphBefore = pictureOf(scanned());
+
+    EXPECT_FALSE(move("about.html", "about2.html", 1));
+    EXPECT_EQ(filesOf(site), filesBefore);
+    EXPECT_EQ(fs::status(site / "locked.html").permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_TRUE(pictureOf(scanned()) == graphBefore);
+
+    // The refusal names the page.
+    CSiteEditFiles files(site.string());
+    std::string why;
+    EXPECT_FALSE(files.write(fs::canonical(site) / "locked.html", "x", why));
+    EXPECT_NE(why.find("locked.html"), std::string::npos) << why;
+}
+
 TEST_F(SiteEditsTest, PathsOutsideTheRootAndOccupiedDestinationsAreRefused)
 {
     const fs::path outside = dir.path() / "outside";
