@@ -9,6 +9,7 @@
 #include "StartupParms.h"
 #include "Uri.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,7 +102,7 @@ public:
     std::map<std::string, std::string> virusNames;  // URL text -> virus name
     bool hasParameterRecord = true;
     std::vector<std::string> orphansToIgnore;
-    bool stopRequested = false;
+    std::atomic<bool> stopRequested {false};  // set by a test while a worker files links
     bool urlMining = false;
     bool parseJavaServerPages = false;
     std::int32_t levelLimit = -1;
