@@ -11,6 +11,7 @@
 
 #include "LinkGraph.h"
 
+#include "LocalLinkFolders.h"
 #include "RuntimeScope.h"
 #include "SiteFileChecks.h"
 #include "VarloRunTime.h"
@@ -54,6 +55,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     // The symbol-table hashes of the links' keys, in the page's order, made before the lock.
     std::vector<std::size_t> hashes;
     hashes.reserve(batch.size());
+    // A local link names the file at its real place (symbolic links to folders resolved).
+    CLocalLinkFolders localFolders(m_pSiteManager);
     const auto stopping = [&](std::size_t i) {
         return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
     };
@@ -83,6 +86,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
         if (!link.resolved)
             continue;
+        localFolders.resolve(link.resolved->absolute);
         if (!CheckAvailableMemory())
             RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                          pageAddress.c_str());
