@@ -1,5 +1,6 @@
 #include "LocalLinkFolders.h"
 
+#include "LocalSiteBuilder.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
 #include "UriUtils.h"
@@ -9,22 +10,6 @@
 namespace {
 
 constexpr std::string_view kFileScheme = "file://";
-
-// A path written as a file address, as the walk of a local site writes it: the characters
-// that would end the path of an address, and "%" itself, escaped.
-std::string fileAddressOf(const std::string& path)
-{
-    std::string url(kFileScheme);
-    for (const char c : path) {
-        switch (c) {
-        case '%': url += "%25"; break;
-        case '#': url += "%23"; break;
-        case '?': url += "%3F"; break;
-        default: url += c;
-        }
-    }
-    return url;
-}
 
 }  // namespace
 
@@ -81,5 +66,5 @@ void CLocalLinkFolders::resolve(std::string& absolute)
         return;
     std::string name = absolute.substr(slash + 1, end - slash - 1);
     percentDecode(name);
-    absolute = fileAddressOf(resolved + name) + absolute.substr(end);
+    absolute = CLocalSiteBuilder::file_url_of(resolved + name) + absolute.substr(end);
 }
