@@ -9,8 +9,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
-#include <atomic>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,13 +82,16 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// A name beside target, in the edits' own pattern, that no entry has yet.
+// A name beside target, in the edits' own pattern, that no entry has yet (chosen before the
+// file is made, so that the journal can name it first).
 fs::path editNameFor(const fs::path& target, const char* what)
 {
-    static std::atomic<unsigned> counter {0};
+    std::random_device random;
     for (;;) {
-        fs::path candidate = target.parent_path() / (".varlo-edit-" + std::to_string(::getpid()) + "-" +
-                                                     std::to_string(counter++) + "-" + what);
+        char unique[24];
+        std::snprintf(unique, sizeof(unique), "%08x%08x", random(), random());
+        fs::path candidate = target.parent_path() / (".varlo-edit-" + std::to_string(::getpid()) + "-" + unique +
+                                                     "-" + what);
         struct stat st {};
         if (::lstat(candidate.c_str(), &st) != 0)
             return candidate;
@@ -121,11 +125,9 @@ bool keepSecondName(const fs::path& path, const fs::path& backup)
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
         return false;
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf() || in.eof()))
-        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && writeNewFile(backup, text.str(), st.st_mode & 07777);
+    return in && ::stat(path.c_str(), &st) == 0 && writeNewFile(backup, bytes, st.st_mode & 07777);
 }
 
 // The page may be rewritten: a regular file with a write permission for someone, which this
