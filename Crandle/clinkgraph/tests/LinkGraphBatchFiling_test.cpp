@@ -222,6 +222,13 @@ TEST_F(BatchFiling, WorkersParsingAtOnceFileEachPageAndLinkOnce)
 // whole page.
 TEST_F(BatchFiling, AStopEndsTheFilingOfAPageOfManyNewLinks)
 {
+    // The scan's stop, asked for from this thread while a worker files the page.
+    struct StoppableSite : SiteManagerDouble {
+        using SiteManagerDouble::SiteManagerDouble;
+        bool stop_requested() const override { return stop; }
+        std::atomic<bool> stop {false};
+    } site {kSite};
+    m_graph->m_pSiteManager = &site;
     constexpr int kLinks = 100000;
     std::string html;
     html.reserve(kLinks * 32);
@@ -242,7 +249,7 @@ TEST_F(BatchFiling, AStopEndsTheFilingOfAPageOfManyNewLinks)
     const auto start = std::chrono::steady_clock::now();
     while (nodes() < before + 2000 && !done && std::chrono::steady_clock::now() - start < patience)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_site.stopRequested = true;
+    site.stop = true;
     const std::size_t atStop = nodes();
     const auto stopped = std::chrono::steady_clock::now();
     while (!done && std::chrono::steady_clock::now() - stopped < patience)
@@ -250,7 +257,7 @@ TEST_F(BatchFiling, AStopEndsTheFilingOfAPageOfManyNewLinks)
     const bool ended = done.load();
     const std::size_t filed = nodes() - before;
     worker.join();
-    m_site.stopRequested = false;
+    m_graph->m_pSiteManager = &m_site;
     ASSERT_TRUE(ended) << "the filing went on after the stop";
     EXPECT_LT(filed, static_cast<std::size_t>(kLinks)) << "the whole page was filed";
     EXPECT_LT(filed, atStop - before + 2 * 1024) << "filing went on long after the stop";

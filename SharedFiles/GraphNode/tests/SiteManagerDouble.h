@@ -9,7 +9,6 @@
 #include "StartupParms.h"
 #include "Uri.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,7 +101,7 @@ public:
     std::map<std::string, std::string> virusNames;  // URL text -> virus name
     bool hasParameterRecord = true;
     std::vector<std::string> orphansToIgnore;
-    std::atomic<bool> stopRequested {false};  // set by a test while a worker files links
+    bool stopRequested = false;
     bool urlMining = false;
     bool parseJavaServerPages = false;
     std::int32_t levelLimit = -1;
