@@ -147,7 +147,6 @@ CLinkFixer::CLinkFixer(CSiteManager& manager, std::string_view selected, std::st
         page.erase(hash);
     }
     m_selectedKey = KeyOf(page, m_bCaseSensitive);
-    m_fixedKey = KeyOf(m_fixed.substr(0, m_fixed.find('#')), m_bCaseSensitive);
 }
 
 std::string CLinkFixer::fixed_address_for(const std::string& pageAddress) const

@@ -33,10 +33,9 @@ public:
     const std::string& selected_key() const { return m_selectedKey; }
     const std::string& selected_fragment() const { return m_fragment; }
     bool selects_anchor() const { return m_bAnchor; }
-    // The new link's target without fragment, as the site map keys it.
-    const std::string& fixed_key() const { return m_fixedKey; }
     // The new link's target (without query and fragment) for a page at pageAddress, and
-    // its key: a relative new link is resolved against the page.
+    // its key as the site map keys it (with the query): a relative new link is resolved
+    // against the page.
     std::string fixed_address_for(const std::string& pageAddress) const;
     std::string fixed_key_for(const std::string& pageAddress) const;
 
@@ -65,7 +64,6 @@ private:
     std::string m_fixed;
     std::string m_selectedKey;
     std::string m_fragment;
-    std::string m_fixedKey;
     bool m_bAnchor = false;
     bool m_bCaseSensitive = false;
 };
