@@ -63,10 +63,10 @@ HRESULT guarded(const char* operation, const std::function<void()>& work, std::s
         if (e.m_cause == CFileException::diskFull)
             std::snprintf(text, sizeof(text), "%s", "The disk is full: the site map was not saved; the old file is kept");
         else if (storedPath != nullptr)
-            std::snprintf(text, sizeof(text), "The site map could not be written to %s: %s; the old file is kept",
-                          storedPath->c_str(),
+            std::snprintf(text, sizeof(text), "The site map could not be written to %s: %s; %s", storedPath->c_str(),
                           e.m_lOsError > 0 ? std::strerror(static_cast<int>(e.m_lOsError))
-                                           : CFileException::CauseText(e.m_cause));
+                                           : CFileException::CauseText(e.m_cause),
+                          ::access(storedPath->c_str(), F_OK) == 0 ? "the old file is kept" : "nothing was written");
         else
             std::snprintf(text, sizeof(text), "Corrupt site map - File Exception thrown\n\nError #%d (%s)",
                           e.m_cause, describe(e).c_str());

@@ -438,6 +438,7 @@ TEST_F(SiteMapFile, ProgramRefusesMapsWithoutContentAndSaysWhyItCouldNotStore)
     EXPECT_EQ(readOnly.exitCode(), 1);
     EXPECT_NE(readOnly.err().find("could not be written"), std::string::npos) << readOnly.err();
     EXPECT_NE(readOnly.err().find("Read-only file system"), std::string::npos) << readOnly.err();
+    EXPECT_NE(readOnly.err().find("the old file is kept"), std::string::npos) << readOnly.err();
     EXPECT_EQ(readOnly.err().find("Corrupt"), std::string::npos) << readOnly.err();
     EXPECT_EQ(testsupport::readFile(map), before);
 }
