@@ -509,6 +509,33 @@ TEST(SiteEditFiles, AnEditWhoseProcessDiedIsUndoneAndARunningOneIsLeftAlone)
         EXPECT_EQ(entry.path().filename().string().rfind(".varlo-", 0), std::string::npos) << entry.path();
 }
 
+// An edit that had committed when its process died is completed: the old files it kept
+// and the entries it hid go, the new files stay.
+TEST(SiteEditFiles, AnEditThatHadCommittedIsCompleted)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    writeMaking(root / "a.html", "new a");
+    writeMaking(root / ".varlo-edit-1-old", "old a");
+    writeMaking(root / ".varlo-deleted-1-0-gone.html", "gone");
+    {
+        CSiteEditJournal journal;  // its process ends here without removing it
+        std::string why;
+        ASSERT_TRUE(journal.append(root, {"written", (root / "a.html").string(), (root / ".varlo-edit-1-new").string(),
+                                          (root / ".varlo-edit-1-old").string()},
+                                   why))
+            << why;
+        ASSERT_TRUE(journal.append(root, {"hidden", (root / "gone.html").string(),
+                                          (root / ".varlo-deleted-1-0-gone.html").string(), ""},
+                                   why));
+        ASSERT_TRUE(journal.mark_committed(why)) << why;
+    }
+    CSiteEditFiles::RecoverInterrupted();
+    EXPECT_EQ(filesOf(root), (std::map<std::string, std::string> {{"a.html", "new a"}}));
+    EXPECT_TRUE(fs::is_empty(CSiteEditJournal::folder()));
+}
+
 }  // namespace
 
 namespace {
