@@ -1,6 +1,7 @@
 // Link extraction speed: a generated corpus of pages is tokenized and its links filed in a
 // link graph, page by page as the crawl workers do it (parse_outbound_links over a parser
-// opened on the page). Reports bytes per second and links per second.
+// opened on the page). Reports bytes per second and links per second. A second benchmark
+// files one page of many links that each make a node.
 
 #include "LinkGraph.h"
 #include "Parse.h"
@@ -119,6 +120,33 @@ void BM_ExtractCorpusIntoGraph(benchmark::State& state)
     state.counters["links"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExtractCorpusIntoGraph)->Unit(benchmark::kMillisecond);
+
+// One page whose every link leads to a page not yet in the graph (each link makes a node):
+// the time per link stays the same from 10,000 to 40,000 links when filing is linear.
+void BM_ExtractPageOfNewLinks(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < count; ++i)
+        page += "<a href=\"/new/page" + std::to_string(i) + ".htm\">" + std::to_string(i) + "</a>\n";
+    page += "</body></html>\n";
+    BenchSite site;
+    for (auto _ : state) {
+        CLinkGraph graph;
+        graph.m_pSiteManager = &site;
+        graph.m_bQueueLinks = 0;
+        CError error;
+        CGraphNode* node = graph.insert(CElement("http://www.example.com/many.htm", nullptr, &site, 0), error, false);
+        node->status = CGraphNode::kParsePage;
+        node->level = 1;
+        CParse parser;
+        parser.initialize_input_buffer(page.c_str());
+        graph.parse_outbound_links(node, parser, error);
+    }
+    state.counters["links"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExtractPageOfNewLinks)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,14 +4,19 @@
 // of links to the page itself, to anchors or to nodes the table already holds (most links of
 // a crawled site) is filed in one hold of "symbol_table_door" instead of one hold per link;
 // the hold is let go before a link that makes a node (its page rules are read and the node
-// is built outside the lock, which is then taken once to file it).
+// is built outside the lock, which is then taken once to file it). What the look-ups of the
+// links read is fetched ahead in a window of bounded size that moves with the filing, so a
+// page of many links that each make a node costs the same per link as a short one. A stop
+// of the scan ends the filing of a page between two links (the page is then parsed again).
 
 #include "LinkGraph.h"
 
+#include "LocalLinkFolders.h"
 #include "RuntimeScope.h"
 #include "SiteFileChecks.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -20,6 +25,10 @@ namespace {
 constexpr std::uint32_t kInsertionCategory = crG21;     // 0x100000
 constexpr std::uint32_t kLinkCategory = crGeneral2;      // 0x4
 constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
+// How many links ahead of the one being filed their look-ups are fetched.
+constexpr std::size_t kPrefetchWindow = 256;
+// How many links are resolved or filed between two looks at whether the scan stops.
+constexpr std::size_t kStopCheckInterval = 1024;
 
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
@@ -46,7 +55,14 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     // The symbol-table hashes of the links' keys, in the page's order, made before the lock.
     std::vector<std::size_t> hashes;
     hashes.reserve(batch.size());
+    // A local link names the file at its real place (symbolic links to folders resolved).
+    CLocalLinkFolders localFolders(m_pSiteManager);
+    const auto stopping = [&](std::size_t i) {
+        return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
+    };
     for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (stopping(i))
+            return;
         const TPendingLink& raw = batch[i];
         if (traceLinks)
             RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s",
@@ -70,6 +86,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
         if (!link.resolved)
             continue;
+        localFolders.resolve(link.resolved->absolute);
         if (!CheckAvailableMemory())
             RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                          pageAddress.c_str());
@@ -84,14 +101,24 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     }
 
     CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
-    // Each take of the hold starts fetching what the look-ups of the links still to file read.
+    // The look-ups of the links from the window's start on are being fetched up to here.
+    std::size_t fetchedTo = 0;
+    // Taking the hold (and going on in it) fetches the window ahead of the link, in steps of
+    // at least half a window, each hash once.
     const auto take = [&](const TResolvedLink& link) {
-        if (hold.held())
+        if (!hold.held())
+            hold.take();
+        if (link.firstHash + kPrefetchWindow / 2 < fetchedTo)
             return;
-        hold.take();
-        prefetch_nodes(hashes.data() + link.firstHash, hashes.size() - link.firstHash);
+        const std::size_t from = std::max(link.firstHash, fetchedTo);
+        const std::size_t to = std::min(hashes.size(), link.firstHash + kPrefetchWindow);
+        if (from < to)
+            prefetch_nodes(hashes.data() + from, to - from);
+        fetchedTo = std::max(fetchedTo, to);
     };
     for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (stopping(i))
+            return;
         TResolvedLink& link = prepared[i];
         if (!link.resolved)
             continue;

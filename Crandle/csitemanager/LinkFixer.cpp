@@ -6,13 +6,16 @@
 #include "GraphNode.h"
 #include "LinkAttribute.h"
 #include "LinkRewrite.h"
+#include "LinkTextCoding.h"
 #include "Parse.h"
 #include "PathHelpers.h"
 #include "SiteEditFiles.h"
+#include "SiteEditLinks.h"
 #include "SiteManager.h"
 #include "TagUrlRewrite.h"
 #include "Uri.h"
 #include "UriFactory.h"
+#include "UriUtils.h"
 #include "UrlText.h"
 #include "VarloRunTime.h"
 
@@ -59,6 +62,79 @@ struct Splice {
     std::string text;
 };
 
+// A link written as the value of an attribute quoted with quote (0: either quote): the quote
+// and "&" as entities, which the crawl reads back as they were; a space percent-encoded.
+std::string AttributeText(const std::string& link, char quote)
+{
+    std::string text;
+    for (const char c : link) {
+        if (c == '&')
+            text += "&amp;";
+        else if (c == '"' && quote != '\'')
+            text += "&quot;";
+        else if (c == '\'' && quote != '"')
+            text += "&#39;";
+        else if (c == ' ')
+            text += "%20";
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// Replaces, in the raw text of a tag, the whole value of the first attribute (other than
+// alt and title) that reads as value by link, written for its quotes; false when none does.
+bool ReplaceAttributeValue(std::string& tag, const std::string& value, const std::string& link)
+{
+    const std::string wanted = Trimmed(value);
+    bool replaced = false;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::string text;
+    const std::size_t end = !tag.empty() && tag.back() == '>' ? tag.size() - 1 : tag.size();
+    ForEachTagAttribute(tag, 0, end, [&](const TagAttribute& attribute) {
+        if (replaced || EqualsNoCase(attribute.name, "alt") || EqualsNoCase(attribute.name, "title"))
+            return;
+        std::string decoded(tag.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
+        UnescapeLinkText(decoded);
+        if (Trimmed(decoded) != wanted)
+            return;
+        replaced = true;
+        start = attribute.valueStart;
+        length = attribute.valueEnd - attribute.valueStart;
+        // An unquoted value gets quotes: the new link may hold what ends an unquoted one.
+        text = attribute.quote == 0 ? "\"" + AttributeText(link, '"') + "\"" : AttributeText(link, attribute.quote);
+    });
+    if (!replaced) {
+        // A value the parser read otherwise than the attribute scan: its first occurrence.
+        std::string decoded;
+        std::vector<std::size_t> offsets;
+        UnescapeLinkTextMapped(tag, decoded, offsets);
+        const std::size_t at = wanted.empty() ? std::string::npos : decoded.find(wanted);
+        if (at == std::string::npos)
+            return false;
+        start = offsets[at];
+        length = offsets[at + wanted.size()] - start;
+        text = AttributeText(link, 0);
+    }
+    tag.replace(start, length, text);
+    return true;
+}
+
+// The query and fragment of an address ("?..." or "#..." to its end); empty without them.
+std::string SuffixOf(const std::string& address)
+{
+    const std::size_t cut = address.find_first_of("?#");
+    return cut == std::string::npos ? std::string() : address.substr(cut);
+}
+
 }  // namespace
 
 CLinkFixer::CLinkFixer(CSiteManager& manager, std::string_view selected, std::string_view fixed)
@@ -71,7 +147,37 @@ CLinkFixer::CLinkFixer(CSiteManager& manager, std::string_view selected, std::st
         page.erase(hash);
     }
     m_selectedKey = KeyOf(page, m_bCaseSensitive);
-    m_fixedKey = KeyOf(m_fixed.substr(0, m_fixed.find('#')), m_bCaseSensitive);
+}
+
+std::string CLinkFixer::fixed_address_for(const std::string& pageAddress) const
+{
+    const std::string address = m_fixed.substr(0, m_fixed.find_first_of("?#"));
+    std::string resolved;
+    if ((uriUtils::resolveRelativePath(pageAddress, address, resolved, m_manager.local_root_of()) & kResolveFailed) != 0)
+        return address;
+    return resolved;
+}
+
+std::string CLinkFixer::fixed_key_for(const std::string& pageAddress) const
+{
+    const std::size_t query = m_fixed.find('?');
+    const std::string withQuery =
+        query == std::string::npos ? std::string() : m_fixed.substr(query, m_fixed.find('#', query) - query);
+    return KeyOf(fixed_address_for(pageAddress) + withQuery, m_bCaseSensitive);
+}
+
+std::string CLinkFixer::replacement_for(const std::string& value, const std::string& pageAddress,
+                                        const std::string& baseFolder) const
+{
+    std::string link;
+    MakeRelativeLink(fixed_address_for(pageAddress), baseFolder, link);
+    std::string suffix = SuffixOf(m_fixed);
+    // A link to a place in the old page keeps that place when the new address names none
+    // (unless that place is the one the fix was asked for).
+    const std::size_t hash = value.find('#');
+    if (!m_bAnchor && hash != std::string::npos && m_fixed.find('#') == std::string::npos)
+        suffix += value.substr(hash);
+    return link + suffix;
 }
 
 bool CLinkFixer::resolves_to_selected(const std::string& link, const std::string& base) const
@@ -120,7 +226,7 @@ int CLinkFixer::rewrite(std::string& text, const std::string& pageAddress, CErro
             AppendPathPart(codebase, code, address);
             if (!raw.empty() && resolves_to_selected(address, resolveAgainst)) {
                 std::string link;
-                MakeRelativeLink(m_fixed, baseFolder, link);
+                MakeRelativeLink(fixed_address_for(pageAddress), baseFolder, link);
                 std::string folder;
                 std::string file;
                 SplitUrlFolderAndFile(link, folder, file);
@@ -141,11 +247,10 @@ int CLinkFixer::rewrite(std::string& text, const std::string& pageAddress, CErro
             // Only the first link value; the second one of a DOUBLE_LINK tag stays.
             const std::string value = parser.token_value_of();
             if (!raw.empty() && resolves_to_selected(value, resolveAgainst)) {
-                std::string link;
-                MakeRelativeLink(m_fixed, baseFolder, link);
-                ReplaceUrlInTag(raw, value, link);
-                ++replaced;
-                changed = true;
+                if (ReplaceAttributeValue(raw, value, replacement_for(value, pageAddress, baseFolder))) {
+                    ++replaced;
+                    changed = true;
+                }
             }
             break;
         }

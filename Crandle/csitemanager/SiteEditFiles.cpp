@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,25 +82,78 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Writes bytes to a new temporary file in target's folder with mode; its path, or empty.
-fs::path writeTemporary(const fs::path& target, std::string_view bytes, mode_t mode, std::string& why)
+// A name beside target, in the edits' own pattern, that no entry has yet (chosen before the
+// file is made, so that the journal can name it first).
+fs::path editNameFor(const fs::path& target, const char* what)
 {
-    std::string pattern = (target.parent_path() / (".varlo-edit-XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        why = errnoText("cannot write in the folder of", target);
-        return {};
+    std::random_device random;
+    for (;;) {
+        char unique[24];
+        std::snprintf(unique, sizeof(unique), "%08x%08x", random(), random());
+        fs::path candidate = target.parent_path() / (".varlo-edit-" + std::to_string(::getpid()) + "-" + unique +
+                                                     "-" + what);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0)
+            return candidate;
     }
+}
+
+// Creates the file temporary (it must not exist) with bytes and mode, flushed to the disk.
+bool writeNewFile(const fs::path& temporary, std::string_view bytes, mode_t mode)
+{
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
     const bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
-    if (!ok) {
-        errno = savedErrno;
-        why = errnoText("cannot write", target);
-        ::unlink(pattern.c_str());
-        return {};
+    errno = savedErrno;
+    return ok;
+}
+
+bool hasEntry(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A second name for the file at path: a hard link, or a copy where the file system has none.
+bool keepSecondName(const fs::path& path, const fs::path& backup)
+{
+    if (::link(path.c_str(), backup.c_str()) == 0)
+        return true;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct stat st {};
+    return in && ::stat(path.c_str(), &st) == 0 && writeNewFile(backup, bytes, st.st_mode & 07777);
+}
+
+// The page may be rewritten: a regular file with a write permission for someone, which this
+// process may write (root may write any file, so the permission bits are asked too).
+bool mayRewrite(const fs::path& target, std::string& why)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return true;  // a new file
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file: " + target.string();
+        errno = EINVAL;
+        return false;
     }
-    return pattern;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        why = "the file is read-only: " + target.string();
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+const char* kindName(int kind)
+{
+    static constexpr const char* names[] = {"moved", "folder", "hidden", "written"};
+    return names[kind];
 }
 
 }  // namespace
@@ -218,11 +273,13 @@ bool CSiteEditFiles::make_folders(const fs::path& folder, std::string& why)
     }
     if (!make_folders(folder.parent_path(), why))
         return false;
+    if (!begin_step({Step::MadeFolder, folder, {}, {}}, why))
+        return false;
     if (::mkdir(folder.c_str(), 0755) != 0) {
         why = errnoText("cannot make the folder", folder);
+        cancel_step();
         return false;
     }
-    m_journal.push_back({Step::MadeFolder, folder, {}, std::nullopt});
     return true;
 }
 
@@ -241,14 +298,14 @@ bool CSiteEditFiles::move(const fs::path& from, const fs::path& to, std::string&
         why = "a folder cannot move into itself: " + to.string();
         return false;
     }
-    if (!make_folders(to.parent_path(), why))
+    if (!make_folders(to.parent_path(), why) || !begin_step({Step::Moved, to, from, {}}, why))
         return false;
     if (!renameNoReplace(from, to)) {
         why = errno == EEXIST ? "the destination exists already: " + to.string()
                               : errnoText("cannot move", from) + " to " + to.string();
+        cancel_step();
         return false;
     }
-    m_journal.push_back({Step::Moved, to, from, std::nullopt});
     return true;
 }
 
@@ -270,16 +327,7 @@ bool CSiteEditFiles::copy(const fs::path& from, const fs::path& to, std::string&
         return false;
     struct stat source {};
     const mode_t mode = ::stat(from.c_str(), &source) == 0 ? (source.st_mode & 07777) : 0644;
-    const fs::path temporary = writeTemporary(to, bytes, mode, why);
-    if (temporary.empty())
-        return false;
-    if (!renameNoReplace(temporary, to)) {
-        why = errno == EEXIST ? "the destination exists already: " + to.string() : errnoText("cannot write", to);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    m_journal.push_back({Step::Written, to, {}, std::nullopt});
-    return true;
+    return write_step(to, bytes, mode, true, why);
 }
 
 bool CSiteEditFiles::remove(const fs::path& target, std::string& why)
@@ -289,48 +337,72 @@ bool CSiteEditFiles::remove(const fs::path& target, std::string& why)
         return false;
     }
     const fs::path hidden = hiddenNameFor(target);
+    if (!begin_step({Step::Hidden, target, hidden, {}}, why))
+        return false;
     if (!renameNoReplace(target, hidden)) {
         why = errnoText("cannot delete", target);
+        cancel_step();
         return false;
     }
-    m_journal.push_back({Step::Hidden, target, hidden, std::nullopt});
     return true;
 }
 
 bool CSiteEditFiles::write(const fs::path& path, std::string_view bytes, std::string& why)
 {
     fs::path target;
-    if (!write_target(path, target, why))
+    if (!write_target(path, target, why) || !mayRewrite(target, why))
         return false;
-    std::optional<std::string> before;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        std::string old;
-        if (!read(target, old, why))
-            return false;
-        before = std::move(old);
-    } else if (!make_folders(target.parent_path(), why)) {
+    if (::stat(target.c_str(), &st) == 0)
+        return write_step(target, bytes, st.st_mode & 07777, false, why);
+    return make_folders(target.parent_path(), why) && write_step(target, bytes, 0644, false, why);
+}
+
+bool CSiteEditFiles::write_step(const fs::path& target, std::string_view bytes, mode_t mode, bool noReplace,
+                                std::string& why)
+{
+    const fs::path temporary = editNameFor(target, "new");
+    const fs::path backup = !noReplace && hasEntry(target) ? editNameFor(target, "old") : fs::path();
+    if (!begin_step({Step::Written, target, temporary, backup}, why))
         return false;
+    bool done = writeNewFile(temporary, bytes, mode);
+    if (!done)
+        why = errnoText("cannot write in the folder of", target);
+    if (done && !backup.empty() && !keepSecondName(target, backup)) {
+        why = errnoText("cannot keep the old file of", target);
+        done = false;
     }
-    if (!replace_file(target, bytes, why))
+    if (done && !(noReplace ? renameNoReplace(temporary, target) : std::rename(temporary.c_str(), target.c_str()) == 0)) {
+        why = errno == EEXIST ? "the destination exists already: " + target.string() : errnoText("cannot replace", target);
+        done = false;
+    }
+    if (!done) {
+        const int savedErrno = errno;
+        ::unlink(temporary.c_str());
+        if (!backup.empty())
+            ::unlink(backup.c_str());
+        cancel_step();
+        errno = savedErrno;
+    }
+    return done;
+}
+
+bool CSiteEditFiles::begin_step(Step step, std::string& why)
+{
+    if (!m_disk.append(m_root, {kindName(step.kind), step.path.string(), step.other.string(), step.backup.string()},
+                       why))
         return false;
-    m_journal.push_back({Step::Written, target, {}, std::move(before)});
+    m_journal.push_back(std::move(step));
     return true;
 }
 
-bool CSiteEditFiles::replace_file(const fs::path& target, std::string_view bytes, std::string& why)
+void CSiteEditFiles::cancel_step()
 {
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    const fs::path temporary = writeTemporary(target, bytes, mode, why);
-    if (temporary.empty())
-        return false;
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        why = errnoText("cannot replace", target);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    m_journal.pop_back();
+    std::string why;
+    // The journal's line of the step stays; undoing a step never taken changes nothing.
+    if (!m_disk.append(m_root, {"cancel"}, why))
+        RuntimeError("CSiteEditFiles: %s", why.c_str());
 }
 
 bool CSiteEditFiles::read(const fs::path& target, std::string& bytes, std::string& why) const
@@ -357,43 +429,117 @@ bool CSiteEditFiles::read(const fs::path& target, std::string& bytes, std::strin
     return true;
 }
 
+bool CSiteEditFiles::undo(const Step& step, std::string& why)
+{
+    errno = 0;
+    switch (step.kind) {
+    case Step::Moved:
+        // Moved back unless the move was never made.
+        return !hasEntry(step.path) || hasEntry(step.other) || renameNoReplace(step.path, step.other);
+    case Step::MadeFolder:
+        return !hasEntry(step.path) || ::rmdir(step.path.c_str()) == 0;
+    case Step::Hidden:
+        return !hasEntry(step.other) || hasEntry(step.path) || renameNoReplace(step.other, step.path);
+    case Step::Written:
+        // The temporary file still there: the target was not replaced.
+        if (hasEntry(step.other)) {
+            if (::unlink(step.other.c_str()) != 0)
+                return false;
+            return step.backup.empty() || !hasEntry(step.backup) || ::unlink(step.backup.c_str()) == 0;
+        }
+        if (!step.backup.empty())
+            return !hasEntry(step.backup) || std::rename(step.backup.c_str(), step.path.c_str()) == 0;
+        // A new file: it goes.
+        return !hasEntry(step.path) || ::unlink(step.path.c_str()) == 0;
+    }
+    why = "unknown step";
+    return false;
+}
+
+void CSiteEditFiles::finish(const Step& step)
+{
+    std::error_code ec;
+    if (step.kind == Step::Hidden)
+        fs::remove_all(step.other, ec);
+    else if (step.kind == Step::Written && !step.backup.empty() && hasEntry(step.backup) &&
+             ::unlink(step.backup.c_str()) != 0)
+        ec = std::error_code(errno, std::generic_category());
+    if (ec)
+        RuntimeError("CSiteEditFiles::commit() could not delete %s: %s",
+                     (step.kind == Step::Hidden ? step.other : step.backup).c_str(), ec.message().c_str());
+}
+
 void CSiteEditFiles::commit()
 {
-    for (const Step& step : m_journal) {
-        if (step.kind != Step::Hidden)
-            continue;
-        std::error_code ec;
-        fs::remove_all(step.other, ec);
-        if (ec)
-            RuntimeError("CSiteEditFiles::commit() could not delete %s: %s", step.other.c_str(),
-                         ec.message().c_str());
-    }
+    std::string why;
+    if (!m_disk.mark_committed(why))
+        RuntimeError("CSiteEditFiles::commit() %s", why.c_str());
+    for (const Step& step : m_journal)
+        finish(step);
     m_journal.clear();
+    m_disk.remove();
 }
 
 void CSiteEditFiles::rollback()
 {
+    bool undoneAll = true;
     while (!m_journal.empty()) {
         const Step step = std::move(m_journal.back());
         m_journal.pop_back();
-        bool undone = true;
         std::string why;
-        switch (step.kind) {
-        case Step::Moved:
-            undone = renameNoReplace(step.path, step.other);
-            break;
-        case Step::MadeFolder:
-            undone = ::rmdir(step.path.c_str()) == 0;
-            break;
-        case Step::Hidden:
-            undone = renameNoReplace(step.other, step.path);
-            break;
-        case Step::Written:
-            undone = step.before ? replace_file(step.path, *step.before, why) : ::unlink(step.path.c_str()) == 0;
-            break;
-        }
-        if (!undone)
+        if (!undo(step, why)) {
+            undoneAll = false;
             RuntimeError("CSiteEditFiles::rollback() could not undo the change of %s: %s", step.path.c_str(),
                          why.empty() ? std::strerror(errno) : why.c_str());
+        }
     }
+    // A journal of changes not all undone stays for the next start to try again.
+    if (undoneAll)
+        m_disk.remove();
+}
+
+void CSiteEditFiles::RecoverInterrupted()
+{
+    CSiteEditJournal::recover([](const fs::path& root, const std::vector<CSiteEditJournal::Fields>& lines,
+                                 bool committed) {
+        // Only entries below the root the journal names are touched.
+        const auto below = [&](const fs::path& path) {
+            const fs::path relative = path.lexically_normal().lexically_relative(root);
+            return path.empty() || (!relative.empty() && *relative.begin() != ".." && relative.is_relative());
+        };
+        std::vector<Step> steps;
+        for (const CSiteEditJournal::Fields& line : lines) {
+            if (line[0] == "cancel") {
+                if (!steps.empty())
+                    steps.pop_back();
+                continue;
+            }
+            int kind = 0;
+            while (kind < 4 && line[0] != kindName(kind))
+                ++kind;
+            if (kind == 4 || line.size() != 4 || !below(line[1]) || !below(line[2]) || !below(line[3])) {
+                RuntimeError("CSiteEditFiles::RecoverInterrupted() an edit journal of %s has a step it cannot "
+                             "read: %s", root.c_str(), line[0].c_str());
+                return false;
+            }
+            steps.push_back({static_cast<Step::Kind>(kind), line[1], line[2], line[3]});
+        }
+        bool done = true;
+        if (committed) {
+            for (const Step& step : steps)
+                finish(step);
+        } else {
+            for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+                std::string why;
+                if (!undo(*it, why)) {
+                    done = false;
+                    RuntimeError("CSiteEditFiles::RecoverInterrupted() could not undo the change of %s: %s",
+                                 it->path.c_str(), why.empty() ? std::strerror(errno) : why.c_str());
+                }
+            }
+        }
+        RuntimeWarning(crGeneral2, "An edit of the site %s was interrupted; it has been %s.", root.c_str(),
+                       committed ? "completed" : "undone");
+        return done;
+    });
 }

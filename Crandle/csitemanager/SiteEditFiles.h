@@ -8,14 +8,22 @@
 // user's home folder. An edited path must lie below the root once the symbolic links of its
 // folder are resolved (a ".." or a link out of the root is refused); a moved or deleted entry
 // is taken itself, never the target of a link, and a file written through a link must land
-// inside the root too. A move or copy never replaces an existing entry. Every write goes to a
-// temporary file in the target's folder, flushed and renamed over the target. A deleted entry
-// is first renamed to a hidden name beside it and removed only by commit().
+// inside the root too. A move or copy never replaces an existing entry. A file without write
+// permission is not rewritten. Every write goes to a temporary file in the target's folder,
+// flushed and renamed over the target; the file it replaces keeps a second name beside it
+// until commit(). A deleted entry is first renamed to a hidden name beside it and removed
+// only by commit().
+//
+// Each step is entered in an on-disk journal (CSiteEditJournal) before it is taken, so that
+// an edit whose process was killed is finished (when it had committed) or undone, with its
+// temporary files, by RecoverInterrupted() at the next engine start.
+
+#include "SiteEditJournal.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 class CSiteEditFiles {
@@ -52,21 +60,37 @@ public:
     // Undoes every change since the last commit, newest first.
     void rollback();
 
+    // Finishes or undoes the edits whose process ended before they were final or undone
+    // (their journals left in the journal folder); an edit still running is left alone.
+    static void RecoverInterrupted();
+
 private:
     struct Step {
         enum Kind { Moved, MadeFolder, Hidden, Written } kind;
         std::filesystem::path path;    // the entry changed
-        std::filesystem::path other;   // Moved: where it came from; Hidden: the hidden name
-        std::optional<std::string> before;  // Written: the old bytes, none for a new file
+        std::filesystem::path other;   // Moved: where it came from; Hidden: the hidden name;
+                                       // Written: the temporary file
+        std::filesystem::path backup;  // Written: the second name of the old file, empty for a new file
     };
+    // Enters a step in the journal and the list before it is taken.
+    bool begin_step(Step step, std::string& why);
+    // Takes back the entry of the step just begun, which was not taken after all.
+    void cancel_step();
+    // Undoes a step that may have been taken only in part (the journal names it first).
+    static bool undo(const Step& step, std::string& why);
+    // Makes a taken step final: the hidden entry and the old file's second name go.
+    static void finish(const Step& step);
     bool inside(const std::filesystem::path& path) const;
     // The entry a write lands on: path itself, or the target of the link it is.
     bool write_target(const std::filesystem::path& path, std::filesystem::path& target, std::string& why) const;
     bool make_folders(const std::filesystem::path& folder, std::string& why);
-    // Writes bytes to a temporary file beside target and renames it over target.
-    static bool replace_file(const std::filesystem::path& target, std::string_view bytes, std::string& why);
+    // Writes bytes to a new file at temporary and renames it to target (without replacing an
+    // existing entry when noReplace); the old file's second name is backup (unless empty).
+    bool write_step(const std::filesystem::path& target, std::string_view bytes, mode_t mode, bool noReplace,
+                    std::string& why);
 
     std::filesystem::path m_root;  // canonical; empty when unusable
     std::string m_whyUnusable;
     std::vector<Step> m_journal;
+    CSiteEditJournal m_disk;
 };

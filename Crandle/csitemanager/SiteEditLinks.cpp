@@ -142,6 +142,23 @@ private:
 void rewriteTag(std::string_view page, std::size_t begin, std::size_t end, const PageLinks& links,
                 std::vector<Replacement>& replacements)
 {
+    ForEachTagAttribute(page, begin, end, [&](const TagAttribute& attribute) {
+        const bool isLink = std::any_of(kLinkAttributes.begin(), kLinkAttributes.end(), [&](std::string_view known) {
+            return equalsIgnoringCase(attribute.name, known);
+        });
+        if (!isLink)
+            return;
+        const std::size_t length = attribute.valueEnd - attribute.valueStart;
+        if (std::optional<std::string> text = links.rewrite(page.substr(attribute.valueStart, length)))
+            replacements.push_back({attribute.valueStart, length, std::move(*text)});
+    });
+}
+
+}  // namespace
+
+void ForEachTagAttribute(std::string_view page, std::size_t begin, std::size_t end,
+                         const std::function<void(const TagAttribute&)>& visit)
+{
     std::size_t i = begin + 1;
     while (i < end && !isBlank(page[i]))
         ++i;  // the tag's name
@@ -165,8 +182,10 @@ void rewriteTag(std::string_view page, std::size_t begin, std::size_t end, const
             ++j;
         std::size_t valueStart = j;
         std::size_t valueEnd = j;
+        char quote = 0;
         if (j < end && (page[j] == '"' || page[j] == '\'')) {
-            const std::size_t close = page.find(page[j], j + 1);
+            quote = page[j];
+            const std::size_t close = page.find(quote, j + 1);
             valueStart = j + 1;
             valueEnd = std::min(close == std::string_view::npos ? end : close, end);
             i = valueEnd + 1;
@@ -175,16 +194,9 @@ void rewriteTag(std::string_view page, std::size_t begin, std::size_t end, const
                 ++valueEnd;
             i = valueEnd;
         }
-        const bool isLink = std::any_of(kLinkAttributes.begin(), kLinkAttributes.end(),
-                                        [&](std::string_view known) { return equalsIgnoringCase(name, known); });
-        if (!isLink)
-            continue;
-        if (std::optional<std::string> text = links.rewrite(page.substr(valueStart, valueEnd - valueStart)))
-            replacements.push_back({valueStart, valueEnd - valueStart, std::move(*text)});
+        visit({name, valueStart, valueEnd, quote});
     }
 }
-
-}  // namespace
 
 bool RewriteMovedLinks(std::string& page, const fs::path& oldPage, const fs::path& newPage,
                        const MovedPathLookup& moved, const fs::path& siteRoot)

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,10 @@ struct NotASiteMap : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Runs work and turns its exceptions into E_FAIL with the message the engine reports.
-HRESULT guarded(const char* operation, const std::function<void()>& work, std::string& error)
+// Runs work and turns its exceptions into E_FAIL with the message the engine reports. A
+// store names the file it could not write (storedPath); a load reports a damaged file.
+HRESULT guarded(const char* operation, const std::function<void()>& work, std::string& error,
+                const std::string* storedPath = nullptr)
 {
     char text[512];
     try {
@@ -59,6 +62,11 @@ HRESULT guarded(const char* operation, const std::function<void()>& work, std::s
         // A save replaces the old file only once the new one is complete.
         if (e.m_cause == CFileException::diskFull)
             std::snprintf(text, sizeof(text), "%s", "The disk is full: the site map was not saved; the old file is kept");
+        else if (storedPath != nullptr)
+            std::snprintf(text, sizeof(text), "The site map could not be written to %s: %s; %s", storedPath->c_str(),
+                          e.m_lOsError > 0 ? std::strerror(static_cast<int>(e.m_lOsError))
+                                           : CFileException::CauseText(e.m_cause),
+                          ::access(storedPath->c_str(), F_OK) == 0 ? "the old file is kept" : "nothing was written");
         else
             std::snprintf(text, sizeof(text), "Corrupt site map - File Exception thrown\n\nError #%d (%s)",
                           e.m_cause, describe(e).c_str());
@@ -118,6 +126,56 @@ private:
     std::size_t m_unsent = 0;
 };
 
+// A site map opened for reading: only a regular file is opened, and the open itself does
+// not wait (a FIFO or a device would hold the caller until someone writes to it).
+class SiteMapReadFile : public CFile {
+public:
+    explicit SiteMapReadFile(const std::string& path)
+    {
+        m_strFileName = path;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            CFileException::ThrowOsError(errno, path);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            throw NotASiteMap(path + " is not a regular file");
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        m_hFile = fd;
+    }
+};
+
+// The temporary file names a store of target makes beside it (mkstemp's six characters).
+bool isTemporaryOf(const std::string& name, const std::string& target)
+{
+    const std::string prefix = "." + target + ".";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Removes what stores of path that were killed left beside it. A store in progress holds
+// a lock on its temporary file and keeps it.
+void removeStaleTemporaries(const std::filesystem::path& path)
+{
+    const std::string target = path.filename().string();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(path.parent_path(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (!isTemporaryOf(it->path().filename().string(), target))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::unlink(it->path().c_str()) == 0)
+                RuntimeWarning(crGeneral3, "Removed %s, left by a store of the site map that did not end",
+                               it->path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
 void syncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,6 +183,18 @@ void syncFolder(const std::filesystem::path& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The scan parameters a current map carries: an XML document of them
+// (a body of zeros after the signature reads as an empty text).
+void requireParameterText(const std::string& xml)
+{
+    if (xml.find_first_not_of(" \t\r\n") == std::string::npos || xml.find("startup_parameters") == std::string::npos)
+        throw NotASiteMap("it holds no scan parameters");
 }
 
 }  // namespace
@@ -169,6 +239,7 @@ void ReadSiteMapBody(CArchive& ar, ISiteEngine* engine, SiteMapContents& content
     std::unique_ptr<TStartupParameters> paramsXml;
     if (match == 0) {
         const std::string xml = ar.ReadText();
+        requireParameterText(xml);
         paramsXml = std::make_unique<TStartupParameters>();
         // A password that cannot be decrypted is left empty; the rest of the record holds.
         if (!paramsXml->ParseXml(xml))
@@ -207,20 +278,25 @@ void replaceFileSafely(const std::string& path, NewFileAccess access,
     if (!CreateFolderPathEx(folder.string(), false))
         throw CFileException(CFileException::badPath, ENOENT, folder.string());
 
+    removeStaleTemporaries(target);
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         CFileException::ThrowOsError(errno, temporary);
+    // Held until the file is renamed or removed: a store or load of the same map meanwhile
+    // sees that it is not stale.
+    ::flock(fd, LOCK_EX);
     ::fchmod(fd, modeFor(target.string(), access));
-    ::close(fd);
     try {
         write(temporary);
         if (::rename(temporary.c_str(), target.c_str()) != 0)
             CFileException::ThrowOsError(errno, target.string());
     } catch (...) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         throw;
     }
+    ::close(fd);
     syncFolder(folder);
 }
 
@@ -235,10 +311,15 @@ std::string ReadSiteMapParameters(CArchive& ar)
     // The version stays until the next full read (a site-map version query reports it).
     SetSiteMapFileVersion(version);
     SiteMapVersionScope scope(version);
-    if (match == 0)
-        return ar.ReadText();
+    if (match == 0) {
+        std::string xml = ar.ReadText();
+        requireParameterText(xml);
+        return xml;
+    }
     CStartupParms params;
     params.Serialize(ar);
+    if (params.m_sStartURI.empty())
+        throw NotASiteMap("it has no signature and names no start address");
     TStartupParameters converted;
     params.ExportToStartupParameters(converted);
     std::string xml;
@@ -267,7 +348,7 @@ HRESULT StoreFileSafely(const std::string& path, const std::function<void(CArchi
                 file.Close();
             });
         },
-        error);
+        error, &path);
 }
 
 HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(const std::string&)>& writeFile,
@@ -290,7 +371,7 @@ HRESULT StoreNamedFileSafely(const std::string& path, const std::function<bool(c
                 ::close(fd);
             });
         },
-        error);
+        error, &path);
 }
 
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error)
@@ -304,12 +385,10 @@ HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapCon
     return guarded(
         "LoadSiteMap()",
         [&] {
-            CFile file;
-            CFileException openError;
-            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError))
-                throw openError;
+            removeStaleTemporaries(std::filesystem::absolute(path));
+            SiteMapReadFile file(path);
             if (file.GetLength() == 0)
-                throw CArchiveException(CArchiveException::endOfFile, path);
+                throw NotASiteMap("the file is empty");
             CArchive ar(&file, CArchive::load, kArchiveBuffer);
             ReadSiteMapBody(ar, engine, contents);
         },
@@ -318,22 +397,16 @@ HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapCon
 
 HRESULT LoadSiteMapParameters(const std::string& path, std::string& xml, std::string& error)
 {
-    bool empty = false;
-    const HRESULT result = guarded(
+    return guarded(
         "GetStartupFromSiteMapFile()",
         [&] {
-            CFile file;
-            CFileException openError;
-            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError))
-                throw openError;
-            empty = file.GetLength() == 0;
-            if (empty)
-                return;
+            SiteMapReadFile file(path);
+            if (file.GetLength() == 0)
+                throw NotASiteMap("the file is empty");
             CArchive ar(&file, CArchive::load, kArchiveBuffer);
             xml = ReadSiteMapParameters(ar);
         },
         error);
-    return SUCCEEDED(result) && empty ? S_FALSE : result;
 }
 
 HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error)

@@ -70,13 +70,17 @@ int SiteMapVersionOfSignature(std::string_view block);
 enum class NewFileAccess { kPrivate, kUserChosen };
 
 // Status-code interface. S_OK on success; E_FAIL with a message in error otherwise
-// ("Corrupt site map - Archive Exception thrown ..." and the like). The file functions
-// never leave a partly written target behind. StoreSiteMapFile writes where its caller was
+// ("Corrupt site map - Archive Exception thrown ...", "Not a site map: ...", and for a
+// store that could not write its file "The site map could not be written to ..."). The
+// file functions never leave a partly written target behind; a store or a load removes
+// the temporary files that killed stores of the same map left beside it. Only a regular
+// file is read. StoreSiteMapFile writes where its caller was
 // told to, a place the user chose.
 HRESULT StoreSiteMapFile(const std::string& path, CSiteManager& manager, std::string& error);
 HRESULT LoadSiteMapFile(const std::string& path, ISiteEngine* engine, SiteMapContents& contents, std::string& error);
 HRESULT StoreSiteMapBytes(CSiteManager& manager, std::vector<std::uint8_t>& bytes, std::string& error);
-// ReadSiteMapParameters on a file; an empty file gives S_FALSE and leaves xml untouched.
+// ReadSiteMapParameters on a file. A file that holds no site map (empty, or no parameters
+// after the signature) and anything but a regular file are refused ("Not a site map").
 HRESULT LoadSiteMapParameters(const std::string& path, std::string& xml, std::string& error);
 HRESULT LoadSiteMapBytes(std::span<const std::uint8_t> bytes, ISiteEngine* engine, SiteMapContents& contents,
                          std::string& error);

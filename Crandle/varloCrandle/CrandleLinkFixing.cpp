@@ -69,13 +69,9 @@ HRESULT CCrandle::FixLinksToURL(const std::string& selectedUrl, const std::strin
                     pages.AddHead(link->m_pSourcePage);
         }
     }
-    int found = 0;
-    const bool targetKnown = graph.node_of(fixer.fixed_key(), found) != nullptr;
     const std::string oldLink =
         fixer.selects_anchor() ? fixer.selected_key() + "#" + fixer.selected_fragment() : fixer.selected_key();
     const std::size_t hash = fixedLink.find('#');
-    const std::string newLink =
-        hash == std::string::npos ? fixer.fixed_key() : fixer.fixed_key() + fixedLink.substr(hash);
 
     std::vector<std::string> changed;
     std::vector<std::string> failed;
@@ -98,7 +94,11 @@ HRESULT CCrandle::FixLinksToURL(const std::string& selectedUrl, const std::strin
             continue;
         }
         changed.push_back(key);
-        if (targetKnown) {
+        // A relative new link names a place relative to each page.
+        const std::string fixedKey = fixer.fixed_key_for(page->element.uri()->fullOriginal());
+        const std::string newLink = hash == std::string::npos ? fixedKey : fixedKey + fixedLink.substr(hash);
+        int found = 0;
+        if (graph.node_of(fixedKey, found) != nullptr) {
             CError graphStatus;
             graph.change_link(page, oldLink, newLink, graphStatus);
             if (graphStatus.is_error())

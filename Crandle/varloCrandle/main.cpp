@@ -6,6 +6,7 @@
 #include "CrashHandler.h"
 #include "EngineRegistration.h"
 #include "EngineServer.h"
+#include "SiteEditFiles.h"
 #include "process/HugePageHeap.h"
 
 #include "VarloRunTime.h"
@@ -26,6 +27,9 @@ std::string ProgramPath()
 
 int Serve()
 {
+    // An edit of a site's files that a killed engine left half done is finished or undone
+    // before any client can look at the site.
+    CSiteEditFiles::RecoverInterrupted();
     auto connection = sdbus::createSessionBusConnection();
     CEngineServer server(*connection, CEngineServer::ConfiguredIdleTime());
     // The name is taken once the class object is there, so a call that started the server

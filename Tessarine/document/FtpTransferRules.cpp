@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,22 @@ std::string LocalPathOfEntry(std::string_view entry)
     return {};
 }
 
+// Whether the file at path, every symbolic link on its way resolved, still lies below the
+// site's root (resolved too): the upload reads what the links lead to. A path that does not
+// exist is left to the upload, which fails on it.
+bool ResolvesBelowRoot(const std::string& path, const std::string& root)
+{
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (ec)
+        return ec == std::errc::no_such_file_or_directory && !std::filesystem::is_symlink(path, ec);
+    const std::filesystem::path resolvedRoot = std::filesystem::canonical(root.empty() ? "/" : root, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path relative = resolved.lexically_relative(resolvedRoot);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != "." && relative.is_relative();
+}
+
 DeployPlan PlanDeployment(const std::set<std::string>& marks, const std::string& siteRoot, bool caseSensitive)
 {
     DeployPlan plan;
@@ -151,7 +168,7 @@ DeployPlan PlanDeployment(const std::set<std::string>& marks, const std::string&
                            StartsWith(path, root == "/" ? std::string() : root, caseSensitive) &&
                            path[root == "/" ? 0 : root.size()] == '/';
         const std::string relative = below ? path.substr(root == "/" ? 1 : root.size() + 1) : std::string();
-        if (!below || !IsPlainRelativePath(relative)) {
+        if (!below || !IsPlainRelativePath(relative) || !ResolvesBelowRoot(path, root)) {
             plan.refused.push_back(entry);
             continue;
         }

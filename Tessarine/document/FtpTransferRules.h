@@ -55,7 +55,8 @@ struct DeployPlan {
 std::string LocalPathOfEntry(std::string_view entry);
 
 // The names of the marked entries below the local site root (an absolute folder): relative,
-// without "." or ".." segments; the others are refused.
+// without "." or ".." segments, and still below the root once every symbolic link on the way
+// is resolved (a link out of the site would send an outside file); the others are refused.
 DeployPlan PlanDeployment(const std::set<std::string>& marks, const std::string& siteRoot, bool caseSensitive);
 
 // The entries still to be marked after an upload that returned the failed names: a file

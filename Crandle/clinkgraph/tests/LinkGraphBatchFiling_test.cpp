@@ -9,6 +9,7 @@
 #include "Parse.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -212,6 +213,55 @@ TEST_F(BatchFiling, WorkersParsingAtOnceFileEachPageAndLinkOnce)
         queued.insert(next->key_text());
     EXPECT_EQ(queued, std::multiset<std::string>(targets.begin(), targets.end()));
     EXPECT_EQ(m_graph->m_LockOrder.violations(), 0u);
+}
+
+// A page whose every link makes a node, too many to file before a stop: the stop ends the
+// filing between two links (the page waits to be parsed again) within the test's own
+// patience, and the nodes made are those of the links filed by then. Before, each of the
+// page's links fetched the look-ups of all the links after it, and a stop waited for the
+// whole page.
+TEST_F(BatchFiling, AStopEndsTheFilingOfAPageOfManyNewLinks)
+{
+    // The scan's stop, asked for from this thread while a worker files the page.
+    struct StoppableSite : SiteManagerDouble {
+        using SiteManagerDouble::SiteManagerDouble;
+        bool stop_requested() const override { return stop; }
+        std::atomic<bool> stop {false};
+    } site {kSite};
+    m_graph->m_pSiteManager = &site;
+    constexpr int kLinks = 100000;
+    std::string html;
+    html.reserve(kLinks * 32);
+    for (int i = 0; i < kLinks; ++i)
+        html += "<a href=\"n" + std::to_string(i) + ".htm\">x</a>\n";
+    CGraphNode* node = page("many.htm");
+    const auto nodes = [&] {
+        CDoorLock lock(m_graph->symbol_table_door, __FILE_NAME__, __LINE__);
+        return m_graph->m_SymbolTable.size();
+    };
+    const std::size_t before = nodes();
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        parse(node, html);
+        done = true;
+    });
+    const auto patience = std::chrono::seconds(120);
+    const auto start = std::chrono::steady_clock::now();
+    while (nodes() < before + 2000 && !done && std::chrono::steady_clock::now() - start < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    site.stop = true;
+    const std::size_t atStop = nodes();
+    const auto stopped = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - stopped < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool ended = done.load();
+    const std::size_t filed = nodes() - before;
+    worker.join();
+    m_graph->m_pSiteManager = &m_site;
+    ASSERT_TRUE(ended) << "the filing went on after the stop";
+    EXPECT_LT(filed, static_cast<std::size_t>(kLinks)) << "the whole page was filed";
+    EXPECT_LT(filed, atStop - before + 2 * 1024) << "filing went on long after the stop";
+    EXPECT_EQ(node->status, CGraphNode::kParsePage);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,6 +97,62 @@ TEST_F(LinkFixerTest, OnlyTheLinksToTheOldAddressChange)
         EXPECT_TRUE(error.is_ok()) << error.name_of();
         EXPECT_EQ(text, test.expected);
     }
+}
+
+// The new address as the user gave it: a relative one from each page, with its query and
+// fragment, written so that it stays inside its attribute; a link's own fragment follows it.
+TEST_F(LinkFixerTest, TheNewAddressIsWrittenWholeAndEscapedFromEachPage)
+{
+    struct Case {
+        const char* name;
+        std::string fixed;
+        std::string page;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a relative new address", "sub/c.html", "<a href=\"../old.html\">x</a>", "<a href=\"sub/c.html\">x</a>"},
+        {"query and fragment", url("sub/c.html?x=1&y=2#frag"), "<a href=\"../old.html\">x</a>",
+         "<a href=\"../sub/c.html?x=1&amp;y=2#frag\">x</a>"},
+        {"the old link's fragment", url("new.html"), "<a href=\"../old.html#part\">x</a>",
+         "<a href=\"../new.html#part\">x</a>"},
+        {"the new fragment before the old", url("new.html#top"), "<a href=\"../old.html#part\">x</a>",
+         "<a href=\"../new.html#top\">x</a>"},
+        {"a double quote", url("sub/c\"><b>X</b>.html"), "<a href=\"../old.html\">x</a>",
+         "<a href=\"../sub/c&quot;><b>X</b>.html\">x</a>"},
+        {"an apostrophe in apostrophes", url("it's.html"), "<a href='../old.html'>x</a>",
+         "<a href='../it&#39;s.html'>x</a>"},
+        {"an unquoted value", url("new page.html"), "<a href=../old.html>x</a>",
+         "<a href=\"../new%20page.html\">x</a>"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const CLinkFixer fixer(*manager, url("old.html"), test.fixed);
+        std::string text = test.page;
+        CError error;
+        EXPECT_EQ(fixer.rewrite(text, url("dir/page.html"), error), 1);
+        EXPECT_TRUE(error.is_ok()) << error.name_of();
+        EXPECT_EQ(text, test.expected);
+    }
+}
+
+// A page without write permission is refused (for root too) and named; it stays as it was.
+TEST_F(LinkFixerTest, AReadOnlyPageIsNotRewritten)
+{
+    const fs::path file = site / "dir" / "page.html";
+    const std::string before = testsupport::readFile(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    CLinkFixer fixer(*manager, url("old.html"), url("new.html"));
+    int found = 0;
+    CGraphNode* page = manager->link_graph().node_of(createURIObject(url("dir/page.html"))->normalized(), found);
+    ASSERT_NE(page, nullptr);
+    CError error;
+    EXPECT_EQ(fixer.fix_page(*page, error), 0);
+    EXPECT_EQ(error.code_of(), CError::ACCESS_DENIED) << error.name_of();
+    EXPECT_NE(error.text4_of().find("dir/page.html"), std::string::npos) << error.text4_of();
+    EXPECT_EQ(testsupport::readFile(file), before);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0444));
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+        EXPECT_EQ(entry.path().filename().string().rfind(".varlo-", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(LinkFixerTest, PagesOutsideTheRootOrOffALocalSiteAreNotWritten)

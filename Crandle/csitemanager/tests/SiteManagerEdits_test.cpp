@@ -12,6 +12,7 @@
 #include "GraphNode.h"
 #include "LinkGraph.h"
 #include "SiteEditFiles.h"
+#include "SiteEditJournal.h"
 #include "SiteEditLinks.h"
 #include "SiteManager.h"
 #include "StartupParameters.h"
@@ -26,6 +27,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -321,6 +323,29 @@ TEST_F(SiteEditsTest, AFailingMoveLeavesFilesAndGraphAsTheyWere)
     EXPECT_TRUE(pictureOf(scanned()) == graphBefore);
 }
 
+// A page without write permission is not rewritten, for root too: a rename whose links it
+// holds is refused, and the files, their modes and the graph stay as they were.
+TEST_F(SiteEditsTest, ARenameNeedingAReadOnlyPageIsRefused)
+{
+    write("index.html", page({"about.html", "docs/guide.html", "locked.html"}));
+    write("locked.html", page({"about.html"}));
+    scanned();
+    ASSERT_EQ(::chmod((site / "locked.html").c_str(), 0444), 0);
+    const std::map<std::string, std::string> filesBefore = filesOf(site);
+    const GraphPicture graphBefore = pictureOf(scanned());
+
+    EXPECT_FALSE(move("about.html", "about2.html", 1));
+    EXPECT_EQ(filesOf(site), filesBefore);
+    EXPECT_EQ(fs::status(site / "locked.html").permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_TRUE(pictureOf(scanned()) == graphBefore);
+
+    // The refusal names the page.
+    CSiteEditFiles files(site.string());
+    std::string why;
+    EXPECT_FALSE(files.write(fs::canonical(site) / "locked.html", "x", why));
+    EXPECT_NE(why.find("locked.html"), std::string::npos) << why;
+}
+
 TEST_F(SiteEditsTest, PathsOutsideTheRootAndOccupiedDestinationsAreRefused)
 {
     const fs::path outside = dir.path() / "outside";
@@ -434,6 +459,82 @@ TEST(SiteEditFiles, WritesReplaceWholeFilesAndRollBack)
     EXPECT_FALSE(fs::exists(root / "sub"));
     EXPECT_EQ(testsupport::readFile(outside), "outside");
     fs::remove(outside);
+}
+
+// An edit whose process died half-way (no rollback ran) is undone from its journal by the
+// recovery of the next start, its temporary files with it; an edit still running keeps its
+// journal and its changes.
+TEST(SiteEditFiles, AnEditWhoseProcessDiedIsUndoneAndARunningOneIsLeftAlone)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path root = fs::canonical(dir.path()) / "site";
+    const fs::path other = fs::canonical(dir.path()) / "other";
+    writeMaking(root / "a.html", "old a");
+    writeMaking(root / "b.html", "b");
+    writeMaking(root / "gone.html", "gone");
+    writeMaking(other / "x.html", "old x");
+    const std::map<std::string, std::string> before = filesOf(root);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* files = new CSiteEditFiles(root.string());  // never destroyed: the process dies
+        std::string why;
+        const bool done = files->write(root / "a.html", "new a", why) &&
+                          files->move(root / "b.html", root / "sub" / "c.html", why) &&
+                          files->write(root / "d.html", "d", why) && files->remove(root / "gone.html", why);
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NE(filesOf(root), before);
+
+    CSiteEditFiles running(other.string());
+    std::string why;
+    ASSERT_TRUE(running.write(other / "x.html", "new x", why)) << why;
+
+    CSiteEditFiles::RecoverInterrupted();
+    EXPECT_EQ(filesOf(root), before);
+    EXPECT_EQ(testsupport::readFile(other / "x.html"), "new x");
+    std::size_t journals = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(CSiteEditJournal::folder()))
+        ++journals;
+    EXPECT_EQ(journals, 1u) << "the running edit's journal stays";
+
+    running.rollback();
+    EXPECT_EQ(testsupport::readFile(other / "x.html"), "old x");
+    EXPECT_TRUE(fs::is_empty(CSiteEditJournal::folder()));
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".varlo-", 0), std::string::npos) << entry.path();
+}
+
+// An edit that had committed when its process died is completed: the old files it kept
+// and the entries it hid go, the new files stay.
+TEST(SiteEditFiles, AnEditThatHadCommittedIsCompleted)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    writeMaking(root / "a.html", "new a");
+    writeMaking(root / ".varlo-edit-1-old", "old a");
+    writeMaking(root / ".varlo-deleted-1-0-gone.html", "gone");
+    {
+        CSiteEditJournal journal;  // its process ends here without removing it
+        std::string why;
+        ASSERT_TRUE(journal.append(root, {"written", (root / "a.html").string(), (root / ".varlo-edit-1-new").string(),
+                                          (root / ".varlo-edit-1-old").string()},
+                                   why))
+            << why;
+        ASSERT_TRUE(journal.append(root, {"hidden", (root / "gone.html").string(),
+                                          (root / ".varlo-deleted-1-0-gone.html").string(), ""},
+                                   why));
+        ASSERT_TRUE(journal.mark_committed(why)) << why;
+    }
+    CSiteEditFiles::RecoverInterrupted();
+    EXPECT_EQ(filesOf(root), (std::map<std::string, std::string> {{"a.html", "new a"}}));
+    EXPECT_TRUE(fs::is_empty(CSiteEditJournal::folder()));
 }
 
 }  // namespace

@@ -295,6 +295,29 @@ TEST_F(HostileSites, SymbolicLinksInAFolderNeitherLoopNorLeaveTheSite)
     EXPECT_LT(grown, 256 * 1024) << "KiB";
 }
 
+// Links whose paths pass through symbolic links to the site's own folder (a/b/a/...) name
+// the files at their real places: each file is one page, and the crawl ends within the
+// test's patience without the memory of ever longer addresses.
+TEST_F(HostileSites, LinksThroughSymbolicLinksToTheSiteFolderNameTheRealFiles)
+{
+    file("index.html", linksPage({"a/page.html", "b/a/sub/inner.html", "a/", "b/a/b/"}));
+    file("page.html", linksPage({"a/index.html", "b/page.html", "sub/up/a/sub/inner.html"}));
+    file("sub/inner.html", linksPage({"../a/b/index.html", "up/b/page.html"}));
+    fs::create_directory_symlink(".", www / "a");
+    fs::create_directory_symlink(".", www / "b");
+    fs::create_directory_symlink("..", www / "sub" / "up");
+
+    const long before = residentKiB();
+    FinishedScan scan = runScan(planFor(www.path().string(), 2), std::chrono::seconds(30));
+    const long grown = residentKiB() - before;
+    ASSERT_EQ(scan.outcome, CScanSession::Outcome::Completed);
+    const std::string base = "file://" + www.path().string();
+    EXPECT_EQ(pathsOf(scan.findings.pages, base),
+              (std::vector<std::string> {"/index.html", "/page.html", "/sub/inner.html"}));
+    EXPECT_TRUE(scan.findings.brokenLinks.empty());
+    EXPECT_LT(grown, 256 * 1024) << "KiB";
+}
+
 TEST_F(HostileSites, ControlCharactersInFileNamesAreEscapedInTheReport)
 {
     file("index.html", linksPage({}));

@@ -15,6 +15,8 @@
 #include "Uri.h"
 #include "XTag.h"
 #include "framework/Archive.h"
+#include "framework/File.h"
+#include "framework/SchemaKeyBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,141 @@ TEST_F(SiteMapFile, AScanKilledMidwayLeavesARecoveryFileOfItsLastSave)
     EXPECT_GE(verified, 500u);
     EXPECT_LT(verified, served.site.facts().pageCount());
     EXPECT_GT(manager.links_left_of(), 0);
+}
+
+// A folder of pages whose site map takes a while to write.
+void writeFolderSite(const std::filesystem::path& root, int pages)
+{
+    std::filesystem::create_directories(root / "p");
+    std::string index = "<html><body>";
+    for (int i = 0; i < pages; ++i) {
+        index += "<a href=\"p/" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
+        testsupport::writeFile(root / "p" / (std::to_string(i) + ".html"),
+                               "<html><head><title>page " + std::to_string(i) +
+                                   "</title></head><body><a href=\"../index.html\">home</a></body></html>");
+    }
+    testsupport::writeFile(root / "index.html", index + "</body></html>");
+}
+
+// The names beside a map that a store of it uses for its temporary file.
+std::vector<std::string> temporariesBeside(const std::filesystem::path& map)
+{
+    std::vector<std::string> names;
+    const std::string prefix = "." + map.filename().string() + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(map.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::uintmax_t sizeOrZero(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// A store killed at three moments (its temporary file just made, half written, written to
+// the size of the old map): the map is the old one byte for byte or a whole new one, and
+// the next load removes the temporary file the kill left.
+TEST_F(SiteMapFile, AStoreKilledMidwayLeavesTheOldMapAndTheNextLoadRemovesItsLeftover)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path site = dir / "site";
+    writeFolderSite(site, 40000);
+    const std::filesystem::path map = dir / "maps" / "site.vts";
+    {
+        testsupport::TempDir runDir;
+        ProgramRun run(runDir, {(site / "index.html").string(), "--quiet", "--save-map", map.string()});
+        ASSERT_EQ(run.exitCode(), 0) << run.err();
+    }
+    const std::string before = testsupport::readFile(map);
+    ASSERT_GT(before.size(), 1000000u);
+
+    for (const std::uintmax_t moment : {std::uintmax_t {0}, before.size() / 2, before.size()}) {
+        SCOPED_TRACE("killed when the temporary file had " + std::to_string(moment) + " bytes");
+        testsupport::TempDir runDir;
+        ProgramRun run(runDir, {(site / "index.html").string(), "--quiet", "--save-map", map.string()});
+        ASSERT_TRUE(run.started());
+        const auto deadline = std::chrono::steady_clock::now() + kProgramPatience;
+        bool reached = false;
+        while (!reached && run.running() && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : temporariesBeside(map))
+                reached = reached || sizeOrZero(map.parent_path() / name) >= std::max<std::uintmax_t>(moment, 1) ||
+                          (moment == 0);
+            if (!reached)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        run.kill();
+        run.exitCode();
+        const std::string now = testsupport::readFile(map);
+        if (now != before) {
+            SiteMapContents contents;
+            std::string error;
+            EXPECT_EQ(LoadSiteMapFile(map.string(), nullptr, contents, error), S_OK) << "a half map: " << error;
+        }
+        ProgramRun load(runDir, {"--load-map", map.string()});
+        EXPECT_EQ(load.exitCode(), 0) << load.err();
+        EXPECT_EQ(temporariesBeside(map), std::vector<std::string> {});
+    }
+}
+
+// Files that hold no site map are refused by name, and a store that cannot write its file
+// says so (and why) instead of calling the map corrupt.
+TEST_F(SiteMapFile, ProgramRefusesMapsWithoutContentAndSaysWhyItCouldNotStore)
+{
+    testsupport::TempDir dir;
+    // The signature of a current map, then zeros.
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open((dir / "zeros.vts").string(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        WriteSchemaKeyBlock(ar, kSiteMapSignature, kSiteMapSignatureWidth);
+        const std::string zeros(1 << 20, '\0');
+        ar.Write(zeros.data(), zeros.size());
+        ar.Close();
+    }
+    testsupport::writeFile(dir / "empty.vts", "");
+    for (const char* name : {"zeros.vts", "empty.vts"}) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir runDir;
+        ProgramRun load(runDir, {"--load-map", (dir / name).string()});
+        EXPECT_EQ(load.exitCode(), 1);
+        EXPECT_NE(load.err().find("Not a site map"), std::string::npos) << load.err();
+        std::string xml = "untouched";
+        std::string error;
+        EXPECT_EQ(LoadSiteMapParameters((dir / name).string(), xml, error), E_FAIL);
+        EXPECT_EQ(error.rfind("Not a site map", 0), 0u) << error;
+        EXPECT_EQ(xml, "untouched");
+    }
+
+    // A store onto a file system mounted read-only (in a mount namespace of the program's
+    // own): the old map stays, and the message says it could not be written and why.
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace to make a read-only file system in";
+    const std::filesystem::path site = dir / "site";
+    writeFolderSite(site, 3);
+    const std::filesystem::path maps = dir / "maps";
+    const std::filesystem::path map = maps / "site.vts";
+    {
+        testsupport::TempDir runDir;
+        ProgramRun run(runDir, {(site / "index.html").string(), "--quiet", "--save-map", map.string()});
+        ASSERT_EQ(run.exitCode(), 0) << run.err();
+    }
+    const std::string before = testsupport::readFile(map);
+    testsupport::TempDir runDir;
+    const std::string command = "mount --bind '" + maps.string() + "' '" + maps.string() + "' && mount -o remount,ro,bind '" +
+                                maps.string() + "' && exec '" + VARLO_SCAN_PROGRAM + "' '" +
+                                (site / "index.html").string() + "' --quiet --save-map '" + map.string() + "'";
+    ProgramRun readOnly("/usr/bin/unshare", runDir, {"-m", "sh", "-c", command});
+    EXPECT_EQ(readOnly.exitCode(), 1);
+    EXPECT_NE(readOnly.err().find("could not be written"), std::string::npos) << readOnly.err();
+    EXPECT_NE(readOnly.err().find("Read-only file system"), std::string::npos) << readOnly.err();
+    EXPECT_NE(readOnly.err().find("the old file is kept"), std::string::npos) << readOnly.err();
+    EXPECT_EQ(readOnly.err().find("Corrupt"), std::string::npos) << readOnly.err();
+    EXPECT_EQ(testsupport::readFile(map), before);
 }
 
 }  // namespace

@@ -23,7 +23,10 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -281,12 +284,10 @@ TEST_F(SiteMapFiles, ParametersOfAFileAreReadWithoutLoadingItsMap)
     ASSERT_EQ(engine->GetScanPlans(plans), S_OK);
     EXPECT_EQ(plans.find("old.example"), std::string::npos) << "the engine's parameters do not change";
 
-    // An empty file answers S_OK and leaves the text; a missing one fails.
-    testsupport::writeFile(work / "empty.vts", "");
+    // A missing file fails (and so do files that hold no site map: below).
     std::string untouched = "as before";
-    EXPECT_EQ(engine->GetStartupFromSiteMapFile((work / "empty.vts").string(), untouched), S_OK);
-    EXPECT_EQ(untouched, "as before");
     EXPECT_EQ(engine->GetStartupFromSiteMapFile((work / "missing.vts").string(), untouched), E_FAIL);
+    EXPECT_EQ(untouched, "as before");
 
     // A full read sets the version back to 8.
     scanToTheEnd();
@@ -294,6 +295,45 @@ TEST_F(SiteMapFiles, ParametersOfAFileAreReadWithoutLoadingItsMap)
     ASSERT_EQ(engine->LoadSiteMap((work / "new.vts").string()), S_OK);
     ASSERT_EQ(engine->GetSiteMapVersion(version), S_OK);
     EXPECT_EQ(version, 8);
+}
+
+// Files that hold no site map, and a FIFO (whose open would wait for a writer and hold the
+// engine's bus thread meanwhile), are refused at once by both the load and the read of the
+// parameters; the map the engine holds stays.
+TEST_F(SiteMapFiles, FilesWithoutASiteMapAndFifosAreRefusedAtOnce)
+{
+    scanToTheEnd();
+    const std::vector<std::uint8_t> before = statistics(*engine);
+    testsupport::writeFile(work / "empty.vts", "");
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open((work / "zeros.vts").string(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        WriteSchemaKeyBlock(ar, kSiteMapSignature, kSiteMapSignatureWidth);
+        const std::string zeros(1 << 20, '\0');
+        ar.Write(zeros.data(), zeros.size());
+        ar.Close();
+    }
+    ASSERT_EQ(::mkfifo((work / "fifo.vts").c_str(), 0600), 0);
+    for (const char* name : {"empty.vts", "zeros.vts", "fifo.vts"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (work / name).string();
+        std::string xml = "as before";
+        auto load = std::async(std::launch::async, [&] { return engine->LoadSiteMap(path); });
+        auto read = std::async(std::launch::async, [&] { return engine->GetStartupFromSiteMapFile(path, xml); });
+        const bool answered = load.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                              read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!answered) {
+            // Lets a reader held in its open go, so that the test can end.
+            const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+            ::close(fd);
+        }
+        EXPECT_TRUE(answered) << "a call waited for a writer";
+        EXPECT_EQ(load.get(), E_FAIL);
+        EXPECT_EQ(read.get(), E_FAIL);
+        EXPECT_EQ(xml, "as before");
+        EXPECT_EQ(statistics(*engine), before);
+    }
 }
 
 TEST_F(SiteMapFiles, OneOperationAtATimeAndAStopRunsOnTheOperationsThread)

@@ -396,6 +396,7 @@ TEST_F(UnattendedRun, AFailedSaveIsAnErrorTheReportStillFollowsAndTheRunFails)
 TEST_F(UnattendedRun, CommandLinesTheProgramCannotFollowEndWithTheirReason)
 {
     testsupport::writeFile(dir / "bad script.xml", "<vtslight_script><vtslight_script_entry>");
+    testsupport::writeFile(dir / "empty.vts", "");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -408,6 +409,8 @@ TEST_F(UnattendedRun, CommandLinesTheProgramCannotFollowEndWithTheirReason)
          "the scan plan " + (dir / "Missing.spln").string() + " could not be opened"},
         {{"-nogui", "-script:" + (dir / "bad script.xml").string()}, 3, "Invalid Script: "},
         {{"-?"}, 0, "-script:FILE.xml"},
+        // An empty file holds no site map: no scan plan is made of it.
+        {{"-nogui", "-vtstox:" + (dir / "empty.vts").string()}, 3, "GetStartupFromSiteMapFile() failed"},
     };
     for (const Case& row : cases) {
         ProgramRun run = Run(row.args);
@@ -415,6 +418,7 @@ TEST_F(UnattendedRun, CommandLinesTheProgramCannotFollowEndWithTheirReason)
         EXPECT_NE((run.out() + run.err()).find(row.reason), std::string::npos)
             << row.args.back() << "\n" << run.out() << run.err();
     }
+    EXPECT_FALSE(fs::exists(dir / "empty.spln"));
 
     // Without the debug key "-nogui" is refused, never dropped for a window without a display.
     ASSERT_EQ(platform::registry::Key::deleteTree(platform::registry::Root::LocalMachine,

@@ -377,6 +377,24 @@ TEST_F(DocumentDeploy, AFileTheServerRefusesIsNamedStaysMarkedAloneAndGoesOnRetr
     EXPECT_EQ(doc.DeploymentMarks().size(), 3u);
 }
 
+// A marked page that is a symbolic link to a file outside the site is not sent: the outside
+// file's bytes never reach the server, and the page is named as failed and stays marked.
+TEST_F(DocumentDeploy, AFileLinkedFromOutsideTheSiteIsNotSent)
+{
+    WriteFileBytes(environment.root() / "secret.txt", "outside the site");
+    markChanged();
+    fs::remove(site / "contact.html");
+    fs::create_symlink(environment.root() / "secret.txt", site / "contact.html");
+    ui.problemAnswer = false;
+    doc.OnDeploy();
+    ASSERT_EQ(ui.problems.size(), 1u);
+    EXPECT_NE(ui.problems[0].failedFiles.find("contact.html"), std::string::npos) << ui.problems[0].failedFiles;
+    EXPECT_FALSE(fs::exists(ftp.root() / "www" / "contact.html"));
+    EXPECT_EQ(ReadFileBytes(ftp.root() / "www" / "about.html"), ReadFileBytes(site / "about.html"));
+    EXPECT_EQ(ReadFileBytes(environment.root() / "secret.txt"), "outside the site");
+    EXPECT_EQ(doc.DeploymentMarks(), std::set<std::string>{"file://" + (site / "contact.html").string()});
+}
+
 // The open commands on a local site whose file names hold blanks, quotes and "$(...)", with
 // stand-in programs: the desktop's text editor and word processor (GIO's defaults for their
 // types), xdg-open on the PATH and a program chosen in the file dialog.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -107,6 +108,35 @@ TEST(FtpTransferRules, DeploymentSendsRelativeNamesBelowTheSiteRootAndKeepsFaile
     };
     for (const auto& c : cases)
         EXPECT_EQ(EntriesToUnmark(plan, "/srv/site/", c.failed), c.unmarked) << ::testing::PrintToString(c.failed);
+}
+
+// A file reached through a symbolic link out of the site (the file itself or a folder on its
+// way) is refused: the upload would send the outside file's bytes. Links that stay inside
+// the site are followed.
+TEST(FtpTransferRules, DeploymentRefusesPathsWhoseLinksLeaveTheSite)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path root = dir / "site";
+    const std::filesystem::path outside = dir / "outside";
+    std::filesystem::create_directories(root / "sub");
+    std::filesystem::create_directories(outside);
+    testsupport::writeFile(root / "a.html", "a");
+    testsupport::writeFile(root / "sub" / "b.html", "b");
+    testsupport::writeFile(outside / "secret.txt", "secret");
+    std::filesystem::create_symlink(outside / "secret.txt", root / "secret.txt");
+    std::filesystem::create_symlink(outside, root / "out");
+    std::filesystem::create_symlink("../a.html", root / "sub" / "inner.html");
+    std::filesystem::create_symlink(root / "sub", root / "alias");
+    const std::string url = "file://" + root.string();
+    const DeployPlan plan = PlanDeployment({url + "/a.html", url + "/secret.txt", url + "/out/secret.txt",
+                                            url + "/sub/inner.html", url + "/alias/b.html"},
+                                           root.string(), true);
+    std::set<std::string> sent;
+    for (const DeployName& file : plan.files)
+        sent.insert(file.name);
+    EXPECT_EQ(sent, (std::set<std::string> {"/a.html", "/sub/inner.html", "/alias/b.html"}));
+    EXPECT_EQ(std::set<std::string>(plan.refused.begin(), plan.refused.end()),
+              (std::set<std::string> {url + "/secret.txt", url + "/out/secret.txt"}));
 }
 
 TEST(FtpTransferRules, TheProblemMessageFollowsTheRecordOrTheFailedNames)
