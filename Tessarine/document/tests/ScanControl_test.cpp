@@ -229,7 +229,12 @@ TEST_F(ScanControl, APlansRelativeLocalStartNamesThePagesBesideThePlan)
         ASSERT_TRUE(doc.OnOpenDocument(writePlan(c.plan, c.start, c.root)));
         doc.OnScanStart();
         if (c.scans) {
-            ASSERT_TRUE(ui.runUntil([&] { return ui.countOf(EVENT_SCAN_COMPLETE) > 0 && idle(); }, 120s));
+            if (!ui.runUntil([&] { return ui.countOf(EVENT_SCAN_COMPLETE) > 0 && idle(); }, 60s)) {
+                ADD_FAILURE() << "the scan did not complete: " << (ui.messages.empty() ? "" : ui.messages.front());
+                // A start that did not happen leaves nothing to save.
+                EXPECT_FALSE(doc.IsMapChangedSinceSaved());
+                continue;
+            }
             EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanComplete);
             EXPECT_EQ(doc.GetScanParameters().start_URI, "file://" + (folder / "site" / "index.html").string());
             EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
@@ -339,6 +344,7 @@ TEST_F(ScanControl, EachEngineEventIsRoutedAsTheFrameHandlesIt)
             CTSLDoc bare(seen);
             seen.doc = &bare;
             bare.SetScanStatus(CTSLDoc::kSiteMapLoaded);
+            bare.MarkMapChanged();
             seen.handler.SetGUIState(c.guiState);
             SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(c.event) << " in state " << c.guiState
                                             << (pausing ? ", window pausing" : ""));
@@ -358,6 +364,9 @@ TEST_F(ScanControl, EachEngineEventIsRoutedAsTheFrameHandlesIt)
             const bool ends = pausing ? c.window == Case::kCloses : c.window != Case::kKeeps;
             EXPECT_EQ(seen.windowEnds > 0, ends);
             EXPECT_EQ(seen.handler.GetGUIState(), c.guiStateAfter);
+            // A start that failed or was cancelled made no map to save.
+            EXPECT_EQ(bare.IsMapChangedSinceSaved(),
+                      c.event != EVENT_START_CANCELLED && c.event != EVENT_START_FAILED);
             seen.doc = nullptr;
         }
     }
