@@ -374,6 +374,35 @@ bool CVirtualHierarchy::addPrepared(PreparedHierarchyItem prepared)
     return true;
 }
 
+void CVirtualHierarchy::placeRootBelowTop()
+{
+    const CVirtualHierarchyItem* root = lookup(m_rootKey);
+    if (!root || m_rootKey == "/" || !root->m_parent || root->m_parent->key() == "/")
+        return;
+    // Every item again, in key order (the order a map's block is read in), now that the
+    // root's place is known.
+    std::vector<PreparedHierarchyItem> items;
+    items.reserve(m_items.size());
+    for (const CVirtualHierarchyItem& item : m_items)
+        items.push_back({item.key(), item.name(), item.url(), false});
+    m_items.clear_and_dispose(&CVirtualHierarchyItem::destroy);
+    m_folders.clear();
+    m_children.clear();
+    m_bEnumerating = false;
+    m_enumFolder = nullptr;
+    m_cursor = m_end = ChildIterator();
+    for (PreparedHierarchyItem& item : items)
+        addPrepared(std::move(item));
+    // The folders of the root's path, deepest first, where nothing else is in them.
+    std::string folder = m_rootKey;
+    for (std::size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0; slash = folder.rfind('/')) {
+        folder.resize(slash);
+        CVirtualHierarchyItem* item = lookup(folder);
+        if (item && !item->hasUrl() && !item->hasChildren())
+            eraseSubtree(*item);
+    }
+}
+
 bool CVirtualHierarchy::addItem(std::string_view itemName, const HierarchyUri* uri)
 {
     return addPrepared(prepareItem(itemName, uri));

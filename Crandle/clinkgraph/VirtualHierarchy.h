@@ -61,6 +61,10 @@ public:
     // "file" addresses) and the path, normalised with the current case setting.
     void set_root(const TextOrResource& startText);
     const std::string& rootKey() const { return m_rootKey; }
+    // Items added before the root key was known (a map's block is read before its site's
+    // addresses) hang the root folder below the folders of its path: puts it right below
+    // "/", as a scan does, and drops those folders where they hold nothing else.
+    void placeRootBelowTop();
 
     // The key of a text or a URI; empty (and an error report) when both or neither are given.
     std::string getKey(std::string_view itemName, const HierarchyUri* uri) const;

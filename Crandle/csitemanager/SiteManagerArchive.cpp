@@ -235,4 +235,5 @@ void CSiteManager::rebuild_site_uris()
     CDoorLock lock(m_pLinkGraph->m_vhdoor, __FILE_NAME__, __LINE__);
     m_pLinkGraph->m_VirtualHierarchy.setCaseSensitive(caseSensitive);
     m_pLinkGraph->m_VirtualHierarchy.set_root(m_sSiteRoot);
+    m_pLinkGraph->m_VirtualHierarchy.placeRootBelowTop();
 }

@@ -96,13 +96,7 @@ bool MakeScanParameters(const ScanArguments& arguments, TStartupParameters& para
             return false;
         }
         // A local start written relative names a file beside the plan, as the desktop reads it.
-        if (params.home_page_type == TStartupParameters::kLocalSite) {
-            const std::string written = params.start_URI;
-            params.start_URI = AddressBesideFile(params.start_URI, target);
-            params.site_root = AddressBesideFile(params.site_root, target);
-            if (params.start_URI != written)
-                params.DeriveHomePageType();
-        }
+        params.PlaceLocalAddressesBeside(target);
     } else if (isWebAddress(target)) {
         params.start_URI = target;
         params.DeriveHomePageType();  // the site root is the start's server

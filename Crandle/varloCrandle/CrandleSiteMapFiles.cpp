@@ -56,12 +56,15 @@ HRESULT CCrandle::loadIntoNewManager(const std::string& path, std::string& error
         return result;
 
     // The old manager ends (its crawl with it) before the parameter records it reads change;
-    // a start in preparation was ended by the caller. A query in flight holds it briefly.
+    // a start in preparation was ended by the caller. A query in flight holds it briefly. The
+    // report a client selected holds it until the next selection: its rows belong to the old
+    // map and go with it, or this wait would last as long as the client leaves the report.
     std::shared_ptr<CSiteManager> old;
     {
         std::lock_guard lock(m_siteLock);
         old = std::exchange(m_pSiteManager, nullptr);
     }
+    m_pReports->Release();
     while (old && old.use_count() > 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     old.reset();

@@ -69,6 +69,16 @@ HRESULT CReportState::Select(std::shared_ptr<CSiteManager> manager, const CStart
     return S_OK;
 }
 
+void CReportState::Release()
+{
+    std::lock_guard lock(m_lock);
+    m_sorted.clear();
+    m_rows.clear();
+    m_cursor = 0;
+    m_current = nullptr;
+    m_manager.reset();
+}
+
 bool CReportState::Refilter(const ReportSelection& selection)
 {
     std::lock_guard lock(m_lock);

@@ -5,7 +5,7 @@
 // choose and order a row's fields are those of the process's column table. Rows point into
 // the graph: when nodes have left it since the report was built (a rescan removed pages),
 // the report is dropped before any row is read, and reads as empty until selected again. The rows point into the graph of the site manager
-// they were built over; the state keeps that manager alive until the next selection.
+// they were built over; the state keeps that manager alive until the next selection or Release.
 //
 // Every operation locks the state; those that read the graph hold its "symbol_table_door".
 
@@ -44,6 +44,9 @@ public:
     // empty), S_FALSE when a rule report stopped at its row limit, else S_OK.
     HRESULT Select(std::shared_ptr<CSiteManager> manager, const CStartupParms& params, int type,
                    const ReportSelection& selection);
+    // Drops the rows and the site manager they point into: the report reads as empty until
+    // selected again. A load that replaces the manager calls it first.
+    void Release();
     // Narrows and re-sorts the current report in place; false when it had no rows.
     bool Refilter(const ReportSelection& selection);
     // Selects the columns ids in that order and puts the cursor at row index. E_INVALIDARG

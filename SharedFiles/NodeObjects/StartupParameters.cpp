@@ -1,5 +1,7 @@
 #include "StartupParameters.h"
 
+#include "UrlText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -80,6 +82,17 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
 }
 
 }  // namespace
+
+void TStartupParameters::PlaceLocalAddressesBeside(const std::string& file)
+{
+    if (home_page_type != kLocalSite)
+        return;
+    const std::string written = start_URI;
+    start_URI = AddressBesideFile(start_URI, file);
+    site_root = AddressBesideFile(site_root, file);
+    if (start_URI != written)
+        DeriveHomePageType();
+}
 
 void TStartupParameters::DeriveHomePageType()
 {

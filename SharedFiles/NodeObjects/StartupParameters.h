@@ -48,6 +48,9 @@ public:
     // "https:" address (any letter case), 3 for a site-map file (".vts"), else 2 (a local
     // path). An HTTP address that ends with its host gets "/" appended.
     void DeriveHomePageType();
+    // A local site's start and root written relative name files beside file (the scan plan
+    // that holds them); other sites and absolute addresses stay as they are.
+    void PlaceLocalAddressesBeside(const std::string& file);
 
     // XML text and file forms. Writers return false when a password could not be encrypted:
     // its element is then left empty and the failure reported, never the password. Readers

@@ -22,6 +22,8 @@ bool CEngineEventHandler::Handle(CTSLDoc& doc, std::uint32_t message, std::uint3
         m_ui.SetStatusText(is(EVENT_START_CANCELLED) ? "Scan initialization cancelled!"
                            : is(EVENT_START_FAILED)  ? "Scan initialization failed!"
                                                      : "Connection dropped!");
+        if (!is(EVENT_CONNECTION_LOST))
+            doc.ForgetMapChange();
         doc.UpdateScanStatus();
         // The scan did not start or cannot go on: nothing closes the status window later.
         if (!is(EVENT_CONNECTION_LOST) || !doc.IsBusy())

@@ -4,7 +4,6 @@
 #include "TSLCommandLineInfo.h"
 #include "TSLDoc.h"
 
-#include "UrlText.h"
 #include "VarloRunTime.h"
 
 #include <filesystem>
@@ -111,13 +110,9 @@ bool CStartupRun::StartScan(CTSLDoc& doc, const std::string& planPath, const std
         RuntimeError("CTSLApp: the scan plan %s names no start address", planPath.c_str());
         return false;
     }
-    if (params.home_page_type == TStartupParameters::kLocalSite) {
-        const std::string written = params.start_URI;
-        params.start_URI = AddressBesideFile(params.start_URI, planPath);
-        params.site_root = AddressBesideFile(params.site_root, planPath);
-        if (params.start_URI != written)
-            params.DeriveHomePageType();
-    }
+    // The document read a relative local start beside its plan; a plan it was given
+    // another way is read beside planPath.
+    params.PlaceLocalAddressesBeside(planPath);
     // The engine server has a working folder of its own: it is given full paths.
     const auto absolute = [](const std::string& path) {
         std::error_code ignored;

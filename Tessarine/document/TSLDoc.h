@@ -230,6 +230,9 @@ public:
     bool IsMapChangedSinceSaved() const { return m_bMapChangedSinceSaved; }
     // The map in the engine differs from its file (a scan started, a comparison's scans).
     void MarkMapChanged() { m_bMapChangedSinceSaved = true; }
+    // A start that failed or was cancelled made no map: there is nothing to save (and the
+    // engine's empty map must not be saved over the file the document names).
+    void ForgetMapChange() { m_bMapChangedSinceSaved = false; }
 
     // The report generator bound to the document's engine (TSLDocListReports.cpp), made
     // on first use with report 3 selected; null when it cannot be made (reported).
@@ -349,8 +352,8 @@ public:
     // the private fallback folder when none is given or it cannot be made. True when the
     // report was written (and shown).
     bool CompareSites(const std::string& baseline, const std::string& comparison, const std::string& folder);
-    // Every end of a comparison: the second engine goes, the phase and the frame's state
-    // return to 0, the status window closes.
+    // Every end of a comparison: its engines go, the document its scans replaced comes
+    // back, the phase and the frame's state return to 0, the status window closes.
     void EndComparison();
     // Command 40127: the last comparison's main page again.
     void OnViewComparisonReport();
@@ -360,7 +363,7 @@ public:
     const std::string& GetComparisonMapFolder() const { return m_sComparisonMapFolder; }
     const std::string& GetBaselineMapPath() const { return m_sBaselineMapPath; }
     const std::string& GetComparisonMapPath() const { return m_sComparisonMapPath; }
-    bool HasSecondEngine() const { return m_pSecondEngine != nullptr; }
+    bool HasSecondEngine() const { return m_pSecondEngine != nullptr || m_pBaselineEngine != nullptr; }
     // The private folder of reports whose folder cannot be made.
     static std::string FallbackComparisonFolder();
     // A file's address with every byte outside the unreserved characters and "/" encoded.
@@ -684,13 +687,21 @@ private:
     std::string ReportCaption(int total, int page, int pages);
     // The HTML reports go to the report path's folder (when it names one).
     bool UseHtmlReportFolder();
+    // A report that was not written: traced, and told to the user where reports are shown.
+    void ReportFailure(const std::string& text);
     // A report page in the Browser View or the desktop's program for it.
     void ShowReportAddress(const std::string& address);
     // Another engine object of the document's engine server, on the document's connection;
     // the creation's status (E_POINTER without a bound engine).
-    HRESULT CreateSecondEngine();
+    HRESULT CreateComparisonEngine(std::shared_ptr<CCrandleClient>& engine);
     // A comparison's scan into its temporary map with the parameters.
     bool ScanForComparison(int phase, const TStartupParameters& parameters);
+    // Keeps what the comparison's scans replace: the document's file names, parameters and
+    // marks, and its site map stored in the comparison's folder. False (told) when the map
+    // cannot be stored: the comparison does not start then.
+    bool KeepDocumentForComparison();
+    // Puts back what KeepDocumentForComparison kept, on a new engine that loads the stored map.
+    void RestoreDocumentAfterComparison();
     std::string ComparisonOutputFolder(const std::string& folder);
     // The engine refused to start the scan.
     void OnScanStartRefused(HRESULT status);
@@ -745,8 +756,20 @@ private:
     std::string m_sComparisonMapFolder;  // the private folder of the scans' maps
     std::string m_sComparisonReport;     // the main page of the last comparison
     TStartupParameters m_ComparisonParameters;
-    // The engine object that holds the comparison map while the engines compare.
+    // The engine objects that hold the baseline and the comparison map while they compare:
+    // the document's own engine keeps its map.
+    std::shared_ptr<CCrandleClient> m_pBaselineEngine;
     std::shared_ptr<CCrandleClient> m_pSecondEngine;
+    struct KeptDocument {
+        std::string pathName;
+        std::string siteMapPath;
+        TStartupParameters parameters;
+        int postScanActions = 0;
+        bool modified = false;
+        bool mapChanged = false;
+        std::string storedMap;  // empty when the document had no site map
+    };
+    std::optional<KeptDocument> m_keptDocument;
     std::string m_sDefectToolPath;
     std::string m_sWebServices;
     WsdlMessage* m_pCurrentWebMethod = nullptr;

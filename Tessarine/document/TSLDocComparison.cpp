@@ -1,14 +1,18 @@
 // CTSLDoc: the site comparison. Up to three phases: scan the baseline, scan the comparison
 // site, compare. Each scan's map is stored in a private temporary folder; the main frame
-// advances the phases when a store completes. The comparison loads the baseline into the
-// document's engine and the comparison map into a second engine object of the same
-// server, which the document's engine compares; the report it writes is shown.
+// advances the phases when a store completes. The comparison loads the baseline and the
+// comparison map into two further engine objects of the same server, which compare them;
+// the report they write is shown. The scans run on the document's engine: the document's
+// file names, parameters and map are kept before them and put back when the comparison
+// ends, so that the open document stays as it was and no save writes over a map of the
+// comparison's.
 
 #include "TSLDoc.h"
 
 #include "CompareSitesModel.h"
 #include "ComparisonInOut.h"
 #include "CrandleClient.h"
+#include "DocumentStrings.h"
 #include "HResultText.h"
 
 #include "SiteInfoFolders.h"
@@ -91,6 +95,10 @@ bool CTSLDoc::StartComparison(const CCompareSitesModel& dialog)
         return false;
     }
     m_sComparisonMapFolder = folder;
+    if (!KeepDocumentForComparison()) {
+        EndComparison();
+        return false;
+    }
     if (dialog.baselineFromFile) {
         m_sBaselineMapPath = dialog.baselinePath;
         return ScanForComparison(kComparisonPhaseScanComparison, dialog.comparisonParameters);
@@ -137,16 +145,80 @@ bool CTSLDoc::DoComparisonPhase3()
     return CompareSites(m_sBaselineMapPath, m_sComparisonMapPath, m_sComparisonFolder);
 }
 
+bool CTSLDoc::KeepDocumentForComparison()
+{
+    KeptDocument kept {m_sPathName, m_sSiteMapPath, m_ScanParameters, m_nPostScanActions, IsModified(),
+                       m_bMapChangedSinceSaved, {}};
+    if (HasSiteMap()) {
+        kept.storedMap = m_sComparisonMapFolder + "/Document.vts";
+        const HRESULT status =
+            m_pCrandle ? m_pCrandle->call([&](CCrandleProxy& e) { return e.SaveSiteMap(kept.storedMap); }) : E_POINTER;
+        NoteCallStatus(status);
+        if (FAILED(status)) {
+            const std::string text =
+                TextWithStatus("The open site map cannot be kept while the comparison scans:\n%s", status) +
+                "\nThe comparison was not started.";
+            RuntimeError("%s\n", text.c_str());
+            m_ui.MessageBox(text);
+            return false;
+        }
+    }
+    m_keptDocument = std::move(kept);
+    return true;
+}
+
+void CTSLDoc::RestoreDocumentAfterComparison()
+{
+    if (!m_keptDocument)
+        return;
+    KeptDocument kept = std::move(*m_keptDocument);
+    m_keptDocument.reset();
+    // The comparison's scans leave with the engine that made them.
+    DeleteContents();
+    if (!OpenScanner()) {
+        Fatal("Failed to setup scanner!");
+        return;
+    }
+    m_sPathName = kept.pathName;
+    m_sSiteMapPath = kept.siteMapPath;
+    m_ScanParameters = kept.parameters;
+    m_nPostScanActions = kept.postScanActions;
+    if (!kept.storedMap.empty()) {
+        const HRESULT status = m_pSiteManager->call([&](CCrandleProxy& e) { return e.LoadSiteMap(kept.storedMap); });
+        NoteCallStatus(status);
+        if (FAILED(status)) {
+            // The stored copy stays where it is, for the user to open.
+            Fatal(TextWithStatus("The open site map could not be loaded again after the comparison:\n%s", status) +
+                  "\nIt is kept in " + kept.storedMap);
+        } else {
+            std::error_code ignored;
+            fs::remove(kept.storedMap, ignored);
+            GetURIs();
+        }
+    }
+    SaveScanPlanFile(m_sScanPlanDumpPath);
+    UpdateScanStatus();
+    if (HasSiteMap())
+        SelectStartPage();
+    SetModifiedFlag(kept.modified);
+    m_bMapChangedSinceSaved = kept.mapChanged;
+    m_ui.EmptyFileTree();
+    m_ui.UpdateAllViews(kHintReloadFromDocument);
+}
+
 void CTSLDoc::EndComparison()
 {
-    if (m_pSecondEngine) {
-        const HRESULT status = m_pSecondEngine->release();
+    for (std::shared_ptr<CCrandleClient>* engine : {&m_pBaselineEngine, &m_pSecondEngine}) {
+        if (!*engine)
+            continue;
+        const HRESULT status = (*engine)->release();
         if (FAILED(status))
-            RuntimeWarning(kComparisonTrace, "The second engine's release: %s\n", HResultText(status).c_str());
-        m_pSecondEngine.reset();
+            RuntimeWarning(kComparisonTrace, "A comparison engine's release: %s\n", HResultText(status).c_str());
+        engine->reset();
     }
     m_nComparisonPhase = kComparisonPhaseNone;
     CloseScanStatus();
+    RestoreDocumentAfterComparison();
     m_ui.SetGUIState(0);
     // The status bar tells the document's state again, not the last step of a phase.
     m_ui.SetStatusText(Status());
@@ -170,35 +242,31 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
 {
     m_ui.SetGUIState(kComparisonGUIState);
     m_nComparisonPhase = kComparisonPhaseComparing;
-    HRESULT status = CreateSecondEngine();
+    HRESULT status = CreateComparisonEngine(m_pBaselineEngine);
+    if (SUCCEEDED(status))
+        status = CreateComparisonEngine(m_pSecondEngine);
     if (FAILED(status)) {
         Fatal(TextWithStatus("CoCreateInstance() failed in OnScanCompareSites:\n%s", status));
         EndComparison();
         return false;
     }
 
-    status = m_pSiteManager->call([&](CCrandleProxy& e) { return e.LoadSiteMap(baseline); });
-    NoteCallStatus(status);
-    if (FAILED(status)) {
-        Fatal(TextWithStatus("CTSLDoc::CompareSites() - failed to load baseline site map:\n%s", status) + "\n" +
-              baseline);
-        EndComparison();
-        return false;
-    }
-    m_sSiteMapPath = baseline;
-    m_bMapChangedSinceSaved = false;
-    // The document shows the baseline from here on: its addresses, parameters and start page.
-    GetURIs();
-    UpdateScanParametersFromScanner();
-    UpdateScanStatus();
-    SelectStartPage();
-
-    status = m_pSecondEngine->call([&](CCrandleProxy& e) { return e.LoadSiteMap(comparison); });
-    if (FAILED(status)) {
-        Fatal(TextWithStatus("CTSLDoc::CompareSites() - failed to load comparison site map:\n%s", status) + "\n" +
-              comparison);
-        EndComparison();
-        return false;
+    const struct {
+        CCrandleClient& engine;
+        const std::string& map;
+        const char* failure;
+    } loads[] = {
+        {*m_pBaselineEngine, baseline, "CTSLDoc::CompareSites() - failed to load baseline site map:\n%s"},
+        {*m_pSecondEngine, comparison, "CTSLDoc::CompareSites() - failed to load comparison site map:\n%s"},
+    };
+    for (const auto& load : loads) {
+        status = load.engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(load.map); });
+        NoteCallStatus(status);
+        if (FAILED(status)) {
+            Fatal(TextWithStatus(load.failure, status) + "\n" + load.map);
+            EndComparison();
+            return false;
+        }
     }
 
     CComparisonInOut request;
@@ -206,18 +274,16 @@ bool CTSLDoc::CompareSites(const std::string& baseline, const std::string& compa
     request.m_sComparisonFolder = ComparisonOutputFolder(folder);
     request.m_sReportFile = request.m_sComparisonFolder + "/index.html";
     m_sComparisonFolder = request.m_sComparisonFolder;
-    status = CompareEngineSiteMaps(*m_pSiteManager, *m_pSecondEngine, request);
+    status = CompareEngineSiteMaps(*m_pBaselineEngine, *m_pSecondEngine, request);
     NoteCallStatus(status);
     const bool compared = SUCCEEDED(status);
     if (!compared)
         Fatal(TextWithStatus("Site comparison failed:\n%s", status));
 
-    m_ui.EmptyFileTree();
-    UpdateScanStatus();
-    m_ui.UpdateAllViews(kHintReloadFromDocument);
     EndComparison();
     if (!compared)
         return false;
+    m_ui.SetStatusText(DocumentText(IDS_COMPARISON_MAP));
     // The main page the engine wrote, wherever it put it.
     m_sComparisonReport = request.m_sReportFile;
     ShowReportAddress(FileUriOfPath(m_sComparisonReport));

@@ -325,21 +325,22 @@ int CTSLDoc::RecoverScanner()
     return 1;
 }
 
-HRESULT CTSLDoc::CreateSecondEngine()
+HRESULT CTSLDoc::CreateComparisonEngine(std::shared_ptr<CCrandleClient>& engine)
 {
     if (!m_bus || !m_pSiteManager)
         return E_POINTER;
-    m_pSecondEngine = std::make_shared<CCrandleClient>(*m_bus->calls);
-    const HRESULT status = m_pSecondEngine->status();
+    engine = std::make_shared<CCrandleClient>(*m_bus->calls);
+    const HRESULT status = engine->status();
     if (FAILED(status))
-        m_pSecondEngine.reset();
+        engine.reset();
     return status;
 }
 
 void CTSLDoc::ReleaseEngine()
 {
-    // The second engine of a comparison talks over the bus's connection too.
+    // The engines of a comparison talk over the bus's connection too.
     m_pSecondEngine.reset();
+    m_pBaselineEngine.reset();
     if (m_pCrandle || m_pSiteManager || m_pSiteModified)
         CloseScanner();
     // The connections' threads end before the document goes: they call into it.

@@ -101,6 +101,10 @@ bool CTSLDoc::OnOpenDocument(const std::string& path)
     std::string reason;
     bool missing = false;
     const bool read = ReadScanPlanFile(path, reason, missing);
+    // A local start written relative names a page beside the plan, as in an unattended run:
+    // the engine has a working folder of its own.
+    if (read)
+        m_ScanParameters.PlaceLocalAddressesBeside(path);
     if (read || missing) {
         m_sPathName = path;
         // A scan plan that is not there yet is written with what the document holds.

@@ -73,17 +73,21 @@ IReporter* CTSLDoc::GetReporter()
 {
     if (m_pReporter)
         return m_pReporter.get();
+    // Without an engine there is nothing to report on: the document is letting its engine
+    // go (a view that refreshes while the program ends asks last), or binding it failed,
+    // which was told then.
+    if (!m_pCrandle) {
+        RuntimeTrace(kListTrace, "CTSLDoc::GetReporter: no engine is bound, no reporter is made\n");
+        return nullptr;
+    }
     ComPtr<IReporter> reporter;
     HRESULT status = CreateReporter(reporter);
     if (FAILED(status)) {
         Fatal(TextWithStatus("Failed to load reporter:\n%s", status));
         return nullptr;
     }
-    status = E_POINTER;
-    if (m_pCrandle) {
-        CScanningObjectRef engine(m_pCrandle->serverName(), m_pCrandle->objectPath());
-        status = reporter->SetScanningObject(&engine);
-    }
+    CScanningObjectRef engine(m_pCrandle->serverName(), m_pCrandle->objectPath());
+    status = reporter->SetScanningObject(&engine);
     if (FAILED(status)) {
         Fatal(TextWithStatus("Failed to set scanning object:\n%s", status));
         return nullptr;

@@ -56,7 +56,7 @@ bool CTSLDoc::GenerateReports(int method)
         const HRESULT status =
             reporter.DoSentinelReport(m_sTemplateFolder, m_sReportPathAndName, m_sImagesFolder, pagesWithErrors);
         if (FAILED(status)) {
-            RuntimeError("%s\n", TextWithStatus("Failed to Generate Reports:\n%s", status).c_str());
+            ReportFailure(TextWithStatus("Failed to Generate Reports:\n%s", status) + "\n" + m_sReportPathAndName);
             return false;
         }
         break;
@@ -76,7 +76,8 @@ bool CTSLDoc::GenerateReports(int method)
             return false;
         }
         if (FAILED(status)) {
-            RuntimeError("%s\n", TextWithStatus("Failed to Generate Reports:\n%s", status).c_str());
+            ReportFailure(TextWithStatus("Failed to Generate Reports:\n%s", status) + "\nNo report page was written for " +
+                          m_sReportPathAndName);
             return false;
         }
         m_sReportPathAndName = root;
@@ -89,7 +90,8 @@ bool CTSLDoc::GenerateReports(int method)
             status = m_pCrandle->call([&](CCrandleProxy& e) { return e.StoreSiteMapAsXml(BusFilePath(m_sReportPathAndName)); });
         NoteCallStatus(status);
         if (FAILED(status)) {
-            RuntimeError("Failed to generate XML dump of site map.\n");
+            ReportFailure(TextWithStatus("Failed to generate XML dump of site map:\n%s", status) + "\n" +
+                          m_sReportPathAndName);
             return false;
         }
         break;
@@ -110,6 +112,14 @@ bool CTSLDoc::GenerateReports(int method)
         }
     }
     return true;
+}
+
+void CTSLDoc::ReportFailure(const std::string& text)
+{
+    RuntimeError("%s\n", text.c_str());
+    // A run that shows no reports has no one to tell: its trace keeps the reason.
+    if (m_ui.ShowsReports())
+        m_ui.MessageBox(text);
 }
 
 bool CTSLDoc::UseHtmlReportFolder()

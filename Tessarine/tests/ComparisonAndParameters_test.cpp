@@ -16,6 +16,10 @@
 #include "ProfileSection.h"
 #include "TSLDoc.h"
 #include "ToolCommands.h"
+#include "ScanCommands.h"
+#include "SiteStatistics.h"
+#include "CTSTabViewContainer.h"
+#include "DesktopIds.h"
 
 #include "ComparisonSite.h"
 #include "CrandleClient.h"
@@ -205,7 +209,9 @@ TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactl
     EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report.string())});
     ExpectTheChangesShown(folder);
     CTSLDoc& doc = *session.Doc();
-    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
+    // The new document stays new: the maps belong to the comparison.
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kReadyToScan);
+    EXPECT_TRUE(doc.IsUntitledSiteMap());
     EXPECT_FALSE(doc.HasSecondEngine());
     testsupport::HeadlessChromium browser;
     if (browser.available()) {
@@ -304,13 +310,85 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
     EXPECT_EQ(doc.GetBaselineMapPath(), doc.GetComparisonMapFolder() + "/Baseline.vts");
     EXPECT_TRUE(fs::is_regular_file(doc.GetBaselineMapPath()));
     EXPECT_TRUE(fs::is_regular_file(doc.GetComparisonMapPath()));
-    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kReadyToScan);
+    EXPECT_TRUE(doc.IsUntitledSiteMap());
     EXPECT_FALSE(doc.HasSecondEngine());
     EXPECT_FALSE(doc.IsScanStatusShown());
     EXPECT_EQ(frame.GetStatusBar()->GetStatusText().utf8_string(), "Site comparison complete");
     EXPECT_TRUE(session.Prompts().empty()) << session.Prompts().front();
     session.Pump([] { return false; }, 300ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/comparison-two-scans.png"));
+}
+
+// After an interactive scan whose list the user looked at, Compare Sites runs twice in the
+// same window and the window closes, each within the test's own time: no engine waits for
+// another, and the scanned document and its file names stay as they were throughout.
+TEST_F(DesktopComparison, AfterAScanTwoComparisonsLeaveTheDocumentAndTheWindowCloses)
+{
+    DesktopSession session;
+    UseShippedTemplates();
+    ASSERT_TRUE(session.Start({}));
+    writeMaps();
+    CMainFrame& frame = *session.Frame();
+    CTSLDoc& doc = *session.Doc();
+
+    // The scan, from the Scan menu, and its list.
+    TStartupParameters& params = doc.GetScanParameters();
+    params.start_URI = "file://" + (site / "index.html").string();
+    params.DeriveHomePageType();
+    params.num_scanning_threads = 2;
+    session.App().CallAfter([&] { RunCommand(frame, ID_SCAN_START); });
+    ASSERT_TRUE(session.Pump(
+        [&] { return doc.GetScanStatus() == CTSLDoc::kScanComplete && frame.GetGUIState() == 0 && !doc.IsScanStatusShown(); },
+        120s));
+    ASSERT_TRUE(frame.GetViewContainer()->ActivatePage(kViewList));
+    session.Pump([] { return false; }, 500ms);
+    const std::string planPath = doc.GetPathName();
+    const std::string mapPath = doc.GetSiteMapPath();
+    TSiteCounts scanned;
+    ASSERT_TRUE(doc.GetSiteCounts(scanned));
+
+    const auto dialog = [] { return ShownWithId(CDlgCompareSites::kTemplateId); };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("comparison " + std::to_string(round));
+        const fs::path folder = out / ("round " + std::to_string(round));
+        ModalScript script({[&] {
+            if (!dialog())
+                return false;
+            for (const auto& [id, value] : {std::pair {CDlgCompareSites::ID_BASELINE_PATH, baseline.string()},
+                                            {CDlgCompareSites::ID_COMPARISON_PATH, comparison.string()},
+                                            {CDlgCompareSites::ID_REPORT_FOLDER, folder.string()}})
+                dynamic_cast<wxTextCtrl*>(dialog()->FindWindow(id))->ChangeValue(value);
+            Click(dialog(), wxID_OK);
+            return true;
+        }});
+        const std::size_t opened = OpenedAddresses(this->opened).size();
+        const auto started = std::chrono::steady_clock::now();
+        RunCommand(frame, ID_SCAN_COMPARE_SITES);
+        ASSERT_TRUE(session.Pump(
+            [&] { return script.finished() && frame.GetGUIState() == 0 && OpenedAddresses(this->opened).size() > opened; },
+            60s));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+        ExpectTheChangesShown(folder);
+        EXPECT_EQ(doc.GetPathName(), planPath);
+        EXPECT_EQ(doc.GetSiteMapPath(), mapPath);
+        EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanComplete);
+        EXPECT_TRUE(doc.IsMapChangedSinceSaved()) << "the scan is still the document's, not saved yet";
+        TSiteCounts counts;
+        ASSERT_TRUE(doc.GetSiteCounts(counts));
+        EXPECT_EQ(counts.m_all_files, scanned.m_all_files);
+        EXPECT_EQ(frame.GetStatusBar()->GetStatusText().utf8_string(), "Site comparison complete");
+    }
+    EXPECT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/comparison-after-scan.png"));
+
+    // The window closes; the unsaved scan's question is answered No by the recorder.
+    const auto closing = std::chrono::steady_clock::now();
+    session.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 20s);
+    for (const std::string& prompt : session.Prompts())
+        EXPECT_EQ(prompt.find("Fatal"), std::string::npos) << prompt;
 }
 
 TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
@@ -329,9 +407,9 @@ TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
     ASSERT_TRUE(session.Pump([&] { return !OpenedAddresses(opened).empty(); }, 30s));
     EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report)});
     ExpectTheChangesShown(CTSLDoc::FallbackComparisonFolder());
-    // The window shows the baseline, and the program goes on.
-    EXPECT_EQ(session.Doc()->GetScanStatus(), CTSLDoc::kComparisonMap);
-    EXPECT_EQ(session.Doc()->GetSiteMapPath(), baseline.string());
+    // The window's document stays as it was, and the program goes on.
+    EXPECT_EQ(session.Doc()->GetScanStatus(), CTSLDoc::kReadyToScan);
+    EXPECT_TRUE(session.Doc()->IsUntitledSiteMap());
     EXPECT_EQ(session.Frame()->GetGUIState(), 0);
     session.Pump([] { return false; }, 300ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/comparison-command-line.png"));

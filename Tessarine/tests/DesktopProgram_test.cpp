@@ -120,20 +120,14 @@ TEST(DesktopProgram, StartsWithItsEngineOpensAStoredMapAndShowsItsTree)
     EXPECT_EQ(frame->GetTitle().utf8_string(), "sample-site.vts - VARLO Tessarine");
 
     // The tree holds what the engine lists for the site's top, and a folder's pages once it
-    // is opened: the map is of a local site below /work/wt/sitemap/samples/site.
+    // is opened: the map is of a local site below /work/wt/sitemap/samples/site, and the
+    // tree starts at that folder, as right after its scan, not at the folders of its path.
     EXPECT_EQ(doc.GetScanParameters().start_URI, "file:///work/wt/sitemap/samples/site/index.html");
     CTSTreeView& tree = *frame->GetFileTree();
-    EXPECT_EQ(TopItems(tree), std::vector<std::string>{"work"});
-    wxTreeItemId folder = tree.GetRootItem();
-    for (const char* name : {"work", "wt", "sitemap", "samples"}) {
-        folder = ChildNamed(tree, folder, name);
-        ASSERT_TRUE(folder.IsOk()) << name << " is not in the tree";
-    }
     // The engine names the site's own folder by its path.
-    const std::vector<std::string> site = ChildTexts(tree, folder);
-    ASSERT_EQ(site.size(), 1u);
-    EXPECT_TRUE(site.front().ends_with("samples/site")) << site.front();
-    folder = ChildNamed(tree, folder, site.front());
+    EXPECT_EQ(TopItems(tree), std::vector<std::string>{"work/wt/sitemap/samples/site"});
+    wxTreeItemId folder = ChildNamed(tree, tree.GetRootItem(), "work/wt/sitemap/samples/site");
+    ASSERT_TRUE(folder.IsOk());
     const std::vector<std::string> pages = ChildTexts(tree, folder);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.front(), "img");  // folders before files

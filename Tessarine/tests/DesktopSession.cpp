@@ -23,6 +23,7 @@ namespace {
 struct Toolkit {
     std::unique_ptr<testsupport::XvfbDisplay> display;
     std::unique_ptr<testsupport::ScopedEnv> noAccessibilityBus;
+    std::unique_ptr<testsupport::ScopedEnv> settingsInMemory;
     std::string whyNot;
     CTSLApp* app = nullptr;
     std::unique_ptr<wxGUIEventLoop> loop;
@@ -40,6 +41,10 @@ Toolkit& TheToolkit()
         }
         // GTK would otherwise look for the accessibility bus of a desktop session.
         t.noAccessibilityBus = std::make_unique<testsupport::ScopedEnv>("NO_AT_BRIDGE", "1");
+        // The toolkit's own settings (a file dialog's) stay in memory: written through dconf
+        // they would hold a connection to a session's private bus, whose end GIO answers by
+        // ending the process.
+        t.settingsInMemory = std::make_unique<testsupport::ScopedEnv>("GSETTINGS_BACKEND", "memory");
         t.app = new CTSLApp;
         wxApp::SetInstance(t.app);
         static int argc = 1;

@@ -3,10 +3,15 @@
 // another tab is in front loads only when the Browser View comes forward, Home shows the
 // start page, the integrated browser switched off hands the address to the desktop's
 // opener, and the Site Properties tab shows the site's counts once, however many updates
-// came while it was hidden.
+// came while it was hidden. A list export and a run of the HTML reports, which transform in
+// the report components' own libraries, leave both XML views showing their style sheets.
 
 #include "CMainFrame.h"
 #include "CTSTabViewContainer.h"
+#include "DialogScript.h"
+#include "HtmlReportsDialogIds.h"
+#include "MaintenanceCommands.h"
+#include "ReportCommands.h"
 #include "CWebViews.h"
 #include "CWxDocumentUi.h"
 #include "DesktopIds.h"
@@ -22,6 +27,13 @@
 #include "NginxPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+
+#include <regex>
+#include <set>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -63,6 +75,11 @@ protected:
         return session.Pump([&] { return browser->Browser()->GetCurrentTitle().utf8_string() == title; }, 60s);
     }
     std::string shot(const std::string& name) { return desktoptest::ArtifactFolder() + "/" + name; }
+    void RunCommand(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(command);
+    }
 
     // The web pages' processes draw without a GPU compositor on the test's X server.
     testsupport::ScopedEnv noCompositing {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"};
@@ -161,6 +178,144 @@ TEST_F(WebViews, SitePropertiesShowTheSitesCountsOnceForUpdatesWhileHidden)
     EXPECT_NE(parameters->Html().find("index.html"), std::string::npos) << parameters->Html().substr(0, 2000);
     session.Pump([] { return false; }, 1500ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("scan-parameters-view.png")));
+}
+
+// The list exported as HTML and the HTML reports made between two showings of the XML
+// views: the transforms of the components' libraries and the views' own share the process.
+TEST_F(WebViews, AListExportAndTheHtmlReportsLeaveBothXmlViewsShowingTheirSheets)
+{
+    auto* properties = dynamic_cast<CSitepropertiesView*>(frame->GetView(kViewSiteProperties));
+    auto* parameters = dynamic_cast<CScanPropertiesView*>(frame->GetView(kViewScanParameters));
+    ASSERT_NE(properties, nullptr);
+    ASSERT_NE(parameters, nullptr);
+    const auto expectShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        show(kViewSiteProperties);
+        EXPECT_NE(properties->Html().find(peer->url("/index.html")), std::string::npos) << properties->Html().substr(0, 2000);
+        show(kViewScanParameters);
+        frame->UpdateAllViews(2);
+        EXPECT_NE(parameters->Html().find("index.html"), std::string::npos) << parameters->Html().substr(0, 2000);
+        for (const std::string* html : {&properties->Html(), &parameters->Html()})
+            EXPECT_EQ(html->find("could not be read"), std::string::npos) << *html;
+    };
+    expectShown("before");
+
+    // Tools > Export List: the name typed into the file dialog.
+    show(kViewList);
+    const fs::path exported = session.Folder() / "exported" / "list.html";
+    fs::create_directories(exported.parent_path());
+    // The file dialog as the modal hook meets it; its name is set and Save pressed.
+    struct FileDialogHook : wxModalDialogHook {
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+                shown = file;
+            return wxID_NONE;
+        }
+        void Exit(wxDialog* dialog) override
+        {
+            if (dialog == shown)
+                shown = nullptr;
+        }
+        wxFileDialog* shown = nullptr;
+    } hook;
+    hook.Register();
+    int rounds = 0;
+    dialogtest::ModalScript exportScript({
+        [&] {
+            if (!hook.shown || ++rounds < 10)
+                return false;
+            hook.shown->SetFilename(wxString::FromUTF8(exported.filename().string()));
+            hook.shown->EndModal(wxID_OK);
+            return true;
+        },
+    });
+    const std::size_t promptsBefore = session.Prompts().size();
+    // The dialog opens in the working folder.
+    const fs::path working = fs::current_path();
+    fs::current_path(exported.parent_path());
+    RunCommand(ID_LIST_EXPORT);
+    fs::current_path(working);
+    hook.Unregister();
+    ASSERT_TRUE(session.Pump([&] { return exportScript.finished() && session.Prompts().size() > promptsBefore; }, 60s));
+    EXPECT_EQ(session.Prompts().back(), "Export List View operation was completed successfully.");
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_NE(testsupport::readFile(exported).find("index.html"), std::string::npos);
+
+    // Reports > Generate Reports into a folder of the test's, every report the site allows;
+    // the root page goes to the desktop's opener.
+    const testsupport::TempDir bin;
+    const fs::path opened = desktoptest::WriteRecordingOpener(bin);
+    const testsupport::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    ASSERT_TRUE(ProfileSection::ForWriting("Settings").WriteInt("UseIntegratedBrowserForReports", 0));
+    const fs::path reports = session.Folder() / "reports";
+    fs::create_directories(reports);
+    std::set<std::string> notMade;
+    dialogtest::ModalScript reportScript({
+        [&] {
+            wxDialog* dialog = dialogtest::ShownWithId(IDD_HTML_REPORTS);
+            if (!dialog)
+                return false;
+            dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_HTML_REPORTS_FOLDER))->ChangeValue(reports.string());
+            const std::pair<int, const char*> choices[] = {
+                {IDC_HTML_BROKEN_LINKS, "broken.html"}, {IDC_HTML_PAGES_WITH_BROKEN_LINKS, nullptr},
+                {IDC_HTML_SLOW_PAGES, "slowpages.html"}, {IDC_HTML_FAILED_VETTICS, nullptr},
+                {IDC_HTML_MOVED_PAGES, nullptr}, {IDC_HTML_ORPHANS, "orphans.html"}};
+            for (const auto& [id, page] : choices) {
+                auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
+                if (box->IsEnabled())
+                    box->SetValue(true);
+                else if (page)
+                    notMade.insert(page);
+            }
+            dialogtest::Click(dialog, wxID_OK);
+            return true;
+        },
+    });
+    RunCommand(ID_GENERATE_REPORTS);
+    ASSERT_TRUE(session.Pump([&] { return reportScript.finished() && !doc->GetReportRoot().empty(); }, 120s))
+        << (session.Prompts().empty() ? std::string() : session.Prompts().back());
+    // Every page the report pages link to was written.
+    std::set<std::string> linked;
+    std::set<fs::path> pages;
+    for (const auto& entry : fs::directory_iterator(reports))
+        if (entry.path().extension() == ".html")
+            pages.insert(entry.path());
+    ASSERT_GE(pages.size(), 3u);
+    const std::regex link(R"re(href="([A-Za-z0-9_.-]+\.html)")re");
+    for (const fs::path& page : pages) {
+        const std::string text = testsupport::readFile(page);
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it)
+            linked.insert((*it)[1]);
+    }
+    EXPECT_FALSE(linked.empty());
+    for (const std::string& name : linked)
+        EXPECT_EQ(fs::exists(reports / name), !notMade.contains(name)) << name;
+    EXPECT_TRUE(fs::exists(doc->GetReportRoot())) << doc->GetReportRoot();
+    EXPECT_TRUE(session.Pump(
+        [&] { return fs::exists(opened) && testsupport::readFile(opened).find(doc->GetReportRoot()) != std::string::npos; },
+        30s));
+
+    expectShown("after the export and the reports");
+    session.Pump([] { return false; }, 1500ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("scan-parameters-after-reports.png")));
+    show(kViewSiteProperties);
+    session.Pump([] { return false; }, 1500ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("site-properties-after-reports.png")));
+    EXPECT_EQ(session.Prompts().size(), promptsBefore + 1) << session.Prompts().back();
+}
+
+// Quitting a session whose List View was never shown ends without a message: nothing asks
+// for the engine's reports once the document has let the engine go.
+TEST_F(WebViews, QuittingWithoutHavingUsedTheListViewEndsQuietly)
+{
+    show(kViewSiteProperties);
+    session.Pump([] { return false; }, 300ms);
+    const std::size_t before = session.Prompts().size();
+    session.Close();
+    const std::vector<std::string> shown(session.Prompts().begin() + static_cast<std::ptrdiff_t>(before),
+                                         session.Prompts().end());
+    EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
 }  // namespace

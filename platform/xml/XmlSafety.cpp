@@ -1,5 +1,6 @@
 #include "XmlSafety.h"
 
+#include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
@@ -8,6 +9,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,44 +24,88 @@ namespace {
 thread_local std::string t_readFolder;
 thread_local ErrorCollector* t_collector = nullptr;
 
+// What a scope of this copy leaves in libxml2's per-thread error context: a mark, then this
+// copy's answers on the thread's read folder and collector. The layout is fixed, so that
+// another copy's callbacks may read it.
+struct ThreadState {
+    std::uint64_t mark;
+    bool (*readAllowed)(const char* urlOrPath);
+    void (*report)(const char* text, bool refused);
+};
+constexpr std::uint64_t kThreadStateMark = 0x7661726c6f584d4cULL;
+
+bool ReadAllowedHere(const char* urlOrPath)
+{
+    return ReadAllowed(urlOrPath);
+}
+
+void ReportHere(const char* text, bool refused)
+{
+    if (!t_collector)
+        return;
+    if (refused)
+        t_collector->Refuse(text);
+    else
+        t_collector->Add(text);
+}
+
+const ThreadState kThisCopy {kThreadStateMark, ReadAllowedHere, ReportHere};
+
+// The state the thread's innermost scope named, of whichever copy; none outside every scope.
+const ThreadState* StateOfThread()
+{
+    const auto* state = static_cast<const ThreadState*>(xmlGenericErrorContext);
+    return state && state->mark == kThreadStateMark ? state : nullptr;
+}
+
+bool AllowedOnThread(const char* url)
+{
+    const ThreadState* state = StateOfThread();
+    return url && state && state->readAllowed(url);
+}
+
+void RefuseOnThread(const std::string& text)
+{
+    if (const ThreadState* state = StateOfThread())
+        state->report(text.c_str(), true);
+}
+
 void CollectError(void*, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void CollectError(void*, const char* format, ...)
 {
-    if (!t_collector)
+    const ThreadState* state = StateOfThread();
+    if (!state)
         return;
     char buffer[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    t_collector->Add(buffer);
+    state->report(buffer, false);
 }
 
 xmlExternalEntityLoader g_defaultLoader = nullptr;
 
 xmlParserInputPtr RefuseOrLoad(const char* url, const char* id, xmlParserCtxtPtr context)
 {
-    if (url && ReadAllowed(url))
+    if (AllowedOnThread(url))
         return g_defaultLoader(url, id, context);
-    if (t_collector)
-        t_collector->Refuse(std::string("refused to read '") + (url ? url : "") + "'");
+    RefuseOnThread(std::string("refused to read '") + (url ? url : "") + "'");
     return nullptr;
 }
 
 int CheckFileRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value)
 {
-    if (value && ReadAllowed(value))
+    if (AllowedOnThread(value))
         return 1;
-    if (t_collector)
-        t_collector->Refuse(std::string("refused to read the file '") + (value ? value : "") + "'");
+    RefuseOnThread(std::string("refused to read the file '") + (value ? value : "") + "'");
     return 0;
 }
 
 template <const char* kWhat>
 int Forbid(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value)
 {
-    if (t_collector)
-        t_collector->Refuse(std::string("refused to ") + kWhat + " '" + (value ? value : "") + "'");
+    RefuseOnThread(std::string("refused to ") + kWhat + " '" + (value ? value : "") + "'");
     return 0;
 }
 
@@ -130,6 +176,18 @@ bool ReadAllowed(const std::string& urlOrPath)
            text[t_readFolder.size()] == '/';
 }
 
+ThreadStateBinding::ThreadStateBinding()
+    : m_previousContext(xmlGenericErrorContext), m_previousHandler(xmlGenericError)
+{
+    InstallXmlSafety();
+    xmlSetGenericErrorFunc(const_cast<ThreadState*>(&kThisCopy), CollectError);
+}
+
+ThreadStateBinding::~ThreadStateBinding()
+{
+    xmlSetGenericErrorFunc(m_previousContext, m_previousHandler);
+}
+
 ReadScope::ReadScope(const std::string& folder) : m_previous(t_readFolder)
 {
     std::error_code error;
@@ -154,17 +212,12 @@ ReadScope::~ReadScope()
 
 ErrorCollector::ErrorCollector() : m_previous(t_collector)
 {
-    InstallXmlSafety();
     t_collector = this;
-    // libxml2's generic error handler is the thread's own.
-    xmlSetGenericErrorFunc(nullptr, CollectError);
 }
 
 ErrorCollector::~ErrorCollector()
 {
     t_collector = m_previous;
-    if (!m_previous)
-        xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 void ErrorCollector::Add(const std::string& text)

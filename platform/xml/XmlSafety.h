@@ -12,6 +12,12 @@
 // Errors that libxml2 and libxslt report while an ErrorCollector lives on the thread are
 // gathered in it, and so is every refusal: a transform that met one has failed, even where
 // libxslt itself would carry on with an empty node-set.
+//
+// A component loaded in-process may link a copy of this code of its own, and the loader and
+// preferences installed last are one copy's. So the thread's state is found through libxml2,
+// whose per-thread error context every copy shares: each scope points it at its own copy's
+// read folder and collector while it lives, and the callbacks of whichever copy installed
+// them ask the thread's.
 
 #include <string>
 
@@ -26,6 +32,20 @@ std::string LocalPathOf(const std::string& urlOrPath);
 // True when the URL or path names a local file inside the thread's read scope.
 bool ReadAllowed(const std::string& urlOrPath);
 
+// Points libxml2's per-thread error context at this copy's read folder and collector while
+// it lives, and puts back what it found.
+class ThreadStateBinding {
+public:
+    ThreadStateBinding();
+    ~ThreadStateBinding();
+    ThreadStateBinding(const ThreadStateBinding&) = delete;
+    ThreadStateBinding& operator=(const ThreadStateBinding&) = delete;
+
+private:
+    void* m_previousContext;
+    void (*m_previousHandler)(void*, const char*, ...);
+};
+
 class ReadScope {
 public:
     // folder empty: nothing may be read.
@@ -36,6 +56,7 @@ public:
 
 private:
     std::string m_previous;
+    ThreadStateBinding m_binding;
 };
 
 class ErrorCollector {
@@ -56,6 +77,7 @@ private:
     std::string m_text;
     bool m_refused = false;
     ErrorCollector* m_previous;
+    ThreadStateBinding m_binding;
 };
 
 }  // namespace platform::xml

@@ -287,6 +287,37 @@ TEST_F(SiteMapFilesOnBus, ACorruptMapFailsToLoadInBothFormsAndThePreviousMapStil
     EXPECT_NE(root.find("127.0.0.1"), std::string::npos);
 }
 
+TEST_F(SiteMapFilesOnBus, AMapLoadsOverOneWhoseReportAClientHasSelected)
+{
+    // A client's list report keeps the map it was built over; a load, synchronous on the bus
+    // thread or on the operations thread, must not wait for that report to go.
+    BusClient client;
+    ASSERT_TRUE(client.subscribe({EVENT_SCAN_COMPLETE, EVENT_ASYNC_OPERATION_DONE, EVENT_ASYNC_OPERATION_FAILED}));
+    scan(client);
+    const fs::path map = work / "site.vts";
+    ASSERT_EQ(client.engine.call([&](CCrandleProxy& e) { return e.SaveSiteMap(map.string()); }), S_OK);
+    for (const bool onTheBusThread : {true, false}) {
+        SCOPED_TRACE(onTheBusThread ? "LoadSiteMap" : "OpenSiteMap");
+        ASSERT_EQ(client.engine.call([](CCrandleProxy& e) { return e.SelectReport(3); }), S_OK);
+        std::int32_t rows = 0;
+        ASSERT_EQ(client.engine.call([](CCrandleProxy& e) { return e.NumberOfItemsReported(); }, rows), S_OK);
+        ASSERT_GT(rows, 0);
+        const auto started = std::chrono::steady_clock::now();
+        if (onTheBusThread)
+            ASSERT_EQ(client.engine.call([&](CCrandleProxy& e) { return e.LoadSiteMap(map.string()); }), S_OK);
+        else
+            ASSERT_EQ(asynchronously(client, [&](CCrandleProxy& e) { return e.OpenSiteMap(map.string()); }),
+                      EVENT_ASYNC_OPERATION_DONE);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        // The server answers again, with the loaded map; the old report is gone with its map.
+        std::int32_t state = 0;
+        EXPECT_EQ(client.engine.call([](CCrandleProxy& e) { return e.GetSitePropInt(65); }, state), S_OK);
+        EXPECT_EQ(state, 7);
+        EXPECT_EQ(client.engine.call([](CCrandleProxy& e) { return e.NumberOfItemsReported(); }, rows), S_OK);
+        EXPECT_EQ(rows, 0);
+    }
+}
+
 TEST_F(SiteMapFilesOnBus, RelativePathsAreRefusedBeforeTheServerTouchesAFile)
 {
     // The server's working folder is not the client's: a relative path would name another

@@ -152,6 +152,18 @@ TEST_F(TreeViews, AStoredMapLoadedIntoAnotherEngineGivesTheSameViews)
     ASSERT_EQ(engine.SaveSiteMap(map.string()), S_OK);
     CCrandle loaded;
     ASSERT_EQ(loaded.LoadSiteMap(map.string()), S_OK);
+    // The top of the tree holds the site's folder alone, as after the scan, not the folders
+    // of its path.
+    const auto topOf = [](CCrandle& from) {
+        std::vector<tagFileViewInfo> children;
+        EXPECT_EQ(from.GetTreeBranchChildren("", 10, children), S_OK);
+        std::vector<std::string> keys;
+        for (const tagFileViewInfo& child : children)
+            keys.push_back(child.m_URI.m_URLOriginal + " " + child.m_URI.m_URLFullOriginal);
+        return keys;
+    };
+    EXPECT_EQ(topOf(loaded), topOf(engine));
+    EXPECT_EQ(topOf(loaded).size(), 1u);
     for (const std::string& folder : SiteFolders()) {
         SCOPED_TRACE("folder '" + folder + "'");
         int count = 0;

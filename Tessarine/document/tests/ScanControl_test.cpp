@@ -196,6 +196,66 @@ TEST_F(ScanControl, ARefusedStartIsTriedOnceOnANewEngineAndThenReported)
     EXPECT_TRUE(doc.IsSubscribed());
 }
 
+// A scan plan opened in the window whose local start is written relative scans the pages
+// beside the plan, as an unattended run of the same plan does; a start that cannot be made
+// leaves no site map to save when the next plan opens.
+TEST_F(ScanControl, APlansRelativeLocalStartNamesThePagesBesideThePlan)
+{
+    const fs::path folder = environment.root() / "plans";
+    fs::create_directories(folder);
+    fs::copy(testsupport::e2eSite::folder(), folder / "site", fs::copy_options::recursive);
+    const auto writePlan = [&](const char* name, const std::string& start, const std::string& root) {
+        TStartupParameters params;
+        params.start_URI = start;
+        params.site_root = root;
+        params.home_page_type = TStartupParameters::kLocalSite;
+        params.num_scanning_threads = 2;
+        EXPECT_TRUE(params.WriteFile((folder / name).string()));
+        return (folder / name).string();
+    };
+    const struct {
+        const char* plan;
+        const char* start;
+        const char* root;
+        bool scans;
+    } cases[] = {
+        {"beside.spln", "site/index.html", "site", true},
+        {"missing.spln", "gone/index.html", "gone", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        ui.questions.clear();
+        ui.messages.clear();
+        ASSERT_TRUE(doc.OnOpenDocument(writePlan(c.plan, c.start, c.root)));
+        doc.OnScanStart();
+        if (c.scans) {
+            if (!ui.runUntil([&] { return ui.countOf(EVENT_SCAN_COMPLETE) > 0 && idle(); }, 60s)) {
+                ADD_FAILURE() << "the scan did not complete: " << (ui.messages.empty() ? "" : ui.messages.front());
+                // A start that did not happen leaves nothing to save.
+                EXPECT_FALSE(doc.IsMapChangedSinceSaved());
+                continue;
+            }
+            EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kScanComplete);
+            EXPECT_EQ(doc.GetScanParameters().start_URI, "file://" + (folder / "site" / "index.html").string());
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+            TSiteCounts counts;
+            ASSERT_TRUE(doc.GetSiteCounts(counts));
+            EXPECT_GT(counts.m_all_files, 5);
+            // The scan's map is new: the next plan's opening asks about it.
+            EXPECT_TRUE(doc.IsMapChangedSinceSaved());
+            ui.answers = {IDocumentUi::kAnswerNo, IDocumentUi::kAnswerNo};
+            EXPECT_TRUE(doc.SaveModified());
+        } else {
+            ASSERT_TRUE(ui.runUntil([&] { return Contains(ui.statusTexts, "Scan initialization failed!") && idle(); }, 60s));
+            ui.runFor(1000ms);
+            EXPECT_FALSE(doc.IsMapChangedSinceSaved());
+            ui.questions.clear();
+            EXPECT_TRUE(doc.SaveModified());
+            EXPECT_TRUE(ui.questions.empty()) << ui.questions.front();
+        }
+    }
+}
+
 TEST_F(ScanControl, AStoreTheEngineRefusesEndsTheFollowUpAsAFailedStore)
 {
     const fs::path map = environment.root() / "site.vts";
@@ -284,6 +344,7 @@ TEST_F(ScanControl, EachEngineEventIsRoutedAsTheFrameHandlesIt)
             CTSLDoc bare(seen);
             seen.doc = &bare;
             bare.SetScanStatus(CTSLDoc::kSiteMapLoaded);
+            bare.MarkMapChanged();
             seen.handler.SetGUIState(c.guiState);
             SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(c.event) << " in state " << c.guiState
                                             << (pausing ? ", window pausing" : ""));
@@ -303,6 +364,9 @@ TEST_F(ScanControl, EachEngineEventIsRoutedAsTheFrameHandlesIt)
             const bool ends = pausing ? c.window == Case::kCloses : c.window != Case::kKeeps;
             EXPECT_EQ(seen.windowEnds > 0, ends);
             EXPECT_EQ(seen.handler.GetGUIState(), c.guiStateAfter);
+            // A start that failed or was cancelled made no map to save.
+            EXPECT_EQ(bare.IsMapChangedSinceSaved(),
+                      c.event != EVENT_START_CANCELLED && c.event != EVENT_START_FAILED);
             seen.doc = nullptr;
         }
     }

@@ -1,5 +1,6 @@
 // The site comparison of the document: the dialog's fields and checks without a window, the
-// comparison of two stored maps through a second engine object of the same server, the
+// comparison of two stored maps through two further engine objects of the same server (the
+// open document keeps its own map and file names), the
 // phases that scan a loopback nginx site before and after a change, and every way a
 // comparison can end early (each leaves no second engine, the frame's state and the phase
 // at 0 and the status window closed).
@@ -11,6 +12,7 @@
 
 #include "NginxPeer.h"
 #include "SiteInfoFolders.h"
+#include "SiteStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -196,14 +198,9 @@ TEST_F(SiteComparison, TwoGivenMapsAreComparedAndTheMainPageTheEngineWroteIsShow
     EXPECT_TRUE(ui.fatal.empty());
     expectEnded();
     ExpectTheChanges(folder);
-    // The document shows the baseline, as a comparison map, with its start page selected.
-    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kComparisonMap);
-    EXPECT_EQ(doc.GetSiteMapPath(), baseline.string());
-    const std::string start = "file://" + (site / "index.html").string();
-    EXPECT_EQ(doc.GetStartPageUriText(1), start);
-    EXPECT_EQ(doc.GetCurrentNodeUrl(), start);
-    EXPECT_TRUE(doc.GetCurrentNodeProperties().read);
-    EXPECT_TRUE(doc.IsCurrentNodeText());
+    // The new document stays new: the maps belong to the comparison.
+    EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kReadyToScan);
+    EXPECT_TRUE(doc.IsUntitledSiteMap());
     const std::string shown = CTSLDoc::FileUriOfPath((folder / "index.html").string());
     ASSERT_EQ(ui.browserAddresses, std::vector<std::string> {shown});
     EXPECT_NE(shown.find("my%20reports"), std::string::npos);
@@ -212,6 +209,63 @@ TEST_F(SiteComparison, TwoGivenMapsAreComparedAndTheMainPageTheEngineWroteIsShow
     ASSERT_TRUE(doc.OnUpdateViewComparisonReport());
     doc.OnViewComparisonReport();
     EXPECT_EQ(ui.browserAddresses.back(), shown);
+}
+
+// A comparison leaves the open document as it was: its map, its file names and its marks,
+// whether the comparison only loads two maps or scans the comparison site first on the
+// document's engine; a later save writes the document's own map, never a compared one.
+TEST_F(SiteComparison, TheOpenDocumentKeepsItsMapAndFileNames)
+{
+    writeMaps();
+    fs::create_directories(out / "mine");
+    const fs::path mine = out / "mine" / "mine.vts";
+    doctest::ScanFolderIntoMap(site.path(), mine);
+    ASSERT_TRUE(doc.OnOpenDocument(mine.string())) << (ui.fatal.empty() ? "" : ui.fatal.front());
+    ASSERT_TRUE(ui.runUntil([&] { return ui.handler.GetGUIState() == CEngineEventHandler::kStateNone; }, 60s));
+    ASSERT_EQ(doc.GetScanStatus(), CTSLDoc::kSiteMapLoaded);
+    const std::string planPath = doc.GetPathName();
+    const std::string start = doc.GetScanParameters().start_URI;
+    const bool planModified = doc.IsModified();  // the plan beside the map is not written yet
+    TSiteCounts before;
+    ASSERT_TRUE(doc.GetSiteCounts(before));
+    const std::string mineBytes = testsupport::readFile(mine);
+    const std::string baselineBytes = testsupport::readFile(baseline);
+
+    for (const bool scansTheComparison : {false, true, false}) {
+        SCOPED_TRACE(scansTheComparison ? "the comparison site scanned" : "two maps");
+        CCompareSitesModel dialog;
+        dialog.baselinePath = baseline.string();
+        dialog.comparisonFromFile = !scansTheComparison;
+        dialog.comparisonPath = comparison.string();
+        dialog.comparisonParameters.start_URI = "file://" + (site / "index.html").string();
+        dialog.comparisonParameters.DeriveHomePageType();
+        dialog.comparisonParameters.num_scanning_threads = 2;
+        dialog.reportFolder = (out / "reports").string();
+        ui.statusTexts.clear();
+        ASSERT_TRUE(doc.StartComparison(dialog)) << (ui.fatal.empty() ? "" : ui.fatal.front());
+        ASSERT_TRUE(ui.runUntil([&] { return ui.handler.GetGUIState() == CEngineEventHandler::kStateNone; }, 120s));
+        EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
+        expectEnded();
+        EXPECT_EQ(ui.statusTexts.back(), "Site comparison complete");
+        EXPECT_EQ(doc.GetSiteMapPath(), mine.string());
+        EXPECT_EQ(doc.GetPathName(), planPath);
+        EXPECT_EQ(doc.GetScanParameters().start_URI, start);
+        EXPECT_EQ(doc.GetScanStatus(), CTSLDoc::kSiteMapLoaded);
+        EXPECT_EQ(doc.IsModified(), planModified);
+        EXPECT_FALSE(doc.IsMapChangedSinceSaved());
+        TSiteCounts after;
+        ASSERT_TRUE(doc.GetSiteCounts(after));
+        EXPECT_EQ(after.m_all_files, before.m_all_files);
+        EXPECT_EQ(doc.GetStartPageUriText(1), "file://" + (site / "index.html").string());
+    }
+    // Only the document's own plan asks to be saved, and the files are as they were.
+    ui.questions.clear();
+    ui.answers = {IDocumentUi::kAnswerNo};
+    EXPECT_TRUE(doc.SaveModified());
+    for (const std::string& question : ui.questions)
+        EXPECT_EQ(question.find("site map"), std::string::npos) << question;
+    EXPECT_EQ(testsupport::readFile(mine), mineBytes);
+    EXPECT_EQ(testsupport::readFile(baseline), baselineBytes);
 }
 
 TEST_F(SiteComparison, AnUncreatableReportFolderSendsTheReportToThePrivateFolder)

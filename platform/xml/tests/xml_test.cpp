@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <dlfcn.h>
+
 namespace {
 
 using platform::xml::XmlDocument;
@@ -141,6 +143,73 @@ TEST(XslStylesheet, OutputIsUtf8WhateverTheSheetDeclares)
         std::string output;
         ASSERT_TRUE(style.Transform(data, {}, output, errors)) << errors;
         EXPECT_EQ(output, c.expected) << c.output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A component loaded in-process that links its own copy of this code: whichever copy
+// installed libxml2's loader last, each copy's transforms read their sheet's imports, and
+// a sheet that reads outside its folder is refused by both.
+class SecondCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        handle = dlopen(XML_SECOND_COPY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        secondTransform = reinterpret_cast<Transform>(dlsym(handle, "XmlSecondCopyTransform"));
+        ASSERT_NE(secondTransform, nullptr);
+        std::filesystem::create_directories(dir / "sheets");
+        testsupport::writeFile(dir / "sheets" / "common.xsl", R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template name="common">imported</xsl:template></xsl:stylesheet>)");
+        testsupport::writeFile(dir / "outside.xsl", R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template name="common">outside</xsl:template></xsl:stylesheet>)");
+        for (const auto& [name, imported] : {std::pair<const char*, const char*> {"main.xsl", "common.xsl"},
+                                             {"climbing.xsl", "../outside.xsl"}})
+            testsupport::writeFile(dir / "sheets" / name,
+                                   std::string(R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:import href=")") + imported + R"("/><xsl:output method="text"/>
+<xsl:template match="/">[<xsl:call-template name="common"/>]</xsl:template></xsl:stylesheet>)");
+    }
+    // The transform of the sheet by one copy: its output, or "failed: " and the errors.
+    std::string transform(bool second, const char* name) const
+    {
+        const std::string sheet = (dir / "sheets" / name).string();
+        if (second) {
+            char text[4096];
+            return secondTransform(sheet.c_str(), "<r/>", text, sizeof text) ? text : "failed: " + std::string(text);
+        }
+        XmlDocument document(XmlPurpose::Stylesheet);
+        XmlDocument data;
+        XslStylesheet style;
+        std::string output;
+        std::string errors;
+        if (!document.LoadFile(sheet))
+            return "failed: " + document.LastError().reason;
+        if (!data.LoadText("<r/>") || !style.Compile(document, errors) || !style.Transform(data, {}, output, errors))
+            return "failed: " + errors;
+        return output;
+    }
+
+    using Transform = int (*)(const char*, const char*, char*, unsigned long);
+    // Never closed, as the program keeps its components: libxml2 may hold its callbacks.
+    void* handle = nullptr;
+    Transform secondTransform = nullptr;
+    testsupport::TempDir dir;
+};
+
+TEST_F(SecondCopy, EachCopyReadsItsSheetsImportsAndRefusesWhatLiesOutside)
+{
+    // The program's copy first, then the component's, then each again: the order in which
+    // a view, a report run and a view again use them.
+    for (const bool second : {false, true, false, true}) {
+        SCOPED_TRACE(second ? "the component's copy" : "the program's copy");
+        EXPECT_EQ(transform(second, "main.xsl"), "[imported]");
+        const std::string refused = transform(second, "climbing.xsl");
+        EXPECT_TRUE(refused.starts_with("failed: ")) << refused;
+        EXPECT_NE(refused.find("refused to read"), std::string::npos) << refused;
     }
 }
 
