@@ -207,9 +207,19 @@ public:
     // Gives node a copy of element (its address too), filing the node's entry again when the
     // node is filed under its own key, which the entry may view. Takes the graph's lock.
     void set_node_element(CGraphNode* node, const CElement& element);
+    // The page a browser ends on when it opens node: node itself, or the end of the chain of
+    // redirects that leaves it (an answer that moved it, a META refresh of a page), followed
+    // up to kMaxRedirectHops steps. None when the chain runs in a circle, is longer, or
+    // leads to an address the graph does not hold. The caller holds symbol_table_door.
+    CGraphNode* landing_page_of(CGraphNode* node) const;
+    // The missing page (link state broken) that the anchored link leads to, past any
+    // redirect, if it does: the link is then a broken link, not a broken anchor.
+    CGraphNode* broken_page_behind(const CAnchoredLink& link) const;
+    static constexpr int kMaxRedirectHops = 10;
     // Splits "page#name" into base and anchor; false when the text is not an anchored link.
     static bool split_anchor(const std::string& link, std::string& base, std::string& anchor);
-    // Marks every anchored link of the anchored pages valid or broken; pages whose link
+    // Marks every anchored link of the anchored pages valid or broken by the ids of the page
+    // it lands on (landing_page_of; broken when it lands nowhere); pages whose link
     // leads above levelLimit or outside the site keep the rest of their links as they are.
     // Runs after the crawl, without lock. Several threads share a large site's pages, as many
     // as AnchorValidationThreads gives for the hardware's threads.

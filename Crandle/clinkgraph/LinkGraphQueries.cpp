@@ -356,17 +356,6 @@ int CLinkGraph::count_broken_links(CGraphNode* node)
     return broken;
 }
 
-namespace {
-
-// A link with a fragment to a page that is itself broken is a broken link, not a broken
-// anchor: the page is missing, not a place on it.
-bool leads_to_broken_page(const CAnchoredLink& link)
-{
-    return link.m_pTargetPage != nullptr && link.m_pTargetPage->element.m_nLinkState == kLinkBroken;
-}
-
-}  // namespace
-
 bool CLinkGraph::broken_links_of(CGraphNode* node, std::vector<std::string>& urls)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
@@ -379,9 +368,11 @@ bool CLinkGraph::broken_links_of(CGraphNode* node, std::vector<std::string>& url
             }
         }
     }
+    // A link with a fragment to a missing page is a broken link, not a broken anchor: the
+    // page is missing, not a place on it.
     for (const auto& link : node->out_anchors) {
-        if (leads_to_broken_page(*link)) {
-            urls.push_back(urlTextOf(*link->m_pTargetPage));
+        if (CGraphNode* missing = broken_page_behind(*link)) {
+            urls.push_back(urlTextOf(*missing));
             any = true;
         }
     }
@@ -392,7 +383,7 @@ bool CLinkGraph::broken_anchors_of(CGraphNode* node, std::vector<std::string>& l
 {
     bool any = false;
     for (const auto& link : node->out_anchors) {
-        if (link->state_of() == CAnchoredLink::kBroken && !leads_to_broken_page(*link)) {
+        if (link->state_of() == CAnchoredLink::kBroken && !broken_page_behind(*link)) {
             links.push_back(link->target_address() + "#" + link->anchor_of());
             any = true;
         }

@@ -7,6 +7,7 @@
 
 #include "SiteManagerServices.h"
 #include "Uri.h"
+#include "UriFactory.h"
 #include "UriUtils.h"
 #include "UrlText.h"
 #include "VarloRunTime.h"
@@ -53,6 +54,7 @@ bool pageHasFragment(const CGraphNode& page, std::string_view fragment)
 }
 
 struct AnchorCheck {
+    const CLinkGraph* graph = nullptr;
     std::uint32_t levelLimit = 0;
     bool trace = false;  // per-link trace lines are made only when they would be reported
 };
@@ -62,15 +64,18 @@ struct AnchorCheck {
 void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
 {
     for (const auto& link : page.out_anchors) {
-        const CGraphNode* target = link->m_pTargetPage;
-        if (!target)
+        if (!link->m_pTargetPage)
             continue;
-        if (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0)
+        // A browser looks for the fragment on the page it ends on, past any redirect; a
+        // chain of redirects that runs in a circle ends on no page.
+        const CGraphNode* target = check.graph->landing_page_of(link->m_pTargetPage);
+        if (target &&
+            (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0))
             break;
         const std::string label = link->label_of();
         // A name with blanks is compared like any other: a page may offer it as written or
         // percent-encoded.
-        const std::int32_t state = !target->has_checked_anchors() || pageHasFragment(*target, label)
+        const std::int32_t state = target && (!target->has_checked_anchors() || pageHasFragment(*target, label))
                                        ? CAnchoredLink::kValid
                                        : CAnchoredLink::kBroken;
         link->set_state(state);
@@ -260,6 +265,36 @@ void CLinkGraph::set_node_element(CGraphNode* node, const CElement& element)
     m_SymbolTable.insert(std::move(entry));
 }
 
+CGraphNode* CLinkGraph::landing_page_of(CGraphNode* node) const
+{
+    for (int hop = 0; hop <= kMaxRedirectHops; ++hop) {
+        // An alias stands for the node it moved to; a page that was read (a local file) keeps
+        // the address its META refresh sends the browser to. A missing page ends the chain.
+        const CompactText& next = node->alias_target();
+        if (next.empty() || (node->status != CGraphNode::kAlias && node->element.m_nLinkState != kLinkValid))
+            return node;
+        // An alias names its node by key, a refresh by its address.
+        CGraphNode* found = nullptr;
+        if (!find_node(next, found)) {
+            const bool caseSensitive = m_pSiteManager && m_pSiteManager->case_sensitive();
+            const std::unique_ptr<CUri> uri = createURIObject(next.str(), {}, !caseSensitive);
+            if (!uri || !find_node(uri->normalized(), found))
+                return nullptr;
+        }
+        // A page that reloads itself shows itself.
+        if (found == node)
+            return node;
+        node = found;
+    }
+    return nullptr;
+}
+
+CGraphNode* CLinkGraph::broken_page_behind(const CAnchoredLink& link) const
+{
+    CGraphNode* page = link.m_pTargetPage ? landing_page_of(link.m_pTargetPage) : nullptr;
+    return page && page->element.m_nLinkState == kLinkBroken ? page : nullptr;
+}
+
 bool CLinkGraph::split_anchor(const std::string& link, std::string& base, std::string& anchor)
 {
     if (startsWithNoCase(link, "JavaScript"))
@@ -298,6 +333,7 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit)
 void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardwareThreads)
 {
     AnchorCheck check;
+    check.graph = this;
     check.levelLimit = levelLimit;
     check.trace = RuntimeWouldReport(rlStamped, kAnchorCategory);
 

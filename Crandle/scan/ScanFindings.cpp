@@ -14,6 +14,7 @@
 #include "Uri.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -116,6 +117,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     // Most nodes are pages: their list gets its room at once, which stays untouched where
     // it is not used.
     findings.pages.reserve(graph.m_SymbolTable.size());
+    // Anchored links that reach a missing page through a redirect, by that page.
+    std::map<const CGraphNode*, std::vector<std::string>> anchorsBehindRedirects;
     for (const auto& [key, owned] : graph.m_SymbolTable) {
         CGraphNode& node = *owned;
         CElement& element = node.element;
@@ -166,19 +169,36 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             noteStart(node, url, reason.empty() ? "it was never fetched" : reason);
         }
         for (const auto& anchored : node.out_anchors) {
+            // An anchor into a page that is itself broken is reported with that page, and so
+            // is one into a page that redirects to a missing one.
+            if (const CGraphNode* missing = graph.broken_page_behind(*anchored)) {
+                if (missing != anchored->m_pTargetPage)
+                    anchorsBehindRedirects[missing].push_back(std::string(url) + " -> #" + anchored->anchor_of());
+                continue;
+            }
             if (anchored->state_of() != CAnchoredLink::kBroken)
                 continue;
-            // An anchor into a page that is itself broken is reported with that page.
-            if (anchored->m_pTargetPage && anchored->m_pTargetPage->element.m_nLinkState == kLinkBroken)
-                continue;
-            std::string link =
-                anchored->m_pTargetPage ? std::string(urlOf(*anchored->m_pTargetPage)) : anchored->target_url();
+            // Named by the page the fragment was looked for on, past any redirect.
+            const CGraphNode* shown =
+                anchored->m_pTargetPage ? graph.landing_page_of(anchored->m_pTargetPage) : nullptr;
+            if (!shown)
+                shown = anchored->m_pTargetPage;
+            std::string link = shown ? std::string(urlOf(*shown)) : anchored->target_url();
             link += '#';
             link += anchored->anchor_of();
             findings.brokenAnchors.push_back({url, std::move(link)});
         }
     }
 
+    for (auto& [missing, anchors] : anchorsBehindRedirects) {
+        const std::string missingUrl(urlOf(*missing));
+        for (ScanFindings::BrokenLink& broken : findings.brokenLinks) {
+            if (broken.url != missingUrl)
+                continue;
+            broken.anchors.insert(broken.anchors.end(), anchors.begin(), anchors.end());
+            sortUnique(broken.anchors);
+        }
+    }
     sortUnique(findings.pages);
     sortUnique(findings.files);
     sortUnique(findings.brokenLinks);

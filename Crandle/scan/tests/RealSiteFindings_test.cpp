@@ -11,6 +11,7 @@
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
 #include "SiteMapFile.h"
+#include "SiteStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -488,3 +489,67 @@ TEST_F(RealSiteFindings, TheScanIntroducesItselfWithItsVersionAndPlatform)
 }
 
 }  // namespace
+
+TEST_F(RealSiteFindings, AFragmentIsLookedForOnThePageARefreshOrRedirectLeadsTo)
+{
+    // Stub pages as documentation generators leave at old addresses: a META refresh and no
+    // ids. A browser follows the refresh (or a chain of them) and looks for the fragment on
+    // the page it ends on; moved.html is such a page moved by the server (a copy of the page
+    // in the folder).
+    struct Case {
+        const char* link;
+        const char* brokenAnchor;  // the row it gives among the broken anchors, if any
+    };
+    const Case cases[] = {
+        {"stub.html#there", nullptr},
+        {"stub.html#nothere", "/page.html#nothere"},
+        {"chain.html#there", nullptr},
+        {"stub-plain.html#there", "/plain.html#there"},
+        {"stub-gone.html#there", nullptr},  // a broken link: its page is missing
+        {"loop-a.html#there", "/loop-a.html#there"},  // ends on no page
+        {"moved.html#there", nullptr},
+    };
+    const auto stub = [](const std::string& to) {
+        return "<!DOCTYPE html>\n<html><head><meta http-equiv=\"refresh\" content=\"0;URL=" + to +
+               "\"><title>Redirection</title></head>\n<body><p>Redirecting to <a href=\"" + to + "\">" + to +
+               "</a>...</p></body></html>\n";
+    };
+    std::string links = "<a href=\"deep.html\">deeper</a>\n";
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        links += "<a href=\"" + std::string(c.link) + "\">x</a>\n";
+        if (c.brokenAnchor)
+            expected.push_back("/index.html -> " + std::string(c.brokenAnchor));
+    }
+    // The same links from a page read later, when the stubs may have been read already.
+    file("index.html", page(links));
+    file("deep.html", page("<a href=\"stub.html#there\">1</a> <a href=\"stub.html#nothere\">2</a>\n"));
+    expected.push_back("/deep.html -> /page.html#nothere");
+    std::sort(expected.begin(), expected.end());
+    file("page.html", page("<h2 id=\"there\">there</h2>\n"));
+    file("moved.html", page("<h2 id=\"there\">there</h2>\n"));
+    file("plain.html", page("<h2>no ids</h2>\n"));
+    file("stub.html", stub("page.html"));
+    file("chain.html", stub("stub.html"));
+    file("stub-plain.html", stub("plain.html"));
+    file("stub-gone.html", stub("gone.html"));
+    file("loop-a.html", stub("loop-b.html"));
+    file("loop-b.html", stub("loop-a.html"));
+    const auto peer = serve({loopback::NginxPeer::redirect("/moved.html", "/page.html", 301)});
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        const ScanFindings& findings = crawl.scan.findings;
+        EXPECT_EQ(brokenAnchorsOf(crawl), expected) << reportOf(crawl);
+        // The link into the stub whose page is missing goes with that page's broken link.
+        ASSERT_EQ(brokenLinksOf(crawl), (std::vector<std::string> {"/gone.html"})) << reportOf(crawl);
+        std::vector<std::string> anchors;
+        for (const std::string& anchor : findings.brokenLinks[0].anchors)
+            anchors.push_back(pathOf(anchor, crawl.base));
+        EXPECT_EQ(anchors, (std::vector<std::string> {"/index.html -> #there"})) << reportOf(crawl);
+        // The HTML report counts the same.
+        TSiteCounts counts {};
+        ASSERT_TRUE(crawl.scan.session->manager().site_counts(counts));
+        EXPECT_EQ(counts.m_broken_anchors, expected.size());
+        EXPECT_EQ(counts.m_pages_with_broken_anchors, 2u);
+    }
+}
