@@ -323,6 +323,12 @@ void CPellorinDialog::OnRowActivated(wxListEvent&)
 void CPellorinDialog::OnUpdateCommand(wxUpdateUIEvent& event)
 {
     const int id = CommandOf(event.GetId());
+    // The frame, its bars and the list ask too, under ids that are no command: they stay
+    // as they are.
+    if (!IsMonitorCommand(id)) {
+        event.Skip();
+        return;
+    }
     if (event.GetEventObject() == m_tools) {
         event.Enable(ToolBarCommandEnabled(id, SelectedRow(), {IsShown(), m_desktopProgramExists}));
         return;

@@ -14,6 +14,7 @@
 #include "CPellorinDialog.h"
 #include "Dialup.h"
 #include "SheetTestSupport.h"
+#include "ModalDialogScript.h"
 #include "EventFolders.h"
 #include "EventStore.h"
 #include "EventText.h"
@@ -45,10 +46,12 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -150,6 +153,55 @@ bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
     return done();
 }
 
+
+
+// The user's keyboard and mouse: clicks and keys go through the X server's test extension,
+// so the window gets them as it gets a user's, with the toolkit's own hit testing and focus.
+class Hands {
+public:
+    // Moves the pointer to the screen point and clicks the left button.
+    void ClickAt(const wxPoint& screen)
+    {
+        m_sim.MouseMove(screen);
+        Pump([] { return false; }, 0s);
+        m_sim.MouseClick();
+    }
+    // Clicks the middle of the window.
+    void Click(wxWindow& window)
+    {
+        const wxRect rect = window.GetScreenRect();
+        ClickAt(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    }
+    void Key(int key, int modifiers = wxMOD_NONE) { m_sim.Char(key, modifiers); }
+    void Type(const std::string& text) { m_sim.Text(text.c_str()); }
+    // Clicks into the field, selects what it holds and types the text over it.
+    void TypeInto(wxWindow& field, const std::string& text)
+    {
+        Click(field);
+        Pump([&] { return field.HasFocus(); }, 5s);
+        Key('A', wxMOD_CONTROL);
+        Type(text);
+    }
+
+private:
+    wxUIActionSimulator m_sim;
+};
+
+// A point on the tool bar's first button (Add): the toolkit gives its buttons one width, at
+// least that of their image, from the bar's left edge.
+wxPoint FirstToolPoint(wxToolBar& tools)
+{
+    return tools.ClientToScreen(wxPoint(tools.GetToolBitmapSize().x, tools.GetClientSize().y / 2));
+}
+
+// Runs the toolkit's idle handling, as its loop does when no input waits.
+void IdleCycles(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        wxTheApp->ProcessIdle();
+        Pump([] { return false; }, 0s);
+    }
+}
 
 bool SaveWindowShot(wxWindow& window, const std::string& name)
 {
@@ -340,6 +392,67 @@ TEST_F(MonitorWindowTest, RowsImagesAndCommandStatesFollowTheStore)
     m_window->ProcessWindowEvent(stop);
     EXPECT_TRUE(Pump([&] { return ImageOf(5) < 4; }));
     EXPECT_EQ(m_window->StateOf(kStartNow).text, "Start &Now");
+}
+
+// The window as a user meets it: after the toolkit's idle cycles the frame, its menu bar,
+// tool bar and list stay enabled, Alt+E opens the Event menu and a click on Add opens the
+// event sheet.
+TEST_F(MonitorWindowTest, TheWindowTakesKeysAndClicksAfterItsIdleCycles)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Home check", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    m_window->Raise();
+    IdleCycles(5);
+    EXPECT_TRUE(m_window->IsEnabled());
+    EXPECT_TRUE(m_window->GetMenuBar()->IsEnabled());
+    for (std::size_t menu = 0; menu < m_window->GetMenuBar()->GetMenuCount(); ++menu)
+        EXPECT_TRUE(m_window->GetMenuBar()->IsEnabledTop(menu)) << menu;
+    EXPECT_TRUE(m_window->Tools()->IsEnabled());
+    EXPECT_TRUE(m_window->List()->IsEnabled());
+    EXPECT_TRUE(m_window->Tools()->GetToolEnabled(ItemId(kAdd)));
+
+    Hands hands;
+    // Alt+E with the pointer over the window opens the Event menu.
+    wxMenu* opened = nullptr;
+    bool closed = false;
+    m_window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (!opened)
+            opened = event.GetMenu();
+    });
+    m_window->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        event.Skip();
+        closed = opened != nullptr;
+    });
+    hands.Click(*m_window->List());
+    IdleCycles(2);
+    hands.Key('E', wxMOD_ALT);
+    ASSERT_TRUE(Pump([&] { return opened != nullptr; }, 10s)) << "Alt+E opened no menu";
+    EXPECT_EQ(opened, m_window->GetMenuBar()->GetMenu(0));
+    Pump([] { return false; }, 1s);
+    const wxRect area = m_window->GetScreenRect();
+    SaveAreaShot(wxRect(area.x, area.y, area.width, area.height + 200), "event-menu-open.png");
+    hands.Key(WXK_ESCAPE);
+    EXPECT_TRUE(Pump([&] { return closed; }, 10s));
+
+    // A click on Add opens the sheet.
+    bool sheetShown = false;
+    std::unique_ptr<dialogtest::ModalScript> script;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheetShown = true;
+        auto rounds = std::make_shared<int>(0);
+        script = std::make_unique<dialogtest::ModalScript>(std::vector<dialogtest::ModalScript::Step>{
+            [&sheet, rounds] { return ++*rounds > 10 && SaveWindowShot(sheet, "sheet-by-add.png"); },
+            [&sheet] {
+                sheet.EndModal(wxID_CANCEL);
+                return true;
+            }});
+    };
+    ASSERT_EQ(m_window->Tools()->GetToolPos(ItemId(kAdd)), 0);
+    hands.ClickAt(FirstToolPoint(*m_window->Tools()));
+    ASSERT_TRUE(Pump([&] { return sheetShown; }, 10s)) << "the click on Add opened no sheet";
+    EXPECT_TRUE(Pump([&] { return script->finished(); }, 30s));
 }
 
 TEST_F(MonitorWindowTest, ClosingHidesAndAFailureWhileHiddenTurnsTheTray)
