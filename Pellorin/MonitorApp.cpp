@@ -112,6 +112,52 @@ void MonitorPreferences::Write() const
         RuntimeError("The monitor's preferences could not be written\n");
 }
 
+int RunExitCode(int result)
+{
+    switch (result) {
+    case kResultSuccess:
+        return 0;
+    case kResultWarning:
+    case kResultTimeout:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+void RememberFinishedEvent(const CScheduleInfo& event)
+{
+    SetEventMailDefaults({.nMailRule = event.m_nMailRule,
+                          .strRecipients = event.m_strRecipients,
+                          .bUseSmtp = event.m_bUseSmtp,
+                          .strSmtpServer = event.m_strSmtpServer,
+                          .strFromAddress = event.m_strFromAddress});
+
+    std::vector<std::string> sites;
+    const char* list = "History";
+    switch (event.m_nEventType) {
+    case kEventLaunch:
+        return;
+    case kEventAnalyzeLogs:
+        list = "StatsHistory";
+        sites = {event.m_ftp.m_strServer};
+        break;
+    case kEventCompareSites:
+        sites = {event.m_strSite, event.m_strSite2};
+        break;
+    default:
+        sites = {event.m_strSite};
+        break;
+    }
+    CMonitorHistory history(list);
+    history.Load();
+    for (const std::string& site : sites)
+        if (!site.empty())
+            history.Add(site);
+    if (!history.Save())
+        RuntimeError("The history %s could not be written\n", list);
+}
+
 void CMonitorHistory::Load()
 {
     m_entries.clear();

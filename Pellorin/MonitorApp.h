@@ -66,6 +66,17 @@ private:
     std::vector<std::string> m_entries;
 };
 
+class CScheduleInfo;
+
+// The exit code of -run:NAME for the run's result: 0 for a success, 1 for a warning or a
+// timeout, 2 for every other result (a counted failure, a run that did not complete).
+int RunExitCode(int result);
+
+// What an event finished in the event sheet leaves behind: its mail settings become the
+// defaults of new events (written to the profile when the program ends), and its sites, or
+// its log location, go to the front of the history lists, which are stored at once.
+void RememberFinishedEvent(const CScheduleInfo& event);
+
 // A message to the running monitor: a second start's request or the log tool's progress,
 // as the datagram "message wParam lParam" (three 32-bit numbers).
 struct MonitorMessage {

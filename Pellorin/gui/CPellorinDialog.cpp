@@ -498,6 +498,14 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row, bool logFileMode)
     const bool editing = row != nullptr;
     const std::uint32_t id = editing ? row->eventId : 0;
     const std::size_t index = editing ? row->index : 0;
+    // A full list is told before the user fills in the sheet, not after.
+    if (!editing) {
+        const CommandResult room = m_controller.Call([this] { return m_controller.Commands().CanAddEvent(); });
+        if (!room.done) {
+            ShowRefusal(room.message);
+            return;
+        }
+    }
     auto event = std::make_unique<CScheduleInfo>();
     CScheduleList others;
     std::vector<SchedulePageLogic::Predecessor> predecessors;
@@ -534,6 +542,7 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row, bool logFileMode)
         return;
     wxBusyCursor wait;
     const CommandResult result = m_controller.Call([&] {
+        RememberFinishedEvent(*event);
         return editing ? m_controller.Commands().EditEvent(index, *event) : m_controller.Commands().AddEvent(std::move(event));
     });
     ShowRefusal(result.done ? std::string() : result.message);
