@@ -259,6 +259,30 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
     EXPECT_TRUE(fs::exists(Stored("local")->ResultTextPath()));
 }
 
+// A log analysis whose tool could not fetch every log file (its exit code 107) is a counted
+// failure: -run:NAME ends with 2, as for every failure.
+TEST_F(MonitorProgram, RunOfALogAnalysisWithLogsMissingExitsAsAFailure)
+{
+    const fs::path tool = m_dir / "log-tool";
+    testsupport::writeFile(tool, "#!/bin/sh\nexit 107\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    ASSERT_TRUE(WriteMonitorProfileString(kMonitorSettingsSection, "LogTool", tool.string()));
+    g_eventList.push_back(std::make_unique<CScheduleInfo>());
+    CScheduleInfo& event = *g_eventList.back();
+    event.m_strName = "logs";
+    event.m_nEventType = kEventAnalyzeLogs;
+    event.m_ftp.m_strServer = "ftp://logs.example.test/httpd/";
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+
+    MonitorRun run({"-run:logs"}, m_dir / "logs");
+    EXPECT_EQ(run.Wait(), 2) << run.Output();
+    const CScheduleInfo* stored = Stored("logs");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_nResult, kResultLogsMissing);
+    EXPECT_EQ(stored->m_nFailures, 1);
+}
+
 TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNothingAfterIt)
 {
     SlowSite slow;
@@ -400,6 +424,13 @@ TEST(MonitorCommandLine, SwitchesWithDashOrSlashInAnyCase)
     EXPECT_EQ(MonitorCommandLine::Parse({"/ImportOld:/home/Me/Old Events.reg"}).importOld.value_or(""),
               "/home/Me/Old Events.reg");
     EXPECT_EQ(MonitorCommandLine::Parse({"-importold:"}).problems.size(), 1u);
+
+    // -? names every way to start it, the window's too.
+    EXPECT_TRUE(MonitorCommandLine::Parse({"-?"}).usage);
+    const std::string usage = MonitorCommandLine::UsageText();
+    for (const char* text : {"(no switch)   show the window", "-hide", "-setuplogevent", "-runlogevent", "-nogui",
+                             "-run:NAME", "-importold:FILE.reg"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text << " in\n" << usage;
 }
 
 TEST(MonitorStartup, PreferencesHistoriesAndTheWindowsMessages)
