@@ -221,6 +221,8 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
         EXPECT_NE(mails[0].content.find("http://reports.example.test/nightly/summary.htm\r\n"), std::string::npos)
             << mails[0].content;
         EXPECT_NE(mails[0].content.find("Details:"), std::string::npos) << mails[0].content;
+        // The details, the engine's problem report, name the broken anchors beside the links.
+        EXPECT_NE(mails[0].content.find(".html#missing-0\r\n"), std::string::npos) << mails[0].content;
         // The event log's lines: the start, then the result in place of "Done".
         const std::string output = monitor.AwaitOutput(",Warning,Analyze site,nightly\n");
         EXPECT_LT(output.find(",Starting,Analyze site,nightly\n"), output.find(",Warning,Analyze site,nightly\n"))
