@@ -123,7 +123,7 @@ void CPellorinDialog::BuildMenus()
 
     auto* tools = new wxMenu;
     tools->Append(ItemId(kLaunchDesktop), "&VARLO Tessarine");
-    tools->Append(ItemId(kEventHistory), "Event History");
+    tools->Append(ItemId(kEventHistory), "Event &History...");
     tools->Append(ItemId(kDialup), "&Dial-Up Connection...");
     tools->Append(ItemId(kPreferences), "&Preferences...");
 

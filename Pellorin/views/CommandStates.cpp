@@ -55,7 +55,7 @@ CommandState MenuCommandState(int id, const MonitorRow* selected, const WindowFa
     case kLaunchDesktop:
         return {id, facts.desktopProgramExists, "&VARLO Tessarine"};
     case kEventHistory:
-        return {id, true, "Event History"};
+        return {id, true, "Event &History..."};
     case kDialup:
         return {id, facts.dialupAvailable, "&Dial-Up Connection..."};
     case kPreferences:

@@ -1140,6 +1140,49 @@ TEST_F(MonitorDialogsTest, BrowseOpensTheChoosersAndKeepsWhatWasTyped)
                   "folder Please choose the folder where your comparison HTML reports will be placed."}));
 }
 
+// Details (Event > Report), Preferences and the event history (Tools) open from the menus
+// with the keys a user presses.
+TEST_F(MonitorDialogsTest, DetailsPreferencesAndTheEventHistoryOpenFromTheMenusByKeys)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Site analysis", kEventAnalyzeSite, kResultWarning, true));
+    AppendEventLog(events[0]->m_dwEventId, "12/14/25 12:00,Starting,Analyze site,Site analysis");
+    AppendEventLog(events[0]->m_dwEventId, "12/14/25 12:10,Warning,Analyze site,Site analysis");
+    Open(std::move(events));
+    IdleCycles(3);
+    Hands hands;
+    wxRect row;
+    ASSERT_TRUE(m_window->List()->GetItemRect(0, row));
+    hands.ClickAt(m_window->List()->ClientToScreen(row.GetPosition() + wxPoint(40, row.height / 2)));
+    ASSERT_TRUE(Pump([&] { return m_window->SelectedRow() != nullptr; }, 10s)) << "the click selected no row";
+    IdleCycles(2);
+
+    // Opens the menu with Alt+menuKey, chooses the item by its key, and keeps a picture of the
+    // dialog that opens before closing it.
+    const auto open = [&](int menuKey, int itemKey, const std::function<bool(wxWindow*)>& isIt, const std::string& shot) {
+        wxDialog* shown = nullptr;
+        auto rounds = std::make_shared<int>(0);
+        dialogtest::ModalScript script({[&, rounds] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal() && isIt(dialog))
+                    shown = dialog;
+            if (!shown || ++*rounds < 10)
+                return false;
+            SaveWindowShot(*shown, shot);
+            shown->EndModal(wxID_CANCEL);
+            return true;
+        }});
+        hands.Key(menuKey, wxMOD_ALT);
+        Pump([] { return false; }, 1s);
+        hands.Key(itemKey);
+        EXPECT_TRUE(Pump([&] { return script.finished(); }, 60s)) << shot;
+        IdleCycles(2);
+    };
+    open('E', 'R', [](wxWindow* w) { return dynamic_cast<CDetailsDialog*>(w) != nullptr; }, "details-by-menu.png");
+    open('T', 'P', [](wxWindow* w) { return dynamic_cast<CPreferencesDialog*>(w) != nullptr; }, "preferences-by-menu.png");
+    open('T', 'H', [](wxWindow* w) { return dynamic_cast<CEventLogDialog*>(w) != nullptr; }, "event-history-by-menu.png");
+}
+
 // Clicks Finish, then Cancel if the sheet stayed open, so that a refusal cannot hang the run.
 void FinishOrCancel(CPellorSheet& sheet)
 {
