@@ -111,10 +111,7 @@ void MonitorPreferences::Write() const
                          WriteMonitorProfileString(kMailPrefsSection, "FromAddress", mail.strFromAddress) &&
                          WriteMonitorProfileInt(kMailPrefsSection, "Mode", mail.nMailRule) &&
                          WriteMonitorProfileString(kMailPrefsSection, "Recipient", mail.strRecipients) &&
-                         WriteMonitorProfileInt(kMailPrefsSection, "SendHighPriority", sendHighPriority) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "DaysForReports", daysForReports) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "PlaySound", playSound) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "PlayDefault", playDefault);
+                         WriteMonitorProfileInt(kMonitorSettingsSection, "DaysForReports", daysForReports);
     if (!written)
         RuntimeError("The monitor's preferences could not be written\n");
 }

@@ -45,7 +45,9 @@ struct MonitorPreferences {
 
     // Reads them and makes the mail values the defaults of new events.
     static MonitorPreferences Read();
-    // Writes them back (the mail values as the event defaults have them now).
+    // Writes the mail values back as the event defaults have them now, and the report days.
+    // The high priority and the sound, which the preferences dialog stores when the user
+    // confirms it, stay as stored.
     void Write() const;
 };
 

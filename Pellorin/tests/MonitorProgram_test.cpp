@@ -445,6 +445,13 @@ TEST(MonitorStartup, PreferencesHistoriesAndTheWindowsMessages)
     EXPECT_EQ(prefs.mode, 0);
     EXPECT_EQ(prefs.daysForReports, 10);
     EXPECT_EQ(GetEventMailDefaults().nMailRule, 0);
+    // What the preferences dialog stored while the program ran outlasts its end.
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "PlaySound", 0));
+    ASSERT_TRUE(WriteMonitorProfileInt(kMailPrefsSection, "SendHighPriority", 1));
+    prefs.Write();
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlaySound", -1), 0);
+    EXPECT_EQ(MonitorProfileInt(kMailPrefsSection, "SendHighPriority", -1), 1);
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "DaysForReports", -1), 10);
 
     CMonitorHistory history("History");
     for (int i = 0; i < 25; ++i)
