@@ -56,16 +56,23 @@ MonitorCommandLine MonitorCommandLine::Parse(const std::vector<std::string>& arg
 
 std::string MonitorCommandLine::UsageText()
 {
-    return "usage: varlo-monitor -nogui [-runlogevent]\n"
+    return "usage: varlo-monitor [-hide] [-setuplogevent | -runlogevent]\n"
+           "       varlo-monitor -nogui [-runlogevent]\n"
            "       varlo-monitor -run:NAME\n"
            "       varlo-monitor -importold:FILE.reg\n"
            "Runs the scheduled events of the site monitor.\n"
+           "  (no switch)   show the window: the list of events, their commands (Add, Edit, Start\n"
+           "                Now, Details, ...), the event history and the preferences; closing the\n"
+           "                window keeps the monitor running in the tray\n"
+           "  -hide         start with the window hidden in the tray; with a monitor running, do\n"
+           "                nothing\n"
+           "  -setuplogevent  open the event sheet on the log-analysis event, creating it when\n"
+           "                there is none (a running monitor is asked to)\n"
+           "  -runlogevent  run the log-analysis event now (a running monitor is asked to)\n"
            "  -nogui        run the schedule without a window, no display needed, until stopped\n"
            "                (SIGTERM or SIGINT: the event list is saved and running events end)\n"
-           "  -run:NAME     run the event NAME once and end: exit 0 success, 1 warning,\n"
+           "  -run:NAME     run the event NAME once and end: exit 0 success, 1 warning or timeout,\n"
            "                2 failure, not completed, or no such event\n"
-           "  -runlogevent  run the log-analysis event now (a running monitor is asked to)\n"
-           "  -hide         start hidden; with a monitor running, do nothing\n"
            "  -importold:FILE.reg  take over the older product's events from a registry export\n"
            "                of its key (made on Windows); the monitor must not be running\n"
            "Switches begin with '-' or '/'. Only one monitor runs for a user: a second start\n"
@@ -104,12 +111,55 @@ void MonitorPreferences::Write() const
                          WriteMonitorProfileString(kMailPrefsSection, "FromAddress", mail.strFromAddress) &&
                          WriteMonitorProfileInt(kMailPrefsSection, "Mode", mail.nMailRule) &&
                          WriteMonitorProfileString(kMailPrefsSection, "Recipient", mail.strRecipients) &&
-                         WriteMonitorProfileInt(kMailPrefsSection, "SendHighPriority", sendHighPriority) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "DaysForReports", daysForReports) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "PlaySound", playSound) &&
-                         WriteMonitorProfileInt(kMonitorSettingsSection, "PlayDefault", playDefault);
+                         WriteMonitorProfileInt(kMonitorSettingsSection, "DaysForReports", daysForReports);
     if (!written)
         RuntimeError("The monitor's preferences could not be written\n");
+}
+
+int RunExitCode(int result)
+{
+    switch (result) {
+    case kResultSuccess:
+        return 0;
+    case kResultWarning:
+    case kResultTimeout:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+void RememberFinishedEvent(const CScheduleInfo& event)
+{
+    SetEventMailDefaults({.nMailRule = event.m_nMailRule,
+                          .strRecipients = event.m_strRecipients,
+                          .bUseSmtp = event.m_bUseSmtp,
+                          .strSmtpServer = event.m_strSmtpServer,
+                          .strFromAddress = event.m_strFromAddress});
+
+    std::vector<std::string> sites;
+    const char* list = "History";
+    switch (event.m_nEventType) {
+    case kEventLaunch:
+        return;
+    case kEventAnalyzeLogs:
+        list = "StatsHistory";
+        sites = {event.m_ftp.m_strServer};
+        break;
+    case kEventCompareSites:
+        sites = {event.m_strSite, event.m_strSite2};
+        break;
+    default:
+        sites = {event.m_strSite};
+        break;
+    }
+    CMonitorHistory history(list);
+    history.Load();
+    for (const std::string& site : sites)
+        if (!site.empty())
+            history.Add(site);
+    if (!history.Save())
+        RuntimeError("The history %s could not be written\n", list);
 }
 
 void CMonitorHistory::Load()

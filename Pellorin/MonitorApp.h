@@ -45,7 +45,9 @@ struct MonitorPreferences {
 
     // Reads them and makes the mail values the defaults of new events.
     static MonitorPreferences Read();
-    // Writes them back (the mail values as the event defaults have them now).
+    // Writes the mail values back as the event defaults have them now, and the report days.
+    // The high priority and the sound, which the preferences dialog stores when the user
+    // confirms it, stay as stored.
     void Write() const;
 };
 
@@ -65,6 +67,17 @@ private:
     std::string m_prefix;
     std::vector<std::string> m_entries;
 };
+
+class CScheduleInfo;
+
+// The exit code of -run:NAME for the run's result: 0 for a success, 1 for a warning or a
+// timeout, 2 for every other result (a counted failure, a run that did not complete).
+int RunExitCode(int result);
+
+// What an event finished in the event sheet leaves behind: its mail settings become the
+// defaults of new events (written to the profile when the program ends), and its sites, or
+// its log location, go to the front of the history lists, which are stored at once.
+void RememberFinishedEvent(const CScheduleInfo& event);
 
 // A message to the running monitor: a second start's request or the log tool's progress,
 // as the datagram "message wParam lParam" (three 32-bit numbers).

@@ -62,11 +62,18 @@ CommandResult CMonitorCommands::Startable(std::size_t index) const
     return {};
 }
 
+CommandResult CMonitorCommands::CanAddEvent() const
+{
+    if (g_eventList.size() >= kMaxEvents)
+        return CommandResult::Refused(kTooManyEvents);
+    return {};
+}
+
 CommandResult CMonitorCommands::AddEvent(std::unique_ptr<CScheduleInfo> event)
 {
     RuntimeTrace(crGeneral1, "CMonitorCommands::AddEvent()\n");
-    if (g_eventList.size() >= kMaxEvents)
-        return CommandResult::Refused(kTooManyEvents);
+    if (const CommandResult room = CanAddEvent(); !room.done)
+        return room;
     g_eventList.push_back(std::move(event));
     m_timers.ScheduleNextEvent();
     SaveTasks();

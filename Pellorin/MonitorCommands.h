@@ -30,6 +30,9 @@ public:
 
     explicit CMonitorCommands(CMonitorTimers& timers) : m_timers(timers) {}
 
+    // Refused when the list holds ten events already: asked before the user fills in a new
+    // one.
+    CommandResult CanAddEvent() const;
     // Appends the event, schedules and saves the list.
     CommandResult AddEvent(std::unique_ptr<CScheduleInfo> event);
     // Replaces the event at index by edited. A changed site, second site, type or program

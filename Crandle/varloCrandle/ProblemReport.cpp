@@ -1,5 +1,6 @@
 #include "ProblemReport.h"
 
+#include "AnchoredLink.h"
 #include "AssertionNode.h"
 #include "AssertionNodeList.h"
 #include "Element.h"
@@ -177,6 +178,21 @@ void CProblemReport::collectBrokenLinks(CSiteManager& manager)
         manager.inbound_nodes_of(sources, node->key_text(), g_AllNodesFilter);
         for (CGraphNode* source : sources)
             (isExternal ? external : internal).add(urlOf(*source), target);
+    }
+    // A link to a name its page lacks is broken too: listed with the page it points into,
+    // "page#name", as the HTML reports count it among the broken links.
+    CGraphNodePtrList pages;
+    manager.all_nodes_of(pages, CFilter(CFilter::kValidOnly, CFilter::kInternalOnly), false);
+    for (CGraphNode* page : pages) {
+        for (const auto& link : page->out_anchors) {
+            if (link->state_of() != CAnchoredLink::kBroken)
+                continue;
+            const bool isExternal = link->m_pTargetPage && link->m_pTargetPage->element.m_bExternal != 0;
+            if (isExternal ? !m_settings.brokenExternal : !m_settings.brokenInternal)
+                continue;
+            const std::string target = link->m_pTargetPage ? urlOf(*link->m_pTargetPage) : link->target_address();
+            (isExternal ? external : internal).add(urlOf(*page), target + "#" + link->anchor_of());
+        }
     }
 }
 

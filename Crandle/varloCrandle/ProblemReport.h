@@ -2,9 +2,9 @@
 
 // The plain-text problem report of a finished scan, as the site monitor keeps it after each
 // scan of a task: up to six lists read from the site map as the scan's display switches ask
-// (broken internal links, broken external links, orphan files, permanently moved pages,
-// failed page rules, slow pages), written under a three-line header with the report's
-// result code.
+// (broken internal links and anchors, broken external links and anchors, orphan files,
+// permanently moved pages, failed page rules, slow pages), written under a three-line
+// header with the report's result code.
 
 #include <string>
 #include <vector>

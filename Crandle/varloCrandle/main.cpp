@@ -7,6 +7,7 @@
 #include "EngineRegistration.h"
 #include "EngineServer.h"
 #include "SiteEditFiles.h"
+#include "com/bus/BusReload.h"
 #include "process/HugePageHeap.h"
 
 #include "VarloRunTime.h"
@@ -40,6 +41,16 @@ int Serve()
     return server.exitCode();
 }
 
+
+// A session bus that runs now learns of the changed service file at once.
+void TellTheSessionBus()
+{
+    std::string message;
+    if (!platform::com::bus::ReloadSessionBusConfig(message))
+        std::cerr << "varlo-crandle: the session bus did not read its configuration again (" << message
+                  << "); it knows the change once it restarts\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,12 +69,16 @@ int main(int argc, char** argv)
             if (!RegisterServer(ProgramPath(), message)) {
                 std::cerr << "varlo-crandle: " << message << "\n";
                 exitCode = 1;
+            } else {
+                TellTheSessionBus();
             }
             break;
         case ServerSwitch::UnregServer:
             if (!UnregisterServer(message)) {
                 std::cerr << "varlo-crandle: " << message << "\n";
                 exitCode = 1;
+            } else {
+                TellTheSessionBus();
             }
             break;
         default:

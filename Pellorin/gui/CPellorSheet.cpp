@@ -16,6 +16,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/datectrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -91,7 +94,13 @@ wxArrayString Labels(std::initializer_list<const char*> labels)
     return strings;
 }
 
-using Fields = std::vector<std::pair<const char*, wxWindow*>>;
+// A labelled field, with the button beside it that fills it (Browse), when there is one.
+struct Field {
+    const char* label;
+    wxWindow* field;
+    wxWindow* button = nullptr;
+};
+using Fields = std::vector<Field>;
 
 // A column of labels beside their fields (a null field: the label spans the row). The labels
 // are also added to labels, when given, so that grids of one page can share a label width.
@@ -99,15 +108,21 @@ wxFlexGridSizer* FieldGrid(wxWindow* parent, const Fields& fields, std::vector<w
 {
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1);
-    for (const auto& [label, field] : fields) {
-        auto* text = new wxStaticText(parent, wxID_ANY, label);
+    for (const Field& row : fields) {
+        auto* text = new wxStaticText(parent, wxID_ANY, row.label);
         if (labels)
             labels->push_back(text);
         grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
-        if (field)
-            grid->Add(field, 1, wxEXPAND);
-        else
+        if (row.field && row.button) {
+            auto* line = new wxBoxSizer(wxHORIZONTAL);
+            line->Add(row.field, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+            line->Add(row.button);
+            grid->Add(line, 1, wxEXPAND);
+        } else if (row.field) {
+            grid->Add(row.field, 1, wxEXPAND);
+        } else {
             grid->AddSpacer(0);
+        }
     }
     return grid;
 }
@@ -153,7 +168,8 @@ int AreaIndex(int type)
 
 CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CScheduleList& others,
                            std::vector<SchedulePageLogic::Predecessor> predecessors, Options options)
-    : wxDialog(parent, wxID_ANY, "Preferences"), m_event(event), m_others(others), m_predecessors(std::move(predecessors))
+    : wxDialog(parent, wxID_ANY, event.m_strName.empty() ? wxString("New Event") : "Event \"" + wxString::FromUTF8(event.m_strName) + "\""),
+      m_event(event), m_others(others), m_predecessors(std::move(predecessors))
 {
     m_editor = ScanplanComponentEditor();
     m_book = new wxSimplebook(this);
@@ -181,6 +197,14 @@ CPellorSheet::CPellorSheet(wxWindow* parent, CScheduleInfo& event, const CSchedu
     Bind(wxEVT_BUTTON, &CPellorSheet::OnNext, this, kNext);
     Bind(wxEVT_BUTTON, &CPellorSheet::OnFinish, this, kFinish);
     Bind(wxEVT_BUTTON, &CPellorSheet::OnSelect, this, kSelectId);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnBrowseSiteMap, this, kBrowseBaselineId);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnBrowseSiteMap, this, kBrowseComparisonId);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnBrowseReportFolder, this, kBrowseReportFolderId);
+    Bind(wxEVT_BUTTON, &CPellorSheet::OnBrowseProgram, this, kBrowseProgramId);
+    m_site->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        m_siteTyped = true;
+        event.Skip();
+    });
     m_type->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
     m_kind->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { UpdateButtons(); });
     m_limitDuration->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateButtons(); });
@@ -209,15 +233,14 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent, const Options& options)
         offer(kLogFileType);
     m_name = new wxTextCtrl(page, wxID_ANY, wxString::FromUTF8(m_event.m_strName), wxDefaultPosition, wxSize(320, -1));
 
-    const auto offered = EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
     std::vector<wxWindow*> labels;  // of the page and every area, one width for all
     m_areas[0] = Area(page, [&](wxPanel* area) -> Fields {
-        m_site = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(EventSitePageLogic::ShownAddress(m_event.m_strSite, offered)));
+        // Filled with the addresses or the log locations of the history as the type asks.
+        m_site = new wxComboBox(area, wxID_ANY);
         return {{"&Site address:", m_site}};
     }, labels);
     m_areas[1] = new wxPanel(page);
-    m_analyzeSite = new wxTextCtrl(m_areas[1], wxID_ANY, wxString::FromUTF8(m_event.m_strSite), wxDefaultPosition,
-                                   wxDefaultSize, wxTE_READONLY);
+    m_analyzeSite = new wxTextCtrl(m_areas[1], wxID_ANY, wxString::FromUTF8(m_event.m_strSite));
     auto* analyzeRow = new wxBoxSizer(wxHORIZONTAL);
     labels.push_back(new wxStaticText(m_areas[1], wxID_ANY, "Site URL"));
     analyzeRow->Add(labels.back(), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -232,14 +255,15 @@ wxWindow* CPellorSheet::BuildTypePage(wxWindow* parent, const Options& options)
         m_baseline = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.baseline));
         m_comparison = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.comparison));
         m_reportFolder = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(compare.reportFolder));
-        return {{"Base&line site map:", m_baseline},
-                {"Co&mparison site map:", m_comparison},
-                {"&HTML report location:", m_reportFolder}};
+        return {{"Base&line site map:", m_baseline, new wxButton(area, kBrowseBaselineId, "B&rowse...")},
+                {"Co&mparison site map:", m_comparison, new wxButton(area, kBrowseComparisonId, "Br&owse...")},
+                {"&HTML report location:", m_reportFolder, new wxButton(area, kBrowseReportFolderId, "Bro&wse...")}};
     }, labels);
     m_areas[3] = Area(page, [&](wxPanel* area) -> Fields {
         m_program = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramPath));
         m_parameters = new wxTextCtrl(area, wxID_ANY, wxString::FromUTF8(m_event.m_launch.m_strProgramParams));
-        return {{"Application pa&th:", m_program}, {"Comman&d line parameters:", m_parameters}};
+        return {{"Application pa&th:", m_program, new wxButton(area, kBrowseProgramId, "B&rowse...")},
+                {"Comman&d line parameters:", m_parameters}};
     }, labels);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -429,8 +453,7 @@ void CPellorSheet::UpdateButtons()
     if (resized)
         m_book->GetPage(kTypePage)->Layout();
     m_name->Enable(typeChosen);
-    // The log-file event's location is set up with the event, not here.
-    m_site->SetEditable(type != kEventAnalyzeLogs);
+    OfferSites(type == kEventAnalyzeLogs);
     // The interval belongs to repeated runs only.
     const int kind = ChosenKind();
     m_interval->Enable(kind == 1);
@@ -499,6 +522,8 @@ bool CPellorSheet::SavePage()
             m_analyzeSite->ChangeValue(wxString::FromUTF8(m_event.m_strSite));
             return !refused;
         }
+        if (type == kEventAnalyzeLogs)
+            return !Refused(EventSitePageLogic::SaveLogLocation(m_site->GetValue().utf8_string(), m_event.m_ftp.m_strServer));
         if (type != kEventCheckServer)
             return true;
         return !Refused(EventSitePageLogic::Save(m_site->GetValue().utf8_string(), m_event.m_strSite));
@@ -557,6 +582,58 @@ bool CPellorSheet::SavePage()
     default:
         return true;
     }
+}
+
+void CPellorSheet::OfferSites(bool logLocations)
+{
+    if (m_sitesOffered && *m_sitesOffered == logLocations)
+        return;
+    m_sitesOffered = logLocations;
+    // The log-file event keeps its log location in the FTP record, the others their site.
+    const std::vector<std::string> offered =
+        logLocations ? EventSitePageLogic::ReadHistory(true)
+                     : EventSitePageLogic::OfferedAddresses(EventSitePageLogic::ReadHistory());
+    const wxString typed = m_site->GetValue();
+    const bool wasTyped = m_siteTyped;
+    wxArrayString entries;
+    for (const std::string& entry : offered)
+        entries.Add(wxString::FromUTF8(entry));
+    m_site->Set(entries);
+    m_siteTyped = wasTyped;  // the toolkit may report the emptied text as typed
+    if (m_siteTyped) {
+        m_site->ChangeValue(typed);
+        return;
+    }
+    const std::string& stored = logLocations ? m_event.m_ftp.m_strServer : m_event.m_strSite;
+    m_site->ChangeValue(wxString::FromUTF8(EventSitePageLogic::ShownAddress(stored, offered)));
+}
+
+void CPellorSheet::OnBrowseSiteMap(wxCommandEvent& event)
+{
+    ChooseFile(event.GetId() == kBrowseBaselineId ? m_baseline : m_comparison, "Choose a site map",
+               "Site maps (*.vts)|*.vts");
+}
+
+void CPellorSheet::ChooseFile(wxTextCtrl* field, const wxString& title, const wxString& wildcard)
+{
+    wxFileDialog dialog(this, title, wxEmptyString, wxEmptyString, wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (!field->IsEmpty())
+        dialog.SetPath(field->GetValue());
+    if (dialog.ShowModal() == wxID_OK)
+        field->ChangeValue(dialog.GetPath());
+}
+
+void CPellorSheet::OnBrowseReportFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, "Please choose the folder where your comparison HTML reports will be placed.",
+                       m_reportFolder->GetValue(), wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() == wxID_OK)
+        m_reportFolder->ChangeValue(dialog.GetPath());
+}
+
+void CPellorSheet::OnBrowseProgram(wxCommandEvent&)
+{
+    ChooseFile(m_program, "Choose the application", "All files (*)|*");
 }
 
 void CPellorSheet::OnSelect(wxCommandEvent&)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class wxButton;
 class wxPanel;
 class wxRadioButton;
 class wxCheckBox;
+class wxComboBox;
 class wxChoice;
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
@@ -41,7 +43,14 @@ public:
     enum : int { kBack = 12323, kNext = 12324, kFinish = 1998, kExtraNext = 1999, kFinished = 12325 };
     enum Page : int { kTypePage, kSchedulePage, kMailPage, kPageCount };
 
-    enum : int { kSelectId = 5558, kBandId = 909 };
+    enum : int {
+        kSelectId = 5558,
+        kBandId = 909,
+        kBrowseBaselineId = 5559,
+        kBrowseComparisonId = 5442,
+        kBrowseReportFolderId = 5444,
+        kBrowseProgramId = 5561,
+    };
 
     using Options = PellorSheetOptions;
 
@@ -57,7 +66,8 @@ public:
 
     wxChoice* TypeChoice() const { return m_type; }
     wxTextCtrl* NameField() const { return m_name; }
-    wxTextCtrl* SiteField() const { return m_site; }
+    // The server check's address, or the log-file event's log location.
+    wxComboBox* SiteField() const { return m_site; }
     wxTextCtrl* AnalyzeSiteField() const { return m_analyzeSite; }
     // The site area shown for the chosen type (nullptr when none).
     wxWindow* ShownArea() const;
@@ -98,6 +108,16 @@ private:
     wxWindow* BuildMailPage(wxWindow* parent);
     void UpdateButtons();
     void OnSelect(wxCommandEvent&);
+    // Browse: a chosen file or folder goes into its field; what the other fields hold stays.
+    void OnBrowseSiteMap(wxCommandEvent& event);
+    void OnBrowseReportFolder(wxCommandEvent&);
+    void OnBrowseProgram(wxCommandEvent&);
+    // An existing file chosen in the file chooser, which starts at the field's path.
+    void ChooseFile(wxTextCtrl* field, const wxString& title, const wxString& wildcard);
+    // Offers the history's web addresses, or its log locations, in the site field; until the
+    // user types there, it shows the event's own site or location (the history's first when
+    // it has none).
+    void OfferSites(bool logLocations);
     // Tests the server while the band shows and the windows keep painting; false when it did
     // not greet within the time limit.
     bool VerifyWithBand(const std::string& server);
@@ -122,7 +142,9 @@ private:
     wxChoice* m_type = nullptr;
     wxTextCtrl* m_name = nullptr;
     std::array<wxPanel*, 4> m_areas {};  // site, analyze, compare, launch
-    wxTextCtrl* m_site = nullptr;
+    wxComboBox* m_site = nullptr;
+    std::optional<bool> m_sitesOffered;  // log locations (true) or web addresses offered
+    bool m_siteTyped = false;
     wxTextCtrl* m_analyzeSite = nullptr;
     wxTextCtrl* m_baseline = nullptr;
     wxTextCtrl* m_comparison = nullptr;

@@ -123,7 +123,7 @@ void CPellorinDialog::BuildMenus()
 
     auto* tools = new wxMenu;
     tools->Append(ItemId(kLaunchDesktop), "&VARLO Tessarine");
-    tools->Append(ItemId(kEventHistory), "Event History");
+    tools->Append(ItemId(kEventHistory), "Event &History...");
     tools->Append(ItemId(kDialup), "&Dial-Up Connection...");
     tools->Append(ItemId(kPreferences), "&Preferences...");
 
@@ -323,6 +323,12 @@ void CPellorinDialog::OnRowActivated(wxListEvent&)
 void CPellorinDialog::OnUpdateCommand(wxUpdateUIEvent& event)
 {
     const int id = CommandOf(event.GetId());
+    // The frame, its bars and the list ask too, under ids that are no command: they stay
+    // as they are.
+    if (!IsMonitorCommand(id)) {
+        event.Skip();
+        return;
+    }
     if (event.GetEventObject() == m_tools) {
         event.Enable(ToolBarCommandEnabled(id, SelectedRow(), {IsShown(), m_desktopProgramExists}));
         return;
@@ -492,6 +498,14 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row, bool logFileMode)
     const bool editing = row != nullptr;
     const std::uint32_t id = editing ? row->eventId : 0;
     const std::size_t index = editing ? row->index : 0;
+    // A full list is told before the user fills in the sheet, not after.
+    if (!editing) {
+        const CommandResult room = m_controller.Call([this] { return m_controller.Commands().CanAddEvent(); });
+        if (!room.done) {
+            ShowRefusal(room.message);
+            return;
+        }
+    }
     auto event = std::make_unique<CScheduleInfo>();
     CScheduleList others;
     std::vector<SchedulePageLogic::Predecessor> predecessors;
@@ -528,6 +542,7 @@ void CPellorinDialog::EditInSheet(const MonitorRow* row, bool logFileMode)
         return;
     wxBusyCursor wait;
     const CommandResult result = m_controller.Call([&] {
+        RememberFinishedEvent(*event);
         return editing ? m_controller.Commands().EditEvent(index, *event) : m_controller.Commands().AddEvent(std::move(event));
     });
     ShowRefusal(result.done ? std::string() : result.message);

@@ -119,16 +119,6 @@ private:
     std::int64_t m_offset = 0;
 };
 
-// The exit code of a finished run: 0 success, 1 warning, 2 anything else.
-int ExitCodeOf(int result)
-{
-    switch (ResultImage(result)) {
-    case 2: return 0;
-    case 3: return 1;
-    default: return kFailureExitCode;
-    }
-}
-
 // Hands the messages of the monitor's window to the controller, range-checked there.
 void ReadWindowMessages(platform::ipc::DatagramReceiver& window, platform::ipc::Event& stop,
                         CMonitorController& controller)
@@ -268,7 +258,7 @@ int Run(const MonitorCommandLine& line)
             return;
         const CScheduleInfo* event = FindEvent(*runId);
         if (event && !tasks.FindTask(*runId) && event->m_tLastFinished != 0) {
-            exitCode = ExitCodeOf(event->m_nResult);
+            exitCode = RunExitCode(event->m_nResult);
             controller.Quit();
         }
     });

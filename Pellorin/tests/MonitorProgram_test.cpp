@@ -225,6 +225,8 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
         EXPECT_NE(mails[0].content.find("http://reports.example.test/nightly/summary.htm\r\n"), std::string::npos)
             << mails[0].content;
         EXPECT_NE(mails[0].content.find("Details:"), std::string::npos) << mails[0].content;
+        // The details, the engine's problem report, name the broken anchors beside the links.
+        EXPECT_NE(mails[0].content.find(".html#missing-0\r\n"), std::string::npos) << mails[0].content;
         // The event log's lines: the start, then the result in place of "Done".
         const std::string output = monitor.AwaitOutput(",Warning,Analyze site,nightly\n");
         EXPECT_LT(output.find(",Starting,Analyze site,nightly\n"), output.find(",Warning,Analyze site,nightly\n"))
@@ -261,6 +263,30 @@ TEST_F(MonitorProgram, HeadlessTheDueAnalysisRunsAndItsNoticeReachesTheMailServe
     EXPECT_EQ(local.Wait(), 1) << local.Output();
     EXPECT_NE(local.Output().find(",Warning,Analyze site,local\n"), std::string::npos) << local.Output();
     EXPECT_TRUE(fs::exists(Stored("local")->ResultTextPath()));
+}
+
+// A log analysis whose tool could not fetch every log file (its exit code 107) is a counted
+// failure: -run:NAME ends with 2, as for every failure.
+TEST_F(MonitorProgram, RunOfALogAnalysisWithLogsMissingExitsAsAFailure)
+{
+    const fs::path tool = m_dir / "log-tool";
+    testsupport::writeFile(tool, "#!/bin/sh\nexit 107\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    ASSERT_TRUE(WriteMonitorProfileString(kMonitorSettingsSection, "LogTool", tool.string()));
+    g_eventList.push_back(std::make_unique<CScheduleInfo>());
+    CScheduleInfo& event = *g_eventList.back();
+    event.m_strName = "logs";
+    event.m_nEventType = kEventAnalyzeLogs;
+    event.m_ftp.m_strServer = "ftp://logs.example.test/httpd/";
+    ASSERT_TRUE(SaveTasks());
+    g_eventList.clear();
+
+    MonitorRun run({"-run:logs"}, m_dir / "logs");
+    EXPECT_EQ(run.Wait(), 2) << run.Output();
+    const CScheduleInfo* stored = Stored("logs");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_nResult, kResultLogsMissing);
+    EXPECT_EQ(stored->m_nFailures, 1);
 }
 
 TEST_F(MonitorProgram, SigtermInTheMiddleOfAScanStopsItSavesTheListAndStartsNothingAfterIt)
@@ -520,6 +546,13 @@ TEST(MonitorCommandLine, SwitchesWithDashOrSlashInAnyCase)
     EXPECT_EQ(MonitorCommandLine::Parse({"/ImportOld:/home/Me/Old Events.reg"}).importOld.value_or(""),
               "/home/Me/Old Events.reg");
     EXPECT_EQ(MonitorCommandLine::Parse({"-importold:"}).problems.size(), 1u);
+
+    // -? names every way to start it, the window's too.
+    EXPECT_TRUE(MonitorCommandLine::Parse({"-?"}).usage);
+    const std::string usage = MonitorCommandLine::UsageText();
+    for (const char* text : {"(no switch)   show the window", "-hide", "-setuplogevent", "-runlogevent", "-nogui",
+                             "-run:NAME", "-importold:FILE.reg"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text << " in\n" << usage;
 }
 
 TEST(MonitorStartup, PreferencesHistoriesAndTheWindowsMessages)
@@ -532,6 +565,13 @@ TEST(MonitorStartup, PreferencesHistoriesAndTheWindowsMessages)
     EXPECT_EQ(prefs.mode, 0);
     EXPECT_EQ(prefs.daysForReports, 10);
     EXPECT_EQ(GetEventMailDefaults().nMailRule, 0);
+    // What the preferences dialog stored while the program ran outlasts its end.
+    ASSERT_TRUE(WriteMonitorProfileInt(kMonitorSettingsSection, "PlaySound", 0));
+    ASSERT_TRUE(WriteMonitorProfileInt(kMailPrefsSection, "SendHighPriority", 1));
+    prefs.Write();
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "PlaySound", -1), 0);
+    EXPECT_EQ(MonitorProfileInt(kMailPrefsSection, "SendHighPriority", -1), 1);
+    EXPECT_EQ(MonitorProfileInt(kMonitorSettingsSection, "DaysForReports", -1), 10);
 
     CMonitorHistory history("History");
     for (int i = 0; i < 25; ++i)

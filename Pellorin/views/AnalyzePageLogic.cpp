@@ -30,11 +30,13 @@ bool AnalyzePageLogic::Select(CScheduleInfo& event, const ScanSettingsEditorCall
 
 WizardRefusal AnalyzePageLogic::Save(CScheduleInfo& event, const std::string& shownSite)
 {
+    const bool retyped = shownSite != event.m_strSite;
     event.m_strSite = shownSite;
     if (event.m_strSite.empty())
         return Refuse("Please select a site to analyze.");
     CStartupParms settings = SettingsOf(event);
-    if (settings.m_nHomePageType == CStartupParms::kUnset) {
+    // A site typed in place of the one the settings start at gets the settings of that site.
+    if (settings.m_nHomePageType == CStartupParms::kUnset || (retyped && settings.m_sStartURI != event.m_strSite)) {
         settings.LoadSiteSettings(event.m_strSite, CStartupParms::kHttpSite);
         event.m_siteSettings.StoreSettings(settings);
         event.m_strSite = settings.m_sStartURI;

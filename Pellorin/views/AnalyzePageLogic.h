@@ -22,6 +22,7 @@ public:
     // over (true), a cancelled or failing editor leaves every setting of the event (false).
     static bool Select(CScheduleInfo& event, const ScanSettingsEditorCall& editor);
     // Takes the shown site into the event; refused when empty. An event without stored
-    // settings gets those of its site as a web address, and the site becomes their address.
+    // settings, or whose settings start at another site than the one typed, gets those of
+    // its site as a web address, and the site becomes their address.
     static WizardRefusal Save(CScheduleInfo& event, const std::string& shownSite);
 };

@@ -2,6 +2,9 @@
 
 #include "MonitorCommands.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace monitorcmd;
 
 namespace {
@@ -12,6 +15,15 @@ bool Editable(const MonitorRow* row)
 }
 
 } // namespace
+
+bool IsMonitorCommand(int id)
+{
+    static constexpr int kCommands[] = {kOpenWindow, kEnable,      kStartNow,  kStopNow,       kEventHistory,
+                                        kExit,       kAbout,       kDelete,    kAdd,           kEdit,
+                                        kReport,     kPreferences, kShutdown,  kExitNoWarning, kLaunchDesktop,
+                                        kDialup,     kResumeScan,  kHelpTopics};
+    return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands);
+}
 
 CommandState MenuCommandState(int id, const MonitorRow* selected, const WindowFacts& facts)
 {
@@ -43,7 +55,7 @@ CommandState MenuCommandState(int id, const MonitorRow* selected, const WindowFa
     case kLaunchDesktop:
         return {id, facts.desktopProgramExists, "&VARLO Tessarine"};
     case kEventHistory:
-        return {id, true, "Event History"};
+        return {id, true, "Event &History..."};
     case kDialup:
         return {id, facts.dialupAvailable, "&Dial-Up Connection..."};
     case kPreferences:

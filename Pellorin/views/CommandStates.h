@@ -45,6 +45,9 @@ struct CommandState {
     std::string text;
 };
 
+// Whether the id is one of the commands above; the window's other ids (the frame, its bars,
+// the list) have no command state.
+bool IsMonitorCommand(int id);
 // A menu item's state; selected is null when no row is selected.
 CommandState MenuCommandState(int id, const MonitorRow* selected, const WindowFacts& facts);
 // A tool-bar button's state: like its menu item, except that Stop is enabled only while the

@@ -61,3 +61,11 @@ WizardRefusal EventSitePageLogic::Save(const std::string& typed, std::string& si
         site.insert(0, "http://");
     return std::nullopt;
 }
+
+WizardRefusal EventSitePageLogic::SaveLogLocation(const std::string& typed, std::string& location)
+{
+    location = TrimBlanks(typed);
+    if (location.empty())
+        return Refuse("Please enter the location of the log files.");
+    return std::nullopt;
+}

@@ -27,4 +27,7 @@ public:
     // (the path keeps its case), backslashes made '/', "http://" put before any text that
     // is not a web address.
     static WizardRefusal Save(const std::string& typed, std::string& site);
+    // Takes the typed log location (a web or FTP address, or a folder) into location, trimmed
+    // of blanks: refused when empty.
+    static WizardRefusal SaveLogLocation(const std::string& typed, std::string& location);
 };

@@ -38,7 +38,8 @@ using reporttest::WebParams;
 // A generated site written to root: pages, links to missing pages and missing images,
 // orphan pages, and images, each shown twice.
 testsupport::FixtureSite WriteFixture(const fs::path& root, std::size_t pages, std::size_t brokenLinks,
-                                      std::size_t brokenImages, std::size_t orphans, std::size_t images = 8)
+                                      std::size_t brokenImages, std::size_t orphans, std::size_t images = 8,
+                                      std::size_t brokenAnchors = 5)
 {
     testsupport::FixtureSiteOptions options;
     options.pages = pages;
@@ -47,6 +48,7 @@ testsupport::FixtureSite WriteFixture(const fs::path& root, std::size_t pages, s
     options.orphans = orphans;
     options.images = images;
     options.imagesPerPage = 2;
+    options.brokenAnchors = brokenAnchors;
     testsupport::FixtureSite fixture(options);
     fixture.write(root);
     return fixture;
@@ -94,12 +96,19 @@ struct Golden {
     }
 };
 
-// "page -- refers to link" of each broken link of the facts, below base, by page and link.
-std::vector<std::string> BrokenLines(const std::string& base, std::set<testsupport::FixtureLink> links)
+// "page -- refers to link" of each broken link and "page -- refers to page#name" of each
+// broken anchor of the facts, below base, by page and link.
+std::vector<std::string> BrokenLines(const std::string& base, std::set<testsupport::FixtureLink> links,
+                                     const std::vector<testsupport::FixtureAnchorLink>& anchors = {})
 {
-    std::vector<std::string> lines;
+    std::set<std::pair<std::string, std::string>> pairs;
     for (const auto& link : links)
-        lines.push_back(base + link.from + " -- refers to " + base + link.to);
+        pairs.emplace(base + link.from, base + link.to);
+    for (const auto& anchor : anchors)
+        pairs.emplace(base + anchor.from, base + anchor.to + "#" + anchor.anchor);
+    std::vector<std::string> lines;
+    for (const auto& [page, link] : pairs)
+        lines.push_back(page + " -- refers to " + link);
     return lines;
 }
 
@@ -161,7 +170,8 @@ TEST_F(ProblemReport, ALocalSiteListsEveryKindOfProblemUnderTheWarningHeader)
         orphans.push_back(base + orphan);
     Golden golden;
     golden.code = 104;
-    golden.section("Pages with Broken Internal Links", BrokenLines(base, broken));
+    ASSERT_FALSE(facts.brokenAnchors.empty());
+    golden.section("Pages with Broken Internal Links", BrokenLines(base, broken, facts.brokenAnchors));
     golden.section("Pages with Broken External Links", {base + "/index.html -- refers to " + external});
     golden.section("Orphan Files", orphans);
     // The site-wide rule fails on the three big pages; its copies there carry "  GLOBAL".
@@ -208,7 +218,7 @@ TEST_F(ProblemReport, AWebSiteListsMovedPagesAndNoOrphans)
     Golden golden;
     golden.code = 104;
     golden.section("Pages with Broken Internal Links",
-                   BrokenLines(base, {facts.brokenLinks.begin(), facts.brokenLinks.end()}));
+                   BrokenLines(base, {facts.brokenLinks.begin(), facts.brokenLinks.end()}, facts.brokenAnchors));
     // The node that answered 301 carries the address the page moved to.
     golden.section("Permanently Moved Pages", {base + "/moved-here.html"});
     expectReport(engine, golden);
@@ -219,7 +229,7 @@ TEST_F(ProblemReport, AWebSiteListsMovedPagesAndNoOrphans)
 TEST_F(ProblemReport, ACleanSitePassesAndAnUnreachableOneFails)
 {
     // Two images, both shown: no file is an orphan.
-    WriteFixture(site.path(), 6, 0, 0, 0, 2);
+    WriteFixture(site.path(), 6, 0, 0, 0, 2, 0);
     {
         CCrandle engine;
         Scan(engine, LocalParams(site.path()));

@@ -166,6 +166,40 @@ TEST_F(EngineServerOnBus, RegistrationWritesTheServiceFileAndTheClassKeysAndUnre
     EXPECT_TRUE(std::filesystem::exists(ServiceFilePath()));
 }
 
+// The names the running bus can start.
+std::vector<std::string> ActivatableNames()
+{
+    auto connection = sdbus::createSessionBusConnection();
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    std::vector<std::string> names;
+    bus->callMethod("ListActivatableNames").onInterface("org.freedesktop.DBus").storeResultsTo(names);
+    return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A session bus that started before the user's service folder existed knows the server as
+// soon as varlo-crandle -RegServer has written it, and forgets it after -UnregServer.
+TEST(EngineServerRegistration, TheRunningSessionBusKnowsTheServerRightAfterRegistration)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::PrivateBus bus;
+    const std::filesystem::path services = std::filesystem::path(ServiceFilePath()).parent_path();
+    std::filesystem::remove_all(services);
+    // The bus notices the folder's removal and stops watching it.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(Holds(ActivatableNames(), CEngineServer::kBusName));
+
+    const std::string program = VARLO_CRANDLE_PROGRAM;
+    ASSERT_EQ(std::system((program + " -RegServer").c_str()), 0);
+    EXPECT_TRUE(Holds(ActivatableNames(), CEngineServer::kBusName));
+    ASSERT_EQ(std::system((program + " -UnregServer").c_str()), 0);
+    EXPECT_FALSE(Holds(ActivatableNames(), CEngineServer::kBusName));
+}
+
 TEST(EngineServerSwitches, OnlyASwitchWithNothingAfterItCounts)
 {
     const std::vector<std::pair<std::string, ServerSwitch>> cases = {

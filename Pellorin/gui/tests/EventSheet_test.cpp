@@ -550,9 +550,9 @@ TEST_F(EventSheetTest, TheLogFileTypeIsOfferedOnlyToTheLogFileEvent)
         EXPECT_EQ(sheet.FindWindow(CPellorSheet::kFinish)->IsEnabled(), !row.chosen.empty()) << row.what;
         if (row.chosen.empty())
             continue;
-        // The location is set up with the event: shown, not edited, and kept on Finish.
+        // The site field shows the log location, and keeps it on Finish.
         EXPECT_TRUE(sheet.SiteField()->IsShownOnScreen() || !sheet.IsShown());
-        EXPECT_FALSE(sheet.SiteField()->IsEditable()) << row.what;
+        EXPECT_EQ(sheet.SiteField()->GetValue(), "ftp.example.test") << row.what;
         EXPECT_EQ(Run(sheet, {Do([&] { ::Click(sheet, CPellorSheet::kFinish); })}), CPellorSheet::kFinished);
         EXPECT_EQ(event.m_nEventType, kEventAnalyzeLogs);
         EXPECT_EQ(event.m_ftp.m_strServer + "|" + event.m_ftp.m_strUserName, "ftp.example.test|logs");

@@ -14,6 +14,8 @@
 #include "CPellorinDialog.h"
 #include "Dialup.h"
 #include "SheetTestSupport.h"
+#include "SmtpSink.h"
+#include "ModalDialogScript.h"
 #include "EventFolders.h"
 #include "EventStore.h"
 #include "EventText.h"
@@ -40,15 +42,21 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/datectrl.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/spinctrl.h>
 #include <wx/timectrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/modalhook.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -151,6 +159,55 @@ bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
 }
 
 
+
+// The user's keyboard and mouse: clicks and keys go through the X server's test extension,
+// so the window gets them as it gets a user's, with the toolkit's own hit testing and focus.
+class Hands {
+public:
+    // Moves the pointer to the screen point and clicks the left button.
+    void ClickAt(const wxPoint& screen)
+    {
+        m_sim.MouseMove(screen);
+        Pump([] { return false; }, 0s);
+        m_sim.MouseClick();
+    }
+    // Clicks the middle of the window.
+    void Click(wxWindow& window)
+    {
+        const wxRect rect = window.GetScreenRect();
+        ClickAt(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    }
+    void Key(int key, int modifiers = wxMOD_NONE) { m_sim.Char(key, modifiers); }
+    void Type(const std::string& text) { m_sim.Text(text.c_str()); }
+    // Clicks into the field, selects what it holds and types the text over it.
+    void TypeInto(wxWindow& field, const std::string& text)
+    {
+        Click(field);
+        Pump([&] { return field.HasFocus(); }, 5s);
+        Key('A', wxMOD_CONTROL);
+        Type(text);
+    }
+
+private:
+    wxUIActionSimulator m_sim;
+};
+
+// A point on the tool bar's first button (Add): the toolkit gives its buttons one width, at
+// least that of their image, from the bar's left edge.
+wxPoint FirstToolPoint(wxToolBar& tools)
+{
+    return tools.ClientToScreen(wxPoint(tools.GetToolBitmapSize().x, tools.GetClientSize().y / 2));
+}
+
+// Runs the toolkit's idle handling, as its loop does when no input waits.
+void IdleCycles(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        wxTheApp->ProcessIdle();
+        Pump([] { return false; }, 0s);
+    }
+}
+
 bool SaveWindowShot(wxWindow& window, const std::string& name)
 {
     window.Refresh();
@@ -207,6 +264,8 @@ protected:
             GTEST_SKIP() << g_window->why;
         ASSERT_TRUE(InitEventsFolder());
         DeleteEventLog();
+        // A finished sheet makes its mail settings the defaults of new events.
+        SetEventMailDefaults({});
         m_tasks = std::make_unique<CActiveTaskArray>();
         m_controller = std::make_unique<CMonitorController>(m_clock, *m_tasks);
     }
@@ -340,6 +399,67 @@ TEST_F(MonitorWindowTest, RowsImagesAndCommandStatesFollowTheStore)
     m_window->ProcessWindowEvent(stop);
     EXPECT_TRUE(Pump([&] { return ImageOf(5) < 4; }));
     EXPECT_EQ(m_window->StateOf(kStartNow).text, "Start &Now");
+}
+
+// The window as a user meets it: after the toolkit's idle cycles the frame, its menu bar,
+// tool bar and list stay enabled, Alt+E opens the Event menu and a click on Add opens the
+// event sheet.
+TEST_F(MonitorWindowTest, TheWindowTakesKeysAndClicksAfterItsIdleCycles)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Home check", kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    m_window->Raise();
+    IdleCycles(5);
+    EXPECT_TRUE(m_window->IsEnabled());
+    EXPECT_TRUE(m_window->GetMenuBar()->IsEnabled());
+    for (std::size_t menu = 0; menu < m_window->GetMenuBar()->GetMenuCount(); ++menu)
+        EXPECT_TRUE(m_window->GetMenuBar()->IsEnabledTop(menu)) << menu;
+    EXPECT_TRUE(m_window->Tools()->IsEnabled());
+    EXPECT_TRUE(m_window->List()->IsEnabled());
+    EXPECT_TRUE(m_window->Tools()->GetToolEnabled(ItemId(kAdd)));
+
+    Hands hands;
+    // Alt+E with the pointer over the window opens the Event menu.
+    wxMenu* opened = nullptr;
+    bool closed = false;
+    m_window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (!opened)
+            opened = event.GetMenu();
+    });
+    m_window->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        event.Skip();
+        closed = opened != nullptr;
+    });
+    hands.Click(*m_window->List());
+    IdleCycles(2);
+    hands.Key('E', wxMOD_ALT);
+    ASSERT_TRUE(Pump([&] { return opened != nullptr; }, 10s)) << "Alt+E opened no menu";
+    EXPECT_EQ(opened, m_window->GetMenuBar()->GetMenu(0));
+    Pump([] { return false; }, 1s);
+    const wxRect area = m_window->GetScreenRect();
+    SaveAreaShot(wxRect(area.x, area.y, area.width, area.height + 200), "event-menu-open.png");
+    hands.Key(WXK_ESCAPE);
+    EXPECT_TRUE(Pump([&] { return closed; }, 10s));
+
+    // A click on Add opens the sheet.
+    bool sheetShown = false;
+    std::unique_ptr<dialogtest::ModalScript> script;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheetShown = true;
+        auto rounds = std::make_shared<int>(0);
+        script = std::make_unique<dialogtest::ModalScript>(std::vector<dialogtest::ModalScript::Step>{
+            [&sheet, rounds] { return ++*rounds > 10 && SaveWindowShot(sheet, "sheet-by-add.png"); },
+            [&sheet] {
+                sheet.EndModal(wxID_CANCEL);
+                return true;
+            }});
+    };
+    ASSERT_EQ(m_window->Tools()->GetToolPos(ItemId(kAdd)), 0);
+    hands.ClickAt(FirstToolPoint(*m_window->Tools()));
+    ASSERT_TRUE(Pump([&] { return sheetShown; }, 10s)) << "the click on Add opened no sheet";
+    EXPECT_TRUE(Pump([&] { return script->finished(); }, 30s));
 }
 
 TEST_F(MonitorWindowTest, ClosingHidesAndAFailureWhileHiddenTurnsTheTray)
@@ -749,6 +869,320 @@ TEST_F(MonitorDialogsTest, PreferencesCancelChangesNothingAndOkChecksFirst)
 }
 
 
+// A script of steps for the sheet a real click on Add opens: each step runs from a timer while
+// the sheet runs, and answers true when it is done.
+class SheetByAdd {
+public:
+    explicit SheetByAdd(CPellorinDialog& window) : m_window(window)
+    {
+        m_window.m_showSheet = [this](CPellorSheet& sheet) {
+            m_sheet = &sheet;
+            ++opened;
+            m_script = std::make_unique<dialogtest::ModalScript>(m_steps);
+        };
+    }
+    ~SheetByAdd() { m_window.m_showSheet = nullptr; }
+    // Clicks Add and runs the steps in the sheet; false when no sheet opened or a step did
+    // not complete.
+    bool Run(std::vector<std::function<bool(CPellorSheet&)>> steps)
+    {
+        m_steps.clear();
+        // A few rounds first, so that the sheet is on the screen and drawn.
+        auto rounds = std::make_shared<int>(0);
+        m_steps.push_back([rounds] { return ++*rounds > 10; });
+        // The sheet is gone once a step ended it: the step is then done.
+        for (auto& step : steps)
+            m_steps.push_back([this, step = std::move(step)] { return !m_sheet || step(*m_sheet); });
+        const int before = opened;
+        Hands().ClickAt(FirstToolPoint(*m_window.Tools()));
+        if (!Pump([&] { return opened > before; }, 10s))
+            return false;
+        return Pump([&] { return m_script->finished() && (!m_sheet || !m_sheet->IsModal()); }, 120s);
+    }
+    int opened = 0;
+
+private:
+    CPellorinDialog& m_window;
+    wxWeakRef<CPellorSheet> m_sheet;
+    std::vector<dialogtest::ModalScript::Step> m_steps;
+    std::unique_ptr<dialogtest::ModalScript> m_script;
+};
+
+// A step that acts once.
+std::function<bool(CPellorSheet&)> Once(std::function<void(CPellorSheet&)> act)
+{
+    return [act = std::move(act)](CPellorSheet& sheet) {
+        act(sheet);
+        return true;
+    };
+}
+
+// Types into the field with real keys; done once the field holds the text.
+std::function<bool(CPellorSheet&)> TypeStep(std::function<wxTextEntry*(CPellorSheet&)> fieldOf,
+                                            std::function<wxWindow*(CPellorSheet&)> windowOf, std::string text)
+{
+    auto typed = std::make_shared<bool>(false);
+    return [=](CPellorSheet& sheet) {
+        if (!*typed) {
+            *typed = true;
+            Hands().TypeInto(*windowOf(sheet), text);
+        }
+        return fieldOf(sheet)->GetValue().utf8_string() == text;
+    };
+}
+#define TYPE_INTO(Field, text) TypeStep([](CPellorSheet& s) -> wxTextEntry* { return s.Field(); }, \
+                                        [](CPellorSheet& s) -> wxWindow* { return s.Field(); }, text)
+
+// Clicks the sheet's button with the real pointer; done once the sheet shows the page (or
+// has ended, for Finish).
+std::function<bool(CPellorSheet&)> ClickOn(std::function<wxWindow*(CPellorSheet&)> windowOf,
+                                           std::function<bool(CPellorSheet&)> done)
+{
+    auto clicked = std::make_shared<bool>(false);
+    return [=](CPellorSheet& sheet) {
+        if (!*clicked) {
+            *clicked = true;
+            Hands().Click(*windowOf(sheet));
+        }
+        return done(sheet);
+    };
+}
+std::function<bool(CPellorSheet&)> ClickStep(int id, std::function<bool(CPellorSheet&)> done)
+{
+    return ClickOn([id](CPellorSheet& sheet) { return sheet.FindWindow(id); }, std::move(done));
+}
+
+// With ten events a click on Add or Alt+A says so at once, and no sheet opens.
+TEST_F(MonitorDialogsTest, AddWithTenEventsRefusesBeforeTheSheetOpens)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    for (int i = 0; i < 10; ++i)
+        events.push_back(Event("Event " + std::to_string(i), kEventCheckServer, kResultSuccess, true));
+    Open(std::move(events));
+    IdleCycles(3);
+    bool sheetOpened = false;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        sheetOpened = true;
+        sheet.CallAfter([&sheet] { sheet.EndModal(wxID_CANCEL); });
+    };
+    const std::string refusal = "VARLO Pellorin: The number of events is limited to ten.";
+    Hands hands;
+    hands.ClickAt(FirstToolPoint(*m_window->Tools()));
+    ASSERT_TRUE(Pump([&] { return !m_asked.empty(); }, 10s)) << "no message";
+    EXPECT_EQ(m_asked, std::vector<std::string>{refusal});
+    EXPECT_FALSE(sheetOpened);
+    hands.Click(*m_window->List());
+    IdleCycles(2);
+    hands.Key('A', wxMOD_ALT);
+    ASSERT_TRUE(Pump([&] { return m_asked.size() == 2; }, 10s)) << "no message for Alt+A";
+    EXPECT_EQ(m_asked[1], refusal);
+    EXPECT_FALSE(sheetOpened);
+}
+
+// A server check finished with its site and SMTP notices typed in: the site heads the
+// history and the mail settings become the next event's, offered by the next Add and
+// written to MailPrefs at the end.
+TEST_F(MonitorDialogsTest, AFinishedSheetLeavesItsSiteInTheHistoryAndItsMailAsTheDefaults)
+{
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
+    testsupport::SmtpSink sink;
+    Open({});
+    IdleCycles(3);
+    SheetByAdd add(*m_window);
+    const auto onPage = [](int page) { return [page](CPellorSheet& sheet) { return sheet.CurrentPage() == page; }; };
+    ASSERT_TRUE(add.Run({
+        Once([](CPellorSheet& sheet) {
+            EXPECT_EQ(sheet.GetTitle(), "New Event");
+            Choose(sheet.TypeChoice(), 0);
+        }),
+        TYPE_INTO(NameField, "Home check"),
+        TYPE_INTO(SiteField, "www.example.test"),
+        ClickStep(CPellorSheet::kNext, onPage(CPellorSheet::kSchedulePage)),
+        ClickStep(CPellorSheet::kNext, onPage(CPellorSheet::kMailPage)),
+        Once([](CPellorSheet& sheet) { Choose(sheet.MailRuleChoice(), 3); }),
+        ClickOn([](CPellorSheet& sheet) -> wxWindow* { return sheet.UseSmtpButton(); },
+                [](CPellorSheet& sheet) { return sheet.UseSmtpButton()->GetValue(); }),
+        TYPE_INTO(RecipientsField, "ops@example.test"),
+        TypeStep([](CPellorSheet& s) -> wxTextEntry* { return s.SmtpServerField(); },
+                 [](CPellorSheet& s) -> wxWindow* { return s.SmtpServerField(); }, sink.server()),
+        TYPE_INTO(FromField, "monitor@example.test"),
+        ClickStep(CPellorSheet::kFinish, [](CPellorSheet& sheet) { return !sheet.IsModal(); }),
+    }));
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_strSite; }), "http://www.example.test");
+    EXPECT_EQ(MonitorProfileString("Settings", "History-0", ""), "http://www.example.test");
+    // What the program writes when it ends.
+    MonitorPreferences().Write();
+    EXPECT_EQ(MonitorProfileInt(kMailPrefsSection, "UseSMTP", -1), 1);
+    EXPECT_EQ(MonitorProfileString(kMailPrefsSection, "SMTPServer", ""), sink.server());
+    EXPECT_EQ(MonitorProfileString(kMailPrefsSection, "FromAddress", ""), "monitor@example.test");
+    EXPECT_EQ(MonitorProfileInt(kMailPrefsSection, "Mode", -1), 3);
+    EXPECT_EQ(MonitorProfileString(kMailPrefsSection, "Recipient", ""), "ops@example.test");
+
+    // The next Add offers the site and the mail settings.
+    ASSERT_TRUE(add.Run({
+        Once([](CPellorSheet& sheet) {
+            Choose(sheet.TypeChoice(), 0);
+            ASSERT_GE(sheet.SiteField()->GetCount(), 1u);
+            EXPECT_EQ(sheet.SiteField()->GetString(0), "http://www.example.test");
+            EXPECT_EQ(sheet.SiteField()->GetValue(), "http://www.example.test");
+            SaveWindowShot(sheet, "sheet-history-offered.png");
+        }),
+        TYPE_INTO(NameField, "Second check"),
+        ClickStep(CPellorSheet::kNext, onPage(CPellorSheet::kSchedulePage)),
+        ClickStep(CPellorSheet::kNext, onPage(CPellorSheet::kMailPage)),
+        Once([&](CPellorSheet& sheet) {
+            EXPECT_EQ(sheet.MailRuleChoice()->GetSelection(), 3);
+            EXPECT_TRUE(sheet.UseSmtpButton()->GetValue());
+            EXPECT_EQ(sheet.SmtpServerField()->GetValue(), sink.server());
+            EXPECT_EQ(sheet.FromField()->GetValue(), "monitor@example.test");
+            EXPECT_EQ(sheet.RecipientsField()->GetValue(), "ops@example.test");
+            SaveWindowShot(sheet, "sheet-mail-defaults.png");
+            sheet.EndModal(wxID_CANCEL);
+        }),
+    }));
+    EXPECT_EQ(add.opened, 2);
+}
+
+// The log-analysis event set up in the sheet keeps the log location typed into its site
+// field, which then heads the log-location history.
+TEST_F(MonitorDialogsTest, TheLogEventKeepsTheLocationTypedIntoItsSheet)
+{
+    testsupport::IsolatedEnvironment store;
+    ASSERT_TRUE(InitEventsFolder());
+    Open({});
+    IdleCycles(3);
+    std::unique_ptr<dialogtest::ModalScript> script;
+    m_window->m_showSheet = [&](CPellorSheet& sheet) {
+        auto rounds = std::make_shared<int>(0);
+        auto name = TYPE_INTO(NameField, "Logs");
+        auto location = TYPE_INTO(SiteField, "/var/log/httpd/");
+        script = std::make_unique<dialogtest::ModalScript>(std::vector<dialogtest::ModalScript::Step>{
+            [rounds] { return ++*rounds > 10; },
+            [&sheet, name] { return name(sheet); },
+            [&sheet, location] { return location(sheet); },
+            [&sheet] {
+                SaveWindowShot(sheet, "sheet-log-location.png");
+                Hands().Click(*sheet.FindWindow(CPellorSheet::kFinish));
+                return true;
+            }});
+    };
+    m_window->OnSecondStart(kSetupLogEventRequest);
+    ASSERT_TRUE(script && script->finished());
+    ASSERT_EQ(m_controller->Call([] { return g_eventList.size(); }), 1u);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_nEventType; }), kEventAnalyzeLogs);
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.m_ftp.m_strServer; }), "/var/log/httpd/");
+    EXPECT_EQ(OnFirst([](const CScheduleInfo& e) { return e.GetSiteDescription(); }), "/var/log/httpd/");
+    EXPECT_EQ(MonitorProfileString("Settings", "StatsHistory-0", ""), "/var/log/httpd/");
+}
+
+// Records the file and folder choosers that open, and cancels them.
+class Choosers : public wxModalDialogHook {
+public:
+    Choosers() { Register(); }
+    ~Choosers() override { Unregister(); }
+    std::vector<std::string> opened;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
+            opened.push_back("file " + file->GetWildcard().utf8_string());
+            return wxID_CANCEL;
+        }
+        if (auto* folder = dynamic_cast<wxDirDialog*>(dialog)) {
+            opened.push_back("folder " + folder->GetMessage().utf8_string());
+            return wxID_CANCEL;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Browse beside the launch page's program and the comparison's site maps and report folder
+// opens a file or folder chooser; cancelling it keeps
+// everything the user typed.
+TEST_F(MonitorDialogsTest, BrowseOpensTheChoosersAndKeepsWhatWasTyped)
+{
+    Open({});
+    IdleCycles(3);
+    SheetByAdd add(*m_window);
+    Choosers choosers;
+    const auto browse = [&](int id) {
+        const std::size_t before = choosers.opened.size();
+        return ClickOn([id](CPellorSheet& sheet) { return sheet.FindWindow(id); },
+                       [&, before](CPellorSheet&) { return choosers.opened.size() > before; });
+    };
+    ASSERT_TRUE(add.Run({
+        Once([](CPellorSheet& sheet) { Choose(sheet.TypeChoice(), 3); }),
+        TYPE_INTO(ProgramField, "/usr/bin/true"),
+        browse(CPellorSheet::kBrowseProgramId),
+        Once([](CPellorSheet& sheet) { Choose(sheet.TypeChoice(), 2); }),
+        TYPE_INTO(BaselineField, "/maps/base.vts"),
+        TYPE_INTO(ComparisonField, "/maps/typed.vts"),
+        browse(CPellorSheet::kBrowseBaselineId),
+        browse(CPellorSheet::kBrowseComparisonId),
+        TYPE_INTO(ReportFolderField, "/srv/reports"),
+        browse(CPellorSheet::kBrowseReportFolderId),
+        Once([&](CPellorSheet& sheet) {
+            EXPECT_EQ(sheet.ProgramField()->GetValue(), "/usr/bin/true");
+            EXPECT_EQ(sheet.BaselineField()->GetValue(), "/maps/base.vts");
+            EXPECT_EQ(sheet.ComparisonField()->GetValue(), "/maps/typed.vts");
+            EXPECT_EQ(sheet.ReportFolderField()->GetValue(), "/srv/reports");
+            SaveWindowShot(sheet, "sheet-compare-browse.png");
+            sheet.EndModal(wxID_CANCEL);
+        }),
+    }));
+    EXPECT_EQ(choosers.opened,
+              (std::vector<std::string>{
+                  "file All files (*)|*", "file Site maps (*.vts)|*.vts", "file Site maps (*.vts)|*.vts",
+                  "folder Please choose the folder where your comparison HTML reports will be placed."}));
+}
+
+// Details (Event > Report), Preferences and the event history (Tools) open from the menus
+// with the keys a user presses.
+TEST_F(MonitorDialogsTest, DetailsPreferencesAndTheEventHistoryOpenFromTheMenusByKeys)
+{
+    std::vector<std::unique_ptr<CScheduleInfo>> events;
+    events.push_back(Event("Site analysis", kEventAnalyzeSite, kResultWarning, true));
+    AppendEventLog(events[0]->m_dwEventId, "12/14/25 12:00,Starting,Analyze site,Site analysis");
+    AppendEventLog(events[0]->m_dwEventId, "12/14/25 12:10,Warning,Analyze site,Site analysis");
+    Open(std::move(events));
+    IdleCycles(3);
+    Hands hands;
+    wxRect row;
+    ASSERT_TRUE(m_window->List()->GetItemRect(0, row));
+    hands.ClickAt(m_window->List()->ClientToScreen(row.GetPosition() + wxPoint(40, row.height / 2)));
+    ASSERT_TRUE(Pump([&] { return m_window->SelectedRow() != nullptr; }, 10s)) << "the click selected no row";
+    IdleCycles(2);
+
+    // Opens the menu with Alt+menuKey, chooses the item by its key, and keeps a picture of the
+    // dialog that opens before closing it.
+    const auto open = [&](int menuKey, int itemKey, const std::function<bool(wxWindow*)>& isIt, const std::string& shot) {
+        wxDialog* shown = nullptr;
+        auto rounds = std::make_shared<int>(0);
+        dialogtest::ModalScript script({[&, rounds] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal() && isIt(dialog))
+                    shown = dialog;
+            if (!shown || ++*rounds < 10)
+                return false;
+            SaveWindowShot(*shown, shot);
+            shown->EndModal(wxID_CANCEL);
+            return true;
+        }});
+        hands.Key(menuKey, wxMOD_ALT);
+        Pump([] { return false; }, 1s);
+        hands.Key(itemKey);
+        EXPECT_TRUE(Pump([&] { return script.finished(); }, 60s)) << shot;
+        IdleCycles(2);
+    };
+    open('E', 'R', [](wxWindow* w) { return dynamic_cast<CDetailsDialog*>(w) != nullptr; }, "details-by-menu.png");
+    open('T', 'P', [](wxWindow* w) { return dynamic_cast<CPreferencesDialog*>(w) != nullptr; }, "preferences-by-menu.png");
+    open('T', 'H', [](wxWindow* w) { return dynamic_cast<CEventLogDialog*>(w) != nullptr; }, "event-history-by-menu.png");
+}
+
 // Clicks Finish, then Cancel if the sheet stayed open, so that a refusal cannot hang the run.
 void FinishOrCancel(CPellorSheet& sheet)
 {
@@ -770,6 +1204,7 @@ TEST_F(MonitorDialogsTest, SettingUpTheLogEventCreatesItOrOffersToEditIt)
                          sheet.NameField()->GetValue().utf8_string());
         sheet.CallAfter([&sheet] {
             sheet.NameField()->SetValue("Logs");
+            sheet.SiteField()->SetValue("/var/log/httpd");
             FinishOrCancel(sheet);
         });
     };

@@ -212,6 +212,11 @@ TEST_F(EventWizard, AnalyzePageTakesTheEditorsSettings)
     // Settings that exist are kept on save.
     ASSERT_FALSE(AnalyzePageLogic::Save(event, event.m_strSite));
     EXPECT_EQ(event.m_strSite, "http://ünï.example/ä/");
+
+    // A site typed in place of theirs gets the settings of that site.
+    ASSERT_FALSE(AnalyzePageLogic::Save(event, "www.other.example"));
+    EXPECT_EQ(event.m_strSite.rfind("http://www.other.example", 0), 0u) << event.m_strSite;
+    EXPECT_EQ(AnalyzePageLogic::SettingsOf(event).m_sStartURI, event.m_strSite);
 }
 
 // Select hands the first-site settings to the editor with flags 7 in their envelope and takes
