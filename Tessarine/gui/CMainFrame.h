@@ -98,6 +98,8 @@ private:
     void CreateTools();
     void CreateStatusPanes();
     void SaveWindowPlacement();
+    // The width and height the window manager's frame adds to the window.
+    wxSize FrameDecorSize() const;
     void FillFileTree();
 
     void OnClose(wxCloseEvent& event);
@@ -126,5 +128,10 @@ private:
     bool m_bIntegratedBrowser = true;
     bool m_fileViewActive = false;
     wxRect m_normalRect;  // the last position and size while neither maximised nor minimised
+    // The rectangle the start placed the window at, with the window manager's frame as known
+    // then, until the frame's size is known (empty after).
+    wxRect m_placedRect;
+    wxSize m_placedDecor;
+    wxRect m_reapplyRect;  // the placed rectangle to apply again, with the frame now known
     std::string m_lockTexts;
 };
