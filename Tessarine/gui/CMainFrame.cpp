@@ -241,6 +241,13 @@ void CMainFrame::ShowInBrowser(int index)
         m_viewContainer->ActivatePage(index);
 }
 
+void CMainFrame::SetUsesIntegratedBrowser(bool use)
+{
+    m_bIntegratedBrowser = use;
+    if (m_viewContainer)
+        m_viewContainer->SetIntegratedBrowser(use);
+}
+
 void CMainFrame::NavigateBrowser(const std::string& url)
 {
     if (m_viewContainer)

@@ -49,9 +49,10 @@ public:
     // keeps the whole run hidden.
     void RestoreAndShow(int showCommand);
     bool IsHiddenRun() const { return m_nShowCommand == kShowHide; }
-    // The profile's "Settings" / "UseIntegratedBrowser".
+    // The profile's "Settings" / "UseIntegratedBrowser"; a change reaches the tab clicks of
+    // the view container at once.
     bool UsesIntegratedBrowser() const { return m_bIntegratedBrowser; }
-    void SetUsesIntegratedBrowser(bool use) { m_bIntegratedBrowser = use; }
+    void SetUsesIntegratedBrowser(bool use);
 
     // File > Print: the List View's report (its selected rows when it has any), while the
     // List View is shown.
