@@ -35,6 +35,7 @@
 #include "framework/MessageBoxRouter.h"
 
 #include <wx/artprov.h>
+#include <wx/filename.h>
 
 #include <optional>
 
@@ -370,6 +371,22 @@ CTSLDoc* CMainFrame::GetActiveSiteDocument() const
     return document ? &document->Doc() : nullptr;
 }
 
+void CMainFrame::UpdateFrameTitle()
+{
+    wxDocument* document = GetDocumentManager()->GetCurrentDocument();
+    if (!document)
+        return;
+    wxString name = document->GetUserReadableName();
+    if (CTSLDoc* doc = GetActiveSiteDocument()) {
+        const std::string& file = doc->GetSiteMapPath().empty() ? doc->GetPathName() : doc->GetSiteMapPath();
+        if (!file.empty())
+            name = wxFileName(wxString::FromUTF8(file)).GetFullName();
+    }
+    const wxString title = name + (document->IsModified() ? "*" : "") + " - " + kProductName;
+    if (GetTitle() != title)
+        SetTitle(title);
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     if (CTSLDoc* doc = GetActiveSiteDocument()) {
@@ -445,6 +462,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
         if (GetRect() != placed && !IsMaximized() && !IsIconized())
             SetSize(placed);
     }
+    // The map's name follows a Save As, a comparison or an open.
+    UpdateFrameTitle();
     // The view containers are usable while the document has a site map.
     if (CTSLDoc* doc = GetActiveSiteDocument()) {
         const int status = doc->GetScanStatus();

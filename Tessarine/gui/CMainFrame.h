@@ -62,6 +62,10 @@ public:
     // An engine event's message (or the engine-exit notice), on the UI thread.
     void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
 
+    // The title names the document's site map (the file name of its map, else of its scan
+    // plan), with "*" while the scan plan has unsaved changes.
+    void UpdateFrameTitle();
+
     // The site document of the active wx document, or null.
     CTSLDoc* GetActiveSiteDocument() const;
     // The views follow the document (the file tree and the list view by the hint).
@@ -78,6 +82,8 @@ public:
     bool IsFileViewActive() const { return m_fileViewActive; }
     CGridView* GetListView() const { return m_listView; }
     CPageView* GetPageView() const { return m_pageView; }
+    // The File View filled from the active document's root ("No site map" without one).
+    void FillFileTree();
     // The URLs the user selected: the list view's paths while it is in front, else the file
     // tree's selected items.
     std::vector<std::string> GetSelectedUrls() const;
@@ -101,7 +107,6 @@ private:
     void SaveWindowPlacement();
     // The width and height the window manager's frame adds to the window.
     wxSize FrameDecorSize() const;
-    void FillFileTree();
 
     void OnClose(wxCloseEvent& event);
     void OnNextView(wxCommandEvent& event);
