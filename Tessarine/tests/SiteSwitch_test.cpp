@@ -2,6 +2,7 @@
 // Save Site Map As. Every view shows the new document's site (none at all after New), and
 // the title names the document's site map.
 
+#include "CDlgSendMail.h"
 #include "CGridView.h"
 #include "CMainFrame.h"
 #include "CTSLDocManager.h"
@@ -12,6 +13,7 @@
 #include "DesktopIds.h"
 #include "DesktopSession.h"
 #include "DialogScript.h"
+#include "MailTemplates.h"
 #include "ProfileSection.h"
 #include "SiteMapCrawl.h"
 #include "StartupParameters.h"
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -253,6 +257,55 @@ TEST(SiteMapName, APlainStartSaysThereIsNoSiteMap)
     EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "Untitled.vts - VARLO Tessarine");
     session.Pump([] { return false; }, 300ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/plain-start.png"));
+}
+
+// Out of the box (no template folder chosen), Tools > Send Mail lists the mail templates the
+// program ships, each with its hint; every one has a placeholder for the pages' addresses.
+TEST(SendMailTemplates, TheShippedTemplatesAreListedOutOfTheBox)
+{
+    SKIP_WITHOUT_DISPLAY();
+    DesktopSession session;
+    ASSERT_EQ(std::system(VARLO_CRANDLE_PROGRAM " -RegServer"), 0);
+    const fs::path site = WriteSite(session.Folder() / "alpha", "alpha");
+    const fs::path map = session.Folder() / "alpha.vts";
+    ASSERT_TRUE(CrawlSite(site, map));
+    ASSERT_TRUE(desktoptest::OpenMap(session, map, false));
+    const auto dialog = [] { return dialogtest::ShownWithId(CDlgSendMail::kTemplateId); };
+    std::vector<std::string> names;
+    std::string firstTips;
+    ModalScript script({[&] {
+                            if (!dialog())
+                                return false;
+                            auto* list = dynamic_cast<wxListBox*>(dialog()->FindWindow(CDlgSendMail::ID_TEMPLATES));
+                            for (unsigned i = 0; i < list->GetCount(); ++i)
+                                names.push_back(list->GetString(i).utf8_string());
+                            firstTips = dynamic_cast<wxStaticText*>(dialog()->FindWindow(CDlgSendMail::ID_TIPS))
+                                            ->GetLabel()
+                                            .utf8_string();
+                            return true;
+                        },
+                        dialogtest::KeepPicture(dialog, "send-mail-shipped-templates.png"),
+                        [&] {
+                            dialog()->EndModal(wxID_CANCEL);
+                            return true;
+                        }});
+    {
+        desktoptest::MenuWatch menus(*session.Frame());
+        wxUIActionSimulator keys;
+        ASSERT_TRUE(menus.Run(session, [&] { keys.Char('t', wxMOD_ALT); }, 'm'));
+    }
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog(); }, 60s));
+    EXPECT_EQ(names, (std::vector<std::string> {"Broken links", "Moved pages", "New pages"}));
+    EXPECT_NE(firstTips.find("broken links"), std::string::npos) << firstTips;
+    const std::vector<MailTemplate> shipped = ReadMailTemplates(session.Doc()->GetTemplateFolder());
+    ASSERT_EQ(shipped.size(), 3u) << session.Doc()->GetTemplateFolder();
+    for (const MailTemplate& mail : shipped) {
+        SCOPED_TRACE(mail.name);
+        EXPECT_FALSE(mail.subject.empty());
+        const std::size_t percent = mail.text.find('%');
+        EXPECT_NE(percent, std::string::npos);
+        EXPECT_NE(mail.text.find('%', percent + 1), std::string::npos);
+    }
 }
 
 }  // namespace
