@@ -293,6 +293,11 @@ void CWxDocumentUi::NavigateBrowser(const std::string& address)
     m_frame.NavigateBrowser(address);
 }
 
+void CWxDocumentUi::ShowDeploymentMark(const std::string& url, bool mark)
+{
+    m_frame.SetDeploymentMark(url, mark);
+}
+
 void CWxDocumentUi::OpenWithShell(const std::string& address)
 {
     // The opener may fail long after it started (a browser that will not start): the user
