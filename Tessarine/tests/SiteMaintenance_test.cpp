@@ -6,6 +6,9 @@
 #include "CDlgMoveRenameDelete.h"
 #include "CDlgUndoConfirm.h"
 #include "CMainFrame.h"
+#include "CSourceView.h"
+#include "CTSTabViewContainer.h"
+#include "DesktopIds.h"
 #include "CTSTreeView.h"
 #include "DialogScript.h"
 #include "LocalSiteSession.h"
@@ -99,6 +102,44 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     // The placeholder's item went and the renamed item took its old name: as a fresh fill.
     expectTreeAsFreshFill("after the undo");
     EXPECT_FALSE(session.Doc()->CanUndo());
+}
+
+
+// A page shown in the Source View and renamed in the File View (context menu, label edit,
+// the confirmation without a placeholder): the Source View shows the page under its new
+// name, with its text, not the old path.
+TEST_F(SiteMaintenance, TheSourceViewFollowsAPageRenamedInTheFileView)
+{
+    desktoptest::MenuWatch menus(*tree);
+    const TreeItem about = itemOf("about.html");
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(input.ClickItem(*tree, about));
+    auto& source = *dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource));
+    ASSERT_TRUE(session.Frame()->GetViewContainer()->ActivatePage(kViewSource));
+    ASSERT_TRUE(session.Pump([&] { return source.Page().path == (site / "about.html").string(); }, std::chrono::seconds(20)))
+        << source.Page().path;
+    const std::string text = fileText(site / "about.html");
+    ASSERT_EQ(source.GetTextBytes(), text);
+
+    ASSERT_TRUE(menus.Run(session, rightClick(itemOf("about.html")), 'r'));
+    ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
+    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
+    ModalScript script({[&] {
+        if (!dialog())
+            return false;
+        Click(dialog(), wxID_OK);
+        return true;
+    }});
+    editor()->SetValue("team.html");
+    ASSERT_TRUE(input.PressKey(WXK_RETURN));
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && fs::exists(site / "team.html"); },
+                             std::chrono::seconds(60)));
+    EXPECT_TRUE(session.Pump([&] { return source.Page().path == (site / "team.html").string(); }, std::chrono::seconds(20)))
+        << source.Page().path;
+    EXPECT_EQ(source.GetTextBytes(), fileText(site / "team.html"));
+    EXPECT_NE(source.GetCaption().utf8_string().find("team.html"), std::string::npos) << source.GetCaption();
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/source-view-after-rename.png"));
 }
 
 }  // namespace

@@ -696,6 +696,8 @@ bool CFileTreeLogic::EndLabelEdit(TreeItem item, const std::string& text, bool c
     SetCurrentSelectedPage(renamed);
     SelectAlone(renamed);
     m_tree.SortChildren(parent);
+    // The views show the page under its new name (the Source View its new path).
+    m_doc.UpdateAllViews(8);
     return false;
 }
 
