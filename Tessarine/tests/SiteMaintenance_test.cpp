@@ -33,6 +33,22 @@ using sitefiles::siteBytesOf;
 class SiteMaintenance : public desktoptest::LocalSiteTest {
 protected:
     wxTextCtrl* editor() { return tree->GetEditControl(); }
+    static wxDialog* confirmation() { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); }
+    // Rename from the item's context menu: its label opens for editing.
+    bool beginRename(desktoptest::MenuWatch& menus, TreeItem item)
+    {
+        return menus.Run(session, rightClick(item), 'r') &&
+               session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20));
+    }
+    // The new name typed and confirmed with Return; the confirmation's script runs, and the
+    // file of the new name appears.
+    bool endRename(const std::string& name, const ModalScript& script)
+    {
+        editor()->SetValue(name);
+        return input.PressKey(WXK_RETURN) &&
+               session.Pump([&] { return script.finished() && !confirmation() && fs::exists(site / name); },
+                            std::chrono::seconds(60));
+    }
 };
 
 TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRestoresTheSite)
@@ -41,11 +57,10 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     const TreeItem about = itemOf("about.html");
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(input.ClickItem(*tree, about));
-    ASSERT_TRUE(menus.Run(session, rightClick(about), 'r'));
-    ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(beginRename(menus, about));
 
     // The confirmation: links can be fixed, a placeholder is offered; both are chosen.
-    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
+    const auto dialog = confirmation;
     bool fixOffered = false, placeholderOffered = false;
     ModalScript script({[&] {
                             if (!dialog())
@@ -62,10 +77,7 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
                             Click(dialog(), wxID_OK);
                             return true;
                         }});
-    editor()->SetValue("team.html");
-    ASSERT_TRUE(input.PressKey(WXK_RETURN));
-    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && fs::exists(site / "team.html"); },
-                             std::chrono::seconds(60)));
+    ASSERT_TRUE(endRename("team.html", script));
     EXPECT_TRUE(fixOffered);
     EXPECT_TRUE(placeholderOffered);
     EXPECT_NE(fileText(site / "index.html").find("href=\"team.html\""), std::string::npos);
@@ -121,19 +133,14 @@ TEST_F(SiteMaintenance, TheSourceViewFollowsAPageRenamedInTheFileView)
     const std::string text = fileText(site / "about.html");
     ASSERT_EQ(source.GetTextBytes(), text);
 
-    ASSERT_TRUE(menus.Run(session, rightClick(itemOf("about.html")), 'r'));
-    ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
-    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
+    ASSERT_TRUE(beginRename(menus, itemOf("about.html")));
     ModalScript script({[&] {
-        if (!dialog())
+        if (!confirmation())
             return false;
-        Click(dialog(), wxID_OK);
+        Click(confirmation(), wxID_OK);
         return true;
     }});
-    editor()->SetValue("team.html");
-    ASSERT_TRUE(input.PressKey(WXK_RETURN));
-    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && fs::exists(site / "team.html"); },
-                             std::chrono::seconds(60)));
+    ASSERT_TRUE(endRename("team.html", script));
     EXPECT_TRUE(session.Pump([&] { return source.Page().path == (site / "team.html").string(); }, std::chrono::seconds(20)))
         << source.Page().path;
     EXPECT_EQ(source.GetTextBytes(), fileText(site / "team.html"));
