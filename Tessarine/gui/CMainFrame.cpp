@@ -377,11 +377,9 @@ void CMainFrame::UpdateFrameTitle()
     if (!document)
         return;
     wxString name = document->GetUserReadableName();
-    if (CTSLDoc* doc = GetActiveSiteDocument()) {
-        const std::string& file = doc->GetSiteMapPath().empty() ? doc->GetPathName() : doc->GetSiteMapPath();
-        if (!file.empty())
-            name = wxFileName(wxString::FromUTF8(file)).GetFullName();
-    }
+    if (CTSLDoc* doc = GetActiveSiteDocument())
+        name = doc->IsUntitledSiteMap() ? wxString("Untitled")
+                                        : wxFileName(wxString::FromUTF8(doc->GetSiteMapPath())).GetFullName();
     const wxString title = name + (document->IsModified() ? "*" : "") + " - " + kProductName;
     if (GetTitle() != title)
         SetTitle(title);

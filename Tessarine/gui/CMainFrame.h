@@ -62,8 +62,8 @@ public:
     // An engine event's message (or the engine-exit notice), on the UI thread.
     void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
 
-    // The title names the document's site map (the file name of its map, else of its scan
-    // plan), with "*" while the scan plan has unsaved changes.
+    // The title names the document's site map (its file name, "Untitled" for a map not yet
+    // named), with "*" while the scan plan has unsaved changes.
     void UpdateFrameTitle();
 
     // The site document of the active wx document, or null.

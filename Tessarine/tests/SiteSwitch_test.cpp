@@ -209,7 +209,7 @@ TEST_F(SiteSwitch, FileNewThenFileOpenShowTheNewSiteInEveryView)
     EXPECT_EQ(listText().find("alpha"), std::string::npos) << listText();
     show(kViewSource);
     EXPECT_EQ(sourceView().GetTextBytes().find("alpha"), std::string::npos) << sourceView().GetTextBytes();
-    EXPECT_EQ(frame->GetTitle().utf8_string(), "Untitled.vts - VARLO Tessarine");
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Untitled - VARLO Tessarine");
     pictureEveryView("after-new");
 
     // File > Open of the second site's map: that site everywhere.
@@ -254,7 +254,7 @@ TEST(SiteMapName, APlainStartSaysThereIsNoSiteMap)
     CTSTreeView* tree = session.Frame()->GetFileTree();
     ASSERT_TRUE(session.Pump([&] { return tree->Control().FirstRoot() != nullptr; }, 10s));
     EXPECT_EQ(tree->Control().GetText(tree->Control().FirstRoot()), "No site map");
-    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "Untitled.vts - VARLO Tessarine");
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "Untitled - VARLO Tessarine");
     session.Pump([] { return false; }, 300ms);
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/plain-start.png"));
 }
