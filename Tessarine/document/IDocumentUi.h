@@ -197,6 +197,12 @@ public:
         (void)problem;
         return false;
     }
+    // A file's (a folder's: all below it) deployment mark as the File View shows it.
+    virtual void ShowDeploymentMark(const std::string& url, bool mark)
+    {
+        (void)url;
+        (void)mark;
+    }
     // The deployment dialog for the document's settings and the number of files; true for OK.
     virtual bool RunDeployDialog(CTSLDoc& doc, int fileCount)
     {

@@ -485,6 +485,8 @@ public:
     bool UploadFileThroughFTP(const std::string& path);
     // Command 49184: the marked files to the server.
     void OnDeploy();
+    // Marks or unmarks a file for deployment, in the set and in the File View.
+    void SetDeploymentMark(const std::string& url, bool mark);
     bool OnUpdateDeploy() const { return !m_DeploymentMarks.empty(); }
     // The local folder of the site's files ("" for a site not on disk).
     std::string LocalSiteRoot() const;

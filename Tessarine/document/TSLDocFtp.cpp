@@ -240,6 +240,16 @@ bool CTSLDoc::UploadFileThroughFTP(const std::string& path)
     return true;
 }
 
+void CTSLDoc::SetDeploymentMark(const std::string& url, bool mark)
+{
+    if (mark)
+        m_DeploymentMarks.insert(url);
+    else
+        m_DeploymentMarks.erase(url);
+    // The File View's pictures follow the set.
+    m_ui.ShowDeploymentMark(url, mark);
+}
+
 void CTSLDoc::OnDeploy()
 {
     for (;;) {
@@ -287,7 +297,7 @@ void CTSLDoc::OnDeploy()
             std::vector<std::string> uploadFailures(failedNames.begin() + static_cast<std::ptrdiff_t>(plan.refused.size()),
                                                     failedNames.end());
             for (const std::string& entry : ftpdoc::EntriesToUnmark(plan, root, uploadFailures))
-                m_DeploymentMarks.erase(entry);
+                SetDeploymentMark(entry, false);
         }
         for (const std::string& refused : plan.refused)
             RuntimeError("CTSLDoc::Deploy() - %s is no file below the site's folder %s; it was not deployed.",

@@ -324,6 +324,15 @@ void CGridView::Refresh()
     m_bStale = false;
     if (!m_doc)
         return;
+    if (!m_doc->HasSiteMap()) {
+        // A document without a site map (replaced, new, loading) has no report to list:
+        // nothing of the last site stays, and no reporter is asked for one.
+        IReportGrid& grid = Grid();
+        while (grid.RowCount() > 0)
+            grid.DeleteRow(grid.RowCount() - 1);
+        m_grid->ForceRefresh();
+        return;
+    }
     m_filling = true;
     m_doc->UpdateGrid(*this);
     m_filling = false;

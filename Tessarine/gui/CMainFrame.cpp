@@ -35,6 +35,9 @@
 #include "framework/MessageBoxRouter.h"
 
 #include <wx/artprov.h>
+#include <wx/filename.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -239,6 +242,13 @@ void CMainFrame::ShowInBrowser(int index)
         m_viewContainer->ActivatePage(index);
 }
 
+void CMainFrame::SetUsesIntegratedBrowser(bool use)
+{
+    m_bIntegratedBrowser = use;
+    if (m_viewContainer)
+        m_viewContainer->SetIntegratedBrowser(use);
+}
+
 void CMainFrame::NavigateBrowser(const std::string& url)
 {
     if (m_viewContainer)
@@ -265,20 +275,29 @@ void CMainFrame::RestoreAndShow(int showCommand)
 {
     m_nShowCommand = showCommand;
     const std::string saved = ProfileSection::ForReading(kSettings).GetString("WindowPos");
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxDisplay screen(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display));
+    const wxRect work = screen.GetClientArea();
+    const PlacementRect workArea {work.GetLeft(), work.GetTop(), work.GetRight() + 1, work.GetBottom() + 1};
     WindowPlacement placement;
+    std::optional<PlacementRect> rect;
     if (saved.empty()) {
-        const int display = wxDisplay::GetFromWindow(this);
-        const wxDisplay screen(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display));
-        const wxRect work = screen.GetClientArea();
         const wxRect whole = screen.GetGeometry();
-        const PlacementRect rect =
-            FirstStartRect({work.GetLeft(), work.GetTop(), work.GetRight() + 1, work.GetBottom() + 1},
-                           whole.GetWidth(), whole.GetHeight());
-        SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        rect = FirstStartRect(workArea, whole.GetWidth(), whole.GetHeight());
     } else if (ParseWindowPlacement(saved, placement)) {
         const PlacementRect& r = placement.normal;
         if (r.right > r.left && r.bottom > r.top)
-            SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            rect = r;
+    }
+    if (rect) {
+        // The stored rectangle is the window's with its frame; the whole of it stays on the
+        // screen, so the status bar and the view tabs are never out of reach.
+        const PlacementRect fitted = FitIntoWorkArea(*rect, workArea);
+        m_placedRect = wxRect(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top);
+        SetSize(m_placedRect);
+        m_placedDecor = FrameDecorSize();
+        if (m_placedDecor != wxSize())
+            m_placedRect = wxRect();  // the frame is known: the size is final
     }
     m_normalRect = GetRect();
     if (showCommand == kShowHide) {
@@ -308,9 +327,29 @@ void CMainFrame::SaveWindowPlacement()
         settings.WriteInt("FileViewWidth", m_workspaceBar->GetSize().GetWidth());
 }
 
+wxSize CMainFrame::FrameDecorSize() const
+{
+#ifdef __WXGTK__
+    // The window manager's frame as the toolkit knows it: nothing until the manager has
+    // told the frame's extents of a window of this program.
+    return wxSize(m_decorSize.left + m_decorSize.right, m_decorSize.top + m_decorSize.bottom);
+#else
+    return wxSize(GetSize() - GetClientSize());
+#endif
+}
+
 void CMainFrame::OnMoveOrSize(wxEvent& event)
 {
-    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+    const bool normal = !IsMaximized() && !IsIconized() && !IsFullScreen();
+    // The frame of a window shown before the manager told its size grows the window by
+    // that frame; the placed rectangle is applied again, now with the frame counted, so a
+    // start shows the size the last one stored.
+    if (!m_placedRect.IsEmpty() && normal && event.GetEventType() == wxEVT_SIZE && FrameDecorSize() != m_placedDecor) {
+        m_placedDecor = FrameDecorSize();
+        m_reapplyRect = m_placedRect;
+        m_placedRect = wxRect();
+    }
+    if (normal)
         m_normalRect = GetRect();
     event.Skip();
 }
@@ -330,6 +369,20 @@ CTSLDoc* CMainFrame::GetActiveSiteDocument() const
 {
     auto* document = dynamic_cast<CTSLWxDocument*>(GetDocumentManager()->GetCurrentDocument());
     return document ? &document->Doc() : nullptr;
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    wxDocument* document = GetDocumentManager()->GetCurrentDocument();
+    if (!document)
+        return;
+    wxString name = document->GetUserReadableName();
+    if (CTSLDoc* doc = GetActiveSiteDocument())
+        name = doc->IsUntitledSiteMap() ? wxString("Untitled")
+                                        : wxFileName(wxString::FromUTF8(doc->GetSiteMapPath())).GetFullName();
+    const wxString title = name + (document->IsModified() ? "*" : "") + " - " + kProductName;
+    if (GetTitle() != title)
+        SetTitle(title);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
@@ -400,6 +453,15 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 
 void CMainFrame::OnIdle(wxIdleEvent& event)
 {
+    // Once the window manager's frame is known and its notices are handled.
+    if (!m_reapplyRect.IsEmpty()) {
+        const wxRect placed = m_reapplyRect;
+        m_reapplyRect = wxRect();
+        if (GetRect() != placed && !IsMaximized() && !IsIconized())
+            SetSize(placed);
+    }
+    // The map's name follows a Save As, a comparison or an open.
+    UpdateFrameTitle();
     // The view containers are usable while the document has a site map.
     if (CTSLDoc* doc = GetActiveSiteDocument()) {
         const int status = doc->GetScanStatus();

@@ -49,9 +49,10 @@ public:
     // keeps the whole run hidden.
     void RestoreAndShow(int showCommand);
     bool IsHiddenRun() const { return m_nShowCommand == kShowHide; }
-    // The profile's "Settings" / "UseIntegratedBrowser".
+    // The profile's "Settings" / "UseIntegratedBrowser"; a change reaches the tab clicks of
+    // the view container at once.
     bool UsesIntegratedBrowser() const { return m_bIntegratedBrowser; }
-    void SetUsesIntegratedBrowser(bool use) { m_bIntegratedBrowser = use; }
+    void SetUsesIntegratedBrowser(bool use);
 
     // File > Print: the List View's report (its selected rows when it has any), while the
     // List View is shown.
@@ -60,6 +61,10 @@ public:
 
     // An engine event's message (or the engine-exit notice), on the UI thread.
     void OnEngineMessage(std::uint32_t message, std::uint32_t param1, std::uint32_t param2);
+
+    // The title names the document's site map (its file name, "Untitled" for a map not yet
+    // named), with "*" while the scan plan has unsaved changes.
+    void UpdateFrameTitle();
 
     // The site document of the active wx document, or null.
     CTSLDoc* GetActiveSiteDocument() const;
@@ -77,6 +82,8 @@ public:
     bool IsFileViewActive() const { return m_fileViewActive; }
     CGridView* GetListView() const { return m_listView; }
     CPageView* GetPageView() const { return m_pageView; }
+    // The File View filled from the active document's root ("No site map" without one).
+    void FillFileTree();
     // The URLs the user selected: the list view's paths while it is in front, else the file
     // tree's selected items.
     std::vector<std::string> GetSelectedUrls() const;
@@ -98,7 +105,8 @@ private:
     void CreateTools();
     void CreateStatusPanes();
     void SaveWindowPlacement();
-    void FillFileTree();
+    // The width and height the window manager's frame adds to the window.
+    wxSize FrameDecorSize() const;
 
     void OnClose(wxCloseEvent& event);
     void OnNextView(wxCommandEvent& event);
@@ -126,5 +134,10 @@ private:
     bool m_bIntegratedBrowser = true;
     bool m_fileViewActive = false;
     wxRect m_normalRect;  // the last position and size while neither maximised nor minimised
+    // The rectangle the start placed the window at, with the window manager's frame as known
+    // then, until the frame's size is known (empty after).
+    wxRect m_placedRect;
+    wxSize m_placedDecor;
+    wxRect m_reapplyRect;  // the placed rectangle to apply again, with the frame now known
     std::string m_lockTexts;
 };

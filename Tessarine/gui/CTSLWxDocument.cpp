@@ -28,6 +28,9 @@ bool CTSLWxDocument::OnNewDocument()
         SetFilename(name.GetFullPath(), true);
     }
     UpdateAllViews();
+    // The File View says what the new document holds (no site map), from the first start on.
+    if (CMainFrame* frame = wxGetApp().GetMainFrame())
+        frame->FillFileTree();
     // Each New of the program makes a document of its own: every New after the start-up's
     // opens the scan-parameter editor (the start-up opens it as its switches say).
     if (!wxGetApp().m_bProcessingCommandLine)
@@ -102,9 +105,6 @@ bool CTSLWxView::OnClose(bool deleteWindow)
 
 void CTSLWxView::OnChangeFilename()
 {
-    wxWindow* frame = GetFrame();
-    wxDocument* doc = GetDocument();
-    if (!frame || !doc)
-        return;
-    frame->SetLabel(doc->GetUserReadableName() + (doc->IsModified() ? "*" : "") + " - " + kProductName);
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->UpdateFrameTitle();
 }

@@ -38,7 +38,7 @@ public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
     bool OnClose(bool deleteWindow) override;
-    // The frame's title: the document's name, then the program's.
+    // The frame's title: the document's site map, then the program's name.
     void OnChangeFilename() override;
 
 private:

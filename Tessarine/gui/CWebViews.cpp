@@ -90,7 +90,7 @@ void CXMLView::OnDocumentUpdate(int hint)
     CTSLDoc* doc = Doc();
     if (hint == IgnoredHint() || !doc)
         return;
-    if (m_frame.GetCurrentViewIndex() == m_nTab) {
+    if (m_frame.GetCurrentViewIndex() == m_nTab && CanShow(*doc)) {
         Show(*doc);
         m_bStale = false;
     } else {
@@ -101,7 +101,7 @@ void CXMLView::OnDocumentUpdate(int hint)
 void CXMLView::OnActivateView(bool activate)
 {
     CTSLDoc* doc = Doc();
-    if (activate && m_bStale && doc) {
+    if (activate && m_bStale && doc && CanShow(*doc)) {
         Show(*doc);
         m_bStale = false;
     }
@@ -130,6 +130,11 @@ CSitepropertiesView::CSitepropertiesView(wxWindow* parent, CMainFrame& frame)
 void CSitepropertiesView::Show(CTSLDoc& doc)
 {
     doc.ShowSiteProperties(*this);
+}
+
+bool CSitepropertiesView::CanShow(CTSLDoc& doc) const
+{
+    return doc.HasSiteMap();
 }
 
 std::string CSitepropertiesView::StyleSheet(CTSLDoc& doc) const

@@ -49,6 +49,8 @@ protected:
     virtual std::string StyleSheet(CTSLDoc& doc) const = 0;
     // The update hint the view ignores.
     virtual int IgnoredHint() const = 0;
+    // The document has what the view shows; else the view loads once it has.
+    virtual bool CanShow(CTSLDoc&) const { return true; }
     CTSLDoc* Doc() const;
     // The view loads again on its next activation.
     void MarkStale() { m_bStale = true; }
@@ -82,6 +84,8 @@ private:
     void Show(CTSLDoc& doc) override;
     std::string StyleSheet(CTSLDoc& doc) const override;
     int IgnoredHint() const override { return 5; }
+    // A document without a site map (replaced, new, loading) has no properties to ask for.
+    bool CanShow(CTSLDoc& doc) const override;
 };
 
 class CWebView : public wxPanel, public IActivatableView {

@@ -288,10 +288,14 @@ bool CWxDocumentUi::ShowsReports() const
 
 void CWxDocumentUi::NavigateBrowser(const std::string& address)
 {
+    // The report shows in the Browser View alone; the Preferences choose between it and the
+    // desktop's browser (OpenWithShell).
     m_frame.NavigateBrowser(address);
-    // The Browser View of this version shows no pages: the desktop's browser shows the
-    // report instead of an empty tab.
-    OpenWithShell(address);
+}
+
+void CWxDocumentUi::ShowDeploymentMark(const std::string& url, bool mark)
+{
+    m_frame.SetDeploymentMark(url, mark);
 }
 
 void CWxDocumentUi::OpenWithShell(const std::string& address)

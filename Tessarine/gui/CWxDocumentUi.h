@@ -53,6 +53,7 @@ public:
     bool AskSiteMapSavePath(std::string& path) override;
     bool ShowsReports() const override;
     void NavigateBrowser(const std::string& address) override;
+    void ShowDeploymentMark(const std::string& url, bool mark) override;
     void OpenWithShell(const std::string& address) override;
 
     // FTP transfers, deployment and opening files.

@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -64,4 +65,13 @@ PlacementRect FirstStartRect(const PlacementRect& workArea, int screenWidth, int
     if (rect.bottom - rect.top > screenHeight)
         rect.bottom = rect.top + screenHeight;
     return rect;
+}
+
+PlacementRect FitIntoWorkArea(const PlacementRect& rect, const PlacementRect& workArea)
+{
+    const int width = std::min(rect.right - rect.left, workArea.right - workArea.left);
+    const int height = std::min(rect.bottom - rect.top, workArea.bottom - workArea.top);
+    const int left = std::clamp(rect.left, workArea.left, workArea.right - width);
+    const int top = std::clamp(rect.top, workArea.top, workArea.bottom - height);
+    return {left, top, left + width, top + height};
 }

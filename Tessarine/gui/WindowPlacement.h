@@ -35,3 +35,5 @@ bool ParseWindowPlacement(const std::string& text, WindowPlacement& placement);
 // The rectangle of a first start: the desktop's work area, its width and height each cut to
 // the screen's.
 PlacementRect FirstStartRect(const PlacementRect& workArea, int screenWidth, int screenHeight);
+// The rectangle moved, and cut where it is larger, so that it lies inside the work area.
+PlacementRect FitIntoWorkArea(const PlacementRect& rect, const PlacementRect& workArea);

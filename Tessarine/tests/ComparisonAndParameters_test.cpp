@@ -12,6 +12,9 @@
 #include "CDlgCompareSites.h"
 #include "CMainFrame.h"
 #include "CPreferencesSheet.h"
+#include "CTSTabViewContainer.h"
+#include "CWebViews.h"
+#include "UserInput.h"
 #include "MaintenanceCommands.h"
 #include "ProfileSection.h"
 #include "TSLDoc.h"
@@ -99,6 +102,13 @@ std::string ListAsShown(const fs::path& report)
     const auto result = browser.dumpDom(testsupport::HeadlessChromium::fileUrl(report));
     EXPECT_TRUE(result.ran) << result.log;
     return testsupport::HeadlessChromium::textOf(result.output);
+}
+
+// The address the Browser View was last told to show ("" without one).
+std::string BrowserAddress(CMainFrame& frame)
+{
+    auto* browser = dynamic_cast<CWebView*>(frame.GetView(kViewBrowser));
+    return browser ? browser->LastAddress() : std::string();
 }
 
 // Each change shows in its own list and in no other.
@@ -204,9 +214,13 @@ TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactl
     EXPECT_NE(problem.find("is a folder, not a site map"), std::string::npos) << problem;
     EXPECT_TRUE(focusOnBaseline);
 
+    // The report shows in the Browser View, and only there (the Preferences' choice).
     const fs::path report = folder / "index.html";
-    ASSERT_TRUE(session.Pump([&] { return !OpenedAddresses(opened).empty(); }, 30s));
-    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report.string())});
+    ASSERT_TRUE(session.Pump([&] { return BrowserAddress(frame) == CTSLDoc::FileUriOfPath(report.string()); }, 30s))
+        << BrowserAddress(frame);
+    EXPECT_EQ(frame.GetCurrentViewIndex(), kViewBrowser);
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(OpenedAddresses(opened).empty()) << OpenedAddresses(opened).front();
     ExpectTheChangesShown(folder);
     CTSLDoc& doc = *session.Doc();
     // The new document stays new: the maps belong to the comparison.
@@ -220,10 +234,17 @@ TEST_F(DesktopComparison, TheDialogNamesAFaultyFieldThenTheComparisonShowsExactl
         EXPECT_TRUE(shot.ran) << shot.log;
     }
 
-    // The report again, from the menu.
-    RunCommand(frame, ID_VIEW_COMPARISON_REPORT);
-    ASSERT_TRUE(session.Pump([&] { return OpenedAddresses(opened).size() == 2; }, 30s));
-    EXPECT_EQ(OpenedAddresses(opened).back(), CTSLDoc::FileUriOfPath(report.string()));
+    // The report again, from the Scan menu (Alt+S, R) while the List View is in front.
+    ASSERT_TRUE(frame.GetViewContainer()->ActivatePage(kViewList));
+    {
+        desktoptest::MenuWatch menus(frame);
+        wxUIActionSimulator keys;
+        ASSERT_TRUE(menus.Run(session, [&] { keys.Char('s', wxMOD_ALT); }, 'r'));
+    }
+    ASSERT_TRUE(session.Pump([&] { return frame.GetCurrentViewIndex() == kViewBrowser; }, 30s));
+    EXPECT_EQ(BrowserAddress(frame), CTSLDoc::FileUriOfPath(report.string()));
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(OpenedAddresses(opened).empty());
     EXPECT_TRUE(session.Prompts().empty());
 }
 
@@ -291,7 +312,7 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
     const bool ended = session.Pump(
         [&] {
             sample();
-            return changed && frame.GetGUIState() == 0 && !OpenedAddresses(opened).empty();
+            return changed && frame.GetGUIState() == 0 && !BrowserAddress(frame).empty();
         },
         240s);
     watch.Stop();
@@ -301,7 +322,8 @@ TEST_F(DesktopComparison, NeitherMapGivenTheSiteIsScannedTwiceBetweenItsChangeAn
     EXPECT_EQ(phases, (std::vector<int> {CTSLDoc::kComparisonPhaseScanBaseline, CTSLDoc::kComparisonPhaseScanComparison,
                                          CTSLDoc::kComparisonPhaseNone}));
 
-    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath((folder / "index.html").string())});
+    EXPECT_EQ(BrowserAddress(frame), CTSLDoc::FileUriOfPath((folder / "index.html").string()));
+    EXPECT_TRUE(OpenedAddresses(opened).empty());
     ExpectTheChangesShown(folder);
     // Both scans' maps are in a folder only the user can enter.
     struct stat info {};
@@ -404,8 +426,9 @@ TEST_F(DesktopComparison, TheCommandLineComparesTwoMaps)
     options.arguments = {"-baseline:" + baseline.string(), "-compare:" + comparison.string()};
     ASSERT_TRUE(session.Start(options));
     const std::string report = CTSLDoc::FallbackComparisonFolder() + "/index.html";
-    ASSERT_TRUE(session.Pump([&] { return !OpenedAddresses(opened).empty(); }, 30s));
-    EXPECT_EQ(OpenedAddresses(opened), std::vector<std::string> {CTSLDoc::FileUriOfPath(report)});
+    ASSERT_TRUE(session.Pump([&] { return BrowserAddress(*session.Frame()) == CTSLDoc::FileUriOfPath(report); }, 30s))
+        << BrowserAddress(*session.Frame());
+    EXPECT_TRUE(OpenedAddresses(opened).empty());
     ExpectTheChangesShown(CTSLDoc::FallbackComparisonFolder());
     // The window's document stays as it was, and the program goes on.
     EXPECT_EQ(session.Doc()->GetScanStatus(), CTSLDoc::kReadyToScan);

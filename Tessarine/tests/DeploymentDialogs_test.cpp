@@ -8,8 +8,10 @@
 #include "CDlgDeploy.h"
 #include "CDlgFtpProblem.h"
 #include "CMainFrame.h"
+#include "CTSTreeView.h"
 #include "FtpCommands.h"
 #include "TSLDoc.h"
+#include "UserInput.h"
 
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
@@ -87,11 +89,20 @@ TEST(DesktopDeployment, MarkedFilesGoToTheServerAndARefusedOneIsNamedAndRetried)
         frame.SetDeploymentMark("file://" + (site / name).string(), true);
     }
     ASSERT_EQ(doc->DeploymentMarks().size(), 3u);
+    // The File View's picture of each file: marked, or a plain page.
+    CTSTreeView& tree = *frame.GetFileTree();
+    const auto picture = [&](const char* name) {
+        const TreeItem item = tree.Logic().SelectItemForNode("file://" + (site / name).string());
+        return item ? tree.Control().GetImage(item) : -1;
+    };
+    for (const char* name : {"about.html", "contact.html", "news/today.html"})
+        EXPECT_EQ(picture(name), kIconMarkedFile) << name;
 
     const auto deployDialog = [] { return ShownWithId(CDlgDeploy::kTemplateId); };
     const auto problemDialog = [] { return ShownWithId(CDlgFtpProblem::kTemplateId); };
     std::string destination, count, problem;
     std::set<std::string> marksDuringProblem;
+    std::vector<int> picturesDuringProblem;
     ModalScript script({KeepPicture(deployDialog, "deploy-dialog.png"),
                         [&] {
                             destination = dynamic_cast<wxStaticText*>(deployDialog()->FindWindow(CDlgDeploy::ID_DEPLOY_DESTINATION))
@@ -107,6 +118,8 @@ TEST(DesktopDeployment, MarkedFilesGoToTheServerAndARefusedOneIsNamedAndRetried)
                         [&] {
                             problem = dialogtest::TextOf(problemDialog(), CDlgFtpProblem::ID_PROBLEM_MESSAGE);
                             marksDuringProblem = doc->DeploymentMarks();
+                            for (const char* name : {"about.html", "contact.html", "news/today.html"})
+                                picturesDuringProblem.push_back(picture(name));
                             // The user clears the way on the server, then retries.
                             fs::remove(ftp.root() / "site" / "contact.html");
                             Click(problemDialog(), wxID_OK);
@@ -118,10 +131,12 @@ TEST(DesktopDeployment, MarkedFilesGoToTheServerAndARefusedOneIsNamedAndRetried)
                             Click(deployDialog(), wxID_OK);
                             return true;
                         }});
-    session.App().CallAfter([&frame] {
-        wxCommandEvent command(wxEVT_MENU, ID_DEPLOY);
-        frame.ProcessWindowEvent(command);
-    });
+    // Tools > Deploy Marked Files from the keyboard (Alt+T, D).
+    {
+        desktoptest::MenuWatch menus(frame);
+        wxUIActionSimulator keys;
+        ASSERT_TRUE(menus.Run(session, [&] { keys.Char('t', wxMOD_ALT); }, 'd'));
+    }
     const bool ended = session.Pump([&] { return script.finished() && !deployDialog() && !problemDialog() &&
                                                  doc->DeploymentMarks().empty(); }, 120s);
     session.Pump([] { return false; }, 300ms);
@@ -132,6 +147,13 @@ TEST(DesktopDeployment, MarkedFilesGoToTheServerAndARefusedOneIsNamedAndRetried)
     EXPECT_NE(problem.find("could not transfer 1 file:"), std::string::npos) << problem;
     EXPECT_NE(problem.find("contact.html"), std::string::npos) << problem;
     EXPECT_EQ(marksDuringProblem, std::set<std::string>{"file://" + (site / "contact.html").string()});
+    // The deployed files lose their mark in the File View as well; the refused one keeps it
+    // until its retry went through.
+    EXPECT_EQ(picturesDuringProblem, (std::vector<int> {kIconFile, kIconMarkedFile, kIconFile}));
+    for (const char* name : {"about.html", "contact.html", "news/today.html"})
+        EXPECT_EQ(picture(name), kIconFile) << name;
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(frame, desktoptest::ArtifactFolder() + "/deployment-done-file-view.png"));
     for (const char* name : {"about.html", "contact.html", "news/today.html"})
         EXPECT_EQ(DeployedBytes(ftp.root() / "site" / name), DeployedBytes(site / name)) << name;
     ASSERT_FALSE(session.Prompts().empty());

@@ -238,7 +238,8 @@ TEST(DesktopProgram, ASiteMapOpenedByNameIsNamedAfterItsScanPlan)
     ASSERT_NE(documents.OpenPath(wxString::FromUTF8(map)), nullptr);
     ASSERT_TRUE(session.Pump([&] { return MapShown(session); }));
     const std::string plan = map.substr(0, map.size() - 4) + ".spln";
-    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "sample-site.spln - VARLO Tessarine");
+    // The title names the map; File > Save writes the scan plan beside it.
+    EXPECT_EQ(session.Frame()->GetTitle().utf8_string(), "sample-site.vts - VARLO Tessarine");
     EXPECT_EQ(documents.GetCurrentDocument()->GetFilename().utf8_string(), plan);
     ASSERT_GE(documents.GetFileHistory()->GetCount(), 1u);
     EXPECT_EQ(documents.GetFileHistory()->GetHistoryFile(0).utf8_string(), plan);

@@ -249,6 +249,8 @@ TEST(MainFrame, AReportTheOpenerCannotShowIsNamedWithTheReason)
     testsupport::writeFile(bin / "xdg-open", "#!/bin/sh\necho 'no web browser could be started' >&2\nexit 3\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     testsupport::ScopedEnv path("PATH", bin.path().string());
+    // Reports go to the desktop's browser by the Preferences' choice.
+    ASSERT_TRUE(ProfileSection::ForWriting("Settings").WriteInt("UseIntegratedBrowserForReports", 0));
     session.Doc()->OnViewReport();
     ASSERT_TRUE(session.Pump([&] { return !session.Prompts().empty(); }, std::chrono::seconds(60)))
         << "the failure was not shown";

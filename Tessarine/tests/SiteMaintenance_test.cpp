@@ -10,6 +10,7 @@
 #include "CMainFrame.h"
 #include "CSourceView.h"
 #include "CTSTabViewContainer.h"
+#include "DesktopIds.h"
 #include "CTSTreeView.h"
 #include "DialogScript.h"
 #include "LocalSiteSession.h"
@@ -147,11 +148,10 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     const TreeItem about = itemOf("about.html");
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(input.ClickItem(*tree, about));
-    ASSERT_TRUE(menus.Run(session, rightClick(about), 'r'));
-    ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(beginRename(menus, about));
 
     // The confirmation: links can be fixed, a placeholder is offered; both are chosen.
-    const auto dialog = [] { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); };
+    const auto dialog = confirmation;
     bool fixOffered = false, placeholderOffered = false;
     ModalScript script({[&] {
                             if (!dialog())
@@ -168,10 +168,7 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
                             Click(dialog(), wxID_OK);
                             return true;
                         }});
-    editor()->SetValue("team.html");
-    ASSERT_TRUE(input.PressKey(WXK_RETURN));
-    ASSERT_TRUE(session.Pump([&] { return script.finished() && !dialog() && fs::exists(site / "team.html"); },
-                             std::chrono::seconds(60)));
+    ASSERT_TRUE(endRename("team.html", script));
     EXPECT_TRUE(fixOffered);
     EXPECT_TRUE(placeholderOffered);
     EXPECT_NE(fileText(site / "index.html").find("href=\"team.html\""), std::string::npos);
@@ -270,4 +267,29 @@ TEST_F(SiteMaintenance, AMoveUndoneWithThePageSavedAfterItUndoneTooShowsThatPage
         << source()->GetTextBytes();
     EXPECT_FALSE(source()->Editor()->IsModified());
 }
+
+// A page shown in the Source View and renamed in the File View (context menu, label edit,
+// the confirmation without a placeholder): the Source View shows the page under its new
+// name, with its text, not the old path.
+TEST_F(SiteMaintenance, TheSourceViewFollowsAPageRenamedInTheFileView)
+{
+    const TreeItem about = itemOf("about.html");
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(input.ClickItem(*tree, about));
+    auto& source = *dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource));
+    ASSERT_TRUE(session.Frame()->GetViewContainer()->ActivatePage(kViewSource));
+    ASSERT_TRUE(session.Pump([&] { return source.Page().path == (site / "about.html").string(); }, std::chrono::seconds(20)))
+        << source.Page().path;
+    const std::string text = fileText(site / "about.html");
+    ASSERT_EQ(source.GetTextBytes(), text);
+
+    renameByLabelEdit("about.html", "team.html");
+    EXPECT_TRUE(session.Pump([&] { return source.Page().path == (site / "team.html").string(); }, std::chrono::seconds(20)))
+        << source.Page().path;
+    EXPECT_EQ(source.GetTextBytes(), fileText(site / "team.html"));
+    EXPECT_NE(source.GetCaption().utf8_string().find("team.html"), std::string::npos) << source.GetCaption();
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/source-view-after-rename.png"));
+}
+
 }  // namespace

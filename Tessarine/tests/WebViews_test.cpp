@@ -7,6 +7,7 @@
 // the report components' own libraries, leave both XML views showing their style sheets.
 
 #include "CMainFrame.h"
+#include "CPreferencesSheet.h"
 #include "CTSTabViewContainer.h"
 #include "DialogScript.h"
 #include "HtmlReportsDialogIds.h"
@@ -16,12 +17,14 @@
 #include "CWxDocumentUi.h"
 #include "DesktopIds.h"
 #include "DesktopSession.h"
+#include "DialogScript.h"
 #include "ProfileSection.h"
 #include "SiteMapCrawl.h"
 #include "SiteStatistics.h"
 #include "StartupParameters.h"
 #include "TSLDoc.h"
 #include "Uri.h"
+#include "UserInput.h"
 
 #include "E2eSite.h"
 #include "NginxPeer.h"
@@ -138,6 +141,90 @@ TEST_F(WebViews, WithTheIntegratedBrowserOffTheAddressGoesToTheDesktopsOpener)
     // Only web and file addresses reach the opener.
     EXPECT_FALSE(OpenAddressWithDesktop("javascript:alert(1)"));
     EXPECT_FALSE(OpenAddressWithDesktop("--help"));
+}
+
+CPreferencesSheet* ShownPreferences()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* sheet = dynamic_cast<CPreferencesSheet*>(window); sheet && sheet->IsShown())
+            return sheet;
+    return nullptr;
+}
+
+// A click of the pointer on a control of the Preferences (near its left edge: a check
+// box's box).
+void ClickOn(wxUIActionSimulator& pointer, int id)
+{
+    const wxRect rect = ShownPreferences()->FindWindow(id)->GetScreenRect();
+    pointer.MouseMove(rect.GetLeft() + std::min(8, rect.GetWidth() / 2), rect.GetTop() + rect.GetHeight() / 2);
+    pointer.MouseClick();
+}
+
+// A point of a tab's label in the tab row of the container.
+std::optional<wxPoint> TabPoint(CTSTabViewContainer& container, int tab)
+{
+    const wxSize size = container.GetClientSize();
+    for (int y = size.y - 2; y > size.y - 60 && y > 0; y -= 3)
+        for (int x = 2; x < size.x; x += 4)
+            if (container.HitTest(wxPoint(x, y)) == tab)
+                return wxPoint(x + 10, y);
+    return std::nullopt;
+}
+
+// Tools > Preferences: the user clears "use the integrated browser" and presses OK; a click
+// on the Browser View's tab then hands the selected page to the desktop's browser at once,
+// and the tab in front stays.
+TEST_F(WebViews, TheIntegratedBrowserSwitchedOffInThePreferencesSendsTheBrowserTabToTheOpener)
+{
+    const testsupport::TempDir bin;
+    const fs::path opened = desktoptest::WriteRecordingOpener(bin);
+    const testsupport::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    show(kViewList);
+    pick("/about.html");
+    wxUIActionSimulator pointer;
+    bool cleared = false;
+    int rounds = 0;
+    dialogtest::ModalScript script({[&] {
+                                        wxWindow* box = ShownPreferences() ? ShownPreferences()->FindWindow(
+                                                                                 CPreferencesSheet::IDC_INTEGRATED_BROWSER)
+                                                                           : nullptr;
+                                        if (!box || !box->IsShownOnScreen() || rounds++ < 10)
+                                            return false;
+                                        ClickOn(pointer, CPreferencesSheet::IDC_INTEGRATED_BROWSER);
+                                        return true;
+                                    },
+                                    [&] {
+                                        auto* box = dynamic_cast<wxCheckBox*>(
+                                            ShownPreferences()->FindWindow(CPreferencesSheet::IDC_INTEGRATED_BROWSER));
+                                        cleared = !box->GetValue();
+                                        return cleared;
+                                    },
+                                    dialogtest::KeepPicture(ShownPreferences, "preferences-integrated-browser-off.png"),
+                                    [&] {
+                                        ClickOn(pointer, wxID_OK);
+                                        return true;
+                                    }});
+    {
+        desktoptest::MenuWatch menus(*frame);
+        wxUIActionSimulator keys;
+        ASSERT_TRUE(menus.Run(session, [&] { keys.Char('t', wxMOD_ALT); }, 'p'));
+    }
+    ASSERT_TRUE(session.Pump([&] { return script.finished() && !ShownPreferences(); }, 60s));
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(ProfileSection::ForReading("Settings").GetInt("UseIntegratedBrowser", 1), 0);
+
+    CTSTabViewContainer& views = *frame->GetViewContainer();
+    const std::optional<wxPoint> tab = TabPoint(views, kViewBrowser);
+    ASSERT_TRUE(tab) << "no Browser View tab on the screen";
+    desktoptest::UserInput input(session);
+    ASSERT_TRUE(input.ClickAt(views, *tab));
+    const std::string line = peer->url("/about.html") + "\n";
+    EXPECT_TRUE(session.Pump(
+        [&] { return fs::exists(opened) && testsupport::readFile(opened).find(line) != std::string::npos; }, 30s));
+    session.Pump([] { return false; }, 300ms);
+    EXPECT_EQ(frame->GetCurrentViewIndex(), kViewList);
+    EXPECT_EQ(browser->LastAddress(), "");
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("browser-tab-with-the-integrated-browser-off.png")));
 }
 
 TEST_F(WebViews, SitePropertiesShowTheSitesCountsOnceForUpdatesWhileHidden)

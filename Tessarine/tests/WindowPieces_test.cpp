@@ -50,6 +50,24 @@ TEST(WindowPlacementText, TheFirstStartFillsTheWorkAreaCutToTheScreen)
     EXPECT_EQ(FirstStartRect({100, 0, 2000, 900}, 1024, 768), (PlacementRect{100, 0, 1124, 768}));
 }
 
+TEST(WindowPlacementText, ARestoredRectangleIsMovedAndCutIntoTheWorkArea)
+{
+    const PlacementRect work{0, 30, 1280, 800};
+    const struct {
+        PlacementRect saved;
+        PlacementRect shown;
+    } cases[] = {
+        {{100, 100, 900, 700}, {100, 100, 900, 700}},    // inside: unchanged
+        {{0, 0, 1282, 825}, {0, 30, 1280, 800}},         // larger than the area: cut
+        {{600, 500, 1400, 900}, {480, 400, 1280, 800}},  // over the right and bottom edges: moved in
+        {{-300, -50, 500, 400}, {0, 30, 800, 480}},      // over the left and top edges
+        {{3000, 2000, 3800, 2600}, {480, 200, 1280, 800}},  // on a screen that is gone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitIntoWorkArea(c.saved, work), c.shown)
+            << c.saved.left << "," << c.saved.top << "," << c.saved.right << "," << c.saved.bottom;
+}
+
 TEST(ViewTabStepping, NextAndPreviousWrapAndStepOverTheBrowserWhenItIsOff)
 {
     struct Case {

@@ -167,6 +167,8 @@ void CFileTreeLogic::RenameItem(const std::string& url, const std::string& newUr
     SetCurrentSelectedPage(item);
     if (const TreeItem parent = m_tree.GetParent(item))
         m_tree.SortChildren(parent);
+    // The views show the page at its new place (the Source View its new path).
+    m_doc.UpdateAllViews(8);
 }
 
 void CFileTreeLogic::Refill(TreeItem folder)

@@ -248,12 +248,20 @@ void CFileTreeLogic::RefreshTree(int hint)
         urls = m_doc.SelectedUrls();
     const std::size_t n = hint == 2 ? urls.size() : (selected.empty() ? 0 : 1);
     ClearSelection(false);
-    if (hint == 6 || !rootHasChildren || rootUnfilled) {
+    const bool rebuild = hint == 6 || !rootHasChildren || rootUnfilled;
+    if (rebuild) {
         DeleteAllItems();
         FillRoot();
     }
-    if (selected.empty())
+    // Without a selected page the root level is filled again: a document that was replaced
+    // (File > New, a scan plan opened) leaves none of its tree behind.
+    if (selected.empty()) {
+        if (!rebuild) {
+            DeleteAllItems();
+            FillRoot();
+        }
         return;
+    }
     TreeItem item = SelectItemForNode(selected);
     if (n < 2 && !item)
         item = m_tree.FirstRoot();
@@ -688,6 +696,8 @@ bool CFileTreeLogic::EndLabelEdit(TreeItem item, const std::string& text, bool c
     SetCurrentSelectedPage(renamed);
     SelectAlone(renamed);
     m_tree.SortChildren(parent);
+    // The views show the page under its new name (the Source View its new path).
+    m_doc.UpdateAllViews(8);
     return false;
 }
 

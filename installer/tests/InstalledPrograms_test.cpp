@@ -110,6 +110,7 @@ TEST(InstalledPrograms, TheInstalledDesktopAndMonitorScanAndReportWithoutTheBuil
     for (const char* file : {"bin/varlo-desktop", "bin/varlo-monitor", "bin/varlo-crandle", "lib/varlo/libVaReporter.so",
                              "lib/varlo/libPomvira.so", "lib/varlo/libscanplan.so", "lib/varlo/libVSFtpInfo.so",
                              "share/varlo/template/summary.xsl", "share/varlo/template/tplsummary.htm",
+                             "share/varlo/template/mail-broken-links.txt", "share/varlo/template/mail-new-pages.txt",
                              "share/systemd/user/varlo-monitor.service"})
         EXPECT_NE(std::find(listed.begin(), listed.end(), (prefix / file).string()), listed.end()) << file;
 

@@ -254,6 +254,24 @@ TEST_F(FileTreeLogic, AStepOntoOnlyPlaceholdersEnds)
     EXPECT_EQ(small.SelectedTexts(), std::vector<std::string>{"f"});
 }
 
+// A document replaced by another (a New, a scan plan opened) has no selected page: any
+// update but 8 shows the new document's tree, none of the old one's.
+TEST_F(FileTreeLogic, AnUpdateWithoutASelectedPageShowsTheDocumentsOwnTree)
+{
+    for (const int hint : {9, 2, 0}) {
+        SCOPED_TRACE(hint);
+        doc.files = {"/other/index.html", "/other/news.html"};
+        doc.selectedPage.clear();
+        doc.selectedUrls.clear();
+        logic.RefreshTree(hint);
+        EXPECT_EQ(tree.ChildTexts(nullptr), std::vector<std::string>{"other"});
+        EXPECT_EQ(tree.ChildTexts(at("other")), (std::vector<std::string>{"index.html", "news.html"}));
+        EXPECT_TRUE(logic.Selection().empty());
+        doc.files = kSite;
+        logic.RefreshTree(6);
+    }
+}
+
 TEST_F(FileTreeLogic, HintsSelectTheDocumentsPagesAndARebuildReopensFolders)
 {
     logic.ExpandItem(at("site/docs"));
