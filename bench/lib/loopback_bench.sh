@@ -44,13 +44,19 @@ bench_private_folder() {
   tmp="$(mktemp -d "${TMPDIR:-/tmp}/varlo-$1.XXXXXX")"
   # linkchecker started by root changes to the user nobody, who must read its configuration.
   chmod 755 "$tmp"
-  varlo_env=(env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
-    XDG_STATE_HOME="$tmp/home/.local/state" XDG_CACHE_HOME="$tmp/home/.cache")
-  mkdir -p "$tmp/home" "$tmp/temp"
+  bench_scanner_home "$tmp/home"
+  mkdir -p "$tmp/temp"
   nginx_pid=""
   trap bench_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
+}
+
+# Sets varlo_env to select the scanner's home $1 (made here).
+bench_scanner_home() {
+  varlo_env=(env HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_DATA_HOME="$1/.local/share"
+    XDG_STATE_HOME="$1/.local/state" XDG_CACHE_HOME="$1/.cache")
+  mkdir -p "$1"
 }
 
 bench_cleanup() {
