@@ -81,6 +81,8 @@ constexpr std::uint32_t kDefaultMaxReadSize = 1000000;
 constexpr std::uint64_t kMemorySafetyBound = 256ull * 1024 * 1024;
 // Room reserved at once for a body of announced length; a longer body grows as it arrives.
 constexpr std::uint64_t kAnnouncedReserveBound = 8ull * 1024 * 1024;
+// The room of the last document kept for the next one.
+constexpr std::size_t kKeptDocumentRoom = 256 * 1024;
 constexpr int kDefaultChunk = 8192;
 constexpr std::size_t kWritePiece = 4096;
 
@@ -466,9 +468,13 @@ void CVFile::loadInternetDocument(int readPiece)
     };
 
     // The body grows in the last document's room (emptied above), which a worker's pages of
-    // similar size mostly fit.
+    // similar size mostly fit. The room of a large document is given back instead: a worker
+    // would otherwise hold the largest page it ever read for the rest of the crawl.
     std::string body;
-    body.swap(m_sDocument);
+    if (m_sDocument.capacity() <= kKeptDocumentRoom)
+        body.swap(m_sDocument);
+    else
+        std::string().swap(m_sDocument);
     if (m_bHttpOpen && m_bHeadRequest) {
         // The answer to a HEAD has no body, whatever length it announces.
         finishInternetLoad(std::move(body));
