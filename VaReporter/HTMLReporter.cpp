@@ -200,7 +200,8 @@ void CHTMLReporter::Init()
     n.slowPages = 0;
     n.brokenLinks = static_cast<int>(c.m_broken_links + c.m_broken_anchors);
     n.orphanFiles = 0;
-    n.pagesWithBrokenLinks = static_cast<int>(c.m_pages_with_broken_links + c.m_pages_with_broken_anchors);
+    // Pages with broken anchors are among the pages with broken links already.
+    n.pagesWithBrokenLinks = static_cast<int>(c.m_pages_with_broken_links);
     n.filesWithViruses = 0;
     n.movedPages = 0;
     n.pagesBaseOfSlowPages = pages;

@@ -157,6 +157,9 @@ HRESULT CReporter::GenerateReports(const HTMLReportOptions& options, const std::
             counts.*report.count = rows;
         }
     }
+    // A crawl over HTTP sees only what links reach: its orphans are not known, not none.
+    if (m_startupParms->m_nHomePageType == CStartupParms::kHttpSite)
+        counts.orphans = -1;
 
     std::string properties;
     if (SUCCEEDED(DumpSitePropertiesToXMLBuffer(properties)) && SUCCEEDED(m_transformer->LoadXMLData(properties))) {

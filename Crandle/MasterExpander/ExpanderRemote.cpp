@@ -13,6 +13,8 @@
 #include "VFileParseSource.h"
 #include "VarloRunTime.h"
 
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -27,6 +29,27 @@ bool is_head_kind(std::int32_t kind)
 }
 
 constexpr std::int32_t kFlashKind = 43;
+
+// The kind an answer's Content-Type gives a document that is not HTML: a style sheet is
+// read as one; fonts, images and every other type are files, not pages.
+std::int32_t kind_of_content_type(std::string_view type)
+{
+    std::string name(type.substr(0, type.find(';')));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::pair<std::string_view, std::int32_t> kKinds[] = {
+        {"text/css", kElementStyleSheet}, {"text/plain", kElementText},        {"image/gif", kElementGif},
+        {"image/jpeg", kElementJpeg},     {"image/png", kElementPng},          {"application/pdf", kElementPdf},
+        {"text/javascript", kElementScript}, {"application/javascript", kElementScript},
+    };
+    for (const auto& [known, kind] : kKinds) {
+        if (name == known)
+            return kind;
+    }
+    return kElementUnknown;
+}
 
 }  // namespace
 
@@ -108,6 +131,10 @@ void CExpander::DoRemote()
         if (!digestPending)
             graph.set_body_digest(node, m_pReader->body_digest());
         if (node->status != CGraphNode::kDone) {
+            // An address with a query, or without a known extension, could not tell what it
+            // names ("theme.css?v=2", "font.woff?v=4"): the answer's type does.
+            if (!html && (node->element.m_nKind == kElementQuery || node->element.m_nKind == kElementUnknown))
+                node->element.set_kind(kind_of_content_type(m_pParser->document_content_type()));
             if (html) {
                 if (node->element.m_nKind == kElementUnknown) {
                     node->element.set_kind(kElementHtml);

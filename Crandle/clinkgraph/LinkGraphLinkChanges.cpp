@@ -32,7 +32,8 @@ void remove_anchored_links(CGraphNode& page, std::string_view anchor)
 
 std::int32_t anchor_state(const CGraphNode* target, const std::string& anchor)
 {
-    return target && target->has_anchor(anchor) ? CAnchoredLink::kValid : CAnchoredLink::kBroken;
+    return target && (!target->has_checked_anchors() || target->has_anchor(anchor)) ? CAnchoredLink::kValid
+                                                                                     : CAnchoredLink::kBroken;
 }
 
 }  // namespace

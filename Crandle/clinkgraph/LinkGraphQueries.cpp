@@ -356,6 +356,17 @@ int CLinkGraph::count_broken_links(CGraphNode* node)
     return broken;
 }
 
+namespace {
+
+// A link with a fragment to a page that is itself broken is a broken link, not a broken
+// anchor: the page is missing, not a place on it.
+bool leads_to_broken_page(const CAnchoredLink& link)
+{
+    return link.m_pTargetPage != nullptr && link.m_pTargetPage->element.m_nLinkState == kLinkBroken;
+}
+
+}  // namespace
+
 bool CLinkGraph::broken_links_of(CGraphNode* node, std::vector<std::string>& urls)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
@@ -368,6 +379,12 @@ bool CLinkGraph::broken_links_of(CGraphNode* node, std::vector<std::string>& url
             }
         }
     }
+    for (const auto& link : node->out_anchors) {
+        if (leads_to_broken_page(*link)) {
+            urls.push_back(urlTextOf(*link->m_pTargetPage));
+            any = true;
+        }
+    }
     return any;
 }
 
@@ -375,7 +392,7 @@ bool CLinkGraph::broken_anchors_of(CGraphNode* node, std::vector<std::string>& l
 {
     bool any = false;
     for (const auto& link : node->out_anchors) {
-        if (link->state_of() == CAnchoredLink::kBroken) {
+        if (link->state_of() == CAnchoredLink::kBroken && !leads_to_broken_page(*link)) {
             links.push_back(link->target_address() + "#" + link->anchor_of());
             any = true;
         }

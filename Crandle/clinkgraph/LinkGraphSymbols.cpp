@@ -70,7 +70,9 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
         const std::string label = link->label_of();
         // A name with blanks is compared like any other: a page may offer it as written or
         // percent-encoded.
-        const std::int32_t state = pageHasFragment(*target, label) ? CAnchoredLink::kValid : CAnchoredLink::kBroken;
+        const std::int32_t state = !target->has_checked_anchors() || pageHasFragment(*target, label)
+                                       ? CAnchoredLink::kValid
+                                       : CAnchoredLink::kBroken;
         link->set_state(state);
         if (check.trace) {
             const std::string text(label);

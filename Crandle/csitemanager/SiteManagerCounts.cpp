@@ -108,15 +108,13 @@ bool CSiteManager::site_counts(TSiteCounts& counts)
                 counts.m_internal += 1;
                 if (valid && counted_as_file(element.m_nKind))
                     counts.m_all_files += 1;
-                std::uint32_t brokenAnchors = 0;
-                for (const auto& link : node.out_anchors) {
-                    if (link->state_of() == CAnchoredLink::kBroken)
-                        brokenAnchors += 1;
-                }
-                counts.m_broken_anchors += brokenAnchors;
-                counts.m_pages_with_broken_anchors += brokenAnchors > 0 ? 1 : 0;
+                // The reports' own terms: a link with a fragment to a missing page is a broken
+                // link, and a page with broken links is one holding a broken link or anchor.
                 std::vector<std::string> broken;
-                if (graph.broken_links_of(owned.get(), broken))
+                const auto brokenAnchors = graph.broken_anchors_of(owned.get(), broken) ? broken.size() : 0;
+                counts.m_broken_anchors += static_cast<std::uint32_t>(brokenAnchors);
+                counts.m_pages_with_broken_anchors += brokenAnchors > 0 ? 1 : 0;
+                if (graph.broken_links_of(owned.get(), broken) || brokenAnchors > 0)
                     counts.m_pages_with_broken_links += 1;
                 if (valid) {
                     if (element.m_nKind >= 0 && element.m_nKind < 47)

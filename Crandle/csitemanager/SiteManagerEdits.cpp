@@ -143,13 +143,21 @@ bool CSiteManager::remove_node(std::string_view key, bool leaveRedirect)
 void CSiteManager::collect_referrers(const CGraphNode& target, int& affectedLinks, std::vector<std::string>& files,
                                      std::string& details)
 {
-    // Keyed by node identity: the order of the lines is not meaningful.
+    // Keyed by node identity: the order of the lines is not meaningful. A page that links
+    // to the target only into one of its anchors ("page.html#part") is rewritten by the
+    // commit as well, so its anchored links count and it is listed.
     std::map<const CGraphNode*, int> perPage;
-    for (const CGraphNode* source : target.inbound_links) {
+    const auto note = [&](const CGraphNode* source) {
         ++affectedLinks;
         if (perPage[source]++ == 0)
             files.push_back(pathOf(*source));
-    }
+    };
+    for (const CGraphNode* source : target.inbound_links)
+        note(source);
+    // The target's links into its own anchors ("#part") stay as they are.
+    for (const CAnchoredLink* link : target.in_anchors)
+        if (link->m_pSourcePage && link->m_pSourcePage != &target)
+            note(link->m_pSourcePage);
     details += format("The following files have links to\r\n%s\r\n", pathOf(target));
     for (const auto& [page, count] : perPage) {
         const std::string line = format("  -> %s", pathOf(*page));

@@ -53,6 +53,7 @@ void CParse::Init()
     m_bLocal = true;
     m_bRawBase = false;
     m_nModeBits = 0;
+    m_bInScriptText = false;
     m_nFeatures = 0;
     m_sBase.clear();
     m_pBuffer = nullptr;
@@ -536,14 +537,100 @@ void CParse::read_html_token(CError& error)
         return;
     }
     if (token.starts_with('<')) {
+        const int scriptEdge = script_tag_edge(token);
+        if (m_bInScriptText && scriptEdge >= 0) {
+            // Script text is no markup: a "<" that starts no tag (a comparison) is text, read
+            // on from the character after it.
+            if (!starts_tag(token)) {
+                m_nReadPos = m_nTokenStart + 1;
+                set_token_length(1);
+                m_nTokenKind = TEXT_TOKEN;
+                return;
+            }
+        }
         // A tag without "=" has no attribute value for either reader to take.
         const std::uint32_t words = token.find('=') == std::string_view::npos ? 0 : tag_words_of(token);
         parsefornameid(token, words);
         collect_resource_links(token, words);
         parse_for_links(token, error);
+        if (m_bInScriptText && scriptEdge >= 0)
+            keep_literal_script_links();
+        if (scriptEdge != 0)
+            m_bInScriptText = scriptEdge > 0;
         return;
     }
     m_nTokenKind = TEXT_TOKEN;
+}
+
+int CParse::script_tag_edge(std::string_view token)
+{
+    // Most tags are passed over by their first two letters.
+    const bool closing = token.size() > 1 && token[1] == '/';
+    const std::size_t at = closing ? 2 : 1;
+    if (token.size() < at + 6 || (token[at] | 0x20) != 's' || (token[at + 1] | 0x20) != 'c')
+        return 0;
+    const std::string_view name = token.substr(at);
+    if (!StartsWithNoCase(name, "script"))
+        return 0;
+    const char after = name.size() > 6 ? name[6] : '>';
+    if (after != '>' && after != '/' && !tag_text::IsBlankOrControl(after))
+        return 0;
+    return closing ? -1 : 1;
+}
+
+bool CParse::starts_tag(std::string_view token)
+{
+    std::size_t i = token.size() > 1 && token[1] == '/' ? 2 : 1;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (i >= token.size() || !letter(token[i]))
+        return false;
+    while (i < token.size() && (letter(token[i]) || (token[i] >= '0' && token[i] <= '9') || token[i] == '-'))
+        ++i;
+    return i == token.size() || token[i] == '>' || token[i] == '/' || tag_text::IsBlankOrControl(token[i]);
+}
+
+namespace {
+
+// An address written whole in a script's string, as in document.write("<a href=\"x.html\">"):
+// its escaped quotes are taken off. A value that still holds a quote, a concatenation or a
+// template expression is built by the script when it runs and names no address here.
+bool TakeLiteralAddress(std::string& value)
+{
+    for (const std::string_view quote : {"\\\"", "\\'"}) {
+        if (value.size() >= 2 * quote.size() && value.starts_with(quote) && value.ends_with(quote)) {
+            value = value.substr(quote.size(), value.size() - 2 * quote.size());
+            break;
+        }
+    }
+    if (value.find_first_of("\"'`\\") != std::string::npos || value.find("${") != std::string::npos ||
+        value.find("{{") != std::string::npos)
+        return false;
+    return value.find(" +") == std::string::npos && value.find("+ ") == std::string::npos;
+}
+
+}  // namespace
+
+void CParse::keep_literal_script_links()
+{
+    bool literal = true;
+    switch (m_nTokenKind) {
+    case DOUBLE_LINK:
+        literal = TakeLiteralAddress(m_value2.m_sText);
+        [[fallthrough]];
+    case HREF_LINK:
+    case SINGLE_LINK:
+    case FRAME_LINK:
+    case IMAGE_LINK:
+    case FLASH_LINK:
+    case CGI_TOKEN:
+        literal = TakeLiteralAddress(m_value1.m_sText) && literal;
+        break;
+    default:
+        break;
+    }
+    if (!literal)
+        m_nTokenKind = NO_TOKEN;
+    std::erase_if(m_resourceLinks, [](std::string& link) { return !TakeLiteralAddress(link); });
 }
 
 // ---- temporary download ----

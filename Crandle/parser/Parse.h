@@ -169,6 +169,12 @@ private:
     void close_reader_document();
     void set_token_length(std::size_t length);
     void read_html_token(CError& error);
+    // 1 for a SCRIPT start tag, -1 for its end tag, 0 for any other tag.
+    static int script_tag_edge(std::string_view token);
+    // True when the "<" of the token starts a tag name ("<a ", "</p>"), not a comparison.
+    static bool starts_tag(std::string_view token);
+    // Inside script text only addresses written whole in a string are links (see Parse.cpp).
+    void keep_literal_script_links();
     void read_marked_token();
     void read_map_line(CError& error);
     std::string download_to_temp_file(const std::string& url, CError& error, int requestKind);
@@ -210,6 +216,8 @@ private:
     std::string m_sBackground;
     std::string m_sBase;
     std::int32_t m_nModeBits = 0;
+    // Between a SCRIPT start tag and its end tag, where markup is only text of the script.
+    bool m_bInScriptText = false;
     bool m_bPostForm = false;
     std::int32_t m_nScriptLanguage = HAS_JAVASCRIPT;
     bool m_bClosedDown = false;

@@ -52,7 +52,11 @@ void sortUnique(std::vector<T>& list)
 std::string reasonWithoutFetch(const CElement& element, bool internetSite)
 {
     const CUri* uri = element.uri();
-    if (!uri || uri->validity == 0)
+    if (!uri)
+        return "invalid address";
+    if (uri->kind == kUriKindOther)
+        return MisspeltSchemeReason(uri->fullOriginal());
+    if (uri->validity == 0)
         return "invalid address";
     if (uri->kind == kUriKindFile && internetSite)
         return "a file:// link on a web site";
@@ -156,6 +160,8 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
                 list->push_back(url);
         } else {
             ++findings.notChecked;
+            if (element.m_pURI->kind == kUriKindOther)
+                findings.otherSchemes.push_back(url);
             const std::string reason = failures.reason_of(std::string(url));
             noteStart(node, url, reason.empty() ? "it was never fetched" : reason);
         }
@@ -186,6 +192,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     sortUnique(findings.redirects);
     sortUnique(findings.excluded);
     sortUnique(findings.externals);
+    sortUnique(findings.otherSchemes);
     findings.warnings = failures.warnings();
     // An orphan is listed as an orphan only, not also among the pages and files.
     const auto withoutOrphans = [&](std::vector<Address>& list) {
@@ -266,6 +273,10 @@ void PrintScanReport(std::ostream& out, const ScanFindings& findings, const std:
         put("  ", Shown {redirect.from}, " -> ", Shown {redirect.to}, "\n");
 
     section("Excluded by robots.txt", findings.excluded);
+
+    // Shown only where a site has such links.
+    if (!findings.otherSchemes.empty())
+        section("Not checked, a scheme this scan does not follow", findings.otherSchemes);
 
     if (!findings.warnings.empty() || !listed) {
         title("Warnings", findings.warnings.size());

@@ -51,6 +51,7 @@ struct ScanFindings {
     std::vector<Redirect> redirects;
     std::vector<Address> excluded;   // kept out by robots.txt
     std::vector<Address> externals;  // links that leave the site
+    std::vector<Address> otherSchemes;  // links of schemes the scan does not follow (irc:, tel:)
     // Pages that were fetched and still deserve a word (cut at the read limit): (address,
     // warning).
     std::vector<std::pair<std::string, std::string>> warnings;

@@ -9,7 +9,12 @@
       <xsl:with-param name="base" select="'orphans'"/>
       <xsl:with-param name="title" select="'Orphan files'"/>
       <xsl:with-param name="about" select="'Files found in the folders of the site that no page of the site links to.'"/>
-      <xsl:with-param name="none" select="'No orphan files were found.'"/>
+      <xsl:with-param name="none">
+        <xsl:choose>
+          <xsl:when test="starts-with(translate($site, $upper, $lower), 'http')">A crawl over HTTP sees only what links reach: its orphan files are not known. Scan the site's folder to find them.</xsl:when>
+          <xsl:otherwise>No orphan files were found.</xsl:otherwise>
+        </xsl:choose>
+      </xsl:with-param>
     </xsl:call-template>
   </xsl:template>
 

@@ -7,6 +7,7 @@
 
 #include "AssertionNode.h"
 #include "ElementKinds.h"
+#include "FetchErrorCodes.h"
 #include "Filter.h"
 #include "GraphNode.h"
 #include "GraphNodePtrList.h"
@@ -192,7 +193,9 @@ void CReportBuilder::doLinksNotFound()
             // Without a status, the scan's record says why the link failed (a host that
             // cannot be resolved, a refused connection); a loaded map knows only the outcome.
             const CUri* uri = node->element.uri();
-            const std::string reason = code != 0 || !uri ? std::string() : m_manager.fetch_failures().reason_of(uri->fullOriginal());
+            std::string reason = code != 0 || !uri ? std::string() : m_manager.fetch_failures().reason_of(uri->fullOriginal());
+            if (reason.empty() && uri && uri->kind == kUriKindOther)
+                reason = MisspeltSchemeReason(uri->fullOriginal());
             keep(copyOf(node, node->element.m_bExternal != 0 ? kProblemExternalNotFound : kProblemInternalNotFound,
                         code != 0          ? FormatNumber(ReportText(8083), code)
                         : !reason.empty() ? reason

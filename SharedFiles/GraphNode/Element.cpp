@@ -384,7 +384,7 @@ bool CElement::is_not_fetched_kind() const
     switch (m_nKind) {
     case kElementMailto:
     case kElementGopher:
-    case 20:
+    case kElementOtherScheme:
     case kElementNews:
     case kElementTelnet:
     case kElementFrontPageLink:

@@ -138,6 +138,8 @@ void CElement::load(CArchive& ar)
             if (key >= 5)
                 ar >> cookieState >> responseCookieSet >> newCookieState;
             m_pURI = createURIObject(url, full, lowerCase != 0, false, 0);
+            if (!m_pURI)
+                m_pURI = createOtherSchemeURIObject(url, full);
             if (m_pURI && key >= 5)
                 m_pURI->setCookieContext(cookieState, responseCookieSet, newCookieState);
         }

@@ -132,6 +132,9 @@ std::optional<CElement::ResolvedLink> CElement::resolve_link(const char* rawLink
 void CElement::make_uri(const ResolvedLink& link, std::uint32_t cookieState)
 {
     m_pURI = createURIObject(link.cleaned, link.absolute, is_case_insensitive_scan(), false, cookieState);
+    // A scheme the scan does not follow still makes a link the report can list.
+    if (!m_pURI)
+        m_pURI = createOtherSchemeURIObject(link.cleaned, link.absolute);
     if (m_pURI && m_pSiteManager != nullptr && m_pSiteManager->has_xml_parameters())
         m_pURI->applyAgentRules(m_pSiteManager->agent());
 }
@@ -225,6 +228,19 @@ void CElement::classify()
         if (caseInsensitive)
             m_pURI->makeCaseInsensitive();
         break;
+    case kUriKindOther: {
+        // Script code and inline data are no addresses. A near miss of http or https reaches
+        // nothing a browser can follow; another scheme (irc:, tel:) is left unchecked.
+        const std::string& text = m_pURI->fullOriginal();
+        if (UTL::StartsWithNoCase(text, "javascript:") || UTL::StartsWithNoCase(text, "data:")) {
+            m_pURI.reset();
+            return;
+        }
+        m_nKind = kElementOtherScheme;
+        m_bExternal = 1;
+        m_nLinkState = misspeltWebScheme(text).empty() ? kLinkNotVerified : kLinkBroken;
+        break;
+    }
     default:
         m_nLinkState = kLinkBroken;
         RuntimeWarning(crGeneral2, "Bad scheme ID:\noriginal=%s\nnormalized=%s", std::string(m_pURI->original()).c_str(),

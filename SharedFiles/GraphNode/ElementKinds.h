@@ -25,6 +25,7 @@ enum ElementKind : std::int32_t {
     kElementGopher = 17,
     kElementImageMap = 18,
     kElementBookmark = 19,
+    kElementOtherScheme = 20,  // a link of a scheme the scan does not follow; never fetched
     kElementNews = 21,
     kElementTelnet = 22,
     kElementPostScript = 24,

@@ -291,6 +291,11 @@ bool CGraphNode::has_anchor(std::string_view name) const
     return anchor_targets.contains(name);
 }
 
+bool CGraphNode::has_checked_anchors() const
+{
+    return element.m_nLinkState != kLinkValid || element.is_page_kind();
+}
+
 void CGraphNode::clear_anchor_targets()
 {
     anchor_targets.clear();

@@ -114,6 +114,9 @@ public:
     bool add_anchor_target(const std::string& name);
     bool has_anchor(std::string_view name) const;
     void clear_anchor_targets();
+    // False for a file that was fetched and is not a page (a font, an image, a style sheet):
+    // the scan reads no ids from it, and no browser checks a fragment on it.
+    bool has_checked_anchors() const;
 
     // Replaces the first inbound entry equal to old by replacement; true when found.
     bool replace_inbound(const CGraphNode* old, CGraphNode* replacement);

@@ -1,6 +1,7 @@
 #include "FetchErrorCodes.h"
 
 #include "Error.h"
+#include "UriFactory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,6 +169,12 @@ bool IsSchemeText(std::string_view text)
     return std::all_of(text.begin(), text.end(), [&](char c) {
         return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     });
+}
+
+std::string MisspeltSchemeReason(std::string_view address)
+{
+    const std::string_view scheme = misspeltWebScheme(address);
+    return scheme.empty() ? std::string() : "misspelt scheme " + std::string(scheme) + ": (http or https)";
 }
 
 std::string ProtectedLinkWarning(const CError& error)

@@ -48,6 +48,9 @@ class CError;
 std::string FailureReasonOf(const CError& error);
 // The same text for an HTTP status that is not success, as a stored site map still knows it.
 std::string FailureReasonOfStatus(int status);
+// Why a link of a scheme the scan does not follow is broken: its scheme is a near miss of
+// http or https ("misspelt scheme ttps: (http or https)"); empty for any other address.
+std::string MisspeltSchemeReason(std::string_view address);
 // The warning about a link that asks for credentials the scan was not given (a 401 or 407
 // answer): the link exists and counts as valid, and the warning says why it was not read.
 std::string ProtectedLinkWarning(const CError& error);

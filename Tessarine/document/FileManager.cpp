@@ -1,13 +1,17 @@
 #include "FileManager.h"
 
+#include "Md5.h"
 #include "SiteInfoFolders.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +133,10 @@ bool CFileManager::BackupFile(const std::string& path, CUndoOperation::Backup& b
             folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + "-" + name;
         std::string reason;
         if (writeNewFile(candidate, bytes, 0600, reason)) {
-            backup = {path, candidate, static_cast<unsigned>(modeOf(path, 0644))};
+            backup = CUndoOperation::Backup();
+            backup.file = path;
+            backup.backup = candidate;
+            backup.mode = static_cast<unsigned>(modeOf(path, 0644));
             return true;
         }
         if (reason.rfind("a file stands", 0) != 0) {
@@ -139,6 +146,110 @@ bool CFileManager::BackupFile(const std::string& path, CUndoOperation::Backup& b
     }
     why = "Unable to back up " + path + ": no free name in " + folder;
     return false;
+}
+
+bool CFileManager::BackupEntry(const std::string& path, std::vector<CUndoOperation::Backup>& backups, std::string& why)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        why = systemText("Unable to back up", path) + "; nothing was changed.";
+        return false;
+    }
+    CUndoOperation::Backup backup;
+    backup.file = path;
+    backup.mode = static_cast<unsigned>(st.st_mode & 07777);
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) {
+            why = "Unable to back up the link " + path + ": " + ec.message() + "; nothing was changed.";
+            return false;
+        }
+        backup.kind = CUndoOperation::Backup::kLink;
+        backup.linkTarget = target.string();
+        backups.push_back(backup);
+        return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (!BackupFile(path, backup, why))
+            return false;
+        backups.push_back(backup);
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = path + " is neither a file, a folder nor a symbolic link: it could not be put back by an undo, "
+                     "so nothing was changed.";
+        return false;
+    }
+    backup.kind = CUndoOperation::Backup::kFolder;
+    backups.push_back(backup);
+    // The folder's entries in name order, each folder before its own entries.
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    if (ec) {
+        why = "Unable to back up the folder " + path + ": " + ec.message() + "; nothing was changed.";
+        return false;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries)
+        if (!BackupEntry(entry.string(), backups, why))
+            return false;
+    return true;
+}
+
+bool CFileManager::RestoreEntry(const CUndoOperation::Backup& backup, std::string& why)
+{
+    switch (backup.kind) {
+    case CUndoOperation::Backup::kLink:
+        if (::symlink(backup.linkTarget.c_str(), backup.file.c_str()) != 0) {
+            why = systemText("cannot put back the link", backup.file);
+            return false;
+        }
+        return true;
+    case CUndoOperation::Backup::kFolder:
+        if (::mkdir(backup.file.c_str(), 0700) != 0 || ::chmod(backup.file.c_str(), backup.mode) != 0) {
+            why = systemText("cannot put back the folder", backup.file);
+            return false;
+        }
+        return true;
+    default:
+        return RestoreFile(backup, why);
+    }
+}
+
+std::string CFileManager::EntryDigest(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    std::ostringstream out;
+    out << std::oct << (st.st_mode & 07777) << std::dec;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        return "link " + fs::read_symlink(path, ec).string();
+    }
+    if (S_ISREG(st.st_mode)) {
+        std::string bytes;
+        if (!ReadFile(path, bytes))
+            return "unreadable file";
+        MD5 md5;
+        md5.update(bytes.data(), bytes.size());
+        md5.finalize();
+        out << " " << bytes.size() << " " << md5.hex_digest();
+        return "file " + out.str();
+    }
+    if (!S_ISDIR(st.st_mode))
+        return "other " + out.str();
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries[it->path().filename().string()] = EntryDigest(it->path().string());
+    out << (ec ? " unreadable" : "");
+    for (const auto& [name, digest] : entries)
+        out << "\n" << name << "\t" << digest;
+    return "folder " + out.str();
 }
 
 bool CFileManager::CreateExclusive(const std::string& path, const std::string& bytes, std::string& why)

@@ -26,13 +26,25 @@ struct CUndoOperation {
     std::vector<std::string> placeholders;
     // kDeleteFiles: the pages that linked to the files (read again after the undo).
     std::vector<std::string> referrers;
-    // Every existing file the operation changed or deleted, with its copy and mode.
+    // Every existing entry the operation changed or deleted: a file with its copy and mode,
+    // a symbolic link with its target, a folder with its mode (a deleted folder's entries
+    // follow it, each folder before what it holds).
     struct Backup {
+        enum Kind : int { kFile, kLink, kFolder };
         std::string file;
-        std::string backup;
+        std::string backup;      // kFile: the copy in the backup folder
         unsigned mode = 0644;
+        Kind kind = kFile;
+        std::string linkTarget;  // kLink
+        // Where the operation left the entry and the digest (CFileManager::EntryDigest) of
+        // what stood there after it; empty when the operation left nothing to check.
+        std::string after;
+        std::string digest;
     };
     std::vector<Backup> backups;
+    // What the operation made that its undo takes away (placeholders, new pages and
+    // folders, copies): each disk path with the digest of what it wrote there.
+    std::vector<std::pair<std::string, std::string>> written;
 };
 
 // The undo list: records are appended at the back; undo takes the back one.
@@ -59,6 +71,17 @@ public:
     // False with the reason (naming the file) when the file cannot be read or the copy not
     // written in full.
     static bool BackupFile(const std::string& path, CUndoOperation::Backup& backup, std::string& why);
+    // Backs up an entry as it is, never following a link: a file (BackupFile), a symbolic
+    // link (its target) or a folder with everything below it, appended in the order they
+    // are put back. Anything else (a device, a pipe, a socket) and an unreadable folder are
+    // refused with the reason, so that nothing is deleted that could not come back.
+    static bool BackupEntry(const std::string& path, std::vector<CUndoOperation::Backup>& backups, std::string& why);
+    // Puts an entry of BackupEntry back where nothing stands: a file with its bytes and mode,
+    // a link with its target, a folder with its mode.
+    static bool RestoreEntry(const CUndoOperation::Backup& backup, std::string& why);
+    // What stands at a path, as text to compare: "" for nothing; a file's mode, size and
+    // digest; a link's target; a folder's mode and the digests of its entries by name.
+    static std::string EntryDigest(const std::string& path);
     // Writes a new file with bytes, refused when anything stands at the path (O_EXCL).
     static bool CreateExclusive(const std::string& path, const std::string& bytes, std::string& why);
     // Puts the backup's bytes at path (made anew, never over an existing file), across file

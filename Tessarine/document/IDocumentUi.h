@@ -11,6 +11,7 @@
 
 #include "FindReplacePorts.h"
 #include "ScanStatusModel.h"
+#include "UndoQuestion.h"
 
 class CAssertionEditorModel;
 class CCompareSitesModel;
@@ -160,10 +161,11 @@ public:
         (void)model;
         return 0;
     }
-    // The undo confirmation showing the text; true for OK, false when nobody can be asked.
-    virtual bool ConfirmUndo(const std::string& text)
+    // The undo confirmation showing the text and the files changed since the operation,
+    // with the user's choice for those; true for OK, false when nobody can be asked.
+    virtual bool ConfirmUndo(CUndoQuestion& question)
     {
-        (void)text;
+        (void)question;
         return false;
     }
     // The File View's items, which follow an undone operation (none without a display).

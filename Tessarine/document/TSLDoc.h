@@ -775,6 +775,7 @@ private:
     void AbortEdit();
     bool EngineDelete(const std::vector<std::string>& paths, std::string& why);
     bool EngineAddFile(const std::string& path);
+    bool EngineNewFolder(const std::string& path);
     // The engine reads the files again (its refresh, a short crawl).
     bool ReReadInEngine(const std::vector<std::string>& paths);
     // Pages the document wrote itself (new pages, placeholders): deleted, the engine told.

@@ -29,6 +29,8 @@ namespace {
 constexpr std::uint32_t kFileOpsTrace = crGeneral1;
 constexpr const char* kEngineRefusedUpdate = "The scanner was unable to update itself.";
 constexpr int kGUIStateRereadingPages = 6;
+// The views show the selected page again; the File View keeps its items.
+constexpr int kHintPageShownAgain = 8;
 
 bool entryExists(const fs::path& path)
 {
@@ -68,6 +70,76 @@ std::string joined(const std::vector<std::string>& texts, const char* separator)
     for (const std::string& text : texts)
         out += text + separator;
     return out;
+}
+
+// Backs up one file once, noting where the operation leaves it.
+bool backUpPage(const std::string& file, const std::string& after, CUndoOperation& record, std::string& why)
+{
+    for (const CUndoOperation::Backup& backup : record.backups)
+        if (backup.file == file)
+            return true;
+    CUndoOperation::Backup backup;
+    if (!CFileManager::BackupFile(file, backup, why))
+        return false;
+    backup.after = after;
+    record.backups.push_back(backup);
+    return true;
+}
+
+// The pages a move or rename rewrites, backed up before the commit: every regular file of
+// the moved entries (below a moved folder too) with the place the move takes it and, with
+// fixed links, every page that links to them (into their anchors too).
+bool backUpMovedPages(const std::vector<fs::path>& from, const std::vector<fs::path>& to,
+                      const std::vector<std::string>& referrers, CUndoOperation& record, std::string& why)
+{
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (isRegularFile(from[i])) {
+            if (!backUpPage(from[i].string(), to[i].string(), record, why))
+                return false;
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(from[i].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(from[i], ec); !ec && it != fs::end(it); it.increment(ec)) {
+            if (it->symlink_status().type() == fs::file_type::regular &&
+                !backUpPage(it->path().string(), (to[i] / it->path().lexically_relative(from[i])).string(), record,
+                            why))
+                return false;
+        }
+        if (ec) {
+            why = "Unable to back up the folder " + from[i].string() + " for the undo: " + ec.message() +
+                  "; nothing was changed.";
+            return false;
+        }
+    }
+    for (const std::string& page : referrers)
+        if (isRegularFile(page) && !backUpPage(page, page, record, why))
+            return false;
+    return true;
+}
+
+// After the commit: what the operation left where each backed-up file went, so that an undo
+// can tell a later change from its own.
+void noteWhatWasWritten(CUndoOperation& record)
+{
+    for (CUndoOperation::Backup& backup : record.backups)
+        if (!backup.after.empty())
+            backup.digest = CFileManager::EntryDigest(backup.after);
+}
+
+// The files the operation left that were changed since (edited, replaced or removed).
+std::vector<std::string> changedSince(const CUndoOperation& operation)
+{
+    std::vector<std::string> changed;
+    for (const CUndoOperation::Backup& backup : operation.backups)
+        if (!backup.after.empty() && CFileManager::EntryDigest(backup.after) != backup.digest)
+            changed.push_back(backup.after);
+    for (const auto& [path, digest] : operation.written)
+        if (CFileManager::EntryDigest(path) != digest)
+            changed.push_back(path);
+    return changed;
 }
 
 }  // namespace
@@ -216,6 +288,14 @@ bool CTSLDoc::EngineAddFile(const std::string& path)
     return SUCCEEDED(status);
 }
 
+bool CTSLDoc::EngineNewFolder(const std::string& path)
+{
+    const HRESULT status = m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.NewFolder1(path); })
+                                           : S_OK;
+    NoteCallStatus(status);
+    return SUCCEEDED(status);
+}
+
 std::string CTSLDoc::TemplatePath(const char* name) const
 {
     return (fs::path(m_sTemplateFolder) / name).string();
@@ -276,28 +356,18 @@ int CTSLDoc::RenameFile(const std::string& oldPath, const std::string& newPath, 
     auto record = std::make_unique<CUndoOperation>();
     record->kind = CUndoOperation::kRename;
     record->paths = {{oldEngine, newEngine}};
-    // Whatever the commit rewrites is backed up first: the page itself and, with fixed links,
-    // every page that links to it.
-    std::vector<std::string> backedUp;
-    if (isRegularFile(oldDisk))
-        backedUp.push_back(oldDisk.string());
-    if (fix)
-        backedUp.insert(backedUp.end(), model.pages.begin(), model.pages.end());
-    for (const std::string& file : backedUp) {
-        if (file != oldDisk.string() && !isRegularFile(file))
-            continue;
-        CUndoOperation::Backup backup;
-        if (!CFileManager::BackupFile(file, backup, message)) {
-            AbortEdit();
-            return 0;
-        }
-        record->backups.push_back(backup);
+    // Whatever the commit rewrites is backed up first: the page itself (the pages of a
+    // folder) and, with fixed links, every page that links to it.
+    if (!backUpMovedPages({oldDisk}, {newDisk}, fix ? model.pages : std::vector<std::string>(), *record, message)) {
+        AbortEdit();
+        return 0;
     }
     // The placeholder is the document's own page from the template, written after the commit.
     if (!CommitEdit(fix ? 1 : 0, false, true)) {
         message = "Unable to rename " + oldEngine + " to " + newEngine + "; nothing was changed.";
         return 0;
     }
+    noteWhatWasWritten(*record);
     if (placeholder) {
         if (!entryExists(oldDisk)) {
             std::string why;
@@ -307,15 +377,17 @@ int CTSLDoc::RenameFile(const std::string& oldPath, const std::string& newPath, 
                 RuntimeWarning(kFileOpsTrace, "CTSLDoc::RenameFile() no placeholder page: %s", why.c_str());
         }
         placeholderLeft = entryExists(oldDisk);
-        if (placeholderLeft)
+        if (placeholderLeft) {
             record->placeholders.push_back(oldEngine);
+            record->written.emplace_back(oldDisk.string(), CFileManager::EntryDigest(oldDisk.string()));
+        }
     }
     // Pages whose links the engine did not rewrite are named to the user.
     if (fix) {
         std::vector<std::string> unchanged;
         for (const CUndoOperation::Backup& backup : record->backups) {
             std::string before, after;
-            if (backup.file != oldDisk.string() && CFileManager::ReadFile(backup.backup, before) &&
+            if (backup.file == backup.after && CFileManager::ReadFile(backup.backup, before) &&
                 CFileManager::ReadFile(backup.file, after) && before == after)
                 unchanged.push_back(backup.file);
         }
@@ -364,24 +436,16 @@ int CTSLDoc::DeleteFiles(std::vector<std::string> files, std::string& message, b
     }
     auto record = std::make_unique<CUndoOperation>();
     record->kind = CUndoOperation::kDeleteFiles;
+    // Every entry is backed up as it is (a link as a link, a folder with all it holds, a
+    // file with its mode); one that could not come back stops the deletion of all.
+    std::vector<bool> folders;
     for (std::size_t i = 0; i < diskPaths.size(); ++i) {
         record->paths.emplace_back(enginePaths[i], std::string());
-        std::vector<fs::path> below {diskPaths[i]};
-        std::error_code ec;
-        if (fs::is_directory(diskPaths[i], ec) && !fs::is_symlink(diskPaths[i], ec)) {
-            below.clear();
-            for (auto it = fs::recursive_directory_iterator(diskPaths[i], ec); !ec && it != fs::end(it); it.increment(ec))
-                if (it->is_regular_file())
-                    below.push_back(it->path());
-        }
-        for (const fs::path& file : below) {
-            CUndoOperation::Backup backup;
-            // A file that cannot be backed up is not deleted: nothing is.
-            if (!CFileManager::BackupFile(file.string(), backup, message)) {
-                AbortEdit();
-                return 0;
-            }
-            record->backups.push_back(backup);
+        struct stat st {};
+        folders.push_back(::lstat(diskPaths[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (!CFileManager::BackupEntry(diskPaths[i].string(), record->backups, message)) {
+            AbortEdit();
+            return 0;
         }
     }
     record->referrers = model.pages;
@@ -391,13 +455,17 @@ int CTSLDoc::DeleteFiles(std::vector<std::string> files, std::string& message, b
     }
     if ((choice & CMoveRenameDeleteModel::kLeavePlaceholder) != 0) {
         // The placeholders belong to the deletion's record: its undo takes them away again.
+        // A folder gets none: a page named like it is no stand-in for it.
         std::string why;
         const std::string text = TemplateText("varlodel.htm", why);
         for (std::size_t i = 0; why.empty() && i < diskPaths.size(); ++i) {
+            if (folders[i])
+                continue;
             if (!CFileManager::CreateExclusive(diskPaths[i].string(), CFileManager::PlaceholderText(text, {}), why))
                 break;
             placeholderLeft = true;
             record->placeholders.push_back(enginePaths[i]);
+            record->written.emplace_back(diskPaths[i].string(), CFileManager::EntryDigest(diskPaths[i].string()));
             EngineAddFile(enginePaths[i]);
         }
         // A deleted page that others link to stays in the engine as a broken node: the
@@ -489,25 +557,11 @@ int CTSLDoc::MoveFiles(std::vector<std::string> sources, const std::string& fold
     record->copy = copy;
     for (std::size_t i = 0; i < from.size(); ++i)
         record->paths.emplace_back(from[i], to[i]);
-    if (!copy) {
-        // The moved pages (their own links are rewritten) and, with fixed links, the pages
-        // that link to them.
-        std::vector<std::string> files;
-        for (const fs::path& disk : fromDisk)
-            if (isRegularFile(disk))
-                files.push_back(disk.string());
-        if (fix)
-            for (const std::string& page : model.pages)
-                if (std::find(files.begin(), files.end(), page) == files.end() && isRegularFile(page))
-                    files.push_back(page);
-        for (const std::string& file : files) {
-            CUndoOperation::Backup backup;
-            if (!CFileManager::BackupFile(file, backup, message)) {
-                AbortEdit();
-                return 0;
-            }
-            record->backups.push_back(backup);
-        }
+    // The moved pages (their own links are rewritten) and, with fixed links, the pages that
+    // link to them.
+    if (!copy && !backUpMovedPages(fromDisk, toDisk, fix ? model.pages : std::vector<std::string>(), *record, message)) {
+        AbortEdit();
+        return 0;
     }
     const bool committed = copy ? CommitEdit(0, false, false) : CommitEdit(fix ? 1 : 0, false, true);
     if (!committed) {
@@ -515,6 +569,11 @@ int CTSLDoc::MoveFiles(std::vector<std::string> sources, const std::string& fold
                   "; nothing was changed.";
         return 0;
     }
+    noteWhatWasWritten(*record);
+    // The copies are the operation's own: their undo takes them away.
+    if (copy)
+        for (const fs::path& made : toDisk)
+            record->written.emplace_back(made.string(), CFileManager::EntryDigest(made.string()));
     if (placeholder) {
         std::string why;
         for (std::size_t i = 0; i < from.size(); ++i) {
@@ -526,6 +585,7 @@ int CTSLDoc::MoveFiles(std::vector<std::string> sources, const std::string& fold
             if (entryExists(fromDisk[i])) {
                 placeholderLeft = true;
                 record->placeholders.push_back(from[i]);
+                record->written.emplace_back(fromDisk[i].string(), CFileManager::EntryDigest(fromDisk[i].string()));
             }
         }
         if (!why.empty())
@@ -559,10 +619,7 @@ bool CTSLDoc::CreateFolder(const std::string& path, std::string& message)
         message = "Unable to create the folder " + engine + ": " + std::strerror(errno);
         return false;
     }
-    const HRESULT status = m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.NewFolder1(engine); })
-                                           : S_OK;
-    NoteCallStatus(status);
-    if (FAILED(status)) {
+    if (!EngineNewFolder(engine)) {
         ::rmdir(disk.c_str());
         message = kEngineRefusedUpdate;
         return false;
@@ -571,6 +628,7 @@ bool CTSLDoc::CreateFolder(const std::string& path, std::string& message)
     auto record = std::make_unique<CUndoOperation>();
     record->kind = CUndoOperation::kNewFolder;
     record->paths = {{engine, std::string()}};
+    record->written.emplace_back(disk, CFileManager::EntryDigest(disk));
     m_FileManager.AddOperation(std::move(record));
     return true;
 }
@@ -591,6 +649,7 @@ bool CTSLDoc::CreateNewHtmlFile(const std::string& path, std::string& message)
     auto record = std::make_unique<CUndoOperation>();
     record->kind = CUndoOperation::kNewFile;
     record->paths = {{engine, std::string()}};
+    record->written.emplace_back(disk, CFileManager::EntryDigest(disk));
     m_FileManager.AddOperation(std::move(record));
     return true;
 }
@@ -685,8 +744,32 @@ bool CTSLDoc::OnEditUndo(std::string& message)
     const CUndoOperation* last = m_FileManager.LastOperation();
     if (!last)
         return true;
-    if (!m_ui.ConfirmUndo("Are you sure you want to undo the operation:\r\n\r\n" + undoDescription(*last)))
+    // Files changed after the operation are named; they stay as they are unless the user
+    // has them undone too.
+    CUndoQuestion question;
+    question.text = "Are you sure you want to undo the operation:\r\n\r\n" + undoDescription(*last);
+    question.changed = changedSince(*last);
+    if (!m_ui.ConfirmUndo(question))
         return true;
+    std::set<std::string> kept;
+    if (!question.undoChanged)
+        kept.insert(question.changed.begin(), question.changed.end());
+    // A kept file where the undo has to take away what the operation made (a placeholder, a
+    // new page or folder, a copy) leaves the operation as it is.
+    std::vector<std::string> blocking;
+    for (const auto& [path, digest] : last->written)
+        if (kept.count(path) != 0)
+            blocking.push_back(path);
+    // Files moved back must still be where the operation put them.
+    if (last->kind == CUndoOperation::kRename || (last->kind == CUndoOperation::kMove && !last->copy))
+        for (const auto& [from, to] : last->paths)
+            if (!entryExists(to))
+                blocking.push_back(to);
+    if (!blocking.empty()) {
+        message = "These files were changed after the operation, so it was not undone:\n" + joined(blocking, "\n");
+        RuntimeWarning(kFileOpsTrace, "CTSLDoc::OnEditUndo() %s", message.c_str());
+        return false;
+    }
     const std::unique_ptr<CUndoOperation> operation = m_FileManager.TakeLastOperation();
     RuntimeTrace(kFileOpsTrace, "CTSLDoc::OnEditUndo() undoing a type %d operation", operation->kind);
     std::vector<std::string> olds, news;
@@ -711,7 +794,8 @@ bool CTSLDoc::OnEditUndo(std::string& message)
         }
         {
             // Placeholders at the old paths go first, then the files move back and every
-            // file the operation rewrote gets its bytes back.
+            // file the operation rewrote gets its bytes back, unless it was changed since
+            // and the user keeps it (the move back has fixed its links).
             int links = 0;
             std::vector<std::string> pages;
             std::string details;
@@ -722,26 +806,38 @@ bool CTSLDoc::OnEditUndo(std::string& message)
                 done = false;
             }
             for (std::size_t i = 0; done && i < operation->backups.size(); ++i)
-                done = CFileManager::RestoreOver(operation->backups[i], why);
+                if (kept.count(operation->backups[i].after) == 0)
+                    done = CFileManager::RestoreOver(operation->backups[i], why);
         }
         break;
     case CUndoOperation::kDeleteFiles: {
-        // The placeholders go; anything else standing where a file was is not replaced.
-        done = RemoveOwnPages(operation->placeholders, why);
-        for (std::size_t i = 0; done && i < operation->backups.size(); ++i) {
-            if (entryExists(operation->backups[i].file)) {
-                why = operation->backups[i].file + " stands where a deleted file was; nothing was restored.";
+        // Anything standing where a deleted entry was, other than the placeholders, is not
+        // replaced: nothing is restored then.
+        std::set<std::string> placeholders;
+        for (const auto& [path, digest] : operation->written)
+            placeholders.insert(path);
+        for (const CUndoOperation::Backup& backup : operation->backups) {
+            if (entryExists(backup.file) && placeholders.count(backup.file) == 0) {
+                why = backup.file + " stands where a deleted file was; nothing was restored.";
                 done = false;
+                break;
             }
         }
+        if (done)
+            done = RemoveOwnPages(operation->placeholders, why);
+        // Folders come back before what they hold, links as links, files with their modes.
         for (std::size_t i = 0; done && i < operation->backups.size(); ++i)
-            done = CFileManager::RestoreFile(operation->backups[i], why);
+            done = CFileManager::RestoreEntry(operation->backups[i], why);
         if (done) {
             // A file the engine forgot comes back as a new file; one that other pages still
             // link to stayed in the engine as a broken node. Both are read again, and so are
             // the pages that linked to them.
             std::vector<std::string> reread;
             for (const CUndoOperation::Backup& backup : operation->backups) {
+                if (backup.kind == CUndoOperation::Backup::kFolder) {
+                    EngineNewFolder(backup.file);
+                    continue;
+                }
                 EngineAddFile(backup.file);
                 reread.push_back(backup.file);
             }
@@ -764,5 +860,8 @@ bool CTSLDoc::OnEditUndo(std::string& message)
     } else if (IFileTreeItems* tree = m_ui.FileTreeItems()) {
         followUndoInTree(*tree, *operation);
     }
+    // The open views show the files as the undo left them (the Source View reads its page
+    // again).
+    m_ui.UpdateAllViews(kHintPageShownAgain);
     return done;
 }

@@ -44,9 +44,10 @@ void CHTMLEditCtl::OnDropFiles(const wxPoint& point, const std::vector<std::stri
         }
         DropOnLink(*doc, *tag, target, LinkForAttribute(relative));
     } else {
+        // The inserted element is an edit like a typed one: it can be undone, and the text
+        // is offered for saving.
         InsertDropSnippet(*doc, point, relative, target);
     }
-    EmptyUndoBuffer();
 }
 
 void CHTMLEditCtl::DropOnLink(CTSLDoc& doc, TagInfo& tag, const std::string& target, const std::string& link)

@@ -292,9 +292,10 @@ void CSourceView::OnActivateView(bool activate)
 {
     if (activate && m_bStale)
         Reload();
-    // Leaving the tab offers to save the edits.
-    if (!activate)
-        SaveSourceViewData(true, true);
+    // Leaving the tab offers to save the edits; declined, they go and the page is shown as
+    // its file holds it.
+    if (!activate && SaveSourceViewData(true, true) == kSourceDeclined)
+        Reload();
 }
 
 int CSourceView::SaveSourceViewData(bool rescan, bool ask)

@@ -29,10 +29,11 @@ bool CTSTabViewContainer::ActivatePage(int index)
     wxWindow* const focused = wxWindow::FindFocus();
     wxWindow* const over = focused ? wxGetTopLevelParent(focused) : nullptr;
     const bool keepFocus = over && over != wxGetTopLevelParent(this) && over->IsShown();
-    ChangeSelection(index);
-    // The content views learn that they were left or came forward.
+    // The view being left learns it first, while it is still in front: the Source View asks
+    // about its edits over its own text.
     if (current >= 0)
         ActivateContentView(GetPage(static_cast<size_t>(current)), false);
+    ChangeSelection(index);
     ActivateContentView(GetPage(static_cast<size_t>(index)), true);
     if (wxWindow* page = GetPage(index)) {
         page->Show();

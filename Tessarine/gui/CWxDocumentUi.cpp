@@ -355,11 +355,11 @@ int CWxDocumentUi::RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model)
     return dialog.ShowModal() == wxID_OK ? model.Result() : 0;
 }
 
-bool CWxDocumentUi::ConfirmUndo(const std::string& text)
+bool CWxDocumentUi::ConfirmUndo(CUndoQuestion& question)
 {
     if (!wxGetApp().MayShowPrompts())
         return false;
-    CDlgUndoConfirm dialog(&m_frame, text);
+    CDlgUndoConfirm dialog(&m_frame, question);
     return dialog.ShowModal() == wxID_OK;
 }
 

@@ -64,7 +64,7 @@ public:
 
     // Site maintenance: the confirmation of a prepared change, the question before an undo.
     int RunMoveRenameDeleteDialog(CMoveRenameDeleteModel& model) override;
-    bool ConfirmUndo(const std::string& text) override;
+    bool ConfirmUndo(CUndoQuestion& question) override;
     IFileTreeItems* FileTreeItems() override;
     // Link fixing: the result-text dialog.
     void ShowResultText(const std::string& text, const std::string& caption) override;

@@ -1,11 +1,15 @@
 // Site maintenance in the File View of a local site under Xvfb, through the engine server:
 // a page renamed by label edit with its links fixed and a placeholder left, confirmed in the
 // dialog, then undone from the context menu after the undo question, back to the site's
-// bytes.
+// bytes; and a rename and a move undone from the Edit menu after a page they rewrote was
+// edited and saved in the Source View: the question names that page, which keeps the saved
+// edit or is undone too, and the Source View shows it as its file holds it.
 
 #include "CDlgMoveRenameDelete.h"
 #include "CDlgUndoConfirm.h"
 #include "CMainFrame.h"
+#include "CSourceView.h"
+#include "CTSTabViewContainer.h"
 #include "CTSTreeView.h"
 #include "DialogScript.h"
 #include "LocalSiteSession.h"
@@ -14,6 +18,7 @@
 #include "UserInput.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 namespace fs = std::filesystem;
 using desktoptest::DesktopSession;
@@ -30,6 +35,110 @@ using sitefiles::siteBytesOf;
 class SiteMaintenance : public desktoptest::LocalSiteTest {
 protected:
     wxTextCtrl* editor() { return tree->GetEditControl(); }
+    // Renames the item by label edit from its context menu and confirms the dialog as it is
+    // (links fixed, no placeholder).
+    void renameByLabelEdit(const std::string& from, const std::string& to)
+    {
+        desktoptest::MenuWatch menus(*tree);
+        const TreeItem item = itemOf(from);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(input.ClickItem(*tree, item));
+        ASSERT_TRUE(menus.Run(session, rightClick(item), 'r'));
+        ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
+        const auto script = confirmAsItIs();
+        editor()->SetValue(wxString::FromUTF8(to));
+        ASSERT_TRUE(input.PressKey(WXK_RETURN));
+        ASSERT_TRUE(session.Pump([&] { return script->finished() && fs::exists(site / to); }, std::chrono::seconds(60)));
+    }
+    // Answers the confirmation of a rename, move or deletion with OK as it stands.
+    static std::unique_ptr<ModalScript> confirmAsItIs()
+    {
+        return std::make_unique<ModalScript>(std::vector<ModalScript::Step> {[] {
+            wxDialog* dialog = ShownWithId(CDlgMoveRenameDelete::kTemplateId);
+            if (dialog)
+                Click(dialog, wxID_OK);
+            return dialog != nullptr;
+        }});
+    }
+    bool engineDone() { return IsMapState(session.Doc()->GetScanStatus()); }
+    CSourceView* source() { return dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource)); }
+
+    static constexpr const char* kTyped = "hello ";
+    // Selects the page in the File View, types kTyped before "Welcome" in the Source View and
+    // saves with the view's Save tool; returns once the file holds the edit and the engine
+    // has read it again.
+    void editAndSave(const std::string& page)
+    {
+        const std::string before = fileText(site / page);
+        ASSERT_TRUE(input.ClickItem(*tree, itemOf(page)));
+        ASSERT_TRUE(session.Frame()->GetViewContainer()->ActivatePage(kViewSource));
+        ASSERT_TRUE(session.Pump([&] { return source()->GetTextBytes() == before; }, std::chrono::seconds(20)));
+        CHTMLEditCtl& text = *source()->Editor();
+        const std::size_t welcome = before.find("Welcome");
+        ASSERT_NE(welcome, std::string::npos);
+        ASSERT_TRUE(input.ClickAt(text, text.PointFromPosition(static_cast<int>(welcome)) +
+                                            wxPoint(1, text.TextHeight(0) / 2)));
+        for (const char key : std::string(kTyped))
+            ASSERT_TRUE(input.PressKey(key == ' ' ? static_cast<int>(WXK_SPACE) : key));
+        std::string saved = before;
+        saved.insert(welcome, kTyped);
+        ASSERT_EQ(source()->GetTextBytes(), saved);
+        wxToolBar* tools = nullptr;
+        for (wxWindow* child : source()->GetChildren())
+            if (auto* bar = dynamic_cast<wxToolBar*>(child))
+                tools = bar;
+        ASSERT_NE(tools, nullptr);
+        // Save is the bar's first tool, a square button at its left end.
+        ASSERT_EQ(tools->GetToolPos(ID_SOURCE_SAVE), 0);
+        const wxPoint save(tools->GetClientSize().y / 2, tools->GetClientSize().y / 2);
+        ASSERT_TRUE(session.Pump([&] { return tools->GetToolEnabled(ID_SOURCE_SAVE); }, std::chrono::seconds(10)));
+        // The tool is a native button: its release reaches no window of the program, so the
+        // click is known by the saved file.
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(tools->ClientToScreen(save));
+        mouse.MouseClick();
+        ASSERT_TRUE(session.Pump([&] { return fileText(site / page) == saved && engineDone(); },
+                                 std::chrono::seconds(60)));
+    }
+    // Edit > Undo with the File View active (the page clicked there), the changed files kept
+    // or undone too; what the question listed and whether keeping them was offered first.
+    struct Undone {
+        std::string changed;
+        bool keepOffered = false;
+    };
+    Undone undoFromEditMenu(bool undoChanged, const std::string& picture = {})
+    {
+        Undone undone;
+        EXPECT_TRUE(input.ClickItem(*tree, tree->Logic().SelectItemForNode(session.Doc()->GetCurrentNodeUrl())));
+        EXPECT_TRUE(session.Frame()->IsFileViewActive());
+        const auto dialog = [] { return ShownWithId(CDlgUndoConfirm::kTemplateId); };
+        std::vector<ModalScript::Step> steps {[&] {
+            if (!dialog())
+                return false;
+            undone.changed = dialogtest::TextOf(dialog(), CDlgUndoConfirm::ID_CHANGED_FILES);
+            auto* keep = dynamic_cast<wxRadioButton*>(dialog()->FindWindow(CDlgUndoConfirm::ID_KEEP_CHANGED));
+            undone.keepOffered = keep && keep->GetValue();
+            if (auto* too = dynamic_cast<wxRadioButton*>(dialog()->FindWindow(CDlgUndoConfirm::ID_UNDO_CHANGED));
+                too && undoChanged)
+                too->SetValue(true);
+            return true;
+        }};
+        if (!picture.empty())
+            steps.push_back(KeepPicture(dialog, picture));
+        steps.push_back([&] {
+            Click(dialog(), wxID_OK);
+            return true;
+        });
+        ModalScript script(steps);
+        {
+            desktoptest::MenuWatch menus(*session.Frame());
+            wxUIActionSimulator keys;
+            EXPECT_TRUE(menus.Run(session, [&] { keys.Char('e', wxMOD_ALT); }, 'u'));
+        }
+        EXPECT_TRUE(session.Pump([&] { return script.finished() && !dialog() && engineDone(); },
+                                 std::chrono::seconds(60)));
+        return undone;
+    }
 };
 
 TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRestoresTheSite)
@@ -101,4 +210,64 @@ TEST_F(SiteMaintenance, ARenameByLabelEditFixesLinksLeavesAPlaceholderAndUndoRes
     EXPECT_FALSE(session.Doc()->CanUndo());
 }
 
+TEST_F(SiteMaintenance, AnUndoFromTheEditMenuNamesAPageSavedAfterTheRenameAndKeepsItsEdit)
+{
+    renameByLabelEdit("about.html", "team.html");
+    ASSERT_TRUE(session.Pump([&] { return engineDone(); }, std::chrono::seconds(60)));
+    ASSERT_NE(fileText(site / "index.html").find("href=\"team.html\""), std::string::npos);
+    editAndSave("index.html");
+    if (HasFatalFailure())
+        return;
+
+    // The question names index.html; it is kept.
+    const Undone undone = undoFromEditMenu(false, "site-maintenance-undo-names-changed-page.png");
+    EXPECT_EQ(undone.changed, (site / "index.html").string());
+    EXPECT_TRUE(undone.keepOffered) << "the changed page is kept unless the user says otherwise";
+
+    // The rename is undone; index.html keeps the saved edit, its link leading to about.html
+    // again.
+    std::string expected = original.at("index.html");
+    expected.insert(expected.find("Welcome"), kTyped);
+    EXPECT_EQ(fileText(site / "index.html"), expected);
+    sitefiles::SiteBytes now = siteBytesOf(site);
+    now.at("index.html") = original.at("index.html");
+    EXPECT_EQ(now, original);
+    EXPECT_FALSE(session.Doc()->CanUndo());
+    // The Source View shows its page as the file holds it now (the File View selected the
+    // renamed item again), and index.html with the edit, as nothing to save.
+    EXPECT_EQ(source()->Page().path, (site / "about.html").string());
+    EXPECT_EQ(source()->GetTextBytes(), original.at("about.html"));
+    const std::size_t prompts = session.Prompts().size();
+    ASSERT_TRUE(input.ClickItem(*tree, itemOf("index.html")));
+    EXPECT_TRUE(session.Pump([&] { return source()->GetTextBytes() == expected; }, std::chrono::seconds(20)))
+        << source()->GetTextBytes();
+    EXPECT_FALSE(source()->Editor()->IsModified());
+    EXPECT_EQ(session.Prompts().size(), prompts);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
+                                            desktoptest::ArtifactFolder() + "/site-maintenance-after-undo-kept-edit.png"));
+}
+
+TEST_F(SiteMaintenance, AMoveUndoneWithThePageSavedAfterItUndoneTooShowsThatPageAsItsFileHoldsIt)
+{
+    // about.html dragged into news/, its links fixed.
+    const auto script = confirmAsItIs();
+    ASSERT_TRUE(input.DragItem(*tree, itemOf("about.html"), itemOf("news")));
+    ASSERT_TRUE(session.Pump([&] { return script->finished() && fs::exists(site / "news/about.html") && engineDone(); },
+                             std::chrono::seconds(60)));
+    ASSERT_NE(fileText(site / "index.html").find("href=\"news/about.html\""), std::string::npos);
+    editAndSave("index.html");
+    if (HasFatalFailure())
+        return;
+
+    // Undone too: the site is as it was, and the Source View, still on index.html, shows
+    // what its file holds now.
+    const Undone undone = undoFromEditMenu(true);
+    EXPECT_EQ(undone.changed, (site / "index.html").string());
+    EXPECT_EQ(siteBytesOf(site), original);
+    EXPECT_EQ(source()->Page().path, (site / "index.html").string());
+    EXPECT_TRUE(session.Pump([&] { return source()->GetTextBytes() == original.at("index.html"); },
+                             std::chrono::seconds(20)))
+        << source()->GetTextBytes();
+    EXPECT_FALSE(source()->Editor()->IsModified());
+}
 }  // namespace

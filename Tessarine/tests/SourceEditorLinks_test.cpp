@@ -18,6 +18,7 @@
 #include "LocalSiteSession.h"
 #include "TSLDoc.h"
 #include "Uri.h"
+#include "framework/MessageBoxRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,26 @@ protected:
         return std::make_unique<ModalScript>(steps);
     }
     std::string shot(const std::string& name) const { return desktoptest::ArtifactFolder() + "/" + name; }
+    // The Source View's tool bar (its Save tool is enabled by the view's update events).
+    wxToolBar* saveTool() const
+    {
+        for (wxWindow* child : source->GetChildren())
+            if (auto* tools = dynamic_cast<wxToolBar*>(child))
+                return tools;
+        return nullptr;
+    }
+    // A point on a tab of the container (its client co-ordinates), by the container's own hit
+    // test.
+    static wxPoint tabPoint(wxNotebook& tabs, int page)
+    {
+        const wxSize size = tabs.GetClientSize();
+        for (int y = size.y - 2; y > 0; y -= 2)
+            for (int x = 2; x < size.x; x += 4)
+                if (tabs.HitTest(wxPoint(x, y)) == page)
+                    return {x, y};
+        ADD_FAILURE() << "no tab " << page;
+        return {};
+    }
 
     CMainFrame* frame = nullptr;
     CTSLDoc* doc = nullptr;
@@ -206,7 +227,10 @@ TEST_F(SourceEditorLinks, FilesDroppedOnTextInsertTheirElement)
     std::string text = source->GetTextBytes();
     EXPECT_EQ(text.substr(static_cast<std::size_t>(image), 50), "<img src=\"img/photo.gif\" alt=\"img/photo.gif\">Text ")
         << text;
-    EXPECT_FALSE(editor->CanUndo());
+    // The insertion is an edit like a typed one: it can be undone and Save takes it.
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_TRUE(editor->CanUndo());
+    EXPECT_TRUE(session.Pump([&] { return saveTool()->GetToolEnabled(ID_SOURCE_SAVE); }, 10s)) << "Save stays grey";
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-editor-image-drop.png")));
 
     // A style sheet goes just after "<HEAD>", wherever it was dropped.
@@ -220,12 +244,49 @@ TEST_F(SourceEditorLinks, FilesDroppedOnTextInsertTheirElement)
     text = source->GetTextBytes();
     EXPECT_NE(text.find("=\"img/a%22b%3Cc.gif\""), std::string::npos) << text;
     EXPECT_EQ(text.find("a\"b"), std::string::npos) << text;
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_TRUE(editor->CanUndo());
 
-    // The drag left the edited page selected; a click in the File View selects its file.
+    // The drag left the edited page selected; a click in the File View selects its file, after
+    // the question about the edits (answered No: the file stays as it was).
     EXPECT_EQ(doc->GetCurrentNodeUrl(), doc->MakeSiteUri(urlOf("links.html"))->text_of(1));
+    const std::size_t prompts = session.Prompts().size();
     ASSERT_TRUE(input.ClickItem(*tree, itemOf("about.html")));
+    ASSERT_EQ(session.Prompts().size(), prompts + 1);
+    EXPECT_EQ(session.Prompts().back(), SaveSourceQuestion((site / "links.html").string()));
     EXPECT_EQ(source->Page().path, (site / "about.html").string());
+    EXPECT_EQ(testsupport::readFile(site / "links.html"), kLinksPage);
+}
+
+TEST_F(SourceEditorLinks, LeavingTheSourceViewWithEditsAsksInFrontOfThemAndNoShowsThePageAsItsFileHoldsIt)
+{
+    // The questions are answered here: No, noting which tab was in front when asked.
+    std::vector<int> asked;
+    struct Answers {
+        platform::framework::MessageBoxHandler previous;
+        ~Answers() { platform::framework::SetMessageBoxHandler(previous); }
+    } answers {platform::framework::SetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        EXPECT_EQ(text, SaveSourceQuestion((site / "links.html").string()));
+        asked.push_back(frame->GetCurrentViewIndex());
+        return static_cast<int>(platform::framework::IDNO);
+    })};
+    // An element dropped from the File View, then the List View's tab clicked.
+    ASSERT_TRUE(input.DragItemTo(*tree, itemOf("img/photo.gif"), *editor, pointAt(at("Text to drop on"))));
+    ASSERT_TRUE(editor->IsModified());
+    CTSTabViewContainer& tabs = *frame->GetViewContainer();
+    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewList)));
+    EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewList; }, 20s));
+    EXPECT_EQ(asked, std::vector<int> {kViewSource}) << "asked after the tab had changed";
+    // No: the edits are gone, the page shows what its file holds; back in front, nothing is
+    // asked again.
+    EXPECT_EQ(testsupport::readFile(site / "links.html"), kLinksPage);
+    EXPECT_EQ(source->GetTextBytes(), kLinksPage);
+    EXPECT_FALSE(editor->IsModified());
+    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewSource)));
+    EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewSource; }, 20s));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-editor-after-no.png")));
+    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewList)));
+    EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewList; }, 20s));
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(SourceEditorLinks, ALinkDroppedOnPointsAtTheFileHereInThePageOrEverywhere)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <regex>
 
 namespace {
@@ -146,13 +147,23 @@ TEST_F(HtmlReportSetOfAWebSite, EveryPageOpensShowsTheSitesProblemsAndLinksOnlyT
                                         " Page Has Broken Link /products/discontinued.html " + kTitle + " "),
               std::string::npos)
         << report["pgswbroken"];
-    // A web site's orphans cannot be seen by a crawl: that report is empty.
-    EXPECT_NE(report["orphans"].find("No orphan files were found."), std::string::npos);
+    // A web site's orphans cannot be seen by a crawl: that report is empty and says why.
+    EXPECT_NE(report["orphans"].find("A crawl over HTTP sees only what links reach: its orphan files are not known."),
+              std::string::npos)
+        << report["orphans"];
 
+    // Each count is its list's; a crawl over HTTP cannot know the orphans.
+    std::set<std::string> pagesWithBrokenLinks;
+    for (const auto& link : facts.brokenLinks)
+        pagesWithBrokenLinks.insert(link.from);
+    for (const auto& anchor : facts.brokenAnchors)
+        pagesWithBrokenLinks.insert(anchor.from);
+    const std::string pagesCount = "Pages with broken links " + std::to_string(pagesWithBrokenLinks.size());
     for (const char* page : {"summary.html", "problems.html"}) {
         SCOPED_TRACE(page);
-        for (const char* count : {"Broken links 3", "Broken anchors 2", "Pages with broken links 3",
-                                         "Orphan files 0", "Permanently moved pages 1", "Slow pages 0"})
+        for (const std::string& count : {std::string("Broken links 3"), std::string("Broken anchors 2"), pagesCount,
+                                         std::string("Orphan files unknown"), std::string("Permanently moved pages 1"),
+                                         std::string("Slow pages 0")})
             EXPECT_NE(text[page].find(count), std::string::npos) << count << "\n" << text[page];
     }
     EXPECT_NE(text["summary.html"].find("Site " + peer->url("/index.html")), std::string::npos);

@@ -151,17 +151,14 @@ TEST_F(TemplateReports, TheSentinelReportOfACrawledSiteShowsItsProblemsInABrowse
     ASSERT_EQ(reporter->DoSentinelReport(kTemplates.string(), target.string(), images, pagesWithErrors), S_OK);
     const std::string html = testsupport::readFile(target);
 
-    // The count is the pages with broken links plus the pages with broken anchors (a page
-    // with both counts twice): about, index, products/index; contact, index.
-    std::set<std::string> withBrokenLinks;
-    std::set<std::string> withBrokenAnchors;
+    // The count is the pages holding a broken link or anchor, each once: about, contact,
+    // index, products/index.
+    std::set<std::string> sources;
     for (const auto& link : facts.brokenLinks)
-        withBrokenLinks.insert(link.from);
+        sources.insert(link.from);
     for (const auto& link : facts.brokenAnchors)
-        withBrokenAnchors.insert(link.from);
-    EXPECT_EQ(pagesWithErrors, static_cast<int>(withBrokenLinks.size() + withBrokenAnchors.size()));
-    std::set<std::string> sources = withBrokenLinks;
-    sources.insert(withBrokenAnchors.begin(), withBrokenAnchors.end());
+        sources.insert(link.from);
+    EXPECT_EQ(pagesWithErrors, static_cast<int>(sources.size()));
     fs::copy_file(target, kArtifacts / "sentinel-report.htm", fs::copy_options::overwrite_existing);
 
     // Every tag was replaced: none is left, the orphan link (switched off) is gone.

@@ -41,6 +41,7 @@ enum UriKind : std::uint32_t {
     kUriKindGopher = 6,
     kUriKindNews = 7,
     kUriKindTelnet = 8,
+    kUriKindOther = 9,    // any other scheme (irc:, tel:, a misspelt http:): recorded, never fetched
 };
 
 // Flags of buildText and equals.
@@ -285,5 +286,14 @@ class CTelnetUri : public CUri {
 public:
     CTelnetUri(std::string_view text, std::string_view fullText, bool lowerCase);
     ~CTelnetUri() override;
+    std::unique_ptr<CUri> clone() const override;
+};
+
+// An address of a scheme the scan does not follow: kept as written so that the link can be
+// reported.
+class COtherSchemeUri : public CUri {
+public:
+    COtherSchemeUri(std::string_view text, std::string_view fullText);
+    ~COtherSchemeUri() override;
     std::unique_ptr<CUri> clone() const override;
 };

@@ -18,6 +18,15 @@
 std::unique_ptr<CUri> createURIObject(const TextOrResource& text, std::string_view fullText = {}, bool lowerCase = false,
                                       bool cleanUp = false, std::uint32_t cookieState = 0);
 
+// For a link whose scheme createURIObject does not know: an object of kind kUriKindOther
+// when the text begins with a scheme ("irc:", "ttps:"), so that the link can be reported;
+// null otherwise. The texts are taken as createURIObject takes them.
+std::unique_ptr<CUri> createOtherSchemeURIObject(std::string_view text, std::string_view fullText = {});
+
+// The scheme of an address written as a near miss of http or https ("ttps", "htp",
+// "htps", "hhttp": one letter added, left out, changed or swapped); empty for any other.
+std::string_view misspeltWebScheme(std::string_view address);
+
 // The key of the object the factory makes from text alone; empty when none is made.
 std::string normalizeUriText(std::string_view text, bool lowerCase);
 

@@ -357,16 +357,17 @@ TEST_F(SiteEditsTest, RecordingReportsTheReferrersAndAbortingChangesNothing)
     BuildStringListXml({"earlier.html"}, files);
     std::string details;
     ASSERT_TRUE(scanned().setMoveRename(path("about.html"), "", links, files, details));
-    // index.html links to it twice, guide.html once (anchored links are not counted).
-    EXPECT_EQ(links, 3);
+    // index.html links to it twice and once into its anchor, guide.html once and once into
+    // its anchor: the commit rewrites the anchored links too.
+    EXPECT_EQ(links, 5);
     const std::vector<std::string> listed = ReadStringListXml(files);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0], "earlier.html");
     EXPECT_EQ(std::set<std::string>(listed.begin() + 1, listed.end()),
               (std::set<std::string> {path("index.html"), path("docs/guide.html")}));
     EXPECT_NE(details.find("The following files have links to\r\n" + path("about.html") + "\r\n"), std::string::npos);
-    EXPECT_NE(details.find("  -> " + path("index.html") + " (2 Links)\r\n"), std::string::npos);
-    EXPECT_NE(details.find("  -> " + path("docs/guide.html") + " (1 Link)\r\n"), std::string::npos);
+    EXPECT_NE(details.find("  -> " + path("index.html") + " (3 Links)\r\n"), std::string::npos);
+    EXPECT_NE(details.find("  -> " + path("docs/guide.html") + " (2 Links)\r\n"), std::string::npos);
     EXPECT_FALSE(scanned().setMoveRename(path("nothing.html"), "", links, files, details));
 
     const GraphPicture before = pictureOf(scanned());

@@ -173,3 +173,43 @@ TEST(ImageMap, LinksAreDecodedWithoutEverGivingANulByte)
     for (const Link& link : links)
         EXPECT_EQ(link.second.find('\0'), std::string::npos);
 }
+
+namespace {
+
+// The link values the parser gives for a page that holds the text inside a SCRIPT element.
+std::vector<std::string> scriptLinksOf(const std::string& script)
+{
+    std::vector<std::string> links;
+    for (const Token& token : parse_test::tokensOf("<script>" + script + "</script><a href=\"after.html\">a</a>")) {
+        if (token.kind == CParse::HREF_LINK || token.kind == CParse::SINGLE_LINK || token.kind == CParse::IMAGE_LINK)
+            links.push_back(token.v1);
+    }
+    return links;
+}
+
+}  // namespace
+
+TEST(ScriptText, OnlyATagWithItsAddressWrittenWholeIsALink)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        std::vector<std::string> links;  // besides after.html, which follows the script
+    } cases[] = {
+        {"written whole", R"(document.write("<a href=\"x.html\">x</a>");)", {"x.html"}},
+        {"single quotes escaped", R"(document.write('<img src=\'pic.gif\'>');)", {"pic.gif"}},
+        {"other quotes", R"(document.write('<img src="pic.gif">');)", {"pic.gif"}},
+        {"concatenated", R"(var a = "[<a id='ref" + n + "' href='#note" + n + "'>" + n + "</a>]";)", {}},
+        {"built with quotes", R"(var a = '<a href="' + base + '/x.html">';)", {}},
+        {"template expression", "var a = `<img src=\"${root}/y.png\">`;", {}},
+        {"a comparison",
+         R"(for (i=0; i<spans.length; i++) { var href = spans[i].getElementsByTagName("a")[0].getAttribute("href"); })",
+         {}},
+        {"a comparison with blanks", R"(if (a < b && c > d) { x = "href=y.html"; })", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected = c.links;
+        expected.push_back("after.html");
+        EXPECT_EQ(scriptLinksOf(c.script), expected) << c.name;
+    }
+}

@@ -10,9 +10,11 @@
 
 #include "LoopbackPeers.h"
 #include "NginxPeer.h"
+#include "SiteMapFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -137,8 +139,10 @@ TEST_F(RealSiteFindings, AFirstSegmentThatIsNoSchemeIsARelativePathAndItsTargetI
     const auto peer = serve();
     for (const Crawl& crawl : crawlBothWays(*peer)) {
         SCOPED_TRACE(crawl.name);
-        // "a+b-c.d:" is a scheme, which the scan does not know: not among the broken links.
+        // "a+b-c.d:" is a scheme, which the scan does not follow: not checked, not broken.
         EXPECT_EQ(brokenLinksOf(crawl), (std::vector<std::string> {"/(http://host.example/x.html"}))
+            << reportOf(crawl);
+        EXPECT_EQ(textsOf(crawl.scan.findings.otherSchemes), (std::vector<std::string> {"a+b-c.d:page.html"}))
             << reportOf(crawl);
     }
 }
@@ -330,6 +334,136 @@ TEST_F(RealSiteFindings, AFragmentOnAnSvgDrawingIsNoAnchorOfAPage)
         EXPECT_EQ(pathsOf(findings.files, crawl.base),
                   (std::vector<std::string> {"/doc.pdf", "/pic.svg", "/upper.SVG"}))
             << reportOf(crawl);
+    }
+}
+
+TEST_F(RealSiteFindings, StyleSheetsAndFontsWithAQueryAreTakenByWhatTheServerSends)
+{
+    // Theme style sheets and icon fonts as real sites load them: versions in the query, and
+    // the "?#iefix" of the common @font-face rule.
+    file("index.html", "<html><head><title>t</title>\n"
+                       "<link rel=\"stylesheet\" href=\"theme.css?v=2\">\n"
+                       "<link rel=\"stylesheet\" href=\"style.css?2022.1\">\n"
+                       "<link rel=\"stylesheet\" href=\"wp/style.css?ver=6.1\">\n"
+                       "</head><body>\n<a href=\"fonts/icons.woff?v=4.7.0#glyph\">font</a>\n"
+                       "<a href=\"page.html?x=1#there\">there</a> <a href=\"page.html?x=1#nothere\">not there</a>\n"
+                       "</body></html>\n");
+    file("theme.css", "@import url(\"parts/more.css?x=1\");\nbody { background: url(img/gone-theme.png); }\n"
+                      "@font-face { font-family: icons; src: url(\"fonts/icons.eot?#iefix\") format(\"embedded-opentype\"),\n"
+                      "  url(\"fonts/icons.woff?v=4.7.0\") format(\"woff\"); }\n");
+    file("parts/more.css", ".a { background: url(../img/gone-import.gif); }\n");
+    file("style.css", ".b { background: url(img/gone-style.png); }\n");
+    file("wp/style.css", ".c { background: url(../img/there.png); }\n");
+    file("img/there.png", "\x89PNG\r\n");
+    file("fonts/icons.eot", "eot");
+    file("fonts/icons.woff", "wOFF");
+    file("page.html", page("<h2 id=\"there\">there</h2>\n"));
+    const auto peer = serve();
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        const ScanFindings& findings = crawl.scan.findings;
+        // Every style sheet is read, whatever query its address carries.
+        EXPECT_EQ(brokenLinksOf(crawl),
+                  (std::vector<std::string> {"/img/gone-import.gif", "/img/gone-style.png", "/img/gone-theme.png"}))
+            << reportOf(crawl);
+        // The style sheets and fonts are files; a fragment on a font is not checked, one on a
+        // page is.
+        std::vector<std::string> pages = pathsOf(findings.pages, crawl.base);
+        for (std::string& path : pages)
+            path = std::regex_replace(path, std::regex("\\?x=1$"), "");
+        EXPECT_EQ(pages, (std::vector<std::string> {"/index.html", "/page.html"})) << reportOf(crawl);
+        EXPECT_EQ(findings.files.size(), 7u) << reportOf(crawl);
+        std::vector<std::string> anchors = brokenAnchorsOf(crawl);
+        for (std::string& anchor : anchors)
+            anchor = std::regex_replace(anchor, std::regex("\\?x=1"), "");
+        EXPECT_EQ(anchors, (std::vector<std::string> {"/index.html -> /page.html#nothere"})) << reportOf(crawl);
+    }
+}
+
+TEST_F(RealSiteFindings, MarkupInAScriptIsALinkOnlyWhereItsAddressIsWrittenWhole)
+{
+    // A footnote script as a document generator writes it, a loop with "<", addresses built
+    // by the script, and two tags written whole that a browser would load.
+    file("index.html",
+         "<html><head><title>t</title>\n<script type=\"text/javascript\">\n"
+         "function footnotes() {\n"
+         "  var n = 1;\n"
+         "  var inner = \"[<a id='_footnoteref_\" + n + \"' href='#_footnote_\" + n + \"' title='View footnote.' "
+         "class='footnote'>\" + n + \"</a>]\";\n"
+         "  var spans = document.getElementsByTagName(\"span\");\n"
+         "  for (i=0; i<spans.length; i++) {\n"
+         "    var href = spans[i].getElementsByTagName(\"a\")[0].getAttribute(\"href\");\n"
+         "  }\n"
+         "  var built = '<a href=\"' + base + '/x.html\">';\n"
+         "  var templated = `<img src=\"${root}/y.png\">`;\n"
+         "  if (n < 2 && n > 0) document.write(\"<a href=\\\"written.html\\\">w</a>\");\n"
+         "  document.write('<img src=\"gone.gif\">');\n"
+         "}\n</script></head><body>\n<a href=\"after.html\">after</a>\n</body></html>\n");
+    file("written.html", page(""));
+    file("after.html", page(""));
+    const auto peer = serve();
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        EXPECT_EQ(brokenLinksOf(crawl), (std::vector<std::string> {"/gone.gif"})) << reportOf(crawl);
+        EXPECT_TRUE(crawl.scan.findings.brokenAnchors.empty()) << reportOf(crawl);
+        EXPECT_EQ(pathsOf(crawl.scan.findings.pages, crawl.base),
+                  (std::vector<std::string> {"/after.html", "/index.html", "/written.html"}))
+            << reportOf(crawl);
+    }
+}
+
+TEST_F(RealSiteFindings, ALinkOfAMisspeltOrUnfollowedSchemeIsReported)
+{
+    struct Case {
+        const char* link;
+        const char* reason;  // broken with this reason; null: listed as not checked
+    };
+    const Case cases[] = {
+        {"ttps://download.example/tool.tar.gz", "misspelt scheme ttps: (http or https)"},
+        {"htp://a.example/", "misspelt scheme htp: (http or https)"},
+        {"htps://b.example/x.html", "misspelt scheme htps: (http or https)"},
+        {"irc://irc.example/chan", nullptr},
+        {"tel:+1-555-0100", nullptr},
+    };
+    std::string links = "<a href=\"javascript:void(0)\">script</a> <img src=\"data:image/gif;base64,R0lGOD\">\n";
+    for (const Case& c : cases)
+        links += "<a href=\"" + std::string(c.link) + "\">x</a>\n";
+    file("index.html", page(links));
+    const auto peer = serve();
+    for (const Crawl& crawl : crawlBothWays(*peer)) {
+        SCOPED_TRACE(crawl.name);
+        const ScanFindings& findings = crawl.scan.findings;
+        const std::string report = reportOf(crawl);
+        std::vector<std::string> notChecked;
+        for (const Case& c : cases) {
+            if (!c.reason) {
+                notChecked.push_back(c.link);
+                EXPECT_NE(report.find("\n  " + std::string(c.link) + "\n"), std::string::npos) << c.link << report;
+                continue;
+            }
+            const auto broken = std::find_if(findings.brokenLinks.begin(), findings.brokenLinks.end(),
+                                             [&](const ScanFindings::BrokenLink& b) { return b.url == c.link; });
+            ASSERT_NE(broken, findings.brokenLinks.end()) << c.link << "\n" << report;
+            EXPECT_EQ(broken->reason, c.reason);
+            EXPECT_EQ(pathsOf(broken->sources, crawl.base), (std::vector<std::string> {"/index.html"}));
+        }
+        EXPECT_EQ(findings.brokenLinks.size(), 3u) << report;
+        std::sort(notChecked.begin(), notChecked.end());
+        EXPECT_EQ(textsOf(findings.otherSchemes), notChecked) << report;
+        EXPECT_NE(report.find("\nNot checked, a scheme this scan does not follow (2)\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("\n  not checked:     2\n"), std::string::npos) << report;
+
+        // A stored site map keeps these links.
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_EQ(StoreSiteMapBytes(crawl.scan.session->manager(), bytes, error), S_OK) << error;
+        SiteMapContents loaded;
+        ASSERT_EQ(LoadSiteMapBytes(bytes, nullptr, loaded, error), S_OK) << error;
+        const ScanFindings again = CollectScanFindings(*loaded.manager);
+        EXPECT_EQ(textsOf(again.otherSchemes), notChecked);
+        ASSERT_EQ(again.brokenLinks.size(), findings.brokenLinks.size());
+        for (std::size_t i = 0; i < again.brokenLinks.size(); ++i)
+            EXPECT_EQ(again.brokenLinks[i].reason, findings.brokenLinks[i].reason) << again.brokenLinks[i].url;
     }
 }
 

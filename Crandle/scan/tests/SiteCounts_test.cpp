@@ -69,7 +69,11 @@ TEST_F(SiteCountsTest, TheCountsOfAScannedSiteMatchItsKnownFacts)
     EXPECT_EQ(counts.m_broken_internal, facts.brokenTargets().size());
     EXPECT_EQ(counts.m_broken_external, 0u);
     EXPECT_EQ(counts.m_external, 0u);
-    EXPECT_EQ(counts.m_pages_with_broken_links, pagesWithBrokenLinks.size());
+    // A page with broken links is one holding a broken link or a broken anchor, as the
+    // report of such pages lists them.
+    std::set<std::string> pagesWithEither = pagesWithBrokenLinks;
+    pagesWithEither.insert(pagesWithBrokenAnchors.begin(), pagesWithBrokenAnchors.end());
+    EXPECT_EQ(counts.m_pages_with_broken_links, pagesWithEither.size());
     EXPECT_EQ(counts.m_broken_anchors, facts.brokenAnchors.size());
     EXPECT_EQ(counts.m_pages_with_broken_anchors, pagesWithBrokenAnchors.size());
     EXPECT_EQ(counts.m_pages_with_frames, 1u);  // frames.html

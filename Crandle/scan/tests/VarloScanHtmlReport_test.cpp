@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,6 +74,60 @@ TEST(VarloScanHtmlReport, TheScanAndTheStoredMapGetTheirReportSet)
                           (dir.path() / "none").string()});
     EXPECT_EQ(none.exitCode(), 1);
     EXPECT_NE(none.err().find("the HTML reports could not be written"), std::string::npos) << none.err();
+}
+
+// The text of an HTML page with its tags as blanks and runs of blanks as one.
+std::string TextOf(const fs::path& page)
+{
+    std::string text = std::regex_replace(testsupport::readFile(page), std::regex("<[^>]*>"), " ");
+    return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+TEST(VarloScanHtmlReport, TheSummarysCountsAreThoseOfItsListsAndOfTheTextReport)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir dir;
+    const fs::path root = dir.path() / "site";
+    fs::create_directories(root);
+    // Two broken links (one carries a fragment), two broken anchors (one on a page with no
+    // other fault), two pages holding them.
+    testsupport::writeFile(root / "index.html",
+                           "<html><body><a href=\"missing.html#part\">1</a> <a href=\"gone.html\">2</a>\n"
+                           "<a href=\"page.html#away\">3</a> <a href=\"page.html\">4</a></body></html>\n");
+    testsupport::writeFile(root / "page.html", "<html><body><h2 id=\"here\">h</h2><a href=\"#nowhere\">5</a></body></html>\n");
+    loopback::NginxPeer::Options options;
+    options.root = root;
+    const loopback::NginxPeer peer(options);
+
+    struct Way {
+        std::string name;
+        std::string target;
+        std::string orphans;
+    };
+    for (const Way& way : {Way {"nginx", peer.url("/index.html"), "Orphan files unknown"},
+                           Way {"folder", (root / "index.html").string(), "Orphan files 0"}}) {
+        SCOPED_TRACE(way.name);
+        const fs::path reports = dir.path() / ("reports-" + way.name);
+        ProgramRun scan(dir, {way.target, "--report", reports.string(), "--template-dir", VARLO_TEMPLATE_DIR});
+        ASSERT_EQ(scan.exitCode(), 0) << scan.err();
+        EXPECT_NE(scan.out().find("\n  broken links:    2\n"), std::string::npos) << scan.out();
+        EXPECT_NE(scan.out().find("\n  broken anchors:  2 links\n"), std::string::npos) << scan.out();
+        for (const char* page : {"summary.html", "problems.html"}) {
+            const std::string text = TextOf(reports / page);
+            for (const std::string& count : {std::string("Broken links 2"), std::string("Broken anchors 2"),
+                                             std::string("Pages with broken links 2"), way.orphans})
+                EXPECT_NE(text.find(count), std::string::npos) << page << ": " << count << "\n" << text;
+        }
+        // The lists: a row for each broken link and anchor; the link with a fragment to the
+        // missing page is that page's row, not an anchor's.
+        const std::string broken = TextOf(reports / "broken.html");
+        EXPECT_EQ(broken.find("missing.html#part"), std::string::npos) << broken;
+        for (const char* row : {"missing.html ", "gone.html ", "page.html#away ", "page.html#nowhere "})
+            EXPECT_NE(broken.find(row), std::string::npos) << row << "\n" << broken;
+        const std::string pages = TextOf(reports / "pgswbroken.html");
+        for (const char* row : {"index.html ", "page.html "})
+            EXPECT_NE(pages.find(row), std::string::npos) << row << "\n" << pages;
+    }
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_F(UnattendedRun, AScanWritesTheMapAndTheReportSetAndEndsWithProblemsFound)
         text[names[i]] = HeadlessChromium::textOf(views[i].output);
     }
     for (const char* page : {"summary.html", "problems.html"})
-        for (const char* count : {"Broken links 3", "Broken anchors 2", "Pages with broken links 3",
+        for (const char* count : {"Broken links 3", "Broken anchors 2", "Pages with broken links 4",
                                   "Permanently moved pages 1"})
             EXPECT_NE(text[page].find(count), std::string::npos) << page << ": " << count << "\n" << text[page];
     for (const auto& link : facts.brokenLinks)

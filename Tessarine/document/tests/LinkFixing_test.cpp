@@ -175,10 +175,10 @@ TEST_F(LinkFixing, CountingLinksLeavesNothingPendingAndAFailedCountGivesZeros)
 {
     int files = -1, links = -1;
     ASSERT_TRUE(doc.CountLinksToFile(url("about.html"), url("team.html"), files, links));
-    // index.html and frames/menu.html link to the page itself (the links with a fragment
-    // lead to its anchors).
-    EXPECT_EQ(files, 2);
-    EXPECT_EQ(links, 2);
+    // index.html and frames/menu.html link to the page itself, index.html twice more into
+    // its anchors and contact.html only into one: a rename rewrites all three pages.
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(links, 5);
     expectNothingPending();
     EXPECT_EQ(siteBytesOf(site), original);
 

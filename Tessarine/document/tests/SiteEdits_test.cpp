@@ -16,6 +16,7 @@
 #include <set>
 #include <map>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -34,15 +35,19 @@ public:
         dialogs.push_back(model);
         return choice;
     }
-    bool ConfirmUndo(const std::string& text) override
+    bool ConfirmUndo(CUndoQuestion& question) override
     {
-        undoQuestions.push_back(text);
+        undoQuestions.push_back(question.text);
+        changedNamed.push_back(question.changed);
+        question.undoChanged = undoChanged;
         return confirmUndo;
     }
     int choice = 2;  // OK with nothing ticked
     bool confirmUndo = true;
+    bool undoChanged = false;  // the files changed since the operation are kept
     std::vector<CMoveRenameDeleteModel> dialogs;
     std::vector<std::string> undoQuestions;
+    std::vector<std::vector<std::string>> changedNamed;  // per question
 };
 
 constexpr int kFix = CMoveRenameDeleteModel::kFixLinks;
@@ -128,13 +133,14 @@ TEST_F(SiteEdits, MovedAndCopiedFilesComeBackByUndoAndAMoveThatCannotFinishChang
     // The second file's folder cannot be written: the first stays where it was too.
     fs::permissions(site / "products", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
+    const SiteBytes locked = siteBytesOf(site);
     testsupport::runWithoutOverride([&] {
         EXPECT_EQ(doc.MoveFiles({url("contact.html"), url("products/widget.html")}, url("news"), moved, message,
                                 false, placeholder),
                   0);
     });
     EXPECT_NE(message.find(path("products")), std::string::npos) << message;
-    EXPECT_EQ(siteBytesOf(site), original);
+    EXPECT_EQ(siteBytesOf(site), locked);
     EXPECT_EQ(model(), freshModelOf(site));
     EXPECT_FALSE(doc.CanUndo());
     expectNothingPending();
@@ -239,6 +245,203 @@ TEST_F(SiteEdits, NewFoldersAndPagesAreUndoneAndTheUndoListGoesWithTheSite)
     EXPECT_TRUE(doc.CanUndo());
     doc.DeleteContents();
     EXPECT_FALSE(doc.CanUndo());
+}
+
+// The site of the undo tests: contact.html links to about.html only into its anchor, written
+// "./about.html#history", and only its owner may read it; docs/ holds a page of mode 0600, a
+// symbolic link to a page, an empty folder and a deeper page.
+class UndoSafety : public SiteEdits {
+protected:
+    static constexpr const char* kLater = "<!-- saved after the operation -->\n";
+
+    void prepareSite() override
+    {
+        std::string contact = fileText(site / "contact.html");
+        contact.replace(contact.find("about.html#history"), 18, "./about.html#history");
+        testsupport::writeFile(site / "contact.html", contact);
+        fs::permissions(site / "contact.html", fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_directories(site / "docs/empty");
+        fs::create_directories(site / "docs/sub");
+        testsupport::writeFile(site / "docs/private.html", "<p>private</p>\n");
+        fs::permissions(site / "docs/private.html", fs::perms::owner_read | fs::perms::owner_write);
+        testsupport::writeFile(site / "docs/sub/deep.html", "<a href=\"../private.html\">up</a>\n");
+        fs::create_symlink("../about.html", site / "docs/about-link.html");
+        std::ofstream(site / "index.html", std::ios::app) << "<a href=\"docs/sub/deep.html\">docs</a>\n";
+    }
+    // A page saved after the operation, as the Source View saves it (its mode kept).
+    void saveLater(const std::string& relative)
+    {
+        std::ofstream(site / relative, std::ios::app | std::ios::binary) << kLater;
+    }
+    // A page written back as it was at the start.
+    void putBack(const std::string& relative)
+    {
+        std::ofstream(site / relative, std::ios::trunc | std::ios::binary) << original.at(relative);
+    }
+};
+
+TEST_F(UndoSafety, RenamesAndMovesAreUndoneOverEveryPageTheyWroteAndPagesSavedAfterAreAskedFor)
+{
+    struct Case {
+        const char* what;
+        bool move;               // about.html into news/ (else renamed to team.html)
+        const char* savedAfter;  // a page saved after the operation, where it left it ("" for none)
+        bool undoChanged;        // the user has the saved page undone too
+        const char* keptAs;      // the saved page after an undo that kept it
+        const char* gone;        // a text the kept page holds no more: its links lead back
+    };
+    const Case cases[] {
+        {"rename, nothing saved after", false, "", false, "", ""},
+        {"rename, a referrer saved after and kept", false, "index.html", false, "index.html", "team.html"},
+        {"rename, the anchored-only referrer saved after and undone too", false, "contact.html", true, "", ""},
+        {"move, the anchored-only referrer saved after and kept", true, "contact.html", false, "contact.html",
+         "news/about.html"},
+        {"move, the moved page saved after and kept", true, "news/about.html", false, "about.html", "../"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.choice = 2 | kFix;
+        ui.undoChanged = c.undoChanged;
+        std::vector<std::string> moved;
+        std::string message;
+        bool placeholder = false;
+        ASSERT_EQ(c.move ? doc.MoveFiles({url("about.html")}, url("news"), moved, message, false, placeholder)
+                         : doc.RenameFile(url("about.html"), url("team.html"), url(""), message, placeholder),
+                  1)
+            << message;
+        // Every page the commit rewrites is counted and named, the one that links only into
+        // an anchor too: index.html (a link and two into anchors), the menu, contact.html.
+        const CMoveRenameDeleteModel& asked = ui.dialogs.back();
+        EXPECT_EQ(asked.links, 5);
+        EXPECT_EQ(std::set<std::string>(asked.pages.begin(), asked.pages.end()),
+                  (std::set<std::string> {path("index.html"), path("frames/menu.html"), path("contact.html")}));
+        EXPECT_EQ(fileText(site / "contact.html").find("./about.html#history"), std::string::npos);
+
+        if (*c.savedAfter)
+            saveLater(c.savedAfter);
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(ui.changedNamed.back(),
+                  *c.savedAfter ? std::vector<std::string> {path(c.savedAfter)} : std::vector<std::string> {});
+        SiteBytes expected = original;
+        if (*c.keptAs) {
+            const std::string kept = fileText(site / c.keptAs);
+            EXPECT_NE(kept.find(kLater), std::string::npos) << "the later change is lost";
+            EXPECT_EQ(kept.find(c.gone), std::string::npos) << kept;
+            expected[c.keptAs] = kept;
+        }
+        EXPECT_EQ(siteBytesOf(site), expected);
+        EXPECT_EQ(model(), freshModelOf(site));
+        EXPECT_FALSE(doc.CanUndo());
+        if (*c.keptAs)
+            putBack(c.keptAs);
+    }
+}
+
+TEST_F(UndoSafety, WhatTheOperationMadeAndTheUserChangedStaysUnlessTheUserHasItUndoneToo)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&)> operate;
+        const char* made;  // what the undo would take away; a folder gets a page, a file a line
+    };
+    std::vector<std::string> moved;
+    bool placeholder = false;
+    const Case cases[] {
+        {"a rename's placeholder",
+         [&](std::string& m) {
+             ui.choice = 2 | kFix | kPlaceholder;
+             return doc.RenameFile(url("about.html"), url("team.html"), url(""), m, placeholder) == 1;
+         },
+         "about.html"},
+        {"a deletion's placeholder",
+         [&](std::string& m) {
+             ui.choice = 2 | kPlaceholder;
+             return doc.DeleteFiles({url("news/archive.html")}, m, placeholder) == 1;
+         },
+         "news/archive.html"},
+        {"a copy",
+         [&](std::string& m) {
+             ui.choice = 2;
+             return doc.MoveFiles({url("about.html")}, url("products"), moved, m, true, placeholder) == 1;
+         },
+         "products/about.html"},
+        {"a new page", [&](std::string& m) { return doc.CreateNewHtmlFile(url("new.html"), m); }, "new.html"},
+        {"a new folder", [&](std::string& m) { return doc.CreateFolder(url("more"), m); }, "more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message;
+        ASSERT_TRUE(c.operate(message)) << message;
+        waitForEngine();
+        if (fs::is_directory(site / c.made))
+            testsupport::writeFile(site / c.made / "note.html", "<p>a note</p>\n");
+        else
+            saveLater(c.made);
+        const SiteBytes changed = siteBytesOf(site);
+
+        // Kept: nothing is undone, the record stays, the user is told why.
+        ui.undoChanged = false;
+        EXPECT_FALSE(doc.OnEditUndo(message));
+        EXPECT_EQ(ui.changedNamed.back(), std::vector<std::string> {path(c.made)});
+        EXPECT_NE(message.find(path(c.made)), std::string::npos) << message;
+        EXPECT_EQ(siteBytesOf(site), changed);
+        EXPECT_TRUE(doc.CanUndo());
+
+        // Undone too, by the user's word.
+        ui.undoChanged = true;
+        ASSERT_TRUE(undo());
+        waitForEngine();
+        EXPECT_EQ(siteBytesOf(site), original);
+        EXPECT_FALSE(doc.CanUndo());
+        EXPECT_EQ(model(), freshModelOf(site));
+    }
+}
+
+TEST_F(UndoSafety, DeletedFoldersLinksAndModesComeBackAndWhatCouldNotComeBackIsNeverDeleted)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> deleted;
+        bool placeholder;
+    };
+    const Case cases[] {
+        {"a link alone", {"docs/about-link.html"}, false},
+        {"an empty folder and a private page, placeholders asked for", {"docs/empty", "docs/private.html"}, true},
+        {"a folder with a link, an empty folder and a private page, placeholders asked for", {"docs"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> urls;
+        for (const std::string& relative : c.deleted)
+            urls.push_back(url(relative));
+        ui.choice = 2 | (c.placeholder ? kPlaceholder : 0);
+        std::string message;
+        bool placeholder = false;
+        ASSERT_EQ(doc.DeleteFiles(urls, message, placeholder), 1) << message;
+        waitForEngine();
+        // A folder gets no placeholder: nothing stands where it was.
+        for (const std::string& relative : c.deleted) {
+            const bool folder = original.at(relative + " :entry").starts_with("folder");
+            const fs::file_status now = fs::symlink_status(site / relative);
+            EXPECT_EQ(now.type(), folder || !c.placeholder ? fs::file_type::not_found : fs::file_type::regular)
+                << relative;
+        }
+        ASSERT_TRUE(undo());
+        waitForEngine();
+        EXPECT_EQ(siteBytesOf(site), original);
+    }
+
+    // An entry that could not be put back (a named pipe) stops the deletion before anything
+    // is deleted.
+    ASSERT_EQ(::mkfifo((site / "docs/sub/pipe").c_str(), 0600), 0);
+    const SiteBytes before = siteBytesOf(site);
+    std::string message;
+    bool placeholder = false;
+    EXPECT_EQ(doc.DeleteFiles({url("docs")}, message, placeholder), 0);
+    EXPECT_NE(message.find(path("docs/sub/pipe")), std::string::npos) << message;
+    EXPECT_EQ(siteBytesOf(site), before);
+    EXPECT_FALSE(doc.CanUndo());
+    expectNothingPending();
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #pragma once
 
-// The bytes of every file below a folder, by relative path, and one file's bytes: what the
-// site-maintenance tests compare before and after a change and its undo.
+// Every entry below a folder as the site-maintenance tests compare it before and after a
+// change and its undo, and one file's bytes. Each entry has "<path> :entry" with its kind
+// and mode ("file 644", "folder 755", "link -> target": a link is never followed, an empty
+// folder is listed); a regular file has "<path>" with its bytes as well.
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace sitefiles {
@@ -21,10 +24,29 @@ inline std::string fileText(const std::filesystem::path& path)
 
 inline SiteBytes siteBytesOf(const std::filesystem::path& folder)
 {
+    namespace fs = std::filesystem;
     SiteBytes bytes;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            bytes[std::filesystem::relative(entry.path(), folder).string()] = fileText(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().lexically_relative(folder).string();
+        const fs::file_status status = entry.symlink_status();
+        std::ostringstream mode;
+        mode << std::oct << static_cast<unsigned>(status.permissions() & fs::perms::mask);
+        switch (status.type()) {
+        case fs::file_type::symlink:
+            bytes[path + " :entry"] = "link -> " + fs::read_symlink(entry.path()).string();
+            break;
+        case fs::file_type::directory:
+            bytes[path + " :entry"] = "folder " + mode.str();
+            break;
+        case fs::file_type::regular:
+            bytes[path + " :entry"] = "file " + mode.str();
+            bytes[path] = fileText(entry.path());
+            break;
+        default:
+            bytes[path + " :entry"] = "other " + mode.str();
+            break;
+        }
+    }
     return bytes;
 }
 

@@ -225,14 +225,24 @@ TEST(ReportStyleSheetPages, NumberedPagesShowTheirRowsAndLinkToEachOther)
             EXPECT_NE(std::find(hrefs.begin(), hrefs.end(), other), hrefs.end()) << other;
     }
 
-    // No rows: one page that says so.
-    CReportDataXml empty(parameters, "HTML Orphans", 0, {"Path", "File_Name", "Author"});
-    Parameters values = Switches();
-    values.emplace_back("num_entries", VARIANT(std::int32_t(50)));
-    values.emplace_back("total_num_pages", VARIANT(std::int32_t(1)));
-    values.emplace_back("page_number", VARIANT(std::int32_t(1)));
-    const std::string none = HeadlessChromium::textOf(PageText(empty.text(), "orphans.xsl", values));
-    EXPECT_NE(none.find("No orphan files were found."), std::string::npos) << none;
+    // No rows: one page that says so; a crawl over HTTP cannot know the orphans.
+    const struct {
+        const char* site;
+        const char* says;
+    } sites[] = {
+        {"http://127.0.0.1:8080/", "A crawl over HTTP sees only what links reach: its orphan files are not known."},
+        {"/srv/site/index.html", "No orphan files were found."},
+    };
+    for (const auto& site : sites) {
+        parameters.m_sStartURI = site.site;
+        CReportDataXml empty(parameters, "HTML Orphans", 0, {"Path", "File_Name", "Author"});
+        Parameters values = Switches();
+        values.emplace_back("num_entries", VARIANT(std::int32_t(50)));
+        values.emplace_back("total_num_pages", VARIANT(std::int32_t(1)));
+        values.emplace_back("page_number", VARIANT(std::int32_t(1)));
+        const std::string none = HeadlessChromium::textOf(PageText(empty.text(), "orphans.xsl", values));
+        EXPECT_NE(none.find(site.says), std::string::npos) << site.site << ": " << none;
+    }
 }
 
 TEST(ReportStyleSheetPages, SiteTextStaysTextAndOnlyWebAddressesBecomeLinks)

@@ -27,3 +27,13 @@ CTelnetUri::CTelnetUri(std::string_view text, std::string_view fullText, bool lo
 }
 CTelnetUri::~CTelnetUri() = default;
 std::unique_ptr<CUri> CTelnetUri::clone() const { return std::make_unique<CTelnetUri>(*this); }
+
+COtherSchemeUri::COtherSchemeUri(std::string_view text, std::string_view fullText)
+    : CUri(text, fullText, false, kUriKindOther)
+{
+    // Its parts are not checked: the address is only reported, never requested.
+    kind = kUriKindOther;
+    validity = 1;
+}
+COtherSchemeUri::~COtherSchemeUri() = default;
+std::unique_ptr<CUri> COtherSchemeUri::clone() const { return std::make_unique<COtherSchemeUri>(*this); }
