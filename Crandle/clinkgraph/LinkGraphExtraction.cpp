@@ -270,8 +270,8 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     const std::string base = parser.base_of();
     if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {
         CRuntimeScope javascriptScope(kScopeCategory, "Javascript Parsing");
-        const std::string text(parser.document_text());
-        const TJavascriptParser found(text.c_str(), pageAddress);
+        TJavascriptParser found;
+        found.parseText(parser.document_text(), pageAddress);
         for (const std::string& link : found)
             process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
     }
