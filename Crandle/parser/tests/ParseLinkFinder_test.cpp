@@ -354,4 +354,34 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
         EXPECT_EQ(tag_text::ContainsEachNoCase(c.tag, kWords), c.words) << c.tag;
 }
 
+TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
+{
+    const struct {
+        std::string_view text;
+        std::string_view keyword;
+        std::size_t at;
+    } cases[] = {
+        {R"(<a href="x">)", "href", 3},
+        {R"(<A HREF="x">)", "href", 3},
+        {R"(<a hReF="x">)", "HREF", 3},
+        {R"(<a data-href="y" Href="x">)", "href", 17},   // inside another name, then in capitals
+        {R"(<a hrefx="y" href="x">)", "href", 13},        // followed by a letter, then by "="
+        {R"(<a title="see href" href=x>)", "href", 20},   // in a value, followed by a quote
+        {"<a\thref\n=x>", "href", 3},                     // blanks and controls around it
+        {"<a \x80" "href=x>", "href", 4},                    // a byte of 128 or more before it
+        {R"(<a #href=1>)", "href", 4},                    // "#" before it
+        {R"(<a #href>)", "href", std::string_view::npos}, // ">" after it
+        {R"(<img src="a.png" srcset="b.png">)", "srcset", 17},
+        {R"(<p>href)", "href", std::string_view::npos},   // ">" before it
+        {R"(<p href)", "href", 3},                        // at the end of the text
+        {R"(<p hre)", "href", std::string_view::npos},    // cut by the end
+        {R"(<p xhref=1 hrefs=2>)", "href", std::string_view::npos},
+        {"", "href", std::string_view::npos},
+        {"#include virtual=x", "#include", 0},
+        {"<#include virtual=x>", "#include", std::string_view::npos},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tag_text::FindAttributeKeyword(c.text, c.keyword), c.at) << c.text << " / " << c.keyword;
+}
+
 }  // namespace
