@@ -320,6 +320,13 @@ void CParse::load_from_reader(CError& error)
     // The whole document is read at once, so that tokens are taken from memory.
     // Pieces go through a buffer kept for the parser's life: growing the text by a whole
     // piece before each read would clear 64 KB per read, for pages of a few KB.
+    // A source that holds the whole document hands it over: a page is not copied for its
+    // parse, and the room of the last one goes with it.
+    if (std::optional<std::string> whole = m_file->take_document()) {
+        m_sLoaded = std::move(*whole);
+        attach_input(m_sLoaded.data(), m_sLoaded.size());
+        return;
+    }
     m_sLoaded.clear();
     if (!m_loadBuffer)
         m_loadBuffer = std::make_unique_for_overwrite<char[]>(kLoadPiece);

@@ -572,6 +572,34 @@ bool CVFile::at_end() const
     return m_bBuffered && m_nReadPosition >= m_nBufferedLength;
 }
 
+std::string CVFile::take_document()
+{
+    if (!m_bHasDocument || m_nReadPosition >= m_nBufferedLength)
+        return {};
+    const auto from = static_cast<std::size_t>(m_nReadPosition);
+    const auto count = static_cast<std::size_t>(m_nBufferedLength - m_nReadPosition);
+    add_to_sums(m_sDocument.data() + from, count, from);
+    m_nReadPosition = m_nBufferedLength;
+    std::string taken = std::move(m_sDocument);
+    m_sDocument = std::string();
+    if (from > 0 || count < taken.size())
+        taken = taken.substr(from, count);
+    return taken;
+}
+
+void CVFile::add_to_sums(const char* start, std::size_t count, std::size_t from)
+{
+    // A byte counts to the odd sum when the position after it is even.
+    std::int64_t atFirst = 0;   // the bytes at even offsets from start
+    std::int64_t atSecond = 0;  // and at odd ones
+    SumMagnitudesByOffset(start, count, atFirst, atSecond);
+    const bool firstIsOdd = from % 2 == 1;
+    const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
+    const std::int64_t even = firstIsOdd ? atSecond : atFirst;
+    m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
+    m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
+}
+
 void CVFile::read(char* destination, std::int32_t& length)
 {
     // get_byte's work in one pass, except that a NUL byte is copied like any other: a
@@ -582,15 +610,7 @@ void CVFile::read(char* destination, std::int32_t& length)
         count = static_cast<std::size_t>(std::min(length, m_nBufferedLength - m_nReadPosition));
         const char* start = m_sDocument.data() + from;
         std::memcpy(destination, start, count);
-        // A byte counts to the odd sum when the position after it is even.
-        std::int64_t atFirst = 0;   // the bytes at even offsets from start
-        std::int64_t atSecond = 0;  // and at odd ones
-        SumMagnitudesByOffset(start, count, atFirst, atSecond);
-        const bool firstIsOdd = from % 2 == 1;
-        const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
-        const std::int64_t even = firstIsOdd ? atSecond : atFirst;
-        m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
-        m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
+        add_to_sums(start, count, from);
         m_nReadPosition += static_cast<std::int32_t>(count);
     }
     destination[count] = '\0';
