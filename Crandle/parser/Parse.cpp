@@ -555,11 +555,13 @@ void CParse::read_html_token(CError& error)
                 return;
             }
         }
-        // A tag without "=" has no attribute value for either reader to take.
-        const std::uint32_t words = token.find('=') == std::string_view::npos ? 0 : tag_words_of(token);
+        // A tag without "=" has no attribute value for either reader to take; its words are
+        // not looked for, and the link finder searches for each of its own.
+        const bool values = token.find('=') != std::string_view::npos;
+        const std::uint32_t words = values ? tag_words_of(token) : 0;
         parsefornameid(token, words);
         collect_resource_links(token, words);
-        parse_for_links(token, error);
+        parse_for_links(token, error, values ? words : kEveryWord);
         if (m_bInScriptText && scriptEdge >= 0)
             keep_literal_script_links();
         if (scriptEdge != 0)

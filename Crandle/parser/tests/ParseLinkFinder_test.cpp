@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"MetaName", R"(<META NAME="keywords" CONTENT="maps, links">)", CParse::META_DATA, "", "keywords",
                 "maps, links"},
         TagCase{"BaseSetsNoLink", R"(<base href="http://www.example.com/docs/">)", CParse::NO_TOKEN},
-        TagCase{"OtherTag", "<p class=intro>", CParse::NO_TOKEN}),
+        TagCase{"OtherTag", "<p class=intro>", CParse::NO_TOKEN},
+        // The link finder's attribute rows are tried only where the tag holds their word.
+        TagCase{"KeywordOnlyInsideOtherWords", R"(<td class="srcname" title="hrefs">)", CParse::NO_TOKEN},
+        TagCase{"KeywordInCapitalsAfterAnother", "<A TITLE=x HREF=up.htm>", CParse::HREF_LINK, "up.htm"},
+        TagCase{"AttributeWithoutAnyValueInTheTag", "<a href>", CParse::NO_TOKEN},
+        TagCase{"SourceInCapitals", "<IMG ALT=pic SRC=pic.gif>", CParse::IMAGE_LINK, "pic.gif", "pic"}),
     [](const testing::TestParamInfo<TagCase>& info) { return info.param.name; });
 
 TEST(FormMethod, PostMarksOnlyItsOwnToken)
