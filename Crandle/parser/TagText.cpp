@@ -56,6 +56,10 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text) const
         std::uint32_t candidates = m_starting[static_cast<unsigned char>(text[at])] & ~found;
         if (candidates == 0)
             continue;
+        // The byte after it rules out most of the rest.
+        candidates &= at + 1 < text.size() ? m_second[static_cast<unsigned char>(text[at + 1])] : m_single;
+        if (candidates == 0)
+            continue;
         const std::string_view rest = text.substr(at);
         for (; candidates != 0; candidates &= candidates - 1) {
             const int i = std::countr_zero(candidates);

@@ -357,6 +357,12 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tag_text::ContainsEachNoCase(c.tag, kWords), c.words) << c.tag;
+
+    // A word of one letter: any byte, or the end of the text, may follow it.
+    static constexpr std::string_view kShort[] = {"a", "id"};
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<p x=A", kShort), 1u);
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<b ID=a1>", kShort), 3u);
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<b i=d>", kShort), 0u);
 }
 
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
