@@ -48,6 +48,11 @@ std::size_t CVFileParseSource::read(char* buffer, std::size_t size, CError&)
     return static_cast<std::size_t>(length);
 }
 
+std::optional<std::string> CVFileParseSource::take_document()
+{
+    return m_file.take_document();
+}
+
 void CVFileParseSource::close(CError& error)
 {
     m_file.close(error);

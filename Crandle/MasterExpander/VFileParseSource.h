@@ -24,6 +24,7 @@ public:
     bool open_file_for_parse(const std::string& path, CError& error) override;
     std::string open_web_element(const std::string& url, int requestKind, CError& error) override;
     std::size_t read(char* buffer, std::size_t size, CError& error) override;
+    std::optional<std::string> take_document() override;
     void close(CError& error) override;
 
     std::string content_type() const override;

@@ -270,8 +270,8 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     const std::string base = parser.base_of();
     if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {
         CRuntimeScope javascriptScope(kScopeCategory, "Javascript Parsing");
-        const std::string text(parser.document_text());
-        const TJavascriptParser found(text.c_str(), pageAddress);
+        TJavascriptParser found;
+        found.parseText(parser.document_text(), pageAddress);
         for (const std::string& link : found)
             process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
     }
@@ -306,18 +306,19 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
 
     const bool explorer = m_pSiteManager && m_pSiteManager->has_xml_parameters() &&
                           IsInternetExplorerAgent(m_pSiteManager->agent());
-    for (std::string name : parser.anchors_of()) {
-        if (explorer) {
-            std::string escaped;
-            for (const char c : name) {
-                if (c == ' ')
-                    escaped += "%20";
-                else
-                    escaped.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-            }
-            name = std::move(escaped);
+    for (const std::string& name : parser.anchors_of()) {
+        if (!explorer) {
+            node->add_anchor_target(name);
+            continue;
         }
-        node->add_anchor_target(name);
+        std::string escaped;
+        for (const char c : name) {
+            if (c == ' ')
+                escaped += "%20";
+            else
+                escaped.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+        node->add_anchor_target(escaped);
     }
 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s has finished", address.c_str());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include <boost/regex.hpp>
 
@@ -57,6 +58,31 @@ std::optional<std::pair<std::size_t, std::size_t>> closingTag(std::string_view t
     return std::nullopt;
 }
 
+// The two expressions, compiled once for every page and thread (a compiled expression is
+// only read while it matches); what the compiler said when it refused one.
+struct ScriptExpressions {
+    std::optional<boost::regex> links;
+    std::optional<boost::regex> source;
+    std::string error;
+};
+
+const ScriptExpressions& scriptExpressions()
+{
+    static const ScriptExpressions compiled = [] {
+        ScriptExpressions made;
+        try {
+            made.links.emplace(kScriptLinksExpression, kFlags);
+            made.source.emplace(kScriptSourceExpression, kFlags);
+        } catch (const std::exception& e) {
+            made.links.reset();
+            made.source.reset();
+            made.error = e.what();
+        }
+        return made;
+    }();
+    return compiled;
+}
+
 }  // namespace
 
 TJavascriptParser::TJavascriptParser(const char* text, std::string_view pageAddress)
@@ -71,22 +97,25 @@ void TJavascriptParser::parseBuffer(const char* text, bool clear, std::string_vi
         return;
     if (clear && !empty())
         this->clear();
+    parseText(std::string_view(text, std::strlen(text)), pageAddress);
+}
+
+void TJavascriptParser::parseText(std::string_view text, std::string_view pageAddress)
+{
     const std::string page(pageAddress.empty() ? std::string_view("(no address)") : pageAddress);
-    std::optional<boost::regex> linksExpression;
-    std::optional<boost::regex> sourceExpression;
-    try {
-        linksExpression.emplace(kScriptLinksExpression, kFlags);
-        sourceExpression.emplace(kScriptSourceExpression, kFlags);
-    } catch (const std::exception& e) {
+    const ScriptExpressions& expressions = scriptExpressions();
+    if (!expressions.links) {
         RuntimeError("TJavascriptParser::parseBuffer() cannot compile its expressions (%s); no script links of %s",
-                     e.what(), page.c_str());
+                     expressions.error.c_str(), page.c_str());
         return;
     }
+    const boost::regex& linksExpression = *expressions.links;
+    const boost::regex& sourceExpression = *expressions.source;
 
     // Elements from "<script ...>" to the first "</script>" after it. An opening tag
     // without its ">", or without a closing tag after it, ends the search: no later element
     // can be whole either.
-    const std::string_view whole(text, std::strlen(text));
+    const std::string_view whole = text.substr(0, text.find('\0'));
     std::size_t pos = 0;
     for (std::size_t lt = whole.find('<', pos); lt != std::string_view::npos; lt = whole.find('<', pos)) {
         const auto afterWord = tagWord(whole, lt, "script");
@@ -107,7 +136,7 @@ void TJavascriptParser::parseBuffer(const char* text, bool clear, std::string_vi
         const std::string_view script = whole.substr(gt + 1, closing->first - gt - 1);
         try {
             boost::match_results<std::string_view::const_iterator> source;
-            if (boost::regex_search(opening.begin(), opening.end(), source, *sourceExpression) && source.length(1) > 0)
+            if (boost::regex_search(opening.begin(), opening.end(), source, sourceExpression) && source.length(1) > 0)
                 insert(source.str(1));
             if (script.empty())
                 continue;
@@ -119,7 +148,7 @@ void TJavascriptParser::parseBuffer(const char* text, bool clear, std::string_vi
                         insert(link.str(2));
                     return true;
                 },
-                script.begin(), script.end(), *linksExpression);
+                script.begin(), script.end(), linksExpression);
         } catch (const std::exception& e) {
             RuntimeError("TJavascriptParser::parseBuffer() failed on the script at offset %zu of %s (%s); the page's "
                          "other scripts are still read",

@@ -20,4 +20,6 @@ public:
     // unclosed tags keeps every link of its whole elements. A failure on one element is
     // reported with the page's address and the parse goes on with the next one.
     void parseBuffer(const char* text, bool clear, std::string_view pageAddress = {});
+    // The same for the text up to its first NUL byte, if any, adding to the set.
+    void parseText(std::string_view text, std::string_view pageAddress = {});
 };

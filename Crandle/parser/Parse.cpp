@@ -320,6 +320,13 @@ void CParse::load_from_reader(CError& error)
     // The whole document is read at once, so that tokens are taken from memory.
     // Pieces go through a buffer kept for the parser's life: growing the text by a whole
     // piece before each read would clear 64 KB per read, for pages of a few KB.
+    // A source that holds the whole document hands it over: a page is not copied for its
+    // parse, and the room of the last one goes with it.
+    if (std::optional<std::string> whole = m_file->take_document()) {
+        m_sLoaded = std::move(*whole);
+        attach_input(m_sLoaded.data(), m_sLoaded.size());
+        return;
+    }
     m_sLoaded.clear();
     if (!m_loadBuffer)
         m_loadBuffer = std::make_unique_for_overwrite<char[]>(kLoadPiece);
@@ -548,11 +555,13 @@ void CParse::read_html_token(CError& error)
                 return;
             }
         }
-        // A tag without "=" has no attribute value for either reader to take.
-        const std::uint32_t words = token.find('=') == std::string_view::npos ? 0 : tag_words_of(token);
+        // A tag without "=" has no attribute value for either reader to take; its words are
+        // not looked for, and the link finder searches for each of its own.
+        const bool values = token.find('=') != std::string_view::npos;
+        const std::uint32_t words = values ? tag_words_of(token) : 0;
         parsefornameid(token, words);
         collect_resource_links(token, words);
-        parse_for_links(token, error);
+        parse_for_links(token, error, values ? words : kEveryWord);
         if (m_bInScriptText && scriptEdge >= 0)
             keep_literal_script_links();
         if (scriptEdge != 0)

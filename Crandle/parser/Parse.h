@@ -181,11 +181,23 @@ private:
     void delete_temp_file();
 
     // The link finder.
-    void parse_for_links(std::string_view token, CError& error);
+    // words: the tag words the tag may hold; an attribute row of the link finder whose word it
+    // does not hold is passed over without a search.
+    void parse_for_links(std::string_view token, CError& error, std::uint32_t words);
     void parse_for_server_side_includes(std::string_view token, CError& error);
     // The attribute words a tag holds (any case), as bits, found in one pass: most tags hold
-    // none of them and are passed over by both readers below.
-    enum TagWord : std::uint32_t { kWordId = 1, kWordName = 2, kWordSrcset = 4, kWordPoster = 8, kWordStyle = 16 };
+    // none of them and are passed over by both readers below and by the link finder's
+    // attribute rows.
+    enum TagWord : std::uint32_t {
+        kWordId = 1,
+        kWordName = 2,
+        kWordSrcset = 4,
+        kWordPoster = 8,
+        kWordStyle = 16,
+        kWordHref = 32,
+        kWordSrc = 64,
+        kEveryWord = 127
+    };
     static std::uint32_t tag_words_of(std::string_view token);
     void parsefornameid(std::string_view token, std::uint32_t words);
     void collect_resource_links(std::string_view token, std::uint32_t words);

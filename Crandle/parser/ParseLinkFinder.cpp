@@ -144,7 +144,7 @@ bool CParse::read_value(std::string_view fromKeyword, std::int32_t position, CTo
     return true;
 }
 
-void CParse::parse_for_links(std::string_view token, CError&)
+void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t words)
 {
     const std::string_view afterOpen = token.substr(1);
     if (afterOpen.starts_with('!'))
@@ -157,7 +157,21 @@ void CParse::parse_for_links(std::string_view token, CError&)
 
     const TagRow* row = nullptr;
     std::size_t keywordAt = 0;
+    // An attribute row whose keyword the tag does not hold (in any case, anywhere) cannot
+    // match: its search is left out.
+    const auto absent = [words](const Keyword& keyword) {
+        if (keyword.rule != Rule::Attribute)
+            return false;
+        switch (keyword.code) {
+        case kHref: return (words & kWordHref) == 0;
+        case kSrc: return (words & kWordSrc) == 0;
+        case kName: return (words & kWordName) == 0;
+        default: return false;
+        }
+    };
     for (const TagRow& candidate : kTagTable) {
+        if (absent(candidate.keyword))
+            continue;
         const std::size_t at = findKeyword(name, candidate.keyword);
         if (at != std::string_view::npos) {
             row = &candidate;
@@ -506,7 +520,7 @@ void CParse::parse_for_server_side_includes(std::string_view token, CError&)
 std::uint32_t CParse::tag_words_of(std::string_view token)
 {
     // In the order of the TagWord bits.
-    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style"};
+    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style", "href", "src"};
     static constexpr tag_text::NeedleSet kWordSet {kWords};
     return kWordSet.FoundIn(token);
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CImageData;
@@ -30,6 +31,10 @@ public:
     // Copies up to size bytes of the loaded document from the read position into buffer and
     // answers how many; 0 at the end of the document. A NUL byte ends the document.
     virtual std::size_t read(char* buffer, std::size_t size, CError& error) = 0;
+    // The loaded document from the read position to its end as read() gives it, handed over
+    // at once without a copy, the source then being at its end; none where the source cannot
+    // hand it over (it is read with read()).
+    virtual std::optional<std::string> take_document() { return std::nullopt; }
 
     // Closes the open document; the connection to its server is released as well.
     virtual void close(CError& error) = 0;

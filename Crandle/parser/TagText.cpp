@@ -33,6 +33,19 @@ bool IsControl(char c)
     return u < 32 || u == 127;
 }
 
+// True when text begins with prefix in any case; the prefix given in lower case. Inline, for
+// the many candidates of a tag's bytes.
+bool StartsWithLower(std::string_view text, std::string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (LowerAscii(text[i]) != lowerPrefix[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t NeedleSet::FoundIn(std::string_view text) const
@@ -43,10 +56,14 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text) const
         std::uint32_t candidates = m_starting[static_cast<unsigned char>(text[at])] & ~found;
         if (candidates == 0)
             continue;
+        // The byte after it rules out most of the rest.
+        candidates &= at + 1 < text.size() ? m_second[static_cast<unsigned char>(text[at + 1])] : m_single;
+        if (candidates == 0)
+            continue;
         const std::string_view rest = text.substr(at);
         for (; candidates != 0; candidates &= candidates - 1) {
             const int i = std::countr_zero(candidates);
-            if (StartsWithNoCase(rest, m_needles[static_cast<std::size_t>(i)]))
+            if (StartsWithLower(rest, m_needles[static_cast<std::size_t>(i)]))
                 found |= 1u << i;
         }
     }
@@ -102,9 +119,22 @@ std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword
 {
     if (keyword.empty() || text.size() < keyword.size())
         return std::string_view::npos;
-    const char first = LowerAscii(keyword[0]);
-    for (std::size_t at = 0; at + keyword.size() <= text.size(); ++at) {
-        if (LowerAscii(text[at]) != first || !StartsWithNoCase(text.substr(at), keyword))
+    // The places of the keyword's first letter are found by a search for each case (most
+    // bytes of a tag start no keyword), the two searches going on from where they stopped.
+    const char lower = LowerAscii(keyword[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const std::size_t lastStart = text.size() - keyword.size();
+    std::size_t nextLower = text.find(lower);
+    std::size_t nextUpper = upper != lower ? text.find(upper) : std::string_view::npos;
+    for (;;) {
+        const std::size_t at = std::min(nextLower, nextUpper);
+        if (at == std::string_view::npos || at > lastStart)
+            return std::string_view::npos;
+        if (at == nextLower)
+            nextLower = text.find(lower, at + 1);
+        else
+            nextUpper = text.find(upper, at + 1);
+        if (!StartsWithNoCase(text.substr(at), keyword))
             continue;
         if (at > 0 && !IsAttributeKeywordBefore(text[at - 1]))
             continue;
@@ -113,7 +143,6 @@ std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword
             continue;
         return at;
     }
-    return std::string_view::npos;
 }
 
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value)

@@ -27,16 +27,29 @@ inline char LowerAscii(char c)
 }
 
 // Lower-case needles, each beginning with a letter (at most 32), looked for in many texts:
-// the table of the needles each byte may start, in either case, is made once.
+// the tables of the needles each byte may start and may stand second in, in either case,
+// are made once.
 class NeedleSet {
 public:
     constexpr explicit NeedleSet(std::span<const std::string_view> lowerNeedles)
         : m_needles(lowerNeedles.first(std::min<std::size_t>(lowerNeedles.size(), 32)))
     {
         for (std::size_t i = 0; i < m_needles.size(); ++i) {
+            const std::uint32_t bit = 1u << i;
             const char first = m_needles[i][0];
-            m_starting[static_cast<unsigned char>(first)] |= 1u << i;
-            m_starting[static_cast<unsigned char>(first - 'a' + 'A')] |= 1u << i;
+            m_starting[static_cast<unsigned char>(first)] |= bit;
+            m_starting[static_cast<unsigned char>(first - 'a' + 'A')] |= bit;
+            if (m_needles[i].size() == 1) {
+                // Any byte, or the end of the text, may follow a needle of one letter.
+                for (std::uint32_t& second : m_second)
+                    second |= bit;
+                m_single |= bit;
+                continue;
+            }
+            const char second = m_needles[i][1];
+            m_second[static_cast<unsigned char>(second)] |= bit;
+            if (second >= 'a' && second <= 'z')
+                m_second[static_cast<unsigned char>(second - 'a' + 'A')] |= bit;
         }
         m_all = m_needles.size() == 32 ? ~0u : (1u << m_needles.size()) - 1;
     }
@@ -48,6 +61,8 @@ public:
 private:
     std::span<const std::string_view> m_needles;
     std::uint32_t m_starting[256] {};
+    std::uint32_t m_second[256] {};
+    std::uint32_t m_single = 0;  // the needles of one letter
     std::uint32_t m_all = 0;
 };
 

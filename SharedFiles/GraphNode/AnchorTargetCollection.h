@@ -4,7 +4,9 @@
 // offers "top" in three spellings from the start. Nearly every page keeps those three at the
 // end of its list, so they are a mark rather than texts of their own; the other names lie
 // in one array, or, for the many pages that offer one name of their own, in the array's
-// place.
+// place. A page with many names (a generated manual gives every member and every line an
+// id) gets a hash index over its array, so that adding a name and finding one take the
+// same time on any page.
 
 #include "CompactVector.h"
 #include "ShortText.h"
@@ -47,22 +49,28 @@ public:
 
 private:
     using Added = CompactVector<ShortText>;
+    class Indexed;
 
     // The names before the three defaults, the front of the list last.
-    const ShortText* added_begin() const { return m_bOne ? &m_One : m_Added.begin(); }
-    const ShortText* added_end() const { return m_bOne ? &m_One + 1 : m_Added.end(); }
+    const ShortText* added_begin() const;
+    const ShortText* added_end() const;
+    bool contains_added(const ShortText::Needle& name) const;
     Added copy_added() const;
     // Replaces the names before the defaults by added.
-    void set_added(Added added) noexcept;
+    void set_added(Added added);
     void destroy_added() noexcept;
 
-    // The names before the three defaults: one name alone, or an array.
+    // The names before the three defaults: one name alone, an array, or an array with its
+    // index.
     union {
         Added m_Added;
         ShortText m_One;
+        Indexed* m_pIndexed;
     };
     // The list ends with "Top", "TOP" and "top".
     bool m_bEndsWithDefaults : 1 = true;
     // m_One holds the one name before the defaults.
     bool m_bOne : 1 = false;
+    // m_pIndexed holds the names before the defaults.
+    bool m_bIndexed : 1 = false;
 };

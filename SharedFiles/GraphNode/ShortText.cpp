@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -31,6 +32,17 @@ constexpr std::array<std::uint8_t, 256> kPackedCodes = [] {
         codes[static_cast<unsigned char>(kPackedCharacters[at])] = static_cast<std::uint8_t>(at + 1);
     return codes;
 }();
+
+// Spreads a word's bits over all of it (the finaliser of MurmurHash3).
+std::uint64_t mixed(std::uint64_t word) noexcept
+{
+    word ^= word >> 33;
+    word *= 0xff51afd7ed558ccdULL;
+    word ^= word >> 33;
+    word *= 0xc4ceb9fe1a85ec53ULL;
+    word ^= word >> 33;
+    return word;
+}
 
 unsigned packed_code(char c) noexcept
 {
@@ -121,10 +133,28 @@ std::size_t ShortText::size() const noexcept
 
 bool ShortText::equals(std::string_view text) const noexcept
 {
+    return Needle(text).matches(*this);
+}
+
+bool ShortText::Needle::matches(const ShortText& text) const noexcept
+{
+    // Every text has one form: a text held in the word is equal only to the same word, and
+    // one on the heap only to a text that cannot lie in the word.
+    if (m_word != kOnHeap)
+        return (text.m_word & ~kTagMask) == m_word;
+    return text.on_heap() && std::string_view(text.block()->chars(), text.block()->size) == m_text;
+}
+
+std::uint64_t ShortText::Needle::hash() const noexcept
+{
+    return m_word != kOnHeap ? mixed(m_word) : mixed(std::hash<std::string_view> {}(m_text));
+}
+
+std::uint64_t ShortText::hash() const noexcept
+{
     if (on_heap())
-        return std::string_view(block()->chars(), block()->size) == text;
-    // Every text has one form: a text held in the word is equal only to the same word.
-    return inline_word(text) == (m_word & ~kTagMask);
+        return mixed(std::hash<std::string_view> {}(std::string_view(block()->chars(), block()->size)));
+    return mixed(m_word & ~kTagMask);
 }
 
 bool operator==(const ShortText& a, const ShortText& b) noexcept

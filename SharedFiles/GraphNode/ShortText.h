@@ -70,6 +70,23 @@ public:
     }
 
     bool equals(std::string_view text) const noexcept;
+    // Equal texts hash alike, whatever form holds them (the owner's bits aside).
+    std::uint64_t hash() const noexcept;
+
+    // A text to compare with many short texts: its form is worked out once.
+    class Needle {
+    public:
+        explicit Needle(std::string_view text) noexcept : m_text(text), m_word(inline_word(text)) {}
+        bool matches(const ShortText& text) const noexcept;
+        // The hash of a short text that holds this text.
+        std::uint64_t hash() const noexcept;
+        std::string_view text() const noexcept { return m_text; }
+
+    private:
+        std::string_view m_text;
+        std::uint64_t m_word;
+    };
+
     friend bool operator==(const ShortText& a, const ShortText& b) noexcept;
     friend bool operator==(const ShortText& a, std::string_view b) noexcept { return a.equals(b); }
     friend bool operator==(const ShortText& a, const std::string& b) noexcept { return a.equals(b); }

@@ -81,6 +81,8 @@ constexpr std::uint32_t kDefaultMaxReadSize = 1000000;
 constexpr std::uint64_t kMemorySafetyBound = 256ull * 1024 * 1024;
 // Room reserved at once for a body of announced length; a longer body grows as it arrives.
 constexpr std::uint64_t kAnnouncedReserveBound = 8ull * 1024 * 1024;
+// The room of the last document kept for the next one.
+constexpr std::size_t kKeptDocumentRoom = 256 * 1024;
 constexpr int kDefaultChunk = 8192;
 constexpr std::size_t kWritePiece = 4096;
 
@@ -466,9 +468,13 @@ void CVFile::loadInternetDocument(int readPiece)
     };
 
     // The body grows in the last document's room (emptied above), which a worker's pages of
-    // similar size mostly fit.
+    // similar size mostly fit. The room of a large document is given back instead: a worker
+    // would otherwise hold the largest page it ever read for the rest of the crawl.
     std::string body;
-    body.swap(m_sDocument);
+    if (m_sDocument.capacity() <= kKeptDocumentRoom)
+        body.swap(m_sDocument);
+    else
+        std::string().swap(m_sDocument);
     if (m_bHttpOpen && m_bHeadRequest) {
         // The answer to a HEAD has no body, whatever length it announces.
         finishInternetLoad(std::move(body));
@@ -566,6 +572,34 @@ bool CVFile::at_end() const
     return m_bBuffered && m_nReadPosition >= m_nBufferedLength;
 }
 
+std::string CVFile::take_document()
+{
+    if (!m_bHasDocument || m_nReadPosition >= m_nBufferedLength)
+        return {};
+    const auto from = static_cast<std::size_t>(m_nReadPosition);
+    const auto count = static_cast<std::size_t>(m_nBufferedLength - m_nReadPosition);
+    add_to_sums(m_sDocument.data() + from, count, from);
+    m_nReadPosition = m_nBufferedLength;
+    std::string taken = std::move(m_sDocument);
+    m_sDocument = std::string();
+    if (from > 0 || count < taken.size())
+        taken = taken.substr(from, count);
+    return taken;
+}
+
+void CVFile::add_to_sums(const char* start, std::size_t count, std::size_t from)
+{
+    // A byte counts to the odd sum when the position after it is even.
+    std::int64_t atFirst = 0;   // the bytes at even offsets from start
+    std::int64_t atSecond = 0;  // and at odd ones
+    SumMagnitudesByOffset(start, count, atFirst, atSecond);
+    const bool firstIsOdd = from % 2 == 1;
+    const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
+    const std::int64_t even = firstIsOdd ? atSecond : atFirst;
+    m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
+    m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
+}
+
 void CVFile::read(char* destination, std::int32_t& length)
 {
     // get_byte's work in one pass, except that a NUL byte is copied like any other: a
@@ -576,15 +610,7 @@ void CVFile::read(char* destination, std::int32_t& length)
         count = static_cast<std::size_t>(std::min(length, m_nBufferedLength - m_nReadPosition));
         const char* start = m_sDocument.data() + from;
         std::memcpy(destination, start, count);
-        // A byte counts to the odd sum when the position after it is even.
-        std::int64_t atFirst = 0;   // the bytes at even offsets from start
-        std::int64_t atSecond = 0;  // and at odd ones
-        SumMagnitudesByOffset(start, count, atFirst, atSecond);
-        const bool firstIsOdd = from % 2 == 1;
-        const std::int64_t odd = firstIsOdd ? atFirst : atSecond;
-        const std::int64_t even = firstIsOdd ? atSecond : atFirst;
-        m_nOddSum = static_cast<std::int32_t>(m_nOddSum + odd);
-        m_nEvenSum = static_cast<std::int32_t>(m_nEvenSum + even);
+        add_to_sums(start, count, from);
         m_nReadPosition += static_cast<std::int32_t>(count);
     }
     destination[count] = '\0';

@@ -88,6 +88,10 @@ public:
     // Copies up to length bytes (get_byte, but a NUL byte is copied and read on past),
     // NUL-terminates (the destination holds length + 1 bytes) and returns the count in length.
     void read(char* destination, std::int32_t& length);
+    // What read() would give from the read position to the end, handed over without a copy:
+    // the position goes to the end and the sums take the bytes in, as reading them would,
+    // and the file keeps no document.
+    std::string take_document();
     // One line of at most n characters into destination (n + 1 bytes). The line end is not
     // kept; one further CR or LF after it is swallowed. A line of n characters or more sets
     // OUT_OF_MEMORY ("read_line").
@@ -281,6 +285,8 @@ private:
     void loadLocalFile();
     void loadInternetDocument(int readPiece);
     void failInternetLoad(const char* what);
+    // Adds the count bytes at start, which lie at offset from of the document, to the sums.
+    void add_to_sums(const char* start, std::size_t count, std::size_t from);
     void finishInternetLoad(std::string&& body);
     bool requestOpen() const;
     void closeRequest(CError& error);

@@ -17,6 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The received data's room kept between reads; larger room is given back once read.
+constexpr std::size_t kKeptInboxRoom = 256 * 1024;
+
 Status statusFromCurl(CURLcode code)
 {
     switch (code) {
@@ -568,7 +571,12 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
     std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
     m_inboxPos += received;
     if (m_inboxPos == m_inbox.size()) {
-        m_inbox.clear();
+        // The room of a large body that arrived at once is given back: a transfer kept for
+        // a whole crawl would otherwise hold the largest page it ever received.
+        if (m_inbox.capacity() > kKeptInboxRoom)
+            std::string().swap(m_inbox);
+        else
+            m_inbox.clear();
         m_inboxPos = 0;
     }
     return Status::Ok;

@@ -2,6 +2,12 @@
 
 #include "JavascriptParser.h"
 
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 using Urls = std::set<std::string>;
 
 namespace {
@@ -9,6 +15,14 @@ namespace {
 Urls Found(const char* text)
 {
     const TJavascriptParser parser(text);
+    return Urls(parser.begin(), parser.end());
+}
+
+// The same text given as a view, as the link graph hands on a page's text.
+Urls FoundInView(std::string_view text)
+{
+    TJavascriptParser parser;
+    parser.parseText(text);
     return Urls(parser.begin(), parser.end());
 }
 
@@ -46,7 +60,37 @@ TEST(JavascriptParser, UrlsOfScriptSourcesAndScriptTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Found(c.page), c.expected);
+        EXPECT_EQ(FoundInView(c.page), c.expected);
     }
+}
+
+TEST(JavascriptParser, ViewIsReadUpToItsFirstNulByte)
+{
+    using namespace std::string_literals;
+    const std::string page = "<script src=\"before.js\"></script>\0<script src=\"after.js\"></script>"s;
+    EXPECT_EQ(FoundInView(page), (Urls {"before.js"}));
+    EXPECT_EQ(Found(page.c_str()), (Urls {"before.js"}));
+}
+
+TEST(JavascriptParser, ThreadsParseAtOnceWithTheSameResults)
+{
+    // The expressions are compiled once and shared by every page and thread.
+    const std::string page = "<script src=\"lib.js\"></script>\n<script>\nimg.src = \"pic.gif\";\n"
+                             "window.open('popup.html');\n</script>";
+    const Urls expected {"lib.js", "pic.gif", "popup.html"};
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches {0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 100; ++round) {
+                if (FoundInView(page) != expected)
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(JavascriptParser, ClearForgetsEarlierUrlsOtherwiseTheyAdd)

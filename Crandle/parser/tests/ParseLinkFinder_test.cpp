@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"MetaName", R"(<META NAME="keywords" CONTENT="maps, links">)", CParse::META_DATA, "", "keywords",
                 "maps, links"},
         TagCase{"BaseSetsNoLink", R"(<base href="http://www.example.com/docs/">)", CParse::NO_TOKEN},
-        TagCase{"OtherTag", "<p class=intro>", CParse::NO_TOKEN}),
+        TagCase{"OtherTag", "<p class=intro>", CParse::NO_TOKEN},
+        // The link finder's attribute rows are tried only where the tag holds their word.
+        TagCase{"KeywordOnlyInsideOtherWords", R"(<td class="srcname" title="hrefs">)", CParse::NO_TOKEN},
+        TagCase{"KeywordInCapitalsAfterAnother", "<A TITLE=x HREF=up.htm>", CParse::HREF_LINK, "up.htm"},
+        TagCase{"AttributeWithoutAnyValueInTheTag", "<a href>", CParse::NO_TOKEN},
+        TagCase{"SourceInCapitals", "<IMG ALT=pic SRC=pic.gif>", CParse::IMAGE_LINK, "pic.gif", "pic"}),
     [](const testing::TestParamInfo<TagCase>& info) { return info.param.name; });
 
 TEST(FormMethod, PostMarksOnlyItsOwnToken)
@@ -352,6 +357,42 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tag_text::ContainsEachNoCase(c.tag, kWords), c.words) << c.tag;
+
+    // A word of one letter: any byte, or the end of the text, may follow it.
+    static constexpr std::string_view kShort[] = {"a", "id"};
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<p x=A", kShort), 1u);
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<b ID=a1>", kShort), 3u);
+    EXPECT_EQ(tag_text::ContainsEachNoCase("<b i=d>", kShort), 0u);
+}
+
+TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
+{
+    const struct {
+        std::string_view text;
+        std::string_view keyword;
+        std::size_t at;
+    } cases[] = {
+        {R"(<a href="x">)", "href", 3},
+        {R"(<A HREF="x">)", "href", 3},
+        {R"(<a hReF="x">)", "HREF", 3},
+        {R"(<a data-href="y" Href="x">)", "href", 17},   // inside another name, then in capitals
+        {R"(<a hrefx="y" href="x">)", "href", 13},        // followed by a letter, then by "="
+        {R"(<a title="see href" href=x>)", "href", 20},   // in a value, followed by a quote
+        {"<a\thref\n=x>", "href", 3},                     // blanks and controls around it
+        {"<a \x80" "href=x>", "href", 4},                    // a byte of 128 or more before it
+        {R"(<a #href=1>)", "href", 4},                    // "#" before it
+        {R"(<a #href>)", "href", std::string_view::npos}, // ">" after it
+        {R"(<img src="a.png" srcset="b.png">)", "srcset", 17},
+        {R"(<p>href)", "href", std::string_view::npos},   // ">" before it
+        {R"(<p href)", "href", 3},                        // at the end of the text
+        {R"(<p hre)", "href", std::string_view::npos},    // cut by the end
+        {R"(<p xhref=1 hrefs=2>)", "href", std::string_view::npos},
+        {"", "href", std::string_view::npos},
+        {"#include virtual=x", "#include", 0},
+        {"<#include virtual=x>", "#include", std::string_view::npos},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tag_text::FindAttributeKeyword(c.text, c.keyword), c.at) << c.text << " / " << c.keyword;
 }
 
 }  // namespace

@@ -92,10 +92,24 @@ TEST(AnchorTargetCollection, AddsANameOnceAtTheFrontAndClearsAll)
 
 TEST(AnchorTargetCollection, KeepsItsNamesInOrderAsTheyGrowAndCopyOverEachOther)
 {
-    // None, one name of its own (held in the array's place), and more; each copied and
+    // None, one name of its own (held in the array's place), and more, up to the many ids of
+    // a generated manual (indexed from the seventeenth on: member anchors, line numbers,
+    // packed and raw forms, names that differ in their last character); each copied and
     // assigned over every other, and cleared.
+    const auto manual = [](std::size_t count) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; names.size() < count; ++i) {
+            const std::string number = std::to_string(i);
+            for (const std::string& name : {"a0055f5d4f96cc94f03093c81c69" + number, "l" + number, "g" + number + "x",
+                                            "Section " + number, "sec-" + number})
+                names.push_back(name);
+        }
+        names.resize(count);
+        return names;
+    };
     const std::vector<std::vector<std::string>> added = {
         {}, {"section-2"}, {"a-name-longer-than-nine"}, {"one", "two"}, {"one", "two", "three", "four", "five"},
+        manual(16), manual(17), manual(600),
     };
     const auto make = [](const std::vector<std::string>& names) {
         CAnchorTargetCollection targets;
@@ -117,7 +131,8 @@ TEST(AnchorTargetCollection, KeepsItsNamesInOrderAsTheyGrowAndCopyOverEachOther)
             EXPECT_TRUE(targets.contains(name));
             EXPECT_EQ(targets.add(name), 0);
         }
-        EXPECT_FALSE(targets.contains("section-3"));
+        for (const char* absent : {"section-3", "l999", "a0055f5d4f96cc94f03093c81c69999", "Section 999", ""})
+            EXPECT_FALSE(targets.contains(absent)) << absent;
         for (const auto& others : added) {
             CAnchorTargetCollection other = make(others);
             other = targets;
@@ -152,7 +167,7 @@ TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
 {
     // Stored forms laid out as a 32-bit count and the names from the front; each loads
     // into a fresh collection as exactly that list and stores back to the same bytes.
-    const std::vector<Names> storedLists = {
+    std::vector<Names> storedLists = {
         {"N", "Top", "TOP", "top"},
         {"b", "a", "b"},
         {"top", "TOP", "Top", "N", "Top", "TOP", "top"},
@@ -160,6 +175,12 @@ TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
         {"a-name-longer-than-fifteen", "x", "Top", "TOP", "top"},
         {},
     };
+    // A page with many names, some stored twice (loaded with its index).
+    Names many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back("id-" + std::to_string(i % 30) + (i % 3 ? "" : "-of-a-longer-kind"));
+    many.insert(many.end(), {"Top", "TOP", "top"});
+    storedLists.push_back(many);
     for (const Names& stored : storedLists) {
         Bytes bytes;
         Append(bytes, static_cast<std::uint32_t>(stored.size()));
@@ -170,6 +191,13 @@ TEST(AnchorTargetCollection, LoadsStoredNamesAsStoredRepeatsIncluded)
             EXPECT_EQ(Load(bytes, loaded), bytes.size());
             EXPECT_EQ(loaded.names(), stored) << "round " << round;
             EXPECT_EQ(Store(loaded), bytes) << "round " << round;
+            for (const std::string& name : stored)
+                EXPECT_TRUE(loaded.contains(name)) << name;
+            EXPECT_FALSE(loaded.contains("id-30"));
+            CAnchorTargetCollection added = loaded;
+            EXPECT_EQ(added.add("id-30"), 1);
+            EXPECT_TRUE(added.contains("id-30"));
+            EXPECT_EQ(added.add(stored.empty() ? "id-30" : stored.front()), 0);
         }
     }
 

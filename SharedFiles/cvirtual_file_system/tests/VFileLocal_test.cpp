@@ -191,6 +191,23 @@ TEST(VFileLocalTest, ReadInPiecesCopiesAndSumsAsByteByByte)
                 EXPECT_EQ(piecewise.even_offset_sum(), bytewise.even_offset_sum());
             }
             EXPECT_TRUE(piecewise.at_end());
+
+            // Taken at once from the same place, after a first piece: the same text, position
+            // and sums, and nothing left to read.
+            CVFile taken;
+            openText(taken, dir, text, error);
+            std::int32_t first = std::min<std::int32_t>(piece, static_cast<std::int32_t>(text.size()));
+            taken.read(buffer.data(), first);
+            const std::string rest = taken.take_document();
+            EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(first)) + rest, text);
+            EXPECT_EQ(taken.read_position(), piecewise.read_position());
+            EXPECT_EQ(taken.odd_offset_sum(), piecewise.odd_offset_sum());
+            EXPECT_EQ(taken.even_offset_sum(), piecewise.even_offset_sum());
+            EXPECT_TRUE(taken.at_end());
+            std::int32_t none = piece;
+            taken.read(buffer.data(), none);
+            EXPECT_EQ(none, 0);
+            EXPECT_EQ(taken.take_document(), "");
         }
     }
 }
