@@ -36,6 +36,22 @@ using sitefiles::siteBytesOf;
 class SiteMaintenance : public desktoptest::LocalSiteTest {
 protected:
     wxTextCtrl* editor() { return tree->GetEditControl(); }
+    static wxDialog* confirmation() { return ShownWithId(CDlgMoveRenameDelete::kTemplateId); }
+    // Rename from the item's context menu: its label opens for editing.
+    bool beginRename(desktoptest::MenuWatch& menus, TreeItem item)
+    {
+        return menus.Run(session, rightClick(item), 'r') &&
+               session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20));
+    }
+    // The new name typed and confirmed with Return; the confirmation's script runs, and the
+    // file of the new name appears.
+    bool endRename(const std::string& name, const ModalScript& script)
+    {
+        editor()->SetValue(name);
+        return input.PressKey(WXK_RETURN) &&
+               session.Pump([&] { return script.finished() && !confirmation() && fs::exists(site / name); },
+                            std::chrono::seconds(60));
+    }
     // Renames the item by label edit from its context menu and confirms the dialog as it is
     // (links fixed, no placeholder).
     void renameByLabelEdit(const std::string& from, const std::string& to)
@@ -44,18 +60,15 @@ protected:
         const TreeItem item = itemOf(from);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(input.ClickItem(*tree, item));
-        ASSERT_TRUE(menus.Run(session, rightClick(item), 'r'));
-        ASSERT_TRUE(session.Pump([&] { return editor() != nullptr; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(beginRename(menus, item));
         const auto script = confirmAsItIs();
-        editor()->SetValue(wxString::FromUTF8(to));
-        ASSERT_TRUE(input.PressKey(WXK_RETURN));
-        ASSERT_TRUE(session.Pump([&] { return script->finished() && fs::exists(site / to); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(endRename(to, *script));
     }
     // Answers the confirmation of a rename, move or deletion with OK as it stands.
     static std::unique_ptr<ModalScript> confirmAsItIs()
     {
         return std::make_unique<ModalScript>(std::vector<ModalScript::Step> {[] {
-            wxDialog* dialog = ShownWithId(CDlgMoveRenameDelete::kTemplateId);
+            wxDialog* dialog = confirmation();
             if (dialog)
                 Click(dialog, wxID_OK);
             return dialog != nullptr;
