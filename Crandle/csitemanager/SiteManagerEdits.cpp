@@ -103,6 +103,12 @@ bool CSiteManager::add_local_file(const std::string& path)
     if (error.is_error() || entry.is_directory())
         return false;
     if (back) {
+        // The broken node lost its size with its content: it takes the file's again, and
+        // the file is counted in the site's totals again.
+        {
+            CDoorLock symbols(m_pLinkGraph->symbol_table_door, __FILE_NAME__, __LINE__);
+            record_local_file_stats(entry, *kept);
+        }
         m_pLinkGraph->set_link_state(kept, kLinkValid);
         insertVHElement(nullptr, kept->element.uri());
         return true;
@@ -136,6 +142,9 @@ bool CSiteManager::remove_node(std::string_view key, bool leaveRedirect)
         CDoorLock hierarchy(graph.m_vhdoor, __FILE_NAME__, __LINE__);
         graph.m_VirtualHierarchy.removeItem({}, &parts);
     }
+    // A file of a local site leaves the site's totals, which add_local_file adds it to.
+    if (m_nSiteKind == kLocalSite)
+        withdraw_from_totals(node->element);
     graph.remove_node(key, leaveRedirect);
     return true;
 }

@@ -671,6 +671,17 @@ protected:
         return text;
     }
 
+    // The size the graph holds of each node.
+    static std::map<std::string, std::int32_t> sizesOf(CSiteManager& manager)
+    {
+        std::map<std::string, std::int32_t> sizes;
+        CLinkGraph& graph = manager.link_graph();
+        CDoorLock lock(graph.symbol_table_door, __FILE_NAME__, __LINE__);
+        for (const auto& [key, node] : graph.m_SymbolTable)
+            sizes[std::string(key)] = node->element.m_lLength;
+        return sizes;
+    }
+
     int scans = 1;
 };
 
@@ -678,6 +689,8 @@ TEST_F(DeletionUndoTest, AnUndoneDeletionGivesTheGraphBackAsItWasTwice)
 {
     scanned();
     const GraphPicture before = pictureOf(scanned());
+    const std::map<std::string, std::int32_t> sizes = sizesOf(scanned());
+    const CLinkGraph::Totals totals = scanned().link_graph().totals();
     const std::map<std::string, std::string> files = filesOf(site);
     // The orphan and the link were never read; they have their folder items.
     ASSERT_NE(before.nodes.at(path("orphan.html")).find("\n out\n"), std::string::npos);
@@ -691,6 +704,9 @@ TEST_F(DeletionUndoTest, AnUndoneDeletionGivesTheGraphBackAsItWasTwice)
         deleteAndUndo({"docs", "orphan.html"});
         EXPECT_EQ(filesOf(site), files);
         EXPECT_EQ(differences(before, pictureOf(scanned())), "");
+        EXPECT_EQ(sizesOf(scanned()), sizes);
+        EXPECT_EQ(scanned().link_graph().totals().files, totals.files);
+        EXPECT_EQ(scanned().link_graph().totals().size, totals.size);
     }
 }
 

@@ -446,10 +446,17 @@ TEST_F(UndoSafety, DeletedFoldersLinksAndModesComeBackAndWhatCouldNotComeBackIsN
 
 // The engine's model after an undone deletion is the one before it: the orphan page, the
 // page linked only from inside the deleted folder and the symbolic link have their items
-// again, and no page that a scan does not read is read (the orphan links to index.html).
+// again, and no page that a scan does not read is read (the orphan links to index.html);
+// the site's total size is the one before.
 TEST_F(UndoSafety, AnUndoneDeletionGivesTheModelBackAsItWas)
 {
+    const auto totalSize = [&] {
+        double size = -1;
+        EXPECT_EQ(doc.GetCrandle()->call([](CCrandleProxy& e) { return e.GetTotalSiteSize(); }, size), S_OK);
+        return size;
+    };
     const std::set<std::string> before = model();
+    const double sizeBefore = totalSize();
     ASSERT_EQ(before, freshModelOf(site));
     for (const bool placeholders : {false, true, false}) {
         SCOPED_TRACE(placeholders ? "placeholders asked for" : "no placeholders");
@@ -463,6 +470,7 @@ TEST_F(UndoSafety, AnUndoneDeletionGivesTheModelBackAsItWas)
         waitForEngine();
         EXPECT_EQ(siteBytesOf(site), original);
         EXPECT_EQ(model(), before);
+        EXPECT_EQ(totalSize(), sizeBefore);
     }
 }
 
