@@ -142,11 +142,19 @@ bool CSiteManager::remove_node(std::string_view key, bool leaveRedirect)
         CDoorLock hierarchy(graph.m_vhdoor, __FILE_NAME__, __LINE__);
         graph.m_VirtualHierarchy.removeItem({}, &parts);
     }
-    // A file of a local site leaves the site's totals, which add_local_file adds it to.
-    if (m_nSiteKind == kLocalSite)
-        withdraw_from_totals(node->element);
     graph.remove_node(key, leaveRedirect);
     return true;
+}
+
+bool CSiteManager::remove_deleted_file(std::string_view key, bool leaveRedirect)
+{
+    if (m_nSiteKind == kLocalSite) {
+        CDoorLock symbols(m_pLinkGraph->symbol_table_door, __FILE_NAME__, __LINE__);
+        CGraphNode* node = nullptr;
+        if (!key.empty() && m_pLinkGraph->find_node(key, node))
+            withdraw_from_totals(node->element);
+    }
+    return remove_node(key, leaveRedirect);
 }
 
 void CSiteManager::collect_referrers(const CGraphNode& target, int& affectedLinks, std::vector<std::string>& files,
@@ -412,7 +420,7 @@ void CSiteManager::apply_graph_edits(int operation, bool leaveRedirect, bool mov
         if (!edit.m_pOldUri)
             continue;
         if (edit.m_bDelete) {
-            remove_node(edit.m_pOldUri->normalized(), leaveRedirect);
+            remove_deleted_file(edit.m_pOldUri->normalized(), leaveRedirect);
             continue;
         }
         // A node renamed in place leaves its old item too, unless a page stays there.

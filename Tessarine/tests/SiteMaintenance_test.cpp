@@ -3,7 +3,9 @@
 // dialog, then undone from the context menu after the undo question, back to the site's
 // bytes; and a rename and a move undone from the Edit menu after a page they rewrote was
 // edited and saved in the Source View: the question names that page, which keeps the saved
-// edit or is undone too, and the Source View shows it as its file holds it.
+// edit or is undone too, and the Source View shows it as its file holds it; a folder and an
+// orphan page deleted from the File View and undone from the Edit menu, back in the File View
+// and the List View as they were.
 
 #include "CDlgMoveRenameDelete.h"
 #include "CDlgUndoConfirm.h"
