@@ -400,6 +400,9 @@ public:
     bool add_local_file(const std::string& path);
     // Removes the node of key from the folder hierarchy and the graph; false when unknown.
     bool remove_node(std::string_view key, bool leaveRedirect);
+    // As remove_node, for a file deleted from the site: on a local site the file leaves the
+    // site's totals too, which add_local_file adds it to.
+    bool remove_deleted_file(std::string_view key, bool leaveRedirect);
     // Records the move or rename of source to destination (empty: its deletion) and appends
     // the pages linking to the affected files to fileListXml (a string list) and details;
     // false when the source is not in the folder hierarchy.

@@ -103,6 +103,12 @@ bool CSiteManager::add_local_file(const std::string& path)
     if (error.is_error() || entry.is_directory())
         return false;
     if (back) {
+        // The broken node lost its size with its content: it takes the file's again, and
+        // the file is counted in the site's totals again.
+        {
+            CDoorLock symbols(m_pLinkGraph->symbol_table_door, __FILE_NAME__, __LINE__);
+            record_local_file_stats(entry, *kept);
+        }
         m_pLinkGraph->set_link_state(kept, kLinkValid);
         insertVHElement(nullptr, kept->element.uri());
         return true;
@@ -138,6 +144,17 @@ bool CSiteManager::remove_node(std::string_view key, bool leaveRedirect)
     }
     graph.remove_node(key, leaveRedirect);
     return true;
+}
+
+bool CSiteManager::remove_deleted_file(std::string_view key, bool leaveRedirect)
+{
+    if (m_nSiteKind == kLocalSite) {
+        CDoorLock symbols(m_pLinkGraph->symbol_table_door, __FILE_NAME__, __LINE__);
+        CGraphNode* node = nullptr;
+        if (!key.empty() && m_pLinkGraph->find_node(key, node))
+            withdraw_from_totals(node->element);
+    }
+    return remove_node(key, leaveRedirect);
 }
 
 void CSiteManager::collect_referrers(const CGraphNode& target, int& affectedLinks, std::vector<std::string>& files,
@@ -403,7 +420,7 @@ void CSiteManager::apply_graph_edits(int operation, bool leaveRedirect, bool mov
         if (!edit.m_pOldUri)
             continue;
         if (edit.m_bDelete) {
-            remove_node(edit.m_pOldUri->normalized(), leaveRedirect);
+            remove_deleted_file(edit.m_pOldUri->normalized(), leaveRedirect);
             continue;
         }
         // A node renamed in place leaves its old item too, unless a page stays there.

@@ -9,6 +9,7 @@
 #include "LinkGraph.h"
 #include "LinkRewrite.h"
 #include "MasterExpander.h"
+#include "NodeHierarchyUri.h"
 #include "SiteEngine.h"
 #include "SiteInfoFolders.h"
 #include "StartupParameters.h"
@@ -125,6 +126,15 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     // A local file stays counted from the folder walk.
     if (m_nSiteKind == kInternetSite)
         withdraw_from_totals(element);
+    // A page no other page links to leaves the graph here, its folder item with it; the file
+    // is still there, so the node made again gets the item back (a local page is not filed
+    // again when it is read).
+    bool filed = false;
+    if (const CUri* uri = old->element.uri()) {
+        const HierarchyUri parts = hierarchy_uri_of(*uri);
+        CDoorLock hierarchy(m_pLinkGraph->m_vhdoor, __FILE_NAME__, __LINE__);
+        filed = m_pLinkGraph->m_VirtualHierarchy.hasItem({}, &parts);
+    }
 
     m_pLinkGraph->remove_node(url, false);
 
@@ -175,6 +185,8 @@ CGraphNode* CSiteManager::refresh_page(const std::string& url, CError& error)
     node->retry_count = 0;
     if (fresh && !m_pLinkGraph->reinsert_node(fresh))
         return nullptr;
+    if (filed)
+        insertVHElement(nullptr, node->element.uri());
     return node;
 }
 

@@ -269,7 +269,7 @@ HRESULT CCrandle::DeleteFile1(const std::string& url)
 {
     CRuntimeScope scope(kMaintenanceTrace, "CCrandle::DeleteFile1");
     return EditSiteMap(siteManager(), "DeleteFile1", [&](CSiteManager& manager) {
-        return manager.remove_node(EditKeyOf(manager, url), false) ? S_OK : E_FAIL;
+        return manager.remove_deleted_file(EditKeyOf(manager, url), false) ? S_OK : E_FAIL;
     });
 }
 

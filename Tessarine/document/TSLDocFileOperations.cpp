@@ -829,17 +829,27 @@ bool CTSLDoc::OnEditUndo(std::string& message)
         for (std::size_t i = 0; done && i < operation->backups.size(); ++i)
             done = CFileManager::RestoreEntry(operation->backups[i], why);
         if (done) {
-            // A file the engine forgot comes back as a new file; one that other pages still
-            // link to stayed in the engine as a broken node. Both are read again, and so are
-            // the pages that linked to them.
+            // A file that other pages still link to stayed in the engine as a broken node:
+            // it is read again, and so are the pages that linked to the deleted files. A file
+            // the engine forgot (no page links to it, or only pages deleted with it) comes
+            // back unread, as a scan leaves it; a page read again that links to it has it
+            // read. Reading a page that no page links to would add links a scan never finds.
             std::vector<std::string> reread;
             for (const CUndoOperation::Backup& backup : operation->backups) {
                 if (backup.kind == CUndoOperation::Backup::kFolder) {
                     EngineNewFolder(backup.file);
                     continue;
                 }
+                std::int32_t kept = 0;
+                std::vector<std::uint8_t> node;
+                const HRESULT status =
+                    m_pSiteModified ? m_pSiteModified->call([&](CCrandleProxy& e) { return e.node_of(backup.file); },
+                                                            kept, node)
+                                    : E_POINTER;
+                NoteCallStatus(status);
                 EngineAddFile(backup.file);
-                reread.push_back(backup.file);
+                if (FAILED(status) || kept != 0)
+                    reread.push_back(backup.file);
             }
             reread.insert(reread.end(), operation->referrers.begin(), operation->referrers.end());
             if (!ReReadInEngine(reread)) {

@@ -3,10 +3,13 @@
 // dialog, then undone from the context menu after the undo question, back to the site's
 // bytes; and a rename and a move undone from the Edit menu after a page they rewrote was
 // edited and saved in the Source View: the question names that page, which keeps the saved
-// edit or is undone too, and the Source View shows it as its file holds it.
+// edit or is undone too, and the Source View shows it as its file holds it; a folder and an
+// orphan page deleted from the File View and undone from the Edit menu, back in the File View
+// and the List View as they were.
 
 #include "CDlgMoveRenameDelete.h"
 #include "CDlgUndoConfirm.h"
+#include "CGridView.h"
 #include "CMainFrame.h"
 #include "CSourceView.h"
 #include "CTSTabViewContainer.h"
@@ -19,7 +22,11 @@
 #include "UserInput.h"
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
 #include <wx/uiaction.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using desktoptest::DesktopSession;
@@ -303,6 +310,80 @@ TEST_F(SiteMaintenance, TheSourceViewFollowsAPageRenamedInTheFileView)
     EXPECT_NE(source.GetCaption().utf8_string().find("team.html"), std::string::npos) << source.GetCaption();
     session.Pump([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/source-view-after-rename.png"));
+}
+
+// A folder holding a page that only a page of the folder links to, a symbolic link and an
+// empty folder; the fixture's orphan.html links to index.html and no page links to it.
+class DeletionUndo : public SiteMaintenance {
+protected:
+    void prepareSite() override
+    {
+        fs::create_directories(site / "docs/empty");
+        fs::create_directories(site / "docs/sub");
+        std::ofstream(site / "docs/private.html") << "<p><a href=\"../contact.html\">contact</a></p>\n";
+        std::ofstream(site / "docs/sub/deep.html") << "<a href=\"../private.html\">up</a>\n";
+        fs::create_symlink("../about.html", site / "docs/about-link.html");
+        std::ofstream(site / "index.html", std::ios::app) << "<a href=\"docs/sub/deep.html\">docs</a>\n";
+    }
+    // The rows of the All Files report as the List View shows them on one page, each cell
+    // with its column's heading, in the order of their texts.
+    std::vector<std::string> allFilesRows()
+    {
+        constexpr int kAllFilesReport = 32798 + 1;
+        session.Doc()->OnSelectReport(kAllFilesReport);
+        EXPECT_TRUE(session.Pump([&] { return session.Frame()->GetCurrentViewIndex() == kViewList; }));
+        session.Frame()->GetListView()->OnUpdateItemsPerPage("200");
+        session.Pump([] { return false; }, std::chrono::milliseconds(300));
+        wxGrid& grid = *session.Frame()->GetListView()->GetGrid();
+        std::vector<std::string> rows;
+        for (int row = 0; row < grid.GetNumberRows(); ++row) {
+            std::string text;
+            for (int column = 0; column < grid.GetNumberCols(); ++column)
+                text += grid.GetColLabelValue(column).utf8_string() + "=" +
+                        grid.GetCellValue(row, column).utf8_string() + " | ";
+            rows.push_back(text);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+};
+
+TEST_F(DeletionUndo, AFolderAndAnOrphanDeletedInTheFileViewComeBackIntoItAndTheListViewByUndo)
+{
+    // The folders opened, so that the tree lists what they hold.
+    ASSERT_NE(itemOf("docs/sub/deep.html"), nullptr);
+    ASSERT_NE(itemOf("docs/empty"), nullptr);
+    const TreeListing treeBefore = treeListing();
+    ASSERT_EQ(treeBefore.at((site / "docs").string()).size(), 4u);
+    const std::vector<std::string> rowsBefore = allFilesRows();
+    ASSERT_TRUE(std::any_of(rowsBefore.begin(), rowsBefore.end(), [](const std::string& row) {
+        return row.find("/products/widget.html |") != std::string::npos;
+    })) << "the report's last rows are not shown";
+
+    // Both selected in the File View and deleted with the key Delete, confirmed as offered.
+    ASSERT_TRUE(input.ClickItem(*tree, itemOf("docs")));
+    ASSERT_TRUE(input.ClickItem(*tree, itemOf("orphan.html"), wxMOD_CONTROL));
+    const auto script = confirmAsItIs();
+    ASSERT_TRUE(input.PressKey(WXK_DELETE));
+    ASSERT_TRUE(session.Pump([&] { return script->finished() && !fs::exists(site / "docs") && engineDone(); },
+                             std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(site / "orphan.html"));
+    EXPECT_EQ(tree->Logic().SelectItemForNode(urlOf("orphan.html")), nullptr);
+    ASSERT_TRUE(input.ClickItem(*tree, itemOf("index.html")));
+
+    // Edit > Undo: the files are back, and so are their items, filled from the engine's
+    // model (a fresh fill too), and the List View's rows with their sizes and links.
+    undoFromEditMenu(false);
+    EXPECT_EQ(siteBytesOf(site), original);
+    ASSERT_NE(itemOf("docs/sub/deep.html"), nullptr);
+    ASSERT_NE(itemOf("docs/empty"), nullptr);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
+                                            desktoptest::ArtifactFolder() + "/site-maintenance-deletion-undone.png"));
+    EXPECT_EQ(treeListing(), treeBefore);
+    EXPECT_EQ(freshTreeListing(treeBefore), treeBefore);
+    EXPECT_EQ(allFilesRows(), rowsBefore);
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
+                                            desktoptest::ArtifactFolder() + "/site-maintenance-deletion-undone-list.png"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "TestEnvironment.h"
 #include "WithoutFileOverride.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -579,6 +580,134 @@ TEST(SiteEditLinks, LinksNamingMovedFilesFollowThemAndEverythingElseStays)
     std::string page = "<a href=\"../index.html\"><a href=\"x.html\"><a href=\"../a.html\">";
     EXPECT_TRUE(RewriteMovedLinks(page, "/site/docs/p.html", "/site/manual/v1/p.html", moved, root));
     EXPECT_EQ(page, "<a href=\"../../index.html\"><a href=\"x.html\"><a href=\"../../b.html\">");
+}
+
+}  // namespace
+
+namespace {
+
+// A deletion undone as the desktop undoes it: the entries put back on the disk, each file
+// given back to the engine (folders before what they hold), the files the engine kept
+// because pages link to them read again with the pages that linked to the deleted ones.
+class DeletionUndoTest : public SiteEditsTest {
+protected:
+    DeletionUndoTest()
+    {
+        // orphan.html: no page links to it. docs/only.html: linked only from inside docs/.
+        // docs/link.html: a symbolic link to a page, nothing links to it (read at its own
+        // place, the target's relative links would name files that are not there).
+        write("orphan.html", page({"index.html"}));
+        write("docs/guide.html", page({"../index.html", "api.html", "only.html", "../about.html#team"}));
+        write("docs/only.html", page({"../index.html", "../notes.txt"}));
+        fs::create_symlink("../about.html", site / "docs/link.html");
+        fs::create_directories(site / "docs/empty");
+    }
+
+    // Deletes the entries, puts them back on the disk and gives them back to the engine.
+    void deleteAndUndo(const std::vector<std::string>& deleted)
+    {
+        const fs::path saved = dir.path() / "saved";
+        fs::remove_all(saved);
+        fs::copy(site, saved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        int links = 0;
+        std::string referrersXml;
+        std::string details;
+        for (const std::string& entry : deleted)
+            ASSERT_TRUE(scanned().setMoveRename(path(entry), "", links, referrersXml, details)) << entry;
+        ASSERT_TRUE(scanned().commitAbortMoveRenameDelete(0, false, true));
+
+        std::vector<std::string> restored;
+        for (const std::string& entry : deleted) {
+            restored.push_back(entry);
+            if (fs::is_directory(fs::symlink_status(saved / entry))) {
+                std::vector<std::string> below;
+                for (const auto& item : fs::recursive_directory_iterator(saved / entry))
+                    below.push_back(item.path().lexically_relative(saved).string());
+                std::sort(below.begin(), below.end());
+                restored.insert(restored.end(), below.begin(), below.end());
+            }
+            fs::copy(saved / entry, site / entry, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        }
+        std::vector<std::string> reread;
+        for (const std::string& entry : restored) {
+            if (fs::is_directory(fs::symlink_status(site / entry))) {
+                EXPECT_TRUE(scanned().insertVHElement(path(entry).c_str(), nullptr)) << entry;
+                continue;
+            }
+            int found = 0;
+            const bool kept = scanned().link_graph().node_of(path(entry), found) != nullptr;
+            EXPECT_TRUE(scanned().add_local_file(path(entry))) << entry;
+            if (kept)
+                reread.push_back(path(entry));
+        }
+        for (const std::string& referrer : ReadStringListXml(referrersXml))
+            reread.push_back(referrer);
+        CError error;
+        scanned().refresh(reread, error);
+        ASSERT_FALSE(error.is_error()) << error.name_of();
+        ASSERT_TRUE(edited->engine.waitForEvent(EVENT_SCAN_COMPLETE, ++scans));
+    }
+
+    // Each node that differs, is missing or extra, and each folder item missing or extra.
+    static std::string differences(const GraphPicture& before, const GraphPicture& after)
+    {
+        std::string text;
+        for (const auto& [key, node] : before.nodes) {
+            const auto it = after.nodes.find(key);
+            if (it == after.nodes.end())
+                text += "missing " + key + "\n";
+            else if (it->second != node)
+                text += "changed " + key + "\nfrom " + node + "\nto " + it->second + "\n";
+        }
+        for (const auto& [key, node] : after.nodes)
+            if (before.nodes.count(key) == 0)
+                text += "extra " + key + "\n" + node + "\n";
+        for (const std::string& item : before.hierarchy)
+            if (after.hierarchy.count(item) == 0)
+                text += "missing item " + item + "\n";
+        for (const std::string& item : after.hierarchy)
+            if (before.hierarchy.count(item) == 0)
+                text += "extra item " + item + "\n";
+        return text;
+    }
+
+    // The size the graph holds of each node.
+    static std::map<std::string, std::int32_t> sizesOf(CSiteManager& manager)
+    {
+        std::map<std::string, std::int32_t> sizes;
+        CLinkGraph& graph = manager.link_graph();
+        CDoorLock lock(graph.symbol_table_door, __FILE_NAME__, __LINE__);
+        for (const auto& [key, node] : graph.m_SymbolTable)
+            sizes[std::string(key)] = node->element.m_lLength;
+        return sizes;
+    }
+
+    int scans = 1;
+};
+
+TEST_F(DeletionUndoTest, AnUndoneDeletionGivesTheGraphBackAsItWasTwice)
+{
+    scanned();
+    const GraphPicture before = pictureOf(scanned());
+    const std::map<std::string, std::int32_t> sizes = sizesOf(scanned());
+    const CLinkGraph::Totals totals = scanned().link_graph().totals();
+    const std::map<std::string, std::string> files = filesOf(site);
+    // The orphan and the link were never read; they have their folder items.
+    ASSERT_NE(before.nodes.at(path("orphan.html")).find("\n out\n"), std::string::npos);
+    ASSERT_NE(before.nodes.at(path("docs/link.html")).find("\n out\n"), std::string::npos);
+    ASSERT_TRUE(before.hierarchy.count(path("orphan.html")));
+    ASSERT_TRUE(before.hierarchy.count(path("docs/link.html")));
+    ASSERT_TRUE(before.hierarchy.count(path("docs/empty")));
+    // The second round deletes what the first undo gave back.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        deleteAndUndo({"docs", "orphan.html"});
+        EXPECT_EQ(filesOf(site), files);
+        EXPECT_EQ(differences(before, pictureOf(scanned())), "");
+        EXPECT_EQ(sizesOf(scanned()), sizes);
+        EXPECT_EQ(scanned().link_graph().totals().files, totals.files);
+        EXPECT_EQ(scanned().link_graph().totals().size, totals.size);
+    }
 }
 
 }  // namespace

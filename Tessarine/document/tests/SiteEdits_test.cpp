@@ -444,4 +444,34 @@ TEST_F(UndoSafety, DeletedFoldersLinksAndModesComeBackAndWhatCouldNotComeBackIsN
     expectNothingPending();
 }
 
+// The engine's model after an undone deletion is the one before it: the orphan page, the
+// page linked only from inside the deleted folder and the symbolic link have their items
+// again, and no page that a scan does not read is read (the orphan links to index.html);
+// the site's total size is the one before.
+TEST_F(UndoSafety, AnUndoneDeletionGivesTheModelBackAsItWas)
+{
+    const auto totalSize = [&] {
+        double size = -1;
+        EXPECT_EQ(doc.GetCrandle()->call([](CCrandleProxy& e) { return e.GetTotalSiteSize(); }, size), S_OK);
+        return size;
+    };
+    const std::set<std::string> before = model();
+    const double sizeBefore = totalSize();
+    ASSERT_EQ(before, freshModelOf(site));
+    for (const bool placeholders : {false, true, false}) {
+        SCOPED_TRACE(placeholders ? "placeholders asked for" : "no placeholders");
+        ui.choice = 2 | (placeholders ? kPlaceholder : 0);
+        std::string message;
+        bool placeholder = false;
+        ASSERT_EQ(doc.DeleteFiles({url("docs"), url("orphan.html")}, message, placeholder), 1) << message;
+        waitForEngine();
+        EXPECT_EQ(model().count("file " + path("orphan.html") + " <- 0"), placeholders ? 1u : 0u);
+        ASSERT_TRUE(undo());
+        waitForEngine();
+        EXPECT_EQ(siteBytesOf(site), original);
+        EXPECT_EQ(model(), before);
+        EXPECT_EQ(totalSize(), sizeBefore);
+    }
+}
+
 }  // namespace
