@@ -75,6 +75,7 @@ void CTSLDoc::DeleteContents()
     m_pCurrentWebRule = nullptr;
     m_ScanParameters = TStartupParameters();
     m_nComparisonPhase = 0;
+    m_sComparisonReport.clear();
     ForgetSiteAddresses();
     CloseScanner();
 }

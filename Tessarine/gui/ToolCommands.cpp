@@ -41,7 +41,8 @@ void AddToolCommands(CMainFrame& frame)
                         [&frame](CTSLDoc& doc) { return doc.OnUpdateScanCompareSites() && frame.GetGUIState() == 0; });
     BindDocumentCommand(frame, ID_VIEW_COMPARISON_REPORT, [](CTSLDoc& doc) { doc.OnViewComparisonReport(); },
                         [](CTSLDoc& doc) {
-                            // A comparison map is loaded and its report was made.
-                            return doc.OnUpdateShowComparisonReport() && doc.OnUpdateViewComparisonReport();
+                            // A comparison made from this document has written its report; the
+                            // comparison leaves the document's own site in place.
+                            return doc.OnUpdateViewComparisonReport();
                         });
 }

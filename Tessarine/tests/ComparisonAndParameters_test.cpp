@@ -384,12 +384,12 @@ TEST_F(DesktopComparison, AfterAScanTwoComparisonsLeaveTheDocumentAndTheWindowCl
             Click(dialog(), wxID_OK);
             return true;
         }});
-        const std::size_t opened = OpenedAddresses(this->opened).size();
+        const std::string report = CTSLDoc::FileUriOfPath((folder / "index.html").string());
         const auto started = std::chrono::steady_clock::now();
         RunCommand(frame, ID_SCAN_COMPARE_SITES);
         ASSERT_TRUE(session.Pump(
-            [&] { return script.finished() && frame.GetGUIState() == 0 && OpenedAddresses(this->opened).size() > opened; },
-            60s));
+            [&] { return script.finished() && frame.GetGUIState() == 0 && BrowserAddress(frame) == report; }, 60s))
+            << BrowserAddress(frame);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
         ExpectTheChangesShown(folder);
         EXPECT_EQ(doc.GetPathName(), planPath);
