@@ -653,8 +653,8 @@ void CGridView::ShowContextMenu(int row, const wxPoint& point)
     add(ID_GRID_REFRESH_STATE, wxString::FromUTF8(state.refreshText), true);
     menu.AppendSeparator();
     add(ID_GRID_COPY_PATHS, state.copyPlural ? "&Copy Paths" : "&Copy Path", true);
-    add(ID_GRID_SELECT_ALL, "Select &All", true);
-    add(ID_GRID_ENTER_DEFECTS, "Enter De&fects...", !state.defectsGreyed);
+    add(ID_GRID_SELECT_ALL, "Select A&ll", true);
+    add(ID_GRID_ENTER_DEFECTS, "&Enter Defects...", !state.defectsGreyed);
     add(ID_GRID_PROPERTIES, "P&roperties", !state.propertiesGreyed);
     if (state.deployBlock) {
         menu.AppendSeparator();

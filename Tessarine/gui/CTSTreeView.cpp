@@ -601,7 +601,7 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
     menu.AppendSubMenu(MakeOpenWithMenu(ID_TREE_OPEN_FIRST, !state.openWithGreyed), "&Open With")
         ->Enable(!state.editGreyed);
     menu.AppendSeparator();
-    add(ID_TREE_REFRESH_STATE, state.copyUrlPlural ? "Refresh &States" : "Refresh &State", !state.refreshGreyed);
+    add(ID_TREE_REFRESH_STATE, state.copyUrlPlural ? "Refres&h States" : "Refres&h State", !state.refreshGreyed);
     if (state.deployBlock) {
         menu.AppendSeparator();
         addCheck(ID_TREE_MARK, "&Mark for Deployment", !state.markGreyedChecked, state.markGreyedChecked);
@@ -627,7 +627,7 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
     menu.AppendSeparator();
     add(ID_TREE_COPY_URLS, state.copyUrlPlural ? "Copy UR&Ls" : "Copy UR&L", true);
     add(ID_TREE_ENTER_DEFECTS, "Enter De&fects...", !state.defectsGreyed);
-    add(ID_TREE_PROPERTIES, "P&roperties", !state.propertiesGreyed);
+    add(ID_TREE_PROPERTIES, "Propert&ies", !state.propertiesGreyed);
     menu.AppendSeparator();
     add(ID_TREE_EXPAND_ALL, "E&xpand All", m_doc && m_doc->OnUpdateLoadedMapCommands());
     add(ID_TREE_COLLAPSE_ALL, "Co&llapse All", m_doc && m_doc->OnUpdateLoadedMapCommands());

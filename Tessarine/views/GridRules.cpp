@@ -118,7 +118,7 @@ ListMenuState ListMenuRules(const ListMenuInput& input)
     if (input.allUnverified)
         menu.refreshText = n < 2 ? "&Verify Link" : "&Verify Links";
     else
-        menu.refreshText = n < 2 ? "Refresh &State" : "Refresh &States";
+        menu.refreshText = n < 2 ? "Refres&h State" : "Refres&h States";
     if (n >= 2 || input.status == 0) {
         menu.viewSourceGreyed = true;
         menu.viewBrowserGreyed = n >= 2;

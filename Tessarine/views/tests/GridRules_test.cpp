@@ -116,19 +116,19 @@ TEST(GridRules, TheRowMenuFollowsTheSelectionThePageAndTheSite)
         const char* refresh;
     } cases[] = {
         {"one good page", input([](ListMenuInput&) {}), false, false, false, false, false, false, true, false,
-         "Refresh &State"},
+         "Refres&h State"},
         {"an image", input([](ListMenuInput& i) { i.isImage = true; }), false, true, false, false, false, false, true,
-         false, "Refresh &State"},
+         false, "Refres&h State"},
         {"active content", input([](ListMenuInput& i) { i.activeContent = true; }), false, false, false, false, true,
-         false, true, false, "Refresh &State"},
+         false, true, false, "Refres&h State"},
         {"the missing page", input([](ListMenuInput& i) { i.status = 0; i.canEdit = false; }), true, false, true, false,
-         false, false, true, true, "Refresh &State"},
+         false, false, true, true, "Refres&h State"},
         {"a page naming a broken link", input([](ListMenuInput& i) { i.namesBrokenLink = true; }), false, false, false,
-         false, false, false, true, true, "Refresh &State"},
+         false, false, false, true, true, "Refres&h State"},
         {"two rows", input([](ListMenuInput& i) { i.selectedRows = 2; i.status = 0; i.allUnverified = true; }), true,
          false, true, true, false, true, true, false, "&Verify Links"},
         {"a web site", input([](ListMenuInput& i) { i.localSite = false; i.status = 0; }), false, false, true, false,
-         false, false, false, false, "Refresh &State"},
+         false, false, false, false, "Refres&h State"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
