@@ -302,6 +302,11 @@ public:
     bool EditStartupParms(int flags, const std::string& contextUrl = {});
     // Command 40102: the start address is read-only once the site was scanned or loaded.
     void OnEditScanParameters();
+    // Commands 40121 and 40176: the editor opens on its page of global page rules.
+    void OnAddGlobalVettic();
+    // Command 40141: starts the monitor program (beside this program, else on the PATH);
+    // false when it could not start (the user was told).
+    bool OnLaunchMonitor();
     bool OnUpdateEditScanParameters() const;
     // The defaults the editor opens on: the user's copy in the data folder, which "set as
     // default" writes, else the one of the template folder.
@@ -739,6 +744,8 @@ private:
     int m_nFilesLeft = 0;
     int m_nLevel = 0;
     int m_nCurrentReportCommand = 32801;
+    // The engine read files again: the list report is made anew from its map once it is idle.
+    bool m_bReportStale = false;
     int m_nPostScanActions = 0;  // bit 0 do_report, bit 1 do_save_map
     std::string m_sSiteMapPath;
     std::string m_sPathName;  // the scan-plan file (.spln)

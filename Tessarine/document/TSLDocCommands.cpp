@@ -12,6 +12,8 @@
 #include "ShellCommands.h"
 #include "SiteInfoFolders.h"
 #include "VarloRunTime.h"
+#include "process/ChildProgram.h"
+#include "process/CommandRun.h"
 #include "registry/Registry.h"
 
 #include <filesystem>
@@ -27,6 +29,7 @@ constexpr const char* kEditorOptionsSection = "Scan Parameters Dialog Options";
 constexpr const char* kDefectToolKey = "SOFTWARE\\Morvane Software\\Morvane Test\\8";
 constexpr const char* kDefectToolValue = "Defect Entry Exe";
 constexpr std::size_t kDefectToolPathLimit = 1024;
+constexpr const char* kMonitorProgram = "varlo-monitor";
 constexpr const char* kDefectToolFailure =
     "Brevant was unable to launch Morvane Trialdesk to enter the specified defects.  Please ensure that Morvane "
     "Trialdesk is on your system and is functioning correctly.";
@@ -123,6 +126,30 @@ void CTSLDoc::OnEditScanParameters()
     const bool scanned = m_nScanStatus == kScanComplete || m_nScanStatus == kSiteMapLoaded ||
                          m_nScanStatus == kComparisonMap;
     EditStartupParms(scanned ? scanparameterseditor::kStartAddressReadOnly : 0);
+}
+
+void CTSLDoc::OnAddGlobalVettic()
+{
+    EditStartupParms(scanparameterseditor::kStartAddressReadOnly | scanparameterseditor::kPageRulesGlobal);
+}
+
+bool CTSLDoc::OnLaunchMonitor()
+{
+    std::string program;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error && IsExecutableFile((self.parent_path() / kMonitorProgram).string()))
+        program = (self.parent_path() / kMonitorProgram).string();
+    else
+        program = platform::process::FindProgram(kMonitorProgram);
+    platform::process::ChildProgram child;
+    if (program.empty() || child.start({program}) != 0) {
+        m_ui.MessageBox(std::string("VARLO Tessarine could not start VARLO Pellorin (") + kMonitorProgram +
+                        "). Please make sure it is installed beside VARLO Tessarine or on the PATH.");
+        return false;
+    }
+    child.detach();
+    return true;
 }
 
 bool CTSLDoc::OnUpdateEditScanParameters() const

@@ -112,11 +112,16 @@ void CTSLDoc::UpdateGrid(IListReportView& view)
     IReporter* reporter = GetReporter();
     if (!reporter)
         return;
+    // After the engine read files again the report's rows are made anew (its old rows are
+    // gone with the nodes they named).
+    const bool remake = m_bReportStale;
+    if (remake && !IsBusy())
+        m_bReportStale = false;
     if (m_bShowProblems) {
         reporter->SelectReport(kProblemsReport);
     } else {
         int current = 0;
-        if (FAILED(reporter->get_ReportType(current)) || current != view.ReportIndex())
+        if (remake || FAILED(reporter->get_ReportType(current)) || current != view.ReportIndex())
             reporter->SelectReport(view.ReportIndex());
     }
     std::vector<std::string> titles;

@@ -58,6 +58,7 @@ void CTSLDoc::RefreshState(const std::vector<std::string>& files)
     BuildStringListXml(files, xml);
     const HRESULT status = m_pCrandle->call([&](CCrandleProxy& e) { return e.refresh2(xml); });
     if (SUCCEEDED(status)) {
+        m_bReportStale = true;
         m_nScanStatus = kScanning;
         m_ui.ScanStatusChanged();
         if (m_ui.CurrentGUIState() != kGUIStateRereadingPage)

@@ -2,8 +2,10 @@
 
 #include "CDlgFixLink.h"
 #include "CMainFrame.h"
+#include "CPropertiesSheet.h"
 #include "DesktopIds.h"
 #include "GridRules.h"
+#include "PageCommandsMenu.h"
 #include "PageViewImages.h"
 #include "PrintScaling.h"
 #include "ProfileSection.h"
@@ -25,6 +27,14 @@ bool CGridView::s_bSortDescending = false;
 namespace {
 
 constexpr const char* kPathHeading = "Path*";
+// The column of a problem's details: for a page with a broken link, the link.
+constexpr const char* kDefectInfoHeading = "Defect Info*";
+// The engine's list of every node a page links to.
+constexpr int kAllLinksOfPage = 304;
+// The path picture of a link not yet verified.
+constexpr int kUnverifiedLinkIcon = 6;
+// The report type the List View's defects are entered with.
+constexpr int kDefectReportType = 86;
 constexpr const char* kSettings = "Settings";
 
 enum GridCommand : int {
@@ -39,7 +49,11 @@ enum GridCommand : int {
     ID_GRID_PROPERTIES,
     ID_GRID_VIEW_SOURCE,
     ID_GRID_VIEW_BROWSER,
-    ID_GRID_REFRESH_STATE,
+    ID_GRID_VIEW_ACTIVE,
+    ID_GRID_OPEN_FIRST,  // the Open With submenu's entries
+    ID_GRID_REFRESH_STATE = ID_GRID_OPEN_FIRST + kOpenWithCount,
+    ID_GRID_ENTER_DEFECTS,
+    ID_GRID_DEPLOY,
     ID_GRID_FIX_LINK,
     ID_GRID_COLUMN_FIRST,  // + the column's id
     ID_GRID_COLUMN_LAST = ID_GRID_COLUMN_FIRST + 79,
@@ -352,6 +366,8 @@ void CGridView::OnDocumentUpdate(int hint)
 
 void CGridView::SetReportIndex(int index)
 {
+    if (index != m_nReport)
+        m_grid->ClearSelection();
     m_nPage = 0;
     m_nReport = index;
     ShowPageNumber();
@@ -370,6 +386,8 @@ void CGridView::GoToRow(int row)
 
 int CGridView::SelectReport(int index)
 {
+    // Rows selected in the report shown before are no rows of this one.
+    m_grid->ClearSelection();
     m_nReport = index;
     m_nPage = 0;
     ShowPageNumber();
@@ -589,35 +607,91 @@ void CGridView::ShowColumnMenu(const wxPoint& point)
     PopupMenu(&menu, ScreenToClient(m_grid->ClientToScreen(point)));
 }
 
-void CGridView::ShowContextMenu(int, const wxPoint& point)
+std::string CGridView::BrokenLinkOfRow(int row) const
 {
-    const int n = GetSelectedRowCount();
-    const bool local = m_doc && m_doc->GetScanParameters().home_page_type == 2;
-    const std::vector<std::string> paths = GetSelectedPaths();
-    const bool marked = m_doc && !paths.empty() && m_doc->IsMarkedForDeployment(paths.front());
+    if (!m_doc || !m_doc->GetCurrentNode())
+        return {};
+    // The row is the missing page itself (its file's path on a local site).
+    if (m_doc->GetCurrentNodeProperties().m_nStatus == 0)
+        return m_doc->GetCurrentSelectedFilePath();
+    // The row is a page and names one of its links as the engine first found it: the
+    // broken target among the page's links that carries that text.
+    const int column = FindColumn(kDefectInfoHeading);
+    const std::string link = column >= 0 ? m_table->Text(row, column) : std::string();
+    if (link.empty())
+        return {};
+    for (const tagPageViewInfo& target : m_doc->GetNodesForURI(kAllLinksOfPage, m_doc->GetCurrentNode()->normalized()))
+        if (target.m_status == 0 && (target.m_URI.m_URLOriginal == link || target.m_URI.m_URLFullOriginal == link))
+            return target.m_URI.m_URLFullOriginal;
+    return {};
+}
+
+void CGridView::ShowContextMenu(int row, const wxPoint& point)
+{
+    if (!m_doc)
+        return;
+    const int column = FindColumn(kPathHeading);
+    const std::string path = column >= 0 ? m_table->Text(row, column) : std::string();
+    ListMenuInput input;
+    input.selectedRows = GetSelectedRowCount();
+    input.canEdit = m_doc->CanEditCurrentNode();
+    input.isImage = m_doc->IsCurrentNodeImage();
+    input.status = m_doc->GetCurrentNodeProperties().m_nStatus;
+    input.activeContent = m_doc->GetCurrentNodeProperties().m_bHasActiveContent != 0;
+    input.allUnverified = true;
+    for (int r = 0; r < m_grid->GetNumberRows(); ++r)
+        if (m_grid->IsInSelection(r, 0) && m_table->IconOf(r, column) != kUnverifiedLinkIcon)
+            input.allUnverified = false;
+    input.localSite = m_doc->GetScanParameters().home_page_type == 2;
+    input.marked = !path.empty() && m_doc->IsMarkedForDeployment(path);
+    input.anyMarked = !m_doc->DeploymentMarks().empty();
+    input.canEnterDefects = m_doc->OnUpdateEnterDefects();
+    m_menuBrokenLink = input.localSite && input.selectedRows == 1 ? BrokenLinkOfRow(row) : std::string();
+    input.namesBrokenLink = !m_menuBrokenLink.empty();
+    const ListMenuState state = ListMenuRules(input);
+
     wxMenu menu;
     const auto add = [&](int id, const wxString& text, bool enabled) { menu.Append(id, text)->Enable(enabled); };
-    // Viewing, refreshing and fixing belong to views and commands of later versions.
-    add(ID_GRID_VIEW_SOURCE, "View &Source", false);
-    add(ID_GRID_VIEW_BROWSER, "View in &Browser", false);
-    add(ID_GRID_REFRESH_STATE, "Refresh &State", false);
+    add(ID_GRID_VIEW_SOURCE, "View &Source", !state.viewSourceGreyed);
+    add(ID_GRID_VIEW_BROWSER, "View in &Browser", !state.viewBrowserGreyed);
+    add(ID_GRID_VIEW_ACTIVE, "View &Active Content", state.activeContentEnabled);
     menu.AppendSeparator();
-    add(ID_GRID_COPY_PATHS, n >= 2 ? "&Copy Paths" : "&Copy Path", true);
-    add(ID_GRID_SELECT_ALL, "Select &All", true);
-    add(ID_GRID_PROPERTIES, "P&roperties", false);
-    if (local) {
+    menu.AppendSubMenu(MakeOpenWithMenu(ID_GRID_OPEN_FIRST, !state.textEditorsGreyed), "&Open With")
+        ->Enable(!state.openWithGreyed);
+    menu.AppendSeparator();
+    add(ID_GRID_REFRESH_STATE, wxString::FromUTF8(state.refreshText), true);
+    menu.AppendSeparator();
+    add(ID_GRID_COPY_PATHS, state.copyPlural ? "&Copy Paths" : "&Copy Path", true);
+    add(ID_GRID_SELECT_ALL, "Select A&ll", true);
+    add(ID_GRID_ENTER_DEFECTS, "&Enter Defects...", !state.defectsGreyed);
+    add(ID_GRID_PROPERTIES, "P&roperties", !state.propertiesGreyed);
+    if (state.deployBlock) {
         menu.AppendSeparator();
         menu.AppendCheckItem(ID_GRID_MARK, "&Mark for Deployment");
         menu.AppendCheckItem(ID_GRID_UNMARK, "&Unmark for Deployment");
-        menu.Enable(ID_GRID_MARK, !marked);
-        menu.Check(ID_GRID_MARK, marked);
-        menu.Enable(ID_GRID_UNMARK, marked);
-        menu.Check(ID_GRID_UNMARK, !marked);
-        // A broken link (the row's page has status 0) of one row can be fixed.
-        add(ID_GRID_FIX_LINK, "&Fix Link...", n == 1 && m_doc->GetCurrentNodeProperties().m_nStatus == 0);
+        menu.Enable(ID_GRID_MARK, !state.markGreyedChecked);
+        menu.Check(ID_GRID_MARK, state.markGreyedChecked);
+        menu.Enable(ID_GRID_UNMARK, !state.unmarkGreyedChecked);
+        menu.Check(ID_GRID_UNMARK, state.unmarkGreyedChecked);
+        add(ID_GRID_DEPLOY, "&Deploy", !state.deployGreyed);
+    }
+    if (state.fixLinkShown) {
+        menu.AppendSeparator();
+        add(ID_GRID_FIX_LINK, "&Fix Link...", state.fixLinkEnabled);
     }
     PopupMenu(&menu, ScreenToClient(m_grid->GetGridWindow()->ClientToScreen(
                          m_grid->CalcScrolledPosition(point - wxPoint(m_grid->GetRowLabelSize(), m_grid->GetColLabelSize())))));
+}
+
+void CGridView::FixLink()
+{
+    const std::string broken = std::exchange(m_menuBrokenLink, std::string());
+    if (!m_doc || broken.empty())
+        return;
+    CDlgFixLink dialog(this, broken);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_doc->FixLink(broken, dialog.Url());
 }
 
 void CGridView::OnCommand(wxCommandEvent& event)
@@ -633,7 +707,31 @@ void CGridView::OnCommand(wxCommandEvent& event)
         }
         return;
     }
+    if (!m_doc)
+        return;
+    if (id >= ID_GRID_OPEN_FIRST && id < ID_GRID_OPEN_FIRST + kOpenWithCount) {
+        RunOpenWithEntry(*m_doc, id - ID_GRID_OPEN_FIRST);
+        return;
+    }
     switch (id) {
+    case ID_GRID_VIEW_SOURCE: ShowSelectedPageInTab(m_frame, kViewSource); break;
+    case ID_GRID_VIEW_BROWSER: ShowSelectedPageInTab(m_frame, kViewBrowser); break;
+    case ID_GRID_VIEW_ACTIVE: ShowSelectedPageInTab(m_frame, kViewQuintor); break;
+    case ID_GRID_REFRESH_STATE: {
+        std::vector<std::string> urls;
+        for (const std::string& path : GetSelectedPaths())
+            if (const std::unique_ptr<CUri> uri = m_doc->MakeSiteUri(path))
+                urls.push_back(uri->fullOriginal());
+        if (!urls.empty())
+            m_doc->RefreshState(urls);
+        break;
+    }
+    case ID_GRID_ENTER_DEFECTS: m_doc->EnterDefects(GetSelectedPaths(), kDefectReportType); break;
+    case ID_GRID_PROPERTIES:
+        if (m_frame)
+            ShowSelectedPageProperties(*m_frame);
+        break;
+    case ID_GRID_DEPLOY: m_doc->OnDeploy(); break;
     case ID_GRID_COPY_PATHS:
         if (const std::string text = SelectedPathsText(); !text.empty() && wxTheClipboard->Open()) {
             wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
@@ -644,17 +742,10 @@ void CGridView::OnCommand(wxCommandEvent& event)
         m_grid->SelectAll();
         SelectPageOfRow(m_grid->GetGridCursorRow());
         break;
-    case ID_GRID_FIX_LINK:
-        if (m_doc) {
-            const std::string broken = m_doc->GetCurrentSelectedFilePath();
-            CDlgFixLink dialog(this, broken);
-            if (dialog.ShowModal() == wxID_OK)
-                m_doc->FixLink(broken, dialog.Url());
-        }
-        break;
+    case ID_GRID_FIX_LINK: FixLink(); break;
     case ID_GRID_MARK:
     case ID_GRID_UNMARK:
-        if (m_doc && m_frame) {
+        if (m_frame) {
             const std::vector<std::string> paths = GetSelectedPaths();
             for (const std::string& path : paths)
                 m_frame->SetDeploymentMark(path, id == ID_GRID_MARK);

@@ -93,6 +93,11 @@ private:
     void OnSelectCell(wxGridEvent& event);
     void OnCommand(wxCommandEvent& event);
     void ShowContextMenu(int row, const wxPoint& point);
+    // The broken link the row names ("" for none): the row's own page when it is broken,
+    // else the broken link of the row's page that its "Defect Info" cell names.
+    std::string BrokenLinkOfRow(int row) const;
+    // Fix Link for the row the menu was opened on.
+    void FixLink();
 
     CMainFrame* m_frame = nullptr;
     CTSLDoc* m_doc = nullptr;
@@ -108,6 +113,7 @@ private:
     wxStaticText* m_itemsLabel = nullptr;
     wxTextCtrl* m_itemsEdit = nullptr;
     wxButton* m_updateButton = nullptr;
+    std::string m_menuBrokenLink;  // the broken link of the row the menu was opened on
     bool m_bStale = false;
     bool m_filling = false;
     int m_nReport = 3;

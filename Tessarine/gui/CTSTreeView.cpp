@@ -1,8 +1,10 @@
 #include "CTSTreeView.h"
 
 #include "CMainFrame.h"
+#include "CPropertiesSheet.h"
 #include "CSourceView.h"
 #include "FileTreePaths.h"
+#include "PageCommandsMenu.h"
 #include "PageViewImages.h"
 #include "TSLDoc.h"
 #include "Uri.h"
@@ -15,13 +17,16 @@
 
 namespace {
 
-// The context menu's commands (the Part's command numbers live in the document).
+// The report type the File View's defects are entered with.
+constexpr int kDefectReportType = 86;
+
+// The context menu's commands.
 enum TreeCommand : int {
     ID_TREE_VIEW_SOURCE = wxID_HIGHEST + 400,
     ID_TREE_VIEW_BROWSER,
     ID_TREE_VIEW_ACTIVE,
-    ID_TREE_OPEN_WITH,
-    ID_TREE_REFRESH_STATE,
+    ID_TREE_OPEN_FIRST,  // the Open With submenu's entries
+    ID_TREE_REFRESH_STATE = ID_TREE_OPEN_FIRST + kOpenWithCount,
     ID_TREE_MARK,
     ID_TREE_UNMARK,
     ID_TREE_DEPLOY,
@@ -243,6 +248,12 @@ public:
     }
     bool CanEditSelectedPage() const override { return v.m_doc && v.m_doc->CanEditCurrentNode(); }
     bool IsSelectedPageImage() const override { return v.m_doc && v.m_doc->IsCurrentNodeImage(); }
+    bool SelectedPageHasActiveContent() const override
+    {
+        return v.m_doc && v.m_doc->GetCurrentNode() && v.m_doc->GetCurrentNodeProperties().m_bHasActiveContent != 0;
+    }
+    int ActiveViewIndex() const override { return v.m_frame ? v.m_frame->GetCurrentViewIndex() : -1; }
+    bool CanEnterDefects() const override { return v.m_doc && v.m_doc->OnUpdateEnterDefects(); }
 
 private:
     CTSTreeView& v;
@@ -576,22 +587,26 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
         return;
     wxMenu menu;
     const auto add = [&](int id, const wxString& text, bool enabled) { menu.Append(id, text)->Enable(enabled); };
-    // Viewing, opening and refreshing belong to views and commands of later versions.
-    add(ID_TREE_VIEW_SOURCE, "View &Source", false);
-    add(ID_TREE_VIEW_BROWSER, "View in &Browser", false);
-    add(ID_TREE_VIEW_ACTIVE, "View &Active Content", false);
-    add(ID_TREE_OPEN_WITH, "&Open With...", false);
+    const auto addCheck = [&](int id, const wxString& text, bool enabled, bool checked) {
+        wxMenuItem* entry = menu.AppendCheckItem(id, text);
+        entry->Enable(enabled);
+        entry->Check(checked);
+    };
+    // The view of the tab in front is checked; View Source and View in Browser are then grey.
+    addCheck(ID_TREE_VIEW_SOURCE, "View &Source", !state.viewGreyed && !state.sourceChecked, state.sourceChecked);
+    addCheck(ID_TREE_VIEW_BROWSER, "View in &Browser", !state.viewGreyed && !state.browserChecked,
+             state.browserChecked);
+    addCheck(ID_TREE_VIEW_ACTIVE, "View &Active Content", state.activeContentEnabled, state.activeContentChecked);
     menu.AppendSeparator();
-    add(ID_TREE_REFRESH_STATE, "Refresh &State", false);
+    menu.AppendSubMenu(MakeOpenWithMenu(ID_TREE_OPEN_FIRST, !state.openWithGreyed), "&Open With")
+        ->Enable(!state.editGreyed);
+    menu.AppendSeparator();
+    add(ID_TREE_REFRESH_STATE, state.copyUrlPlural ? "Refres&h States" : "Refres&h State", !state.refreshGreyed);
     if (state.deployBlock) {
         menu.AppendSeparator();
-        menu.AppendCheckItem(ID_TREE_MARK, "&Mark for Deployment");
-        menu.AppendCheckItem(ID_TREE_UNMARK, "&Unmark for Deployment");
+        addCheck(ID_TREE_MARK, "&Mark for Deployment", !state.markGreyedChecked, state.markGreyedChecked);
+        addCheck(ID_TREE_UNMARK, "&Unmark for Deployment", !state.unmarkGreyedChecked, state.unmarkGreyedChecked);
         add(ID_TREE_DEPLOY, "&Deploy", !state.deployGreyed);
-        menu.Enable(ID_TREE_MARK, !state.markGreyedChecked);
-        menu.Check(ID_TREE_MARK, state.markGreyedChecked);
-        menu.Enable(ID_TREE_UNMARK, !state.unmarkGreyedChecked);
-        menu.Check(ID_TREE_UNMARK, state.unmarkGreyedChecked);
     }
     if (state.newBlock) {
         menu.AppendSeparator();
@@ -611,8 +626,8 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
     }
     menu.AppendSeparator();
     add(ID_TREE_COPY_URLS, state.copyUrlPlural ? "Copy UR&Ls" : "Copy UR&L", true);
-    add(ID_TREE_ENTER_DEFECTS, "Enter De&fects...", false);
-    add(ID_TREE_PROPERTIES, "P&roperties", false);
+    add(ID_TREE_ENTER_DEFECTS, "Enter De&fects...", !state.defectsGreyed);
+    add(ID_TREE_PROPERTIES, "Propert&ies", !state.propertiesGreyed);
     menu.AppendSeparator();
     add(ID_TREE_EXPAND_ALL, "E&xpand All", m_doc && m_doc->OnUpdateLoadedMapCommands());
     add(ID_TREE_COLLAPSE_ALL, "Co&llapse All", m_doc && m_doc->OnUpdateLoadedMapCommands());
@@ -621,7 +636,17 @@ void CTSTreeView::ShowContextMenu(const wxTreeItemId& item, const wxPoint& point
 
 void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
+    const int id = event.GetId();
+    if (id >= ID_TREE_OPEN_FIRST && id < ID_TREE_OPEN_FIRST + kOpenWithCount) {
+        if (m_doc)
+            RunOpenWithEntry(*m_doc, id - ID_TREE_OPEN_FIRST);
+        return;
+    }
+    switch (id) {
+    case ID_TREE_VIEW_SOURCE: ShowSelectedPageInTab(m_frame, kViewSource); break;
+    case ID_TREE_VIEW_BROWSER: ShowSelectedPageInTab(m_frame, kViewBrowser); break;
+    case ID_TREE_VIEW_ACTIVE: ShowSelectedPageInTab(m_frame, kViewQuintor); break;
+    case ID_TREE_REFRESH_STATE: OnRefreshState(); break;
     case ID_TREE_MARK: m_logic->MarkSelection(true); break;
     case ID_TREE_UNMARK: m_logic->MarkSelection(false); break;
     case ID_TREE_DEPLOY:
@@ -632,6 +657,11 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     case ID_TREE_NEW_FILE: StartLabelEdit(m_logic->BeginNewFile()); break;
     case ID_TREE_RENAME: StartLabelEdit(m_logic->BeginRename()); break;
     case ID_TREE_COPY_URLS: CopyUrls(); break;
+    case ID_TREE_ENTER_DEFECTS:
+        if (m_doc)
+            m_doc->EnterDefects(m_logic->GetURLsOfSelectedItems(), kDefectReportType);
+        break;
+    case ID_TREE_PROPERTIES: OnProperties(); break;
     case ID_TREE_DELETE: RunEditCommand(kEditDelete); break;
     case ID_TREE_CUT: RunEditCommand(kEditCut); break;
     case ID_TREE_COPY: RunEditCommand(kEditCopy); break;
@@ -641,6 +671,23 @@ void CTSTreeView::OnMenuCommand(wxCommandEvent& event)
     case ID_TREE_COLLAPSE_ALL: OnCollapseAll(); break;
     default: break;
     }
+}
+
+void CTSTreeView::OnProperties()
+{
+    const std::string url = m_logic->PropertiesUrl();
+    if (m_frame && !url.empty())
+        ShowItemProperties(*m_frame, url);
+}
+
+void CTSTreeView::OnRefreshState()
+{
+    std::vector<std::string> urls;
+    for (const std::string& url : m_logic->GetURLsOfSelectedItems())
+        if (std::string canonical = m_side->CanonicalUrl(url); !canonical.empty())
+            urls.push_back(std::move(canonical));
+    if (m_doc && !urls.empty())
+        m_doc->RefreshState(urls);
 }
 
 bool CTSTreeView::CanRunEditCommand(EditCommand command) const

@@ -39,6 +39,10 @@ public:
     void OnExpandAll();
     void OnCollapseAll();
     void CopyUrls();
+    // The properties of the caret item (a folder's or a file's).
+    void OnProperties();
+    // The engine reads the selected items again.
+    void OnRefreshState();
 
     // The tree as the document and the logic fill and walk it.
     IFileTreeControl& Control();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The main frame's commands of the scan parameters and the site comparison (in the Scan
-// menu: Edit Scan Parameters, Compare Sites, View Comparison Report) and the Tools menu's
-// Preferences, each enabled by the active document's rules.
+// menu: Edit Scan Parameters, Add Global Page Rule, Compare Sites, View Comparison Report)
+// and the Tools menu's Launch Monitor and Preferences, each enabled by the active
+// document's rules.
 
 #include <wx/defs.h>
 
@@ -13,6 +14,8 @@ enum ToolCommand : int {
     ID_SCAN_COMPARE_SITES,
     ID_VIEW_COMPARISON_REPORT,
     ID_PREFERENCES,
+    ID_ADD_GLOBAL_PAGE_RULE,  // 40121, 40176
+    ID_LAUNCH_MONITOR,        // 40141
 };
 
 // Adds the commands to the Scan menu (made first) and a Tools menu before the Help menu.

@@ -57,8 +57,14 @@ void AddViewCommands(CMainFrame& frame)
     edit->AppendSeparator();
     edit->Append(wxID_SELECTALL, "Select &All\tCtrl+A");
     edit->AppendSeparator();
-    edit->Append(ID_ITEM_PROPERTIES, "P&roperties...", "Properties of the selected page");
+    edit->Append(ID_ITEM_PROPERTIES, "P&roperties...", "Properties of the selected item");
     bar->Insert(1, edit, "&Edit");
+
+    if (const int viewIndex = bar->FindMenu("View"); viewIndex != wxNOT_FOUND) {
+        wxMenu* view = bar->GetMenu(static_cast<size_t>(viewIndex));
+        view->AppendSeparator();
+        view->Append(ID_SHOW_START_PAGE, "Show &Start Page\tAlt+Home", "Make the site's start page the selected page");
+    }
 
     const int toolsIndex = bar->FindMenu("Tools");
     if (toolsIndex != wxNOT_FOUND) {
@@ -127,8 +133,22 @@ void AddViewCommands(CMainFrame& frame)
             event.Enable(*rule);
     }, wxID_SELECTALL);
 
-    BindDocumentCommand(frame, ID_ITEM_PROPERTIES, [&frame](CTSLDoc&) { ShowSelectedPageProperties(frame); },
-                        [](CTSLDoc& doc) { return doc.OnUpdateItemProperties(doc.GetCurrentNode() ? 1 : 0); });
+    // Properties: the File View's one selected item (a folder or a file) while it is the
+    // active view, else the selected page.
+    BindDocumentCommand(
+        frame, ID_ITEM_PROPERTIES,
+        [&frame](CTSLDoc&) {
+            if (CTSTreeView* tree = ActiveFileView(frame))
+                tree->OnProperties();
+            else
+                ShowSelectedPageProperties(frame);
+        },
+        [&frame](CTSLDoc& doc) {
+            CTSTreeView* tree = frame.GetFileTree();
+            return doc.OnUpdateItemProperties(tree ? tree->Logic().GetSelectedCount() : 0);
+        });
+    BindDocumentCommand(frame, ID_SHOW_START_PAGE, [](CTSLDoc& doc) { doc.OnShowStartPage(); },
+                        [](CTSLDoc& doc) { return doc.OnUpdateNeedsSiteMap(); });
     BindDocumentCommand(frame, ID_REGEX_TESTER, [&frame](CTSLDoc& doc) { CDlgRegExTester::Open(frame, doc); },
                         [](CTSLDoc& doc) { return doc.OnUpdateLoadedMapCommands(); });
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { ShowTipOfTheDay(frame); }, ID_TIP_OF_THE_DAY);

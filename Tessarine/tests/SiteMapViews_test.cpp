@@ -414,7 +414,7 @@ TEST_F(SiteMapViews, TheContextMenuFollowsTheSelectionAndRunsTheChosenCommand)
     EXPECT_TRUE(entries["Copy URL"]);
     EXPECT_FALSE(entries.contains("Copy URLs"));
     EXPECT_TRUE(entries["Expand All"]);
-    EXPECT_FALSE(entries["View Source"]);
+    EXPECT_TRUE(entries["View Source"]) << "one page can be viewed";
     EXPECT_FALSE(entries.contains("Mark for Deployment")) << "a web site has no deployment";
 
     // Two pages: a right click on one of them keeps both, and the entry names them both.
@@ -422,6 +422,8 @@ TEST_F(SiteMapViews, TheContextMenuFollowsTheSelectionAndRunsTheChosenCommand)
     ASSERT_TRUE(menus.Run(session, rightClick(files[1]), WXK_ESCAPE, "file-view-menu-two-pages.png", read));
     EXPECT_TRUE(entries["Copy URLs"]);
     EXPECT_FALSE(entries.contains("Copy URL"));
+    EXPECT_FALSE(entries["View Source"]) << "two pages are not viewed at once";
+    EXPECT_FALSE(entries["Properties"]);
     EXPECT_EQ(selectedNames().size(), 2u);
 
     // Escape ran nothing; Expand All, chosen by its key, opens every folder.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTSTreeView;
 class wxMenu;
@@ -69,6 +70,16 @@ public:
     // True when a menu opened, was inspected and pictured, got the key and closed.
     bool Run(DesktopSession& session, const std::function<void()>& act, int key, const std::string& pictureName = {},
              const std::function<void(wxMenu&)>& inspect = {});
+    // The same with the keys chosen once the menu is open and inspected (keysOf answers
+    // them from the menu), pressed one after another.
+    bool Run(DesktopSession& session, const std::function<void()>& act,
+             const std::function<std::vector<int>(wxMenu&)>& keysOf, const std::string& pictureName = {},
+             const std::function<void(wxMenu&)>& inspect = {});
+    // The keys that reach an entry as a user does with the keyboard: Down over the enabled
+    // entries to it, Right into a submenu, Return on the entry. labels names the entry and
+    // the submenus on its way (texts without mnemonics); none when an entry is missing or
+    // disabled.
+    static std::vector<int> KeysTo(wxMenu& menu, const std::vector<std::string>& labels);
 
 private:
     void OnOpen(wxMenuEvent& event);

@@ -208,4 +208,76 @@ bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, i
     return ended;
 }
 
+bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act,
+                    const std::function<std::vector<int>(wxMenu&)>& keysOf, const std::string& pictureName,
+                    const std::function<void(wxMenu&)>& inspect)
+{
+    m_open = nullptr;
+    m_closed = false;
+    wxUIActionSimulator sim;
+    auto drawn = std::make_shared<int>(0);
+    auto keys = std::make_shared<std::vector<int>>();
+    auto pressed = std::make_shared<std::size_t>(0);
+    dialogtest::ModalScript script({
+        [this] { return m_open != nullptr; },
+        [=, this] {
+            // A few rounds, so that the menu is drawn before it is pictured.
+            if ((*drawn)++ < 10)
+                return false;
+            if (inspect)
+                inspect(*m_open);
+            if (!pictureName.empty()) {
+                EXPECT_TRUE(SaveScreenShot(ArtifactFolder() + "/" + pictureName));
+            }
+            *keys = keysOf(*m_open);
+            if (keys->empty())
+                keys->push_back(WXK_ESCAPE);
+            return true;
+        },
+        [&sim, keys, pressed, drawn] {
+            // A few rounds between the keys: a submenu opens before the next one.
+            if ((*drawn)++ % 4 != 0)
+                return false;
+            sim.Char((*keys)[(*pressed)++]);
+            return *pressed == keys->size();
+        },
+    }, 30s);
+    act();
+    const bool ended = session.Pump([&] { return script.finished() && m_closed; }, 60s);
+    // The chosen entry's command runs once the menu's loop has ended.
+    session.Pump([] { return false; }, 100ms);
+    return ended;
+}
+
+std::vector<int> MenuWatch::KeysTo(wxMenu& menu, const std::vector<std::string>& labels)
+{
+    std::vector<int> keys;
+    wxMenu* at = &menu;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        int steps = 0;
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* item : at->GetMenuItems()) {
+            if (item->IsSeparator() || !item->IsEnabled())
+                continue;
+            ++steps;
+            if (item->GetItemLabelText().utf8_string() == labels[i]) {
+                found = item;
+                break;
+            }
+        }
+        if (!found)
+            return {};
+        // A submenu opened with Right has its first entry chosen already.
+        keys.insert(keys.end(), i == 0 ? steps : steps - 1, WXK_DOWN);
+        if (i + 1 < labels.size()) {
+            if (!found->GetSubMenu())
+                return {};
+            keys.push_back(WXK_RIGHT);
+            at = found->GetSubMenu();
+        }
+    }
+    keys.push_back(WXK_RETURN);
+    return keys;
+}
+
 }  // namespace desktoptest

@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kPageStep = 10;       // items a Page Up or Page Down moves over
 constexpr int kMaxFreeNames = 100000;
+// The tabs whose view entry of the context menu is checked while they are in front.
+constexpr int kTabBrowser = 1;
+constexpr int kTabSource = 3;
+constexpr int kTabActiveContent = 6;
 
 bool IsComponent(const std::string& name)
 {
@@ -808,6 +812,15 @@ TreeMenuState CFileTreeLogic::MenuFor(TreeItem item) const
     if (folder || n > 1) {
         menu.viewGreyed = true;
         menu.refreshGreyed = folder;
+    } else {
+        menu.activeContentEnabled = m_doc.SelectedPageHasActiveContent();
+        switch (m_doc.ActiveViewIndex()) {
+        case kTabSource: menu.sourceChecked = true; break;
+        case kTabBrowser: menu.browserChecked = true; break;
+        case kTabActiveContent: menu.activeContentChecked = true; break;
+        default: break;
+        }
     }
+    menu.defectsGreyed = !m_doc.CanEnterDefects();
     return menu;
 }

@@ -35,9 +35,13 @@ public:
     virtual std::set<std::string>& DeploymentMarks() = 0;
     virtual void UpdateAllViews(int hint) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
-    // The selected page may be edited; it is an image.
+    // The selected page may be edited; it is an image; it has active content.
     virtual bool CanEditSelectedPage() const { return false; }
     virtual bool IsSelectedPageImage() const { return false; }
+    virtual bool SelectedPageHasActiveContent() const { return false; }
+    // The tab in front (-1: none); the defect-entry tool was found and a site map is present.
+    virtual int ActiveViewIndex() const { return -1; }
+    virtual bool CanEnterDefects() const { return false; }
 };
 
 // Creating and renaming the files of a local site. Each answers as the document's file
@@ -87,6 +91,13 @@ struct TreeMenuState {
     bool viewGreyed = false;            // 49172, 49173
     bool refreshGreyed = false;         // 49170
     bool pasteGreyed = false;           // 57637
+    bool activeContentEnabled = false;  // 49174
+    // The view of the tab in front: its entry checked (View Source and View in Browser also
+    // greyed).
+    bool sourceChecked = false;         // 49172
+    bool browserChecked = false;        // 49173
+    bool activeContentChecked = false;  // 49174
+    bool defectsGreyed = false;         // 40143
 };
 
 class CFileTreeLogic : public IFileTreeItems {

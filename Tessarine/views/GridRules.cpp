@@ -106,3 +106,35 @@ std::vector<PrintedPage> LayoutSelectionPages(const std::vector<int>& selectedRo
     }
     return pages;
 }
+
+ListMenuState ListMenuRules(const ListMenuInput& input)
+{
+    ListMenuState menu;
+    const int n = input.selectedRows;
+    if (input.canEdit && n <= 1)
+        menu.textEditorsGreyed = input.isImage;
+    else
+        menu.openWithGreyed = true;
+    if (input.allUnverified)
+        menu.refreshText = n < 2 ? "&Verify Link" : "&Verify Links";
+    else
+        menu.refreshText = n < 2 ? "Refres&h State" : "Refres&h States";
+    if (n >= 2 || input.status == 0) {
+        menu.viewSourceGreyed = true;
+        menu.viewBrowserGreyed = n >= 2;
+    } else {
+        menu.activeContentEnabled = input.activeContent;
+    }
+    if (n >= 2)
+        menu.propertiesGreyed = menu.copyPlural = true;
+    menu.deployBlock = input.localSite;
+    if (input.localSite) {
+        menu.deployGreyed = !input.anyMarked;
+        menu.markGreyedChecked = input.marked;
+        menu.unmarkGreyedChecked = !input.marked;
+    }
+    menu.defectsGreyed = !input.canEnterDefects;
+    menu.fixLinkShown = input.localSite;
+    menu.fixLinkEnabled = input.localSite && n == 1 && (input.status == 0 || input.namesBrokenLink);
+    return menu;
+}

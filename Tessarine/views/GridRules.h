@@ -1,8 +1,9 @@
 #pragma once
 
 // The list view's rules without a window toolkit: how report cells sort, where a dragged
-// heading lands, how many rows a page may hold, and how the selected rows of a wide report
-// are laid out on printed pages in column bands.
+// heading lands, how many rows a page may hold, which entries of the context menu a row
+// offers, and how the selected rows of a wide report are laid out on printed pages in column
+// bands.
 
 #include <cstdint>
 #include <optional>
@@ -41,3 +42,41 @@ struct PrintedPage {
 // printed exactly once, and the page count is the number of pages.
 std::vector<PrintedPage> LayoutSelectionPages(const std::vector<int>& selectedRows, const std::vector<int>& columnWidths,
                                               int printableWidth, int rowsPerPage, bool heading);
+
+// What the context menu of a row is built from: the selected rows, the right-clicked row's
+// page (the document's selected page) and the site.
+struct ListMenuInput {
+    int selectedRows = 0;
+    bool canEdit = false;          // the page may be opened for editing
+    bool isImage = false;
+    int status = 1;                // the page's link state (0 broken)
+    bool activeContent = false;
+    bool allUnverified = false;    // every selected row shows the unverified link picture
+    bool localSite = false;
+    bool marked = false;           // the row's path is marked for deployment
+    bool anyMarked = false;
+    bool canEnterDefects = false;  // the defect-entry tool was found and a site map is present
+    bool namesBrokenLink = false;  // the row names one broken link of its page
+};
+
+struct ListMenuState {
+    bool openWithGreyed = false;  // the whole Open With entry
+    bool textEditorsGreyed = false;  // Open with Text Editor, Open with Word Processor
+    std::string refreshText;
+    bool viewSourceGreyed = false;
+    bool viewBrowserGreyed = false;
+    bool activeContentEnabled = false;
+    bool propertiesGreyed = false;
+    bool copyPlural = false;
+    bool deployBlock = false;  // Mark, Unmark and Deploy are offered
+    bool deployGreyed = false;
+    bool markGreyedChecked = false;
+    bool unmarkGreyedChecked = false;
+    bool defectsGreyed = false;
+    bool fixLinkShown = false;
+    bool fixLinkEnabled = false;
+};
+
+// The row's menu: a broken link of one row can be fixed on a local site, whether the row is
+// the missing page itself or a page with the link.
+ListMenuState ListMenuRules(const ListMenuInput& input);

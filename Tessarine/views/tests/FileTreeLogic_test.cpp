@@ -52,6 +52,9 @@ public:
     std::string SelectedPageUrl() const override { return selectedPage; }
     std::vector<std::string> SelectedUrls() const override { return selectedUrls; }
     void SetContextUrl(const std::string& url) override { contextUrl = url; }
+    bool SelectedPageHasActiveContent() const override { return activeContent; }
+    int ActiveViewIndex() const override { return activeView; }
+    bool CanEnterDefects() const override { return defectTool; }
     std::set<std::string>& DeploymentMarks() override { return marks; }
     void UpdateAllViews(int hint) override { hints.push_back(hint); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -59,6 +62,9 @@ public:
     std::set<std::string> files;
     int status = 7;
     int homePageType = 2;
+    bool activeContent = false;
+    int activeView = 0;
+    bool defectTool = false;
     int fills = 0;
     std::vector<std::string> filledPaths;
     std::string selectedPage, contextUrl;
@@ -386,6 +392,48 @@ TEST_F(FileTreeLogic, ContextMenuRulesFollowTheSiteAndTheSelection)
     EXPECT_FALSE(logic.MenuFor(at("site/a.htm")).shown);
     doc.status = 7;
     EXPECT_FALSE(logic.MenuFor(tree.FirstChild(at("site/docs"))).shown);
+}
+
+// The viewing entries: one page offers them, the tab in front checks its own (Source and
+// Browser then grey), active content only for a page that has it; a folder or several items
+// offer none, and a folder no Refresh State. Enter Defects needs the defect tool.
+TEST_F(FileTreeLogic, ViewingEntriesFollowTheItemTheTabInFrontAndThePagesContent)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> items;  // clicked in order, the later ones with Ctrl
+        int tab;
+        bool activeContent;
+        bool viewGreyed, refreshGreyed, sourceChecked, browserChecked, activeChecked, activeEnabled;
+    } cases[] = {
+        {"page, Site Properties in front", {"site/a.htm"}, 5, false, false, false, false, false, false, false},
+        {"page with active content", {"site/a.htm"}, 5, true, false, false, false, false, false, true},
+        {"page, Source View in front", {"site/a.htm"}, 3, false, false, false, true, false, false, false},
+        {"page, Browser View in front", {"site/a.htm"}, 1, false, false, false, false, true, false, false},
+        {"page, Quintor View in front", {"site/a.htm"}, 6, true, false, false, false, false, true, true},
+        {"folder", {"site/img"}, 5, true, true, true, false, false, false, false},
+        {"two pages", {"site/a.htm", "site/B.htm"}, 3, true, true, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.activeView = c.tab;
+        doc.activeContent = c.activeContent;
+        logic.OnRightClick(at(c.items.front()));
+        for (std::size_t i = 1; i < c.items.size(); ++i)
+            logic.OnLeftClick(at(c.items[i]), false, true);
+        const TreeMenuState menu = logic.MenuFor(at(c.items.back()));
+        EXPECT_EQ(menu.viewGreyed, c.viewGreyed);
+        EXPECT_EQ(menu.refreshGreyed, c.refreshGreyed);
+        EXPECT_EQ(menu.sourceChecked, c.sourceChecked);
+        EXPECT_EQ(menu.browserChecked, c.browserChecked);
+        EXPECT_EQ(menu.activeContentChecked, c.activeChecked);
+        EXPECT_EQ(menu.activeContentEnabled, c.activeEnabled);
+        EXPECT_TRUE(menu.defectsGreyed);
+        logic.ClearSelection(false);
+    }
+    doc.defectTool = true;
+    logic.OnRightClick(at("site/a.htm"));
+    EXPECT_FALSE(logic.MenuFor(at("site/a.htm")).defectsGreyed);
 }
 
 TEST(FileTreeNames, OneComponentAndTheRenameCharacters)

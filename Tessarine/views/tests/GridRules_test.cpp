@@ -1,5 +1,6 @@
 // The list view's rules: cell sorting by data type, the landing column of a dragged heading,
-// rows per page and page starts, and the printed layout of selected rows in column bands.
+// rows per page and page starts, the context menu of a row, and the printed layout of
+// selected rows in column bands.
 
 #include "GridRules.h"
 
@@ -94,3 +95,53 @@ TEST(GridRules, SelectedRowsPrintOnceInColumnBands)
 }
 
 }  // namespace
+
+// The row's menu: viewing needs one good page, the Open With entries an editable page (the
+// text editors no image), Fix Link a local site and one row that names a broken link.
+TEST(GridRules, TheRowMenuFollowsTheSelectionThePageAndTheSite)
+{
+    const auto input = [](auto change) {
+        ListMenuInput in;
+        in.selectedRows = 1;
+        in.canEdit = true;
+        in.localSite = true;
+        change(in);
+        return in;
+    };
+    const struct {
+        const char* what;
+        ListMenuInput in;
+        bool openWithGreyed, textEditorsGreyed, viewSourceGreyed, viewBrowserGreyed, activeEnabled, propertiesGreyed,
+            fixShown, fixEnabled;
+        const char* refresh;
+    } cases[] = {
+        {"one good page", input([](ListMenuInput&) {}), false, false, false, false, false, false, true, false,
+         "Refres&h State"},
+        {"an image", input([](ListMenuInput& i) { i.isImage = true; }), false, true, false, false, false, false, true,
+         false, "Refres&h State"},
+        {"active content", input([](ListMenuInput& i) { i.activeContent = true; }), false, false, false, false, true,
+         false, true, false, "Refres&h State"},
+        {"the missing page", input([](ListMenuInput& i) { i.status = 0; i.canEdit = false; }), true, false, true, false,
+         false, false, true, true, "Refres&h State"},
+        {"a page naming a broken link", input([](ListMenuInput& i) { i.namesBrokenLink = true; }), false, false, false,
+         false, false, false, true, true, "Refres&h State"},
+        {"two rows", input([](ListMenuInput& i) { i.selectedRows = 2; i.status = 0; i.allUnverified = true; }), true,
+         false, true, true, false, true, true, false, "&Verify Links"},
+        {"a web site", input([](ListMenuInput& i) { i.localSite = false; i.status = 0; }), false, false, true, false,
+         false, false, false, false, "Refres&h State"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ListMenuState menu = ListMenuRules(c.in);
+        EXPECT_EQ(menu.openWithGreyed, c.openWithGreyed);
+        EXPECT_EQ(menu.textEditorsGreyed, c.textEditorsGreyed);
+        EXPECT_EQ(menu.viewSourceGreyed, c.viewSourceGreyed);
+        EXPECT_EQ(menu.viewBrowserGreyed, c.viewBrowserGreyed);
+        EXPECT_EQ(menu.activeContentEnabled, c.activeEnabled);
+        EXPECT_EQ(menu.propertiesGreyed, c.propertiesGreyed);
+        EXPECT_EQ(menu.fixLinkShown, c.fixShown);
+        EXPECT_EQ(menu.fixLinkEnabled, c.fixEnabled);
+        EXPECT_EQ(menu.refreshText, c.refresh);
+        EXPECT_EQ(menu.deployBlock, c.in.localSite);
+    }
+}
