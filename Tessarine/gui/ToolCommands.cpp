@@ -30,7 +30,7 @@ void AddToolCommands(CMainFrame& frame)
     }
 
     auto* tools = new wxMenu;
-    tools->Append(ID_LAUNCH_MONITOR, "Launch &Monitor", "Start the monitor that runs scheduled scans");
+    tools->Append(ID_LAUNCH_MONITOR, "&Launch Monitor", "Start the monitor that runs scheduled scans");
     tools->AppendSeparator();
     tools->Append(ID_PREFERENCES, "&Preferences...", "Settings of the program");
     const int help = bar->FindMenu("Help");
