@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTSTreeView;
 class wxMenu;
 class wxMenuEvent;
+class wxNotebook;
 
 namespace desktoptest {
 
@@ -31,6 +33,9 @@ public:
     bool ClickItem(CTSTreeView& tree, TreeItem item, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
     // The same at a point of a window (its client co-ordinates).
     bool ClickAt(wxWindow& window, const wxPoint& point, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
+    // Clicks on the tab of a page of the container (found by its own hit test); returns once
+    // that page is in front (false when it did not come).
+    bool ClickTab(wxNotebook& tabs, int page);
     // Drags one item's label onto another's with the left button; the modifiers are held from
     // just after the press to just after the release. When whileOver is given, the pointer
     // rests on the target until it answers true (at most 20 s) before the release. Returns
@@ -61,7 +66,8 @@ private:
 // Watches the popup menus the window opens. Act right-clicks; once the menu is on the screen
 // and drawn, the watch keeps a picture of it (when pictureName is not empty), then presses
 // the key (a mnemonic, or WXK_ESCAPE to close the menu) and waits until the menu is gone.
-// The menu's entries can be read in the meantime through the menu argument of inspect.
+// The menu's entries can be read in the meantime through the menu argument of inspect. With
+// several keys, each is pressed once what the one before opened (a submenu) is drawn.
 class MenuWatch {
 public:
     explicit MenuWatch(wxWindow& window);
@@ -69,6 +75,8 @@ public:
     // True when a menu opened, was inspected and pictured, got the key and closed.
     bool Run(DesktopSession& session, const std::function<void()>& act, int key, const std::string& pictureName = {},
              const std::function<void(wxMenu&)>& inspect = {});
+    bool Run(DesktopSession& session, const std::function<void()>& act, const std::vector<int>& keys,
+             const std::string& pictureName = {}, const std::function<void(wxMenu&)>& inspect = {});
 
 private:
     void OnOpen(wxMenuEvent& event);

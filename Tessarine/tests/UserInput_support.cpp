@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/eventfilter.h>
+#include <wx/notebook.h>
 
 using namespace std::chrono_literals;
 
@@ -86,6 +87,21 @@ bool UserInput::ClickAt(wxWindow& window, const wxPoint& point, int modifiers, i
     if (button != wxMOUSE_BTN_LEFT)
         return true;
     return WaitForRelease(wxEVT_LEFT_UP, seen);
+}
+
+bool UserInput::ClickTab(wxNotebook& tabs, int page)
+{
+    const wxSize size = tabs.GetClientSize();
+    for (int y = size.y - 2; y > 0; y -= 2)
+        for (int x = 2; x < size.x; x += 4)
+            if (tabs.HitTest(wxPoint(x, y)) == page) {
+                // The toolkit's tab row takes the click itself: what shows it arrived is the
+                // page in front.
+                ClickAt(tabs, wxPoint(x, y));
+                return m_session.Pump([&] { return tabs.GetSelection() == page; }, 20s);
+            }
+    ADD_FAILURE() << "no tab " << page;
+    return false;
 }
 
 bool UserInput::DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modifiers,
@@ -179,11 +195,17 @@ void MenuWatch::OnClose(wxMenuEvent& event)
 bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, int key,
                     const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
 {
+    return Run(session, act, std::vector<int> {key}, pictureName, inspect);
+}
+
+bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, const std::vector<int>& keys,
+                    const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
+{
     m_open = nullptr;
     m_closed = false;
     wxUIActionSimulator sim;
     auto drawn = std::make_shared<int>(0);
-    dialogtest::ModalScript script({
+    std::vector<dialogtest::ModalScript::Step> steps {
         [this] { return m_open != nullptr; },
         [=, this] {
             // A few rounds, so that the menu is drawn before it is pictured.
@@ -196,11 +218,18 @@ bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, i
             }
             return true;
         },
-        [&sim, key] {
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // A few rounds before every key after the first, so that a submenu is up.
+        auto rounds = std::make_shared<int>(i == 0 ? 10 : 0);
+        steps.push_back([&sim, rounds, key = keys[i]] {
+            if ((*rounds)++ < 10)
+                return false;
             sim.Char(key);
             return true;
-        },
-    }, 30s);
+        });
+    }
+    dialogtest::ModalScript script(std::move(steps), 30s);
     act();
     const bool ended = session.Pump([&] { return script.finished() && m_closed; }, 60s);
     // The chosen entry's command runs once the menu's loop has ended.
