@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CTSTreeView;
 class wxMenu;
@@ -66,8 +65,7 @@ private:
 // Watches the popup menus the window opens. Act right-clicks; once the menu is on the screen
 // and drawn, the watch keeps a picture of it (when pictureName is not empty), then presses
 // the key (a mnemonic, or WXK_ESCAPE to close the menu) and waits until the menu is gone.
-// The menu's entries can be read in the meantime through the menu argument of inspect. With
-// several keys, each is pressed once what the one before opened (a submenu) is drawn.
+// The menu's entries can be read in the meantime through the menu argument of inspect.
 class MenuWatch {
 public:
     explicit MenuWatch(wxWindow& window);
@@ -75,8 +73,6 @@ public:
     // True when a menu opened, was inspected and pictured, got the key and closed.
     bool Run(DesktopSession& session, const std::function<void()>& act, int key, const std::string& pictureName = {},
              const std::function<void(wxMenu&)>& inspect = {});
-    bool Run(DesktopSession& session, const std::function<void()>& act, const std::vector<int>& keys,
-             const std::string& pictureName = {}, const std::function<void(wxMenu&)>& inspect = {});
 
 private:
     void OnOpen(wxMenuEvent& event);

@@ -195,17 +195,11 @@ void MenuWatch::OnClose(wxMenuEvent& event)
 bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, int key,
                     const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
 {
-    return Run(session, act, std::vector<int> {key}, pictureName, inspect);
-}
-
-bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, const std::vector<int>& keys,
-                    const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
-{
     m_open = nullptr;
     m_closed = false;
     wxUIActionSimulator sim;
     auto drawn = std::make_shared<int>(0);
-    std::vector<dialogtest::ModalScript::Step> steps {
+    dialogtest::ModalScript script({
         [this] { return m_open != nullptr; },
         [=, this] {
             // A few rounds, so that the menu is drawn before it is pictured.
@@ -218,18 +212,11 @@ bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, c
             }
             return true;
         },
-    };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        // A few rounds before every key after the first, so that a submenu is up.
-        auto rounds = std::make_shared<int>(i == 0 ? 10 : 0);
-        steps.push_back([&sim, rounds, key = keys[i]] {
-            if ((*rounds)++ < 10)
-                return false;
+        [&sim, key] {
             sim.Char(key);
             return true;
-        });
-    }
-    dialogtest::ModalScript script(std::move(steps), 30s);
+        },
+    }, 30s);
     act();
     const bool ended = session.Pump([&] { return script.finished() && m_closed; }, 60s);
     // The chosen entry's command runs once the menu's loop has ended.
