@@ -276,7 +276,6 @@ CGridView::CGridView(wxWindow* parent, CMainFrame* frame)
         control->SetFont(font);
 
     Bind(wxEVT_SIZE, &CGridView::OnSize, this);
-    Bind(wxEVT_SHOW, &CGridView::OnShow, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevious(); }, ID_GRID_PREVIOUS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNext(); }, ID_GRID_NEXT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGoToPage(m_pageEdit->GetValue().utf8_string()); }, ID_GRID_GO);
@@ -323,10 +322,11 @@ void CGridView::OnSize(wxSizeEvent& event)
     Layout(event.GetSize().GetWidth(), event.GetSize().GetHeight());
 }
 
-void CGridView::OnShow(wxShowEvent& event)
+void CGridView::OnActivateView(bool activate)
 {
-    event.Skip();
-    if (event.IsShown() && m_bStale)
+    // The container changes its page quietly (no show event reaches the page): it tells the
+    // view instead.
+    if (activate && m_bStale)
         CallAfter([this] {
             if (m_bStale)
                 Refresh();

@@ -7,6 +7,7 @@
 // of the program), dragging a heading moves the column, a right click on the headings lists
 // the columns to show or hide. Printing puts the rows on pages in column bands.
 
+#include "ContentViews.h"
 #include "ListReportView.h"
 #include "TessarinePch.h"
 
@@ -23,14 +24,16 @@
 class CMainFrame;
 class CTSLDoc;
 
-class CGridView : public wxPanel, public IListReportView {
+class CGridView : public wxPanel, public IListReportView, public IActivatableView {
 public:
     CGridView(wxWindow* parent, CMainFrame* frame);
     ~CGridView() override;
 
     void SetDocument(CTSLDoc* doc) { m_doc = doc; }
     // The document changed: refreshed now when this tab is in front, else when it comes.
-    void OnDocumentUpdate(int hint);
+    void OnDocumentUpdate(int hint) override;
+    // The tab came forward: what changed while it was hidden is fetched now.
+    void OnActivateView(bool activate) override;
 
     // IListReportView.
     IReportGrid& Grid() override;
@@ -84,7 +87,6 @@ private:
     void ShowPageNumber();
     void Refresh();
     void OnSize(wxSizeEvent& event);
-    void OnShow(wxShowEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
     void OnCellRightClick(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);

@@ -29,6 +29,7 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -120,6 +121,17 @@ protected:
             for (int column = 0; column < grid->GetNumberCols(); ++column)
                 text += grid->GetCellValue(row, column).utf8_string() + "\n";
         return text;
+    }
+    // The List View's path cells as its grid shows them, sorted.
+    std::vector<std::string> listedPaths()
+    {
+        CGridView& list = *frame->GetListView();
+        const int column = list.FindColumn("Path*");
+        std::vector<std::string> paths;
+        for (int row = 0; column >= 0 && row < list.GetGrid()->GetNumberRows(); ++row)
+            paths.push_back(list.GetGrid()->GetCellValue(row, column).utf8_string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
     std::string scanParametersHtml()
     {
@@ -221,10 +233,14 @@ TEST_F(SiteSwitch, FileNewThenFileOpenShowTheNewSiteInEveryView)
     show(kViewScanParameters);
     EXPECT_NE(scanParametersHtml().find(beta.string()), std::string::npos);
     EXPECT_EQ(scanParametersHtml().find(alpha.string()), std::string::npos);
-    // The List View counts the new site's report and lists nothing of the old one.
-    show(kViewList);
-    EXPECT_TRUE(session.Pump([&] { return frame->GetListView()->GetCaption().Contains("3 items"); }, 20s))
-        << frame->GetListView()->GetCaption();
+    // The List View, its tab clicked, counts the new site's pages and lists them, nothing of
+    // the old site.
+    ASSERT_TRUE(input.ClickTab(*frame->GetViewContainer(), kViewList));
+    const std::vector<std::string> betaPages {"file://" + (beta / "beta-one.html").string(),
+                                              "file://" + (beta / "beta-two.html").string(),
+                                              "file://" + (beta / "index.html").string()};
+    EXPECT_TRUE(session.Pump([&] { return listedPaths() == betaPages; }, 20s)) << listText();
+    EXPECT_TRUE(frame->GetListView()->GetCaption().Contains("3 items")) << frame->GetListView()->GetCaption();
     EXPECT_EQ(listText().find("alpha"), std::string::npos) << listText();
     show(kViewSource);
     EXPECT_EQ(sourceView().GetTextBytes().find("alpha"), std::string::npos) << sourceView().GetTextBytes();

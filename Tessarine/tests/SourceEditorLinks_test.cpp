@@ -116,18 +116,6 @@ protected:
                 return tools;
         return nullptr;
     }
-    // A point on a tab of the container (its client co-ordinates), by the container's own hit
-    // test.
-    static wxPoint tabPoint(wxNotebook& tabs, int page)
-    {
-        const wxSize size = tabs.GetClientSize();
-        for (int y = size.y - 2; y > 0; y -= 2)
-            for (int x = 2; x < size.x; x += 4)
-                if (tabs.HitTest(wxPoint(x, y)) == page)
-                    return {x, y};
-        ADD_FAILURE() << "no tab " << page;
-        return {};
-    }
 
     CMainFrame* frame = nullptr;
     CTSLDoc* doc = nullptr;
@@ -273,7 +261,7 @@ TEST_F(SourceEditorLinks, LeavingTheSourceViewWithEditsAsksInFrontOfThemAndNoSho
     ASSERT_TRUE(input.DragItemTo(*tree, itemOf("img/photo.gif"), *editor, pointAt(at("Text to drop on"))));
     ASSERT_TRUE(editor->IsModified());
     CTSTabViewContainer& tabs = *frame->GetViewContainer();
-    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewList)));
+    ASSERT_TRUE(input.ClickTab(tabs, kViewList));
     EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewList; }, 20s));
     EXPECT_EQ(asked, std::vector<int> {kViewSource}) << "asked after the tab had changed";
     // No: the edits are gone, the page shows what its file holds; back in front, nothing is
@@ -281,10 +269,10 @@ TEST_F(SourceEditorLinks, LeavingTheSourceViewWithEditsAsksInFrontOfThemAndNoSho
     EXPECT_EQ(testsupport::readFile(site / "links.html"), kLinksPage);
     EXPECT_EQ(source->GetTextBytes(), kLinksPage);
     EXPECT_FALSE(editor->IsModified());
-    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewSource)));
+    ASSERT_TRUE(input.ClickTab(tabs, kViewSource));
     EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewSource; }, 20s));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*frame, shot("source-editor-after-no.png")));
-    ASSERT_TRUE(input.ClickAt(tabs, tabPoint(tabs, kViewList)));
+    ASSERT_TRUE(input.ClickTab(tabs, kViewList));
     EXPECT_TRUE(session.Pump([&] { return frame->GetCurrentViewIndex() == kViewList; }, 20s));
     EXPECT_EQ(asked.size(), 1u);
 }

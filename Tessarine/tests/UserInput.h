@@ -18,6 +18,7 @@
 class CTSTreeView;
 class wxMenu;
 class wxMenuEvent;
+class wxNotebook;
 
 namespace desktoptest {
 
@@ -32,6 +33,9 @@ public:
     bool ClickItem(CTSTreeView& tree, TreeItem item, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
     // The same at a point of a window (its client co-ordinates).
     bool ClickAt(wxWindow& window, const wxPoint& point, int modifiers = wxMOD_NONE, int button = wxMOUSE_BTN_LEFT);
+    // Clicks on the tab of a page of the container (found by its own hit test); returns once
+    // that page is in front (false when it did not come).
+    bool ClickTab(wxNotebook& tabs, int page);
     // Drags one item's label onto another's with the left button; the modifiers are held from
     // just after the press to just after the release. When whileOver is given, the pointer
     // rests on the target until it answers true (at most 20 s) before the release. Returns

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/eventfilter.h>
+#include <wx/notebook.h>
 
 using namespace std::chrono_literals;
 
@@ -86,6 +87,21 @@ bool UserInput::ClickAt(wxWindow& window, const wxPoint& point, int modifiers, i
     if (button != wxMOUSE_BTN_LEFT)
         return true;
     return WaitForRelease(wxEVT_LEFT_UP, seen);
+}
+
+bool UserInput::ClickTab(wxNotebook& tabs, int page)
+{
+    const wxSize size = tabs.GetClientSize();
+    for (int y = size.y - 2; y > 0; y -= 2)
+        for (int x = 2; x < size.x; x += 4)
+            if (tabs.HitTest(wxPoint(x, y)) == page) {
+                // The toolkit's tab row takes the click itself: what shows it arrived is the
+                // page in front.
+                ClickAt(tabs, wxPoint(x, y));
+                return m_session.Pump([&] { return tabs.GetSelection() == page; }, 20s);
+            }
+    ADD_FAILURE() << "no tab " << page;
+    return false;
 }
 
 bool UserInput::DragItem(CTSTreeView& tree, TreeItem from, TreeItem to, int modifiers,
