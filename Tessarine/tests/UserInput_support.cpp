@@ -195,33 +195,7 @@ void MenuWatch::OnClose(wxMenuEvent& event)
 bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act, int key,
                     const std::string& pictureName, const std::function<void(wxMenu&)>& inspect)
 {
-    m_open = nullptr;
-    m_closed = false;
-    wxUIActionSimulator sim;
-    auto drawn = std::make_shared<int>(0);
-    dialogtest::ModalScript script({
-        [this] { return m_open != nullptr; },
-        [=, this] {
-            // A few rounds, so that the menu is drawn before it is pictured.
-            if ((*drawn)++ < 10)
-                return false;
-            if (inspect)
-                inspect(*m_open);
-            if (!pictureName.empty()) {
-                EXPECT_TRUE(SaveScreenShot(ArtifactFolder() + "/" + pictureName));
-            }
-            return true;
-        },
-        [&sim, key] {
-            sim.Char(key);
-            return true;
-        },
-    }, 30s);
-    act();
-    const bool ended = session.Pump([&] { return script.finished() && m_closed; }, 60s);
-    // The chosen entry's command runs once the menu's loop has ended.
-    session.Pump([] { return false; }, 100ms);
-    return ended;
+    return Run(session, act, [key](wxMenu&) { return std::vector<int> {key}; }, pictureName, inspect);
 }
 
 bool MenuWatch::Run(DesktopSession& session, const std::function<void()>& act,
