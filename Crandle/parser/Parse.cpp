@@ -550,6 +550,10 @@ void CParse::read_html_token(CError& error)
             // on from the character after it.
             if (!starts_tag(token)) {
                 m_nReadPos = m_nTokenStart + 1;
+                // A "<" that ran into the end of a buffer had ended the parse: what follows
+                // it is read again, as a reader reads it.
+                if (!m_bClosedDown)
+                    m_bAtEnd = false;
                 set_token_length(1);
                 m_nTokenKind = TEXT_TOKEN;
                 return;
