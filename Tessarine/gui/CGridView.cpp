@@ -717,15 +717,7 @@ void CGridView::OnCommand(wxCommandEvent& event)
     case ID_GRID_VIEW_SOURCE: ShowSelectedPageInTab(m_frame, kViewSource); break;
     case ID_GRID_VIEW_BROWSER: ShowSelectedPageInTab(m_frame, kViewBrowser); break;
     case ID_GRID_VIEW_ACTIVE: ShowSelectedPageInTab(m_frame, kViewQuintor); break;
-    case ID_GRID_REFRESH_STATE: {
-        std::vector<std::string> urls;
-        for (const std::string& path : GetSelectedPaths())
-            if (const std::unique_ptr<CUri> uri = m_doc->MakeSiteUri(path))
-                urls.push_back(uri->fullOriginal());
-        if (!urls.empty())
-            m_doc->RefreshState(urls);
-        break;
-    }
+    case ID_GRID_REFRESH_STATE: RefreshPages(*m_doc, GetSelectedPaths()); break;
     case ID_GRID_ENTER_DEFECTS: m_doc->EnterDefects(GetSelectedPaths(), kDefectReportType); break;
     case ID_GRID_PROPERTIES:
         if (m_frame)

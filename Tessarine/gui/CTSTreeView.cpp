@@ -682,12 +682,8 @@ void CTSTreeView::OnProperties()
 
 void CTSTreeView::OnRefreshState()
 {
-    std::vector<std::string> urls;
-    for (const std::string& url : m_logic->GetURLsOfSelectedItems())
-        if (std::string canonical = m_side->CanonicalUrl(url); !canonical.empty())
-            urls.push_back(std::move(canonical));
-    if (m_doc && !urls.empty())
-        m_doc->RefreshState(urls);
+    if (m_doc)
+        RefreshPages(*m_doc, m_logic->GetURLsOfSelectedItems());
 }
 
 bool CTSTreeView::CanRunEditCommand(EditCommand command) const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -115,6 +116,26 @@ protected:
         return answer;
     }
     void Exit(wxDialog*) override {}
+};
+
+// Keeps the file dialog being shown (its modal loop is the toolkit's own), so that a script
+// can give it a name or path and end it.
+class ShownFileDialog : public wxModalDialogHook {
+public:
+    wxFileDialog* shown = nullptr;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+            shown = file;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == shown)
+            shown = nullptr;
+    }
 };
 
 }  // namespace dialogtest

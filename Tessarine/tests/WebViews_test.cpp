@@ -292,20 +292,7 @@ TEST_F(WebViews, AListExportAndTheHtmlReportsLeaveBothXmlViewsShowingTheirSheets
     const fs::path exported = session.Folder() / "exported" / "list.html";
     fs::create_directories(exported.parent_path());
     // The file dialog as the modal hook meets it; its name is set and Save pressed.
-    struct FileDialogHook : wxModalDialogHook {
-        int Enter(wxDialog* dialog) override
-        {
-            if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
-                shown = file;
-            return wxID_NONE;
-        }
-        void Exit(wxDialog* dialog) override
-        {
-            if (dialog == shown)
-                shown = nullptr;
-        }
-        wxFileDialog* shown = nullptr;
-    } hook;
+    dialogtest::ShownFileDialog hook;
     hook.Register();
     int rounds = 0;
     dialogtest::ModalScript exportScript({
