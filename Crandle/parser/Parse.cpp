@@ -74,7 +74,7 @@ void CParse::Init()
     m_value3.Clear();
     m_value4.Clear();
     m_resourceLinks.clear();
-    set_token_length(0);
+    set_token({});
     m_sLoaded.clear();
     attach_input("", 0);
 }
@@ -185,7 +185,7 @@ void CParse::next(CError& error)
     m_value3.Clear();
     m_value4.Clear();
     m_resourceLinks.clear();
-    set_token_length(0);
+    m_nTokenLength = 0;
     if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
         m_bAtEnd = true;
         close_reader_document();
@@ -231,7 +231,7 @@ void CParse::set_title_as_buffer()
 {
     const std::size_t length = std::min(m_sTitle.size(), kMaxTokenLength);
     std::memcpy(m_szToken.data(), m_sTitle.data(), length);
-    set_token_length(length);
+    set_token(std::string_view(m_szToken.data(), length));
 }
 
 std::int32_t CParse::document_length_of() const
@@ -346,10 +346,10 @@ void CParse::close_reader_document()
     m_file->close(ignored);
 }
 
-void CParse::set_token_length(std::size_t length)
+void CParse::set_token(std::string_view token)
 {
-    m_nTokenLength = length;
-    m_szToken[length] = '\0';
+    m_pToken = token.data();
+    m_nTokenLength = token.size();
 }
 
 bool CParse::take_byte(char& c)
@@ -376,11 +376,10 @@ const char* tagEnd(std::string_view rest)
         return first();
     // A ">" inside a quoted attribute value is part of the value, as a browser reads it. A
     // quote that is never closed leaves the tag to end at its first ">".
-    for (std::size_t i = 0; i < rest.size(); ++i) {
+    for (std::size_t i = tag_text::FindEitherByte(rest, 0, '>', '='); i < rest.size();
+         i = tag_text::FindEitherByte(rest, i + 1, '>', '=')) {
         if (rest[i] == '>')
             return rest.data() + i;
-        if (rest[i] != '=')
-            continue;
         std::size_t open = i + 1;
         while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n'))
             ++open;
@@ -396,59 +395,45 @@ const char* tagEnd(std::string_view rest)
 
 }  // namespace
 
-std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
+std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool markStart)
 {
-    char c = 0;
     if (markStart)
         m_nTokenStart = input_at_end() ? 0 : m_nReadPos;
-    std::size_t length = 0;
-    if (!take_byte(c)) {
-        dest[0] = '\0';
-        return 0;
-    }
-    dest[length++] = c;
-    if (c == '<' && stopBeforeTag) {
+    const std::size_t begin = m_nReadPos;
+    char c = 0;
+    if (!take_byte(c))
+        return {};
+    const bool tag = c == '<';
+    if (tag && stopBeforeTag) {
         // The character after "<" is always taken; then the tag ends after ">", before a
         // following "<", at the length limit or at the end of the input.
+        std::size_t length = 1;
         while (length < kMaxTokenLength && take_byte(c)) {
-            dest[length++] = c == '\t' ? ' ' : c;
+            ++length;
             if (c == '>' || (!input_at_end() && m_pInput[m_nReadPos] == '<'))
                 break;
         }
-    } else if (c == '<') {
-        // Up to and with the ">" that ends the tag (the character after "<" counts too),
-        // within the length limit; tabs become blanks.
-        const std::size_t available = m_nInputSize - m_nReadPos;
-        const std::size_t room = kMaxTokenLength - length;
-        const std::size_t span = std::min(available, room);
-        const char* from = m_pInput + m_nReadPos;
-        const char* close = tagEnd(std::string_view(from, span));
-        const std::size_t count = close != nullptr ? close - from + 1 : span;
-        std::memcpy(dest + length, from, count);
-        // Few tags hold a tab: finding none costs less than testing every byte.
-        if (std::memchr(from, '\t', count) != nullptr)
-            std::replace(dest + length, dest + length + count, '\t', ' ');
-        length += count;
-        m_nReadPos += count;
-        if (close == nullptr && available < room)
-            take_byte(c);  // the tag ran into the end of the input
     } else {
-        // Up to the next "<", within the length limit; a text that runs into the end of the
-        // input takes the end with it.
+        // A tag runs up to and with the ">" that ends it (the character after "<" counts
+        // too), a text up to the next "<", both within the length limit; a token that runs
+        // into the end of the input takes the end with it.
         const std::size_t available = m_nInputSize - m_nReadPos;
-        const std::size_t room = kMaxTokenLength - length;
+        const std::size_t room = kMaxTokenLength - 1;
         const std::size_t span = std::min(available, room);
         const char* from = m_pInput + m_nReadPos;
-        const void* open = std::memchr(from, '<', span);
-        const std::size_t count = open != nullptr ? static_cast<const char*>(open) - from : span;
-        std::memcpy(dest + length, from, count);
-        length += count;
+        const char* stop = tag ? tagEnd(std::string_view(from, span))
+                               : static_cast<const char*>(std::memchr(from, '<', span));
+        const std::size_t count = stop == nullptr ? span : tag ? stop - from + 1 : stop - from;
         m_nReadPos += count;
-        if (open == nullptr && available < room)
+        if (stop == nullptr && available < room)
             take_byte(c);
     }
-    dest[length] = '\0';
-    return length;
+    const std::string_view token(m_pInput + begin, m_nReadPos - begin);
+    // Tabs in a tag become blanks. Few tags hold one: the others are read where they lie.
+    if (!tag || std::memchr(token.data(), '\t', token.size()) == nullptr)
+        return token;
+    std::replace_copy(token.begin(), token.end(), scratch, '\t', ' ');
+    return std::string_view(scratch, token.size());
 }
 
 std::size_t CParse::read_line(CError& error)
@@ -477,9 +462,9 @@ std::size_t CParse::read_line(CError& error)
                 ++m_nReadPos;
             break;
         }
-        m_szToken[length++] = c;
+        ++length;
     }
-    set_token_length(length);
+    set_token(std::string_view(m_pInput + m_nTokenStart, length));
     // The end of a memory buffer ends the parse unless it closed a last line, which is
     // delivered first.
     if (reachedEnd && m_pBuffer != nullptr && length == 0)
@@ -489,7 +474,7 @@ std::size_t CParse::read_line(CError& error)
 
 void CParse::read_marked_token()
 {
-    set_token_length(read_token(m_szToken.data(), true, true));
+    set_token(read_token(m_szToken.data(), true, true));
     const std::string_view token = token_text();
     if (m_nModeBits & IN_SCRIPT)
         m_nTokenKind = SCRIPT_TOKEN;
@@ -533,7 +518,7 @@ void CParse::read_map_line(CError& error)
 
 void CParse::read_html_token(CError& error)
 {
-    set_token_length(read_token(m_szToken.data(), false, true));
+    set_token(read_token(m_szToken.data(), false, true));
     if (error.is_error())
         return;
     const std::string_view token = token_text();
@@ -554,7 +539,7 @@ void CParse::read_html_token(CError& error)
                 // it is read again, as a reader reads it.
                 if (!m_bClosedDown)
                     m_bAtEnd = false;
-                set_token_length(1);
+                m_nTokenLength = 1;
                 m_nTokenKind = TEXT_TOKEN;
                 return;
             }

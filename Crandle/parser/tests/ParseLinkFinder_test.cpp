@@ -365,6 +365,42 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
     EXPECT_EQ(tag_text::ContainsEachNoCase("<b i=d>", kShort), 0u);
 }
 
+// A word is found wherever it starts in a long text: in each of the sixteen places of a block,
+// across the end of a block, in the last bytes, next to bytes that fold near letters, in any
+// case; one letter short of a word at the end is no word.
+TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
+{
+    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style", "href", "src"};
+    static constexpr tag_text::NeedleSet kSet {kWords};
+    const auto naive = [](std::string_view text) {
+        std::string lower(text);
+        tag_text::LowerInPlace(lower);
+        std::uint32_t found = 0;
+        for (std::size_t i = 0; i < std::size(kWords); ++i) {
+            if (lower.find(kWords[i]) != std::string::npos)
+                found |= 1u << i;
+        }
+        return found;
+    };
+    const std::string_view fillers[] = {"x", "@[{`^~", "\xC3\xA9", "<p class=memItemLeft valign=top>", "ID=\"s\""};
+    for (const std::string_view filler : fillers) {
+        for (std::size_t length = 0; length <= 70; ++length) {
+            std::string base;
+            while (base.size() < length)
+                base += filler;
+            base.resize(length);
+            for (const std::string_view word : {"id", "Name", "SRCSET", "posteR", "sTyle", "href", "src", "srcse"}) {
+                for (std::size_t at = 0; at + word.size() <= length; ++at) {
+                    std::string text = base;
+                    text.replace(at, word.size(), word);
+                    EXPECT_EQ(kSet.FoundIn(text), naive(text)) << text;
+                }
+            }
+            EXPECT_EQ(kSet.FoundIn(base), naive(base)) << base;
+        }
+    }
+}
+
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
 {
     const struct {
