@@ -346,25 +346,6 @@ void CParse::close_reader_document()
     m_file->close(ignored);
 }
 
-void CParse::set_token(std::string_view token)
-{
-    m_pToken = token.data();
-    m_nTokenLength = token.size();
-}
-
-bool CParse::take_byte(char& c)
-{
-    if (input_at_end()) {
-        // Taking the end of a memory buffer ends the parse; a reader's end is found by the
-        // next call.
-        if (m_pBuffer != nullptr)
-            m_bAtEnd = true;
-        return false;
-    }
-    c = m_pInput[m_nReadPos++];
-    return true;
-}
-
 namespace {
 
 // The ">" that ends a tag whose text after "<" is rest; null when rest holds none.
@@ -516,51 +497,10 @@ void CParse::read_map_line(CError& error)
     m_nTokenKind = HREF_LINK;
 }
 
-void CParse::read_html_token(CError& error)
-{
-    set_token(read_token(m_szToken.data(), false, true));
-    if (error.is_error())
-        return;
-    const std::string_view token = token_text();
-    if (token.starts_with("<!--")) {
-        if (token.find("-->") == std::string_view::npos)
-            m_nModeBits |= IN_COMMENT;
-        parse_for_server_side_includes(token, error);
-        return;
-    }
-    if (token.starts_with('<')) {
-        const int scriptEdge = script_tag_edge(token);
-        if (m_bInScriptText && scriptEdge >= 0) {
-            // Script text is no markup: a "<" that starts no tag (a comparison) is text, read
-            // on from the character after it.
-            if (!starts_tag(token)) {
-                m_nReadPos = m_nTokenStart + 1;
-                // A "<" that ran into the end of a buffer had ended the parse: what follows
-                // it is read again, as a reader reads it.
-                if (!m_bClosedDown)
-                    m_bAtEnd = false;
-                m_nTokenLength = 1;
-                m_nTokenKind = TEXT_TOKEN;
-                return;
-            }
-        }
-        // A tag without "=" has no attribute value for either reader to take; its words are
-        // not looked for, and the link finder searches for each of its own.
-        const bool values = token.find('=') != std::string_view::npos;
-        const std::uint32_t words = values ? tag_words_of(token) : 0;
-        parsefornameid(token, words);
-        collect_resource_links(token, words);
-        parse_for_links(token, error, values ? words : kEveryWord);
-        if (m_bInScriptText && scriptEdge >= 0)
-            keep_literal_script_links();
-        if (scriptEdge != 0)
-            m_bInScriptText = scriptEdge > 0;
-        return;
-    }
-    m_nTokenKind = TEXT_TOKEN;
-}
+namespace {
 
-int CParse::script_tag_edge(std::string_view token)
+// 1 for a SCRIPT start tag, -1 for its end tag, 0 for any other tag.
+int scriptTagEdge(std::string_view token)
 {
     // Most tags are passed over by their first two letters.
     const bool closing = token.size() > 1 && token[1] == '/';
@@ -576,7 +516,8 @@ int CParse::script_tag_edge(std::string_view token)
     return closing ? -1 : 1;
 }
 
-bool CParse::starts_tag(std::string_view token)
+// True when the "<" of the token starts a tag name ("<a ", "</p>"), not a comparison.
+bool startsTag(std::string_view token)
 {
     std::size_t i = token.size() > 1 && token[1] == '/' ? 2 : 1;
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -585,6 +526,53 @@ bool CParse::starts_tag(std::string_view token)
     while (i < token.size() && (letter(token[i]) || (token[i] >= '0' && token[i] <= '9') || token[i] == '-'))
         ++i;
     return i == token.size() || token[i] == '>' || token[i] == '/' || tag_text::IsBlankOrControl(token[i]);
+}
+
+}  // namespace
+
+void CParse::read_html_token(CError& error)
+{
+    set_token(read_token(m_szToken.data(), false, true));
+    if (error.is_error())
+        return;
+    const std::string_view token = token_text();
+    if (token.size() >= 4 && std::memcmp(token.data(), "<!--", 4) == 0) {
+        if (token.find("-->") == std::string_view::npos)
+            m_nModeBits |= IN_COMMENT;
+        parse_for_server_side_includes(token, error);
+        return;
+    }
+    if (token.starts_with('<')) {
+        const int scriptEdge = scriptTagEdge(token);
+        if (m_bInScriptText && scriptEdge >= 0) {
+            // Script text is no markup: a "<" that starts no tag (a comparison) is text, read
+            // on from the character after it.
+            if (!startsTag(token)) {
+                m_nReadPos = m_nTokenStart + 1;
+                // A "<" that ran into the end of a buffer had ended the parse: what follows
+                // it is read again, as a reader reads it.
+                if (!m_bClosedDown)
+                    m_bAtEnd = false;
+                m_nTokenLength = 1;
+                m_nTokenKind = TEXT_TOKEN;
+                return;
+            }
+        }
+        // A tag without "=" has no attribute value for either reader to take; its words are
+        // not looked for, and the link finder searches for each of its own.
+        const bool values = std::memchr(token.data(), '=', token.size()) != nullptr;
+        const std::uint32_t words = values ? tag_words_of(token) : 0;
+        if ((words & (kWordId | kWordName)) != 0)
+            parsefornameid(token, words);
+        collect_resource_links(token, words);
+        parse_for_links(token, error, values ? words : kEveryWord);
+        if (m_bInScriptText && scriptEdge >= 0)
+            keep_literal_script_links();
+        if (scriptEdge != 0)
+            m_bInScriptText = scriptEdge > 0;
+        return;
+    }
+    m_nTokenKind = TEXT_TOKEN;
 }
 
 namespace {

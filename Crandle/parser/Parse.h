@@ -161,7 +161,18 @@ public:
 private:
     // Reading.
     bool input_at_end() const { return m_nReadPos >= m_nInputSize; }
-    bool take_byte(char& c);
+    bool take_byte(char& c)
+    {
+        if (input_at_end()) {
+            // Taking the end of a memory buffer ends the parse; a reader's end is found by
+            // the next call.
+            if (m_pBuffer != nullptr)
+                m_bAtEnd = true;
+            return false;
+        }
+        c = m_pInput[m_nReadPos++];
+        return true;
+    }
     // The next token's bytes: in place in the input, or in scratch (kTokenBufferSize bytes)
     // when a tag's tabs are turned into blanks. Valid until the input is read again.
     std::string_view read_token(char* scratch, bool stopBeforeTag, bool markStart);
@@ -169,12 +180,12 @@ private:
     void load_from_reader(CError& error);
     void attach_input(const char* data, std::size_t size);
     void close_reader_document();
-    void set_token(std::string_view token);
+    void set_token(std::string_view token)
+    {
+        m_pToken = token.data();
+        m_nTokenLength = token.size();
+    }
     void read_html_token(CError& error);
-    // 1 for a SCRIPT start tag, -1 for its end tag, 0 for any other tag.
-    static int script_tag_edge(std::string_view token);
-    // True when the "<" of the token starts a tag name ("<a ", "</p>"), not a comparison.
-    static bool starts_tag(std::string_view token);
     // Inside script text only addresses written whole in a string are links (see Parse.cpp).
     void keep_literal_script_links();
     void read_marked_token();

@@ -160,21 +160,13 @@ std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword
 {
     if (keyword.empty() || text.size() < keyword.size())
         return std::string_view::npos;
-    // The places of the keyword's first letter are found by a search for each case (most
-    // bytes of a tag start no keyword), the two searches going on from where they stopped.
+    // The places of the keyword's first letter, in either case, are found by a search for
+    // both at once (most bytes of a tag start no keyword).
     const char lower = LowerAscii(keyword[0]);
     const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-    const std::size_t lastStart = text.size() - keyword.size();
-    std::size_t nextLower = text.find(lower);
-    std::size_t nextUpper = upper != lower ? text.find(upper) : std::string_view::npos;
-    for (;;) {
-        const std::size_t at = std::min(nextLower, nextUpper);
-        if (at == std::string_view::npos || at > lastStart)
-            return std::string_view::npos;
-        if (at == nextLower)
-            nextLower = text.find(lower, at + 1);
-        else
-            nextUpper = text.find(upper, at + 1);
+    const std::string_view starts = text.substr(0, text.size() - keyword.size() + 1);
+    for (std::size_t at = FindEitherByte(starts, 0, lower, upper); at < starts.size();
+         at = FindEitherByte(starts, at + 1, lower, upper)) {
         if (!HasPrefixNoCase(text.substr(at), keyword))
             continue;
         if (at > 0 && !IsAttributeKeywordBefore(text[at - 1]))
@@ -184,6 +176,7 @@ std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword
             continue;
         return at;
     }
+    return std::string_view::npos;
 }
 
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value)

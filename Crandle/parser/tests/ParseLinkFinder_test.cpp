@@ -401,6 +401,33 @@ TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
     }
 }
 
+// Long tags are searched 16 bytes at a time: the keyword is found in every place of a block
+// and across the end of one, in either case, up to the very end of the text; a place where it
+// stands inside another word is passed over for a later one.
+TEST(TagWords, AttributeKeywordIsFoundAtEveryPlaceOfALongTag)
+{
+    const std::string filler = "<td class=\"memItemLeft\" align=\"right\" valign=\"top\">";
+    for (std::size_t at = 1; at + 4 <= filler.size(); ++at) {
+        for (const std::string_view spelled : {"href", "HREF", "hReF"}) {
+            std::string text = filler;
+            text.replace(at, 4, spelled);
+            text[at - 1] = ' ';
+            if (at + 4 < text.size())
+                text[at + 4] = '=';
+            EXPECT_EQ(tag_text::FindAttributeKeyword(text, "href"), at) << text;
+            text[at - 1] = 'x';
+            const std::size_t later = text.size();
+            text += " href";
+            EXPECT_EQ(tag_text::FindAttributeKeyword(text, "href"), later + 1) << text;
+        }
+    }
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef0123456789abcdef=", 0, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef>123456789abcdef=", 3, '>', '='), 16u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef>123456789abcdef=", 17, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef0123456789abcdef", 0, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("ab", 5, 'a', 'b'), 2u);
+}
+
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
 {
     const struct {
