@@ -203,8 +203,18 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
         while (end < text.size() && IsValueByte(text[end]))
             ++end;
     }
-    // Written into the caller's text, whose room is reused from value to value.
-    value.assign(text.substr(begin, end - begin));
+    // Written into the caller's text, whose room is reused from value to value. Most values
+    // hold no control character: their blanks are trimmed before the one copy.
+    std::string_view found = text.substr(begin, end - begin);
+    if (std::none_of(found.begin(), found.end(), [](char c) { return IsControl(c); })) {
+        while (!found.empty() && static_cast<unsigned char>(found.back()) <= 32)
+            found.remove_suffix(1);
+        while (!found.empty() && static_cast<unsigned char>(found.front()) <= 32)
+            found.remove_prefix(1);
+        value.assign(found);
+        return ValueStatus::Ok;
+    }
+    value.assign(found);
     std::erase_if(value, IsControl);
     Trim(value);
     return ValueStatus::Ok;

@@ -459,3 +459,32 @@ TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
 }
 
 }  // namespace
+
+// A value loses its control characters (wherever they stand) and then the blanks at its ends;
+// most values hold neither and are taken as they stand.
+TEST(TagWords, AttributeValueDropsControlsAndTrimsBlanks)
+{
+    const struct {
+        std::string_view text;
+        tag_text::ValueStatus status;
+        std::string_view value;
+    } cases[] = {
+        {R"(href="a.htm">)", tag_text::ValueStatus::Ok, "a.htm"},
+        {R"(href=" a.htm "x)", tag_text::ValueStatus::Ok, "a.htm"},
+        {"href=\"\ta.htm\t\"", tag_text::ValueStatus::Ok, "a.htm"},
+        {"href=\" a\t b \"", tag_text::ValueStatus::Ok, "a b"},
+        {"href=\"a\x7f.htm\"", tag_text::ValueStatus::Ok, "a.htm"},
+        {"alt=\"\x01 \x02\"", tag_text::ValueStatus::Ok, ""},
+        {R"(alt="   ")", tag_text::ValueStatus::Ok, ""},
+        {"href=x\x80y.htm >", tag_text::ValueStatus::Ok, "x\x80y.htm"},
+        {"href = 'it''s'", tag_text::ValueStatus::Ok, "it"},
+        {R"(href="open to the end )", tag_text::ValueStatus::Ok, "open to the end"},
+        {"href", tag_text::ValueStatus::NoEqualSign, "kept"},
+        {"href= >", tag_text::ValueStatus::NoOpeningChar, ""},
+    };
+    for (const auto& c : cases) {
+        std::string value = "kept";
+        EXPECT_EQ(tag_text::ReadAttributeValue(c.text, value), c.status) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
