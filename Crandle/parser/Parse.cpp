@@ -348,19 +348,26 @@ void CParse::close_reader_document()
 
 namespace {
 
-// The ">" that ends a tag whose text after "<" is rest; null when rest holds none.
-const char* tagEnd(std::string_view rest)
+// The ">" that ends a tag whose text after "<" is rest; null when rest holds none. equals
+// tells whether the tag (up to its end, or the whole rest) holds an "=".
+const char* tagEnd(std::string_view rest, bool& equals)
 {
     // A comment or declaration ends at its first ">".
     const auto first = [rest] { return static_cast<const char*>(std::memchr(rest.data(), '>', rest.size())); };
-    if (rest.starts_with('!'))
-        return first();
+    if (rest.starts_with('!')) {
+        const char* end = first();
+        equals = std::memchr(rest.data(), '=', end != nullptr ? end - rest.data() : rest.size()) != nullptr;
+        return end;
+    }
     // A ">" inside a quoted attribute value is part of the value, as a browser reads it. A
-    // quote that is never closed leaves the tag to end at its first ">".
+    // quote that is never closed leaves the tag to end at its first ">". The search stops at
+    // every "=" outside a quoted value, and a quoted value follows one.
+    equals = false;
     for (std::size_t i = tag_text::FindEitherByte(rest, 0, '>', '='); i < rest.size();
          i = tag_text::FindEitherByte(rest, i + 1, '>', '=')) {
         if (rest[i] == '>')
             return rest.data() + i;
+        equals = true;
         std::size_t open = i + 1;
         while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n'))
             ++open;
@@ -402,7 +409,7 @@ std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool mark
         const std::size_t room = kMaxTokenLength - 1;
         const std::size_t span = std::min(available, room);
         const char* from = m_pInput + m_nReadPos;
-        const char* stop = tag ? tagEnd(std::string_view(from, span))
+        const char* stop = tag ? tagEnd(std::string_view(from, span), m_bTagHoldsEquals)
                                : static_cast<const char*>(std::memchr(from, '<', span));
         const std::size_t count = stop == nullptr ? span : tag ? stop - from + 1 : stop - from;
         m_nReadPos += count;
@@ -560,7 +567,7 @@ void CParse::read_html_token(CError& error)
         }
         // A tag without "=" has no attribute value for either reader to take; its words are
         // not looked for, and the link finder searches for each of its own.
-        const bool values = std::memchr(token.data(), '=', token.size()) != nullptr;
+        const bool values = m_bTagHoldsEquals;
         const std::uint32_t words = values ? tag_words_of(token) : 0;
         if ((words & (kWordId | kWordName)) != 0)
             parsefornameid(token, words);

@@ -272,6 +272,9 @@ private:
     std::size_t m_nInputSize = 0;
     std::string m_sLoaded;  // the document loaded from the reader (also PARSE_MEMORY bytes)
     std::unique_ptr<char[]> m_loadBuffer;  // one piece of a load, made at the first load
+    // Whether the last tag read_token read as a whole (not one stopped before a "<") holds
+    // an "=": tagEnd finds it on its way.
+    bool m_bTagHoldsEquals = false;
     // The current token: in the input or in m_szToken.
     const char* m_pToken = m_szToken.data();
     std::size_t m_nTokenLength = 0;

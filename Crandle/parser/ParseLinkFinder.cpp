@@ -576,7 +576,11 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
 void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
 {
     const std::string_view name = tag_text::SkipBlanks(token.substr(1));
-    if (name.starts_with('/') || name.starts_with('!'))
+    // Most tags hold none of the attributes below and are neither a <style> nor an <object>.
+    const char first = name.empty() ? '\0' : tag_text::LowerAscii(name[0]);
+    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && first != 's' && first != 'o')
+        return;
+    if (first == '/' || first == '!')
         return;
     const auto append = [this](std::vector<std::string> links) {
         for (std::string& link : links)
@@ -595,7 +599,6 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
         m_nStyleReadTo = start + sheet.size();
         append(resource_links::FromStyleSheet(sheet));
     }
-    // Most tags hold none of the attributes below.
     const bool object = tag_text::MatchesTagName(name, "object");
     if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !object)
         return;
