@@ -1,11 +1,16 @@
 #include "JavascriptParser.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include <boost/regex.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "TagText.h"
 #include "VarloRunTime.h"
@@ -36,6 +41,44 @@ std::optional<std::size_t> tagWord(std::string_view text, std::size_t lt, std::s
     if (text.size() - i < word.size() || !tag_text::EqualsNoCase(text.substr(i, word.size()), word))
         return std::nullopt;
     return i + word.size();
+}
+
+// The first "<" at or after from whose next byte is a blank or an "s" in either case: only
+// such a "<" can open "< script"; the text's size when there is none. Sixteen places at a
+// time where the machine allows: most "<" of a page open other tags.
+std::size_t nextScriptOpener(std::string_view text, std::size_t from)
+{
+    const auto opens = [](char next) { return isSpace(next) || next == 's' || next == 'S'; };
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i letterS = _mm_set1_epi8('s');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i firstControl = _mm_set1_epi8('\t' | 0x20);
+    const __m128i controls = _mm_set1_epi8('\r' - '\t');
+    for (; from + 17 <= text.size(); from += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        // With the case bit set, "s" and "S" are "s", a blank stays one, and tab to carriage
+        // return lie in a range of five: a few other bytes pass too and are ruled out below.
+        const __m128i next =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 1)), caseBit);
+        const __m128i offset = _mm_sub_epi8(next, firstControl);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, controls), offset);
+        const __m128i follows =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, letterS), _mm_cmpeq_epi8(next, blank)), control);
+        for (auto places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lt), follows)));
+             places != 0; places &= places - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(places));
+            if (opens(text[at + 1]))
+                return at;
+        }
+    }
+#endif
+    for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (at + 1 < text.size() && opens(text[at + 1]))
+            return at;
+    }
+    return text.size();
 }
 
 // The first closing "< /script >" (blanks allowed where shown) at or after from, as the
@@ -117,7 +160,7 @@ void TJavascriptParser::parseText(std::string_view text, std::string_view pageAd
     // can be whole either.
     const std::string_view whole = text.substr(0, text.find('\0'));
     std::size_t pos = 0;
-    for (std::size_t lt = whole.find('<', pos); lt != std::string_view::npos; lt = whole.find('<', pos)) {
+    for (std::size_t lt = nextScriptOpener(whole, pos); lt < whole.size(); lt = nextScriptOpener(whole, pos)) {
         const auto afterWord = tagWord(whole, lt, "script");
         if (!afterWord) {
             pos = lt + 1;

@@ -74,7 +74,7 @@ void CParse::Init()
     m_value3.Clear();
     m_value4.Clear();
     m_resourceLinks.clear();
-    set_token_length(0);
+    set_token({});
     m_sLoaded.clear();
     attach_input("", 0);
 }
@@ -185,7 +185,7 @@ void CParse::next(CError& error)
     m_value3.Clear();
     m_value4.Clear();
     m_resourceLinks.clear();
-    set_token_length(0);
+    m_nTokenLength = 0;
     if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
         m_bAtEnd = true;
         close_reader_document();
@@ -231,7 +231,7 @@ void CParse::set_title_as_buffer()
 {
     const std::size_t length = std::min(m_sTitle.size(), kMaxTokenLength);
     std::memcpy(m_szToken.data(), m_sTitle.data(), length);
-    set_token_length(length);
+    set_token(std::string_view(m_szToken.data(), length));
 }
 
 std::int32_t CParse::document_length_of() const
@@ -346,41 +346,28 @@ void CParse::close_reader_document()
     m_file->close(ignored);
 }
 
-void CParse::set_token_length(std::size_t length)
-{
-    m_nTokenLength = length;
-    m_szToken[length] = '\0';
-}
-
-bool CParse::take_byte(char& c)
-{
-    if (input_at_end()) {
-        // Taking the end of a memory buffer ends the parse; a reader's end is found by the
-        // next call.
-        if (m_pBuffer != nullptr)
-            m_bAtEnd = true;
-        return false;
-    }
-    c = m_pInput[m_nReadPos++];
-    return true;
-}
-
 namespace {
 
-// The ">" that ends a tag whose text after "<" is rest; null when rest holds none.
-const char* tagEnd(std::string_view rest)
+// The ">" that ends a tag whose text after "<" is rest; null when rest holds none. equals
+// tells whether the tag (up to its end, or the whole rest) holds an "=".
+const char* tagEnd(std::string_view rest, bool& equals)
 {
     // A comment or declaration ends at its first ">".
     const auto first = [rest] { return static_cast<const char*>(std::memchr(rest.data(), '>', rest.size())); };
-    if (rest.starts_with('!'))
-        return first();
+    if (rest.starts_with('!')) {
+        const char* end = first();
+        equals = std::memchr(rest.data(), '=', end != nullptr ? end - rest.data() : rest.size()) != nullptr;
+        return end;
+    }
     // A ">" inside a quoted attribute value is part of the value, as a browser reads it. A
-    // quote that is never closed leaves the tag to end at its first ">".
-    for (std::size_t i = 0; i < rest.size(); ++i) {
+    // quote that is never closed leaves the tag to end at its first ">". The search stops at
+    // every "=" outside a quoted value, and a quoted value follows one.
+    equals = false;
+    for (std::size_t i = tag_text::FindEitherByte(rest, 0, '>', '='); i < rest.size();
+         i = tag_text::FindEitherByte(rest, i + 1, '>', '=')) {
         if (rest[i] == '>')
             return rest.data() + i;
-        if (rest[i] != '=')
-            continue;
+        equals = true;
         std::size_t open = i + 1;
         while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n'))
             ++open;
@@ -396,59 +383,45 @@ const char* tagEnd(std::string_view rest)
 
 }  // namespace
 
-std::size_t CParse::read_token(char* dest, bool stopBeforeTag, bool markStart)
+std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool markStart)
 {
-    char c = 0;
     if (markStart)
         m_nTokenStart = input_at_end() ? 0 : m_nReadPos;
-    std::size_t length = 0;
-    if (!take_byte(c)) {
-        dest[0] = '\0';
-        return 0;
-    }
-    dest[length++] = c;
-    if (c == '<' && stopBeforeTag) {
+    const std::size_t begin = m_nReadPos;
+    char c = 0;
+    if (!take_byte(c))
+        return {};
+    const bool tag = c == '<';
+    if (tag && stopBeforeTag) {
         // The character after "<" is always taken; then the tag ends after ">", before a
         // following "<", at the length limit or at the end of the input.
+        std::size_t length = 1;
         while (length < kMaxTokenLength && take_byte(c)) {
-            dest[length++] = c == '\t' ? ' ' : c;
+            ++length;
             if (c == '>' || (!input_at_end() && m_pInput[m_nReadPos] == '<'))
                 break;
         }
-    } else if (c == '<') {
-        // Up to and with the ">" that ends the tag (the character after "<" counts too),
-        // within the length limit; tabs become blanks.
-        const std::size_t available = m_nInputSize - m_nReadPos;
-        const std::size_t room = kMaxTokenLength - length;
-        const std::size_t span = std::min(available, room);
-        const char* from = m_pInput + m_nReadPos;
-        const char* close = tagEnd(std::string_view(from, span));
-        const std::size_t count = close != nullptr ? close - from + 1 : span;
-        std::memcpy(dest + length, from, count);
-        // Few tags hold a tab: finding none costs less than testing every byte.
-        if (std::memchr(from, '\t', count) != nullptr)
-            std::replace(dest + length, dest + length + count, '\t', ' ');
-        length += count;
-        m_nReadPos += count;
-        if (close == nullptr && available < room)
-            take_byte(c);  // the tag ran into the end of the input
     } else {
-        // Up to the next "<", within the length limit; a text that runs into the end of the
-        // input takes the end with it.
+        // A tag runs up to and with the ">" that ends it (the character after "<" counts
+        // too), a text up to the next "<", both within the length limit; a token that runs
+        // into the end of the input takes the end with it.
         const std::size_t available = m_nInputSize - m_nReadPos;
-        const std::size_t room = kMaxTokenLength - length;
+        const std::size_t room = kMaxTokenLength - 1;
         const std::size_t span = std::min(available, room);
         const char* from = m_pInput + m_nReadPos;
-        const void* open = std::memchr(from, '<', span);
-        const std::size_t count = open != nullptr ? static_cast<const char*>(open) - from : span;
-        std::memcpy(dest + length, from, count);
-        length += count;
+        const char* stop = tag ? tagEnd(std::string_view(from, span), m_bTagHoldsEquals)
+                               : static_cast<const char*>(std::memchr(from, '<', span));
+        const std::size_t count = stop == nullptr ? span : tag ? stop - from + 1 : stop - from;
         m_nReadPos += count;
-        if (open == nullptr && available < room)
+        if (stop == nullptr && available < room)
             take_byte(c);
     }
-    dest[length] = '\0';
-    return length;
+    const std::string_view token(m_pInput + begin, m_nReadPos - begin);
+    // Tabs in a tag become blanks. Few tags hold one: the others are read where they lie.
+    if (!tag || std::memchr(token.data(), '\t', token.size()) == nullptr)
+        return token;
+    std::replace_copy(token.begin(), token.end(), scratch, '\t', ' ');
+    return std::string_view(scratch, token.size());
 }
 
 std::size_t CParse::read_line(CError& error)
@@ -477,9 +450,9 @@ std::size_t CParse::read_line(CError& error)
                 ++m_nReadPos;
             break;
         }
-        m_szToken[length++] = c;
+        ++length;
     }
-    set_token_length(length);
+    set_token(std::string_view(m_pInput + m_nTokenStart, length));
     // The end of a memory buffer ends the parse unless it closed a last line, which is
     // delivered first.
     if (reachedEnd && m_pBuffer != nullptr && length == 0)
@@ -489,7 +462,7 @@ std::size_t CParse::read_line(CError& error)
 
 void CParse::read_marked_token()
 {
-    set_token_length(read_token(m_szToken.data(), true, true));
+    set_token(read_token(m_szToken.data(), true, true));
     const std::string_view token = token_text();
     if (m_nModeBits & IN_SCRIPT)
         m_nTokenKind = SCRIPT_TOKEN;
@@ -531,51 +504,10 @@ void CParse::read_map_line(CError& error)
     m_nTokenKind = HREF_LINK;
 }
 
-void CParse::read_html_token(CError& error)
-{
-    set_token_length(read_token(m_szToken.data(), false, true));
-    if (error.is_error())
-        return;
-    const std::string_view token = token_text();
-    if (token.starts_with("<!--")) {
-        if (token.find("-->") == std::string_view::npos)
-            m_nModeBits |= IN_COMMENT;
-        parse_for_server_side_includes(token, error);
-        return;
-    }
-    if (token.starts_with('<')) {
-        const int scriptEdge = script_tag_edge(token);
-        if (m_bInScriptText && scriptEdge >= 0) {
-            // Script text is no markup: a "<" that starts no tag (a comparison) is text, read
-            // on from the character after it.
-            if (!starts_tag(token)) {
-                m_nReadPos = m_nTokenStart + 1;
-                // A "<" that ran into the end of a buffer had ended the parse: what follows
-                // it is read again, as a reader reads it.
-                if (!m_bClosedDown)
-                    m_bAtEnd = false;
-                set_token_length(1);
-                m_nTokenKind = TEXT_TOKEN;
-                return;
-            }
-        }
-        // A tag without "=" has no attribute value for either reader to take; its words are
-        // not looked for, and the link finder searches for each of its own.
-        const bool values = token.find('=') != std::string_view::npos;
-        const std::uint32_t words = values ? tag_words_of(token) : 0;
-        parsefornameid(token, words);
-        collect_resource_links(token, words);
-        parse_for_links(token, error, values ? words : kEveryWord);
-        if (m_bInScriptText && scriptEdge >= 0)
-            keep_literal_script_links();
-        if (scriptEdge != 0)
-            m_bInScriptText = scriptEdge > 0;
-        return;
-    }
-    m_nTokenKind = TEXT_TOKEN;
-}
+namespace {
 
-int CParse::script_tag_edge(std::string_view token)
+// 1 for a SCRIPT start tag, -1 for its end tag, 0 for any other tag.
+int scriptTagEdge(std::string_view token)
 {
     // Most tags are passed over by their first two letters.
     const bool closing = token.size() > 1 && token[1] == '/';
@@ -591,7 +523,8 @@ int CParse::script_tag_edge(std::string_view token)
     return closing ? -1 : 1;
 }
 
-bool CParse::starts_tag(std::string_view token)
+// True when the "<" of the token starts a tag name ("<a ", "</p>"), not a comparison.
+bool startsTag(std::string_view token)
 {
     std::size_t i = token.size() > 1 && token[1] == '/' ? 2 : 1;
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -600,6 +533,53 @@ bool CParse::starts_tag(std::string_view token)
     while (i < token.size() && (letter(token[i]) || (token[i] >= '0' && token[i] <= '9') || token[i] == '-'))
         ++i;
     return i == token.size() || token[i] == '>' || token[i] == '/' || tag_text::IsBlankOrControl(token[i]);
+}
+
+}  // namespace
+
+void CParse::read_html_token(CError& error)
+{
+    set_token(read_token(m_szToken.data(), false, true));
+    if (error.is_error())
+        return;
+    const std::string_view token = token_text();
+    if (token.size() >= 4 && std::memcmp(token.data(), "<!--", 4) == 0) {
+        if (token.find("-->") == std::string_view::npos)
+            m_nModeBits |= IN_COMMENT;
+        parse_for_server_side_includes(token, error);
+        return;
+    }
+    if (token.starts_with('<')) {
+        const int scriptEdge = scriptTagEdge(token);
+        if (m_bInScriptText && scriptEdge >= 0) {
+            // Script text is no markup: a "<" that starts no tag (a comparison) is text, read
+            // on from the character after it.
+            if (!startsTag(token)) {
+                m_nReadPos = m_nTokenStart + 1;
+                // A "<" that ran into the end of a buffer had ended the parse: what follows
+                // it is read again, as a reader reads it.
+                if (!m_bClosedDown)
+                    m_bAtEnd = false;
+                m_nTokenLength = 1;
+                m_nTokenKind = TEXT_TOKEN;
+                return;
+            }
+        }
+        // A tag without "=" has no attribute value for either reader to take; its words are
+        // not looked for, and the link finder searches for each of its own.
+        const bool values = m_bTagHoldsEquals;
+        const std::uint32_t words = values ? tag_words_of(token) : 0;
+        if ((words & (kWordId | kWordName)) != 0)
+            parsefornameid(token, words);
+        collect_resource_links(token, words);
+        parse_for_links(token, error, values ? words : kEveryWord);
+        if (m_bInScriptText && scriptEdge >= 0)
+            keep_literal_script_links();
+        if (scriptEdge != 0)
+            m_bInScriptText = scriptEdge > 0;
+        return;
+    }
+    m_nTokenKind = TEXT_TOKEN;
 }
 
 namespace {

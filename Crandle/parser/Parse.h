@@ -108,7 +108,7 @@ public:
     // The current token. The value texts stay valid until the next token is read.
     std::int32_t token_kind_of() const { return m_nTokenKind; }
     bool at_end() const { return m_bAtEnd; }
-    std::string_view token_text() const { return std::string_view(m_szToken.data(), m_nTokenLength); }
+    std::string_view token_text() const { return std::string_view(m_pToken, m_nTokenLength); }
     const std::string& token_value_of() const { return m_value1.m_sText; }
     const std::string& token_value2_of() const { return m_value2.m_sText; }
     const std::string& token_value3_of() const { return m_value3.m_sText; }
@@ -161,18 +161,31 @@ public:
 private:
     // Reading.
     bool input_at_end() const { return m_nReadPos >= m_nInputSize; }
-    bool take_byte(char& c);
-    std::size_t read_token(char* dest, bool stopBeforeTag, bool markStart);
+    bool take_byte(char& c)
+    {
+        if (input_at_end()) {
+            // Taking the end of a memory buffer ends the parse; a reader's end is found by
+            // the next call.
+            if (m_pBuffer != nullptr)
+                m_bAtEnd = true;
+            return false;
+        }
+        c = m_pInput[m_nReadPos++];
+        return true;
+    }
+    // The next token's bytes: in place in the input, or in scratch (kTokenBufferSize bytes)
+    // when a tag's tabs are turned into blanks. Valid until the input is read again.
+    std::string_view read_token(char* scratch, bool stopBeforeTag, bool markStart);
     std::size_t read_line(CError& error);
     void load_from_reader(CError& error);
     void attach_input(const char* data, std::size_t size);
     void close_reader_document();
-    void set_token_length(std::size_t length);
+    void set_token(std::string_view token)
+    {
+        m_pToken = token.data();
+        m_nTokenLength = token.size();
+    }
     void read_html_token(CError& error);
-    // 1 for a SCRIPT start tag, -1 for its end tag, 0 for any other tag.
-    static int script_tag_edge(std::string_view token);
-    // True when the "<" of the token starts a tag name ("<a ", "</p>"), not a comparison.
-    static bool starts_tag(std::string_view token);
     // Inside script text only addresses written whole in a string are links (see Parse.cpp).
     void keep_literal_script_links();
     void read_marked_token();
@@ -220,6 +233,8 @@ private:
     CTokenText m_value2;
     CTokenText m_value3;
     CTokenText m_value4;
+    // Room for a token whose bytes differ from the input's (see read_token), an image-map
+    // line and the title put into the token text.
     std::array<char, kTokenBufferSize> m_szToken{};
     std::int32_t m_nFeatures = 0;
     bool m_bDeleteTempFile = false;
@@ -257,5 +272,10 @@ private:
     std::size_t m_nInputSize = 0;
     std::string m_sLoaded;  // the document loaded from the reader (also PARSE_MEMORY bytes)
     std::unique_ptr<char[]> m_loadBuffer;  // one piece of a load, made at the first load
+    // Whether the last tag read_token read as a whole (not one stopped before a "<") holds
+    // an "=": tagEnd finds it on its way.
+    bool m_bTagHoldsEquals = false;
+    // The current token: in the input or in m_szToken.
+    const char* m_pToken = m_szToken.data();
     std::size_t m_nTokenLength = 0;
 };

@@ -15,6 +15,7 @@
 
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -97,6 +98,21 @@ constexpr std::array<TagRow, 15> kTagTable = {{
     {{"plaintext", N, kPlaintext}, {}},
 }};
 
+// For each first byte of a tag's name, the rows (bits in table order) that a tag of that
+// name can match: those whose tag name begins with the byte in either case, and every row of
+// an attribute keyword.
+constexpr std::array<std::uint32_t, 256> kRowsByFirstByte = [] {
+    std::array<std::uint32_t, 256> rows {};
+    for (std::size_t c = 0; c < rows.size(); ++c) {
+        for (std::size_t r = 0; r < kTagTable.size(); ++r) {
+            const Keyword& keyword = kTagTable[r].keyword;
+            if (keyword.rule == Rule::Attribute || tag_text::LowerAscii(static_cast<char>(c)) == keyword.text[0])
+                rows[c] |= 1u << r;
+        }
+    }
+    return rows;
+}();
+
 enum IncludeCode : int { kVirtual = 1, kFile = 2, kCmd = 6, kCgi = 7 };
 
 struct IncludeDirective {
@@ -155,8 +171,6 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
     const std::size_t nameOffset = token.size() - name.size();
     SelectState& select = m_select;
 
-    const TagRow* row = nullptr;
-    std::size_t keywordAt = 0;
     // An attribute row whose keyword the tag does not hold (in any case, anywhere) cannot
     // match: its search is left out.
     const auto absent = [words](const Keyword& keyword) {
@@ -169,7 +183,12 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
         default: return false;
         }
     };
-    for (const TagRow& candidate : kTagTable) {
+    const TagRow* row = nullptr;
+    std::size_t keywordAt = 0;
+    // Only the rows a tag of this first letter can match are tried, in the table's order.
+    std::uint32_t rows = kRowsByFirstByte[name.empty() ? 0 : static_cast<unsigned char>(name[0])];
+    for (; rows != 0; rows &= rows - 1) {
+        const TagRow& candidate = kTagTable[static_cast<std::size_t>(std::countr_zero(rows))];
         if (absent(candidate.keyword))
             continue;
         const std::size_t at = findKeyword(name, candidate.keyword);
@@ -238,8 +257,7 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
         m_value1.m_nPos = static_cast<std::int32_t>(m_nReadPos);
         {
             std::array<char, kTokenBufferSize> title;
-            const std::size_t length = read_token(title.data(), false, false);
-            m_sTitle.assign(title.data(), length);
+            m_sTitle.assign(read_token(title.data(), false, false));
         }
         break;
     case kScript:
@@ -272,6 +290,8 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
         for (const Keyword& attribute : row->attributes) {
             if (attribute.text.empty())
                 break;
+            if (absent(attribute))
+                continue;
             const std::size_t at = findKeyword(name, attribute);
             if (at != std::string_view::npos)
                 apply_attribute(attribute.code, token, nameOffset + at, kind, scriptTag);
@@ -541,7 +561,9 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
             return;
         std::string name(value);
         std::erase_if(name, [](char c) { return c != ' ' && tag_text::IsBlankOrControl(c); });
-        decodeCharacterReferences(name, false);
+        // Most names hold no reference: one search for "&" passes them over.
+        if (name.find('&') != std::string::npos)
+            decodeCharacterReferences(name, false);
         tag_text::Trim(name);
         if (name.empty())
             return;
@@ -554,7 +576,11 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
 void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
 {
     const std::string_view name = tag_text::SkipBlanks(token.substr(1));
-    if (name.starts_with('/') || name.starts_with('!'))
+    // Most tags hold none of the attributes below and are neither a <style> nor an <object>.
+    const char first = name.empty() ? '\0' : tag_text::LowerAscii(name[0]);
+    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && first != 's' && first != 'o')
+        return;
+    if (first == '/' || first == '!')
         return;
     const auto append = [this](std::vector<std::string> links) {
         for (std::string& link : links)
@@ -573,7 +599,6 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
         m_nStyleReadTo = start + sheet.size();
         append(resource_links::FromStyleSheet(sheet));
     }
-    // Most tags hold none of the attributes below.
     const bool object = tag_text::MatchesTagName(name, "object");
     if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !object)
         return;

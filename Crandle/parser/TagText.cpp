@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tag_text {
 
@@ -48,36 +53,90 @@ bool StartsWithLower(std::string_view text, std::string_view lowerPrefix)
 
 }  // namespace
 
-std::uint32_t NeedleSet::FoundIn(std::string_view text) const
+inline std::uint32_t NeedleSet::foundAt(std::string_view text, std::size_t at, std::uint32_t found) const
 {
-    // Most bytes of a tag start no needle, and are passed over with one table look-up.
-    std::uint32_t found = 0;
-    for (std::size_t at = 0; at < text.size() && found != m_all; ++at) {
-        std::uint32_t candidates = m_starting[static_cast<unsigned char>(text[at])] & ~found;
-        if (candidates == 0)
-            continue;
-        // The byte after it rules out most of the rest.
-        candidates &= at + 1 < text.size() ? m_second[static_cast<unsigned char>(text[at + 1])] : m_single;
-        if (candidates == 0)
-            continue;
-        const std::string_view rest = text.substr(at);
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const int i = std::countr_zero(candidates);
-            if (StartsWithLower(rest, m_needles[static_cast<std::size_t>(i)]))
-                found |= 1u << i;
-        }
+    std::uint32_t candidates = m_starting[static_cast<unsigned char>(text[at])] & ~found;
+    if (candidates == 0)
+        return found;
+    // The byte after it rules out most of the rest.
+    candidates &= at + 1 < text.size() ? m_second[static_cast<unsigned char>(text[at + 1])] : m_single;
+    const std::string_view rest = text.substr(at);
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int i = std::countr_zero(candidates);
+        if (StartsWithLower(rest, m_needles[static_cast<std::size_t>(i)]))
+            found |= 1u << i;
     }
     return found;
+}
+
+std::uint32_t NeedleSet::FoundIn(std::string_view text) const
+{
+    std::uint32_t found = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time: only a place whose byte and the byte after it are the first
+    // two letters of a needle (in any case) can start one. Needles of one letter have no
+    // pair and are looked for byte by byte.
+    if (m_single == 0) {
+        const __m128i caseBit = _mm_set1_epi8(static_cast<char>(kCaseBit));
+        // The places of the 16 bytes from bytes[0] whose pair is a needle's.
+        const auto pairPlaces = [&](const char* bytes) {
+            const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), caseBit);
+            const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1)), caseBit);
+            __m128i hits = _mm_setzero_si128();
+            for (std::size_t k = 0; k < m_pairCount; ++k) {
+                const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][0]));
+                const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][1]));
+                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+            }
+            return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        };
+        const auto take = [&](std::size_t at, unsigned places) {
+            for (; places != 0; places &= places - 1)
+                found = foundAt(text, at + static_cast<std::size_t>(std::countr_zero(places)), found);
+        };
+        std::size_t at = 0;
+        for (; at + 17 <= text.size() && found != m_all; at += 16)
+            take(at, pairPlaces(text.data() + at));
+        // The last places are read from a copy with room after them: the text may end at
+        // the end of readable memory. Its last byte starts no needle of two letters.
+        if (at < text.size() && found != m_all) {
+            const std::size_t left = text.size() - at;
+            alignas(16) char tail[32] {};
+            std::memcpy(tail, text.data() + at, left);
+            take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
+        }
+        return found;
+    }
+#endif
+    // Most bytes of a tag start no needle, and are passed over with one table look-up.
+    for (std::size_t at = 0; at < text.size() && found != m_all; ++at)
+        found = foundAt(text, at, found);
+    return found;
+}
+
+std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const auto places = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))));
+        if (places != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(places));
+    }
+#endif
+    for (; from < text.size(); ++from) {
+        if (text[from] == a || text[from] == b)
+            return from;
+    }
+    return text.size();
 }
 
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
 {
     return NeedleSet(lowerNeedles).FoundIn(text);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
 void LowerInPlace(std::string& text)
@@ -97,44 +156,18 @@ void Trim(std::string& text)
     text.erase(0, begin);
 }
 
-std::string_view SkipBlanks(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsBlankOrControl(text[i]))
-        ++i;
-    return text.substr(i);
-}
-
-bool MatchesTagName(std::string_view text, std::string_view keyword)
-{
-    if (!StartsWithNoCase(text, keyword))
-        return false;
-    if (text.size() == keyword.size())
-        return true;
-    const char after = text[keyword.size()];
-    return IsWordByteAfterKeyword(after) || after == '>';
-}
-
 std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword)
 {
     if (keyword.empty() || text.size() < keyword.size())
         return std::string_view::npos;
-    // The places of the keyword's first letter are found by a search for each case (most
-    // bytes of a tag start no keyword), the two searches going on from where they stopped.
+    // The places of the keyword's first letter, in either case, are found by a search for
+    // both at once (most bytes of a tag start no keyword).
     const char lower = LowerAscii(keyword[0]);
     const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-    const std::size_t lastStart = text.size() - keyword.size();
-    std::size_t nextLower = text.find(lower);
-    std::size_t nextUpper = upper != lower ? text.find(upper) : std::string_view::npos;
-    for (;;) {
-        const std::size_t at = std::min(nextLower, nextUpper);
-        if (at == std::string_view::npos || at > lastStart)
-            return std::string_view::npos;
-        if (at == nextLower)
-            nextLower = text.find(lower, at + 1);
-        else
-            nextUpper = text.find(upper, at + 1);
-        if (!StartsWithNoCase(text.substr(at), keyword))
+    const std::string_view starts = text.substr(0, text.size() - keyword.size() + 1);
+    for (std::size_t at = FindEitherByte(starts, 0, lower, upper); at < starts.size();
+         at = FindEitherByte(starts, at + 1, lower, upper)) {
+        if (!HasPrefixNoCase(text.substr(at), keyword))
             continue;
         if (at > 0 && !IsAttributeKeywordBefore(text[at - 1]))
             continue;
@@ -143,6 +176,7 @@ std::size_t FindAttributeKeyword(std::string_view text, std::string_view keyword
             continue;
         return at;
     }
+    return std::string_view::npos;
 }
 
 ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
@@ -169,8 +203,18 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
         while (end < text.size() && IsValueByte(text[end]))
             ++end;
     }
-    // Written into the caller's text, whose room is reused from value to value.
-    value.assign(text.substr(begin, end - begin));
+    // Written into the caller's text, whose room is reused from value to value. Most values
+    // hold no control character: their blanks are trimmed before the one copy.
+    std::string_view found = text.substr(begin, end - begin);
+    if (std::none_of(found.begin(), found.end(), [](char c) { return IsControl(c); })) {
+        while (!found.empty() && static_cast<unsigned char>(found.back()) <= 32)
+            found.remove_suffix(1);
+        while (!found.empty() && static_cast<unsigned char>(found.front()) <= 32)
+            found.remove_prefix(1);
+        value.assign(found);
+        return ValueStatus::Ok;
+    }
+    value.assign(found);
     std::erase_if(value, IsControl);
     Trim(value);
     return ValueStatus::Ok;

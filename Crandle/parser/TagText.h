@@ -15,20 +15,34 @@
 namespace tag_text {
 
 // A byte of 32 or less, or 127. Bytes of 128 and above are word characters.
-inline bool IsBlankOrControl(char c)
+constexpr bool IsBlankOrControl(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     return u <= 32 || u == 127;
 }
 
-inline char LowerAscii(char c)
+constexpr char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True when the text begins with the prefix, ASCII letters in either case. Inline: the tag
+// readers ask it for many short words of every tag.
+inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
 // Lower-case needles, each beginning with a letter (at most 32), looked for in many texts:
 // the tables of the needles each byte may start and may stand second in, in either case,
-// are made once.
+// are made once, and so are the pairs of their first two letters, which a text's bytes are
+// compared with 16 at a time.
 class NeedleSet {
 public:
     constexpr explicit NeedleSet(std::span<const std::string_view> lowerNeedles)
@@ -50,6 +64,7 @@ public:
             m_second[static_cast<unsigned char>(second)] |= bit;
             if (second >= 'a' && second <= 'z')
                 m_second[static_cast<unsigned char>(second - 'a' + 'A')] |= bit;
+            addPair(first, second);
         }
         m_all = m_needles.size() == 32 ? ~0u : (1u << m_needles.size()) - 1;
     }
@@ -59,25 +74,69 @@ public:
     std::uint32_t FoundIn(std::string_view text) const;
 
 private:
+    // Bytes with the case bit (0x20) set: a letter of either case then equals its lower
+    // case; another byte may equal a pair's byte it is not, and is ruled out afterwards.
+    static constexpr unsigned char kCaseBit = 0x20;
+    constexpr void addPair(char first, char second)
+    {
+        const auto a = static_cast<unsigned char>(first | kCaseBit);
+        const auto b = static_cast<unsigned char>(second | kCaseBit);
+        for (std::size_t k = 0; k < m_pairCount; ++k) {
+            if (m_pairs[k][0][0] == a && m_pairs[k][1][0] == b)
+                return;
+        }
+        for (std::size_t j = 0; j < 16; ++j) {
+            m_pairs[m_pairCount][0][j] = a;
+            m_pairs[m_pairCount][1][j] = b;
+        }
+        ++m_pairCount;
+    }
+    // The needles found at the place at of the text, beyond those in found.
+    std::uint32_t foundAt(std::string_view text, std::size_t at, std::uint32_t found) const;
+
     std::span<const std::string_view> m_needles;
     std::uint32_t m_starting[256] {};
     std::uint32_t m_second[256] {};
     std::uint32_t m_single = 0;  // the needles of one letter
     std::uint32_t m_all = 0;
+    // The distinct pairs of first and second letters (with the case bit), each letter
+    // repeated 16 times.
+    alignas(16) unsigned char m_pairs[32][2][16] {};
+    std::size_t m_pairCount = 0;
 };
+
+// The first place at or after from that holds byte a or byte b; the text's size when none.
+std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b);
 
 // The same for needles used once. UTL::FindNoCase answers for one but copies both texts.
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && HasPrefixNoCase(a, b);
+}
 void LowerInPlace(std::string& text);
 // Removes bytes of 32 or less from both ends.
 void Trim(std::string& text);
 // The text without its leading blanks and control characters.
-std::string_view SkipBlanks(std::string_view text);
+inline std::string_view SkipBlanks(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlankOrControl(text[i]))
+        ++i;
+    return std::string_view(text.data() + i, text.size() - i);
+}
 
 // True when the text begins with the keyword (any case) and the keyword is followed by a
 // blank, a control character, a byte of 128 or more, ">" or the end of the text.
-bool MatchesTagName(std::string_view text, std::string_view keyword);
+inline bool MatchesTagName(std::string_view text, std::string_view keyword)
+{
+    if (!HasPrefixNoCase(text, keyword))
+        return false;
+    if (text.size() == keyword.size())
+        return true;
+    const char after = text[keyword.size()];
+    return IsBlankOrControl(after) || static_cast<unsigned char>(after) >= 128 || after == '>';
+}
 
 // The first offset at which the keyword (any case) stands as an attribute: the byte before
 // it, when there is one, is a blank, a control character, a byte of 128 or more, "#", a

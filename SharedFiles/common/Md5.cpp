@@ -165,7 +165,8 @@ static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c
     for (int j = 0; j < 16; ++j) {
         const int i = Round * 16 + j;
         const int g = Round == 0 ? i : Round == 1 ? (5 * i + 1) % 16 : Round == 2 ? (3 * i + 5) % 16 : (7 * i) % 16;
-        const std::uint32_t f = mix(b, c, d) + a + kSine[i] + words[g];
+        // What does not wait for the step before is summed first.
+        const std::uint32_t f = a + kSine[i] + words[g] + mix(b, c, d);
         a = d;
         d = c;
         c = b;
@@ -186,10 +187,12 @@ void MD5::transform(const unsigned char block[64])
                        (static_cast<std::uint32_t>(block[i * 4 + 3]) << 24);
     }
 
-    // The selections (x ? y : z, z ? x : y) in three operations instead of four.
+    // The first selection (x ? y : z) in three operations instead of four.
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     md5Round<0>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); });
-    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); });
+    // The second selection as the sum of its two exclusive halves: only (x & z) waits for
+    // the step before.
+    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (y & ~z) + (x & z); });
     md5Round<2>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
     md5Round<3>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); });
     m_state[0] += a;

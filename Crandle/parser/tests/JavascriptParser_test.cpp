@@ -131,3 +131,20 @@ TEST(JavascriptParser, OneLargeScriptKeepsItsLinks)
     page += "window.open(\"last.html\");\n</script>";
     EXPECT_EQ(Found(page.c_str()), (Urls {"first.html", "last.html"}));
 }
+
+// A page is searched for "<" that can open a script 16 bytes at a time: a script element is
+// found at every place of a long page, with blanks or controls after its "<", in either case,
+// after tags that begin like it ("<s", "<span", "<scripts"-less "< s") and at the very end.
+TEST(JavascriptParser, ScriptElementsAreFoundAtEveryPlaceOfALongPage)
+{
+    const std::string filler = "<p><span class=\"x\">a < b <s>c</s><td>< s>";
+    for (const std::string_view opener : {"<script>", "< \tSCRIPT>", "<\n\r\f\vScript >"}) {
+        for (std::size_t length = 0; length <= filler.size(); ++length) {
+            const std::string page =
+                filler.substr(0, length) + std::string(opener) + "location.href = \"in.html\";\n</script>";
+            EXPECT_EQ(FoundInView(page), Urls{"in.html"}) << page;
+        }
+    }
+    EXPECT_EQ(FoundInView(filler + "<"), Urls{});
+    EXPECT_EQ(FoundInView(filler + "<s"), Urls{});
+}

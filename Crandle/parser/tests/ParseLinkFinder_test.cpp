@@ -365,6 +365,69 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
     EXPECT_EQ(tag_text::ContainsEachNoCase("<b i=d>", kShort), 0u);
 }
 
+// A word is found wherever it starts in a long text: in each of the sixteen places of a block,
+// across the end of a block, in the last bytes, next to bytes that fold near letters, in any
+// case; one letter short of a word at the end is no word.
+TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
+{
+    static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style", "href", "src"};
+    static constexpr tag_text::NeedleSet kSet {kWords};
+    const auto naive = [](std::string_view text) {
+        std::string lower(text);
+        tag_text::LowerInPlace(lower);
+        std::uint32_t found = 0;
+        for (std::size_t i = 0; i < std::size(kWords); ++i) {
+            if (lower.find(kWords[i]) != std::string::npos)
+                found |= 1u << i;
+        }
+        return found;
+    };
+    const std::string_view fillers[] = {"x", "@[{`^~", "\xC3\xA9", "<p class=memItemLeft valign=top>", "ID=\"s\""};
+    for (const std::string_view filler : fillers) {
+        for (std::size_t length = 0; length <= 70; ++length) {
+            std::string base;
+            while (base.size() < length)
+                base += filler;
+            base.resize(length);
+            for (const std::string_view word : {"id", "Name", "SRCSET", "posteR", "sTyle", "href", "src", "srcse"}) {
+                for (std::size_t at = 0; at + word.size() <= length; ++at) {
+                    std::string text = base;
+                    text.replace(at, word.size(), word);
+                    EXPECT_EQ(kSet.FoundIn(text), naive(text)) << text;
+                }
+            }
+            EXPECT_EQ(kSet.FoundIn(base), naive(base)) << base;
+        }
+    }
+}
+
+// Long tags are searched 16 bytes at a time: the keyword is found in every place of a block
+// and across the end of one, in either case, up to the very end of the text; a place where it
+// stands inside another word is passed over for a later one.
+TEST(TagWords, AttributeKeywordIsFoundAtEveryPlaceOfALongTag)
+{
+    const std::string filler = "<td class=\"memItemLeft\" align=\"right\" valign=\"top\">";
+    for (std::size_t at = 1; at + 4 <= filler.size(); ++at) {
+        for (const std::string_view spelled : {"href", "HREF", "hReF"}) {
+            std::string text = filler;
+            text.replace(at, 4, spelled);
+            text[at - 1] = ' ';
+            if (at + 4 < text.size())
+                text[at + 4] = '=';
+            EXPECT_EQ(tag_text::FindAttributeKeyword(text, "href"), at) << text;
+            text[at - 1] = 'x';
+            const std::size_t later = text.size();
+            text += " href";
+            EXPECT_EQ(tag_text::FindAttributeKeyword(text, "href"), later + 1) << text;
+        }
+    }
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef0123456789abcdef=", 0, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef>123456789abcdef=", 3, '>', '='), 16u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef>123456789abcdef=", 17, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef0123456789abcdef", 0, '>', '='), 32u);
+    EXPECT_EQ(tag_text::FindEitherByte("ab", 5, 'a', 'b'), 2u);
+}
+
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
 {
     const struct {
@@ -396,3 +459,32 @@ TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
 }
 
 }  // namespace
+
+// A value loses its control characters (wherever they stand) and then the blanks at its ends;
+// most values hold neither and are taken as they stand.
+TEST(TagWords, AttributeValueDropsControlsAndTrimsBlanks)
+{
+    const struct {
+        std::string_view text;
+        tag_text::ValueStatus status;
+        std::string_view value;
+    } cases[] = {
+        {R"(href="a.htm">)", tag_text::ValueStatus::Ok, "a.htm"},
+        {R"(href=" a.htm "x)", tag_text::ValueStatus::Ok, "a.htm"},
+        {"href=\"\ta.htm\t\"", tag_text::ValueStatus::Ok, "a.htm"},
+        {"href=\" a\t b \"", tag_text::ValueStatus::Ok, "a b"},
+        {"href=\"a\x7f.htm\"", tag_text::ValueStatus::Ok, "a.htm"},
+        {"alt=\"\x01 \x02\"", tag_text::ValueStatus::Ok, ""},
+        {R"(alt="   ")", tag_text::ValueStatus::Ok, ""},
+        {"href=x\x80y.htm >", tag_text::ValueStatus::Ok, "x\x80y.htm"},
+        {"href = 'it''s'", tag_text::ValueStatus::Ok, "it"},
+        {R"(href="open to the end )", tag_text::ValueStatus::Ok, "open to the end"},
+        {"href", tag_text::ValueStatus::NoEqualSign, "kept"},
+        {"href= >", tag_text::ValueStatus::NoOpeningChar, ""},
+    };
+    for (const auto& c : cases) {
+        std::string value = "kept";
+        EXPECT_EQ(tag_text::ReadAttributeValue(c.text, value), c.status) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
