@@ -802,7 +802,12 @@ private:
     // A new anchored link from source into target, not verified, with the address texts of uri
     // (shared with an alike link already into target; locked).
     static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                             const std::string& label, const CUri& uri);
+                                                             std::string_view label, const CUri& uri);
+    // The same with the texts of the target URI: address its full original text, url its
+    // original text.
+    static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                             std::string_view label, const std::string& address,
+                                                             std::string_view url);
     // Whether links found on page are still followed: its level is below the scan's limit.
     bool within_level_limit(const CGraphNode* page) const;                // locked
     // Lowers node's level to the parent's plus one when it is higher.
@@ -838,6 +843,19 @@ private:
     bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
                             CDoorHold* hold = nullptr);
+    // Files a link with a fragment into page itself (a link that starts with "#"): address
+    // and url are the target URI's texts.
+    void file_anchor_into_page(const std::string& link, std::string_view label, const std::string& address,
+                               std::string_view url, const std::string& pageAddress, CGraphNode* page);
+    // Files a link with a fragment into the node the table holds under key; false, with
+    // nothing done, when it holds none.
+    bool file_anchor_into_known_node(const std::string& key, std::string_view label, const std::string& address,
+                                     std::string_view url, CGraphNode* page);
+    // Files a link with a fragment that shares the element of an earlier link of its batch
+    // into the same page (CFragmentTargets) without an element of its own; false, with
+    // nothing done, when its page is no node yet (the link then needs its element).
+    bool file_shared_anchor(const std::string& link, const CElement& element, std::string_view label,
+                            std::string_view url, const std::string& pageAddress, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page,
                             bool lookedUp = false, CDoorHold* hold = nullptr);
     // Files a link from page to a node the table did not hold when looked at
