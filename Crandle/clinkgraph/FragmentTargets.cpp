@@ -5,6 +5,7 @@
 #include "SymbolTable.h"
 #include "Uri.h"
 #include "UriFactory.h"
+#include "UriUtils.h"
 
 #include <algorithm>
 
@@ -60,6 +61,34 @@ std::optional<CFragmentTargets::Split> CFragmentTargets::split(const CElement::R
     if (split.absolutePage.find('\\') != std::string_view::npos || split.cleanedPage.find('\\') != std::string_view::npos)
         return std::nullopt;
     return split;
+}
+
+std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::string& rawLink, const CElement::LinkBase& base)
+{
+    // One "#" with a name after it, in a link that clean-up leaves as it is: resolution
+    // carries the name over as written.
+    const std::size_t hash = rawLink.find('#');
+    if (hash == std::string::npos || hash + 1 == rawLink.size() || rawLink.find('#', hash + 1) != std::string::npos)
+        return CElement::resolve_link(rawLink.c_str(), base);
+    std::string cleaned = rawLink;
+    cleanupUri(cleaned);
+    if (cleaned != rawLink)
+        return CElement::resolve_link(rawLink.c_str(), base);
+    const std::string_view page = std::string_view(rawLink).substr(0, hash);
+    const std::string_view fragment = std::string_view(rawLink).substr(hash);  // with its "#"
+    const auto known = m_pages.find(std::string(page));
+    if (known != m_pages.end()) {
+        CElement::ResolvedLink link;
+        link.cleaned = std::move(cleaned);
+        link.absolute.reserve(known->second.size() + fragment.size());
+        link.absolute.append(known->second).append(fragment);
+        return link;
+    }
+    std::optional<CElement::ResolvedLink> link = CElement::resolve_link(rawLink.c_str(), base);
+    if (link && link->absolute.ends_with(fragment) &&
+        link->absolute.find('#') == link->absolute.size() - fragment.size())
+        m_pages.emplace(page, link->absolute.substr(0, link->absolute.size() - fragment.size()));
+    return link;
 }
 
 std::string CFragmentTargets::key_of(const Split& split)

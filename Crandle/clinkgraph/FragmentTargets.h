@@ -38,6 +38,13 @@ public:
     // The elements are made for site, whose agent rules apply to their URIs.
     explicit CFragmentTargets(const ISiteManagerServices* site) : m_site(site) {}
 
+    // CElement::resolve_link of a raw link of the page base was made for. A link "page#name"
+    // that no clean-up changes resolves as the earlier link of its page part did, followed
+    // by "#name": the page part is resolved once. forget_pages is called when the links
+    // that follow are resolved against another base.
+    std::optional<CElement::ResolvedLink> resolve(const std::string& rawLink, const CElement::LinkBase& base);
+    void forget_pages() { m_pages.clear(); }
+
     // The link cut at its fragment when a later one may share the element of an earlier one:
     // a fragment that no step of element making changes (no "#", blank or backslash, no
     // capital where the agent rules lower them), and a link that holds one "#" written as in
@@ -61,4 +68,7 @@ private:
     const ISiteManagerServices* m_site;
     mutable std::optional<bool> m_agentKeepsCapitals;
     std::unordered_map<std::string, Target> m_targets;
+    // The absolute texts of the page parts resolved against the current base, by the page
+    // part as written.
+    std::unordered_map<std::string, std::string> m_pages;
 };

@@ -89,16 +89,19 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         if (!base || *baseOf != resolveAgainst) {
             base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
             baseOf = &resolveAgainst;
+            fragmentTargets.forget_pages();
         }
         if (base)
-            link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
+            link.resolved = fragmentTargets.resolve(raw.link, *base);
         if (!link.resolved)
             continue;
         localFolders.resolve(link.resolved->absolute);
         if (!CheckAvailableMemory())
             RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                          pageAddress.c_str());
-        link.byOwnKey = own_key_filing_applies(raw.token, link.resolved->absolute);
+        // An address with a fragment is never its own key.
+        link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
+                        own_key_filing_applies(raw.token, link.resolved->absolute);
         link.firstHash = hashes.size();
         if (link.byOwnKey) {
             hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));

@@ -90,6 +90,17 @@ const std::vector<LinkPair>& linkPairs()
         {"character reference", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#&amp;y", true},
         {"character reference in page", kHttp, "http://example.test/docs/index.html", "a&amp;b.html#x",
          "a&amp;b.html#y", true},
+        {"spaces around", kHttp, "http://example.test/docs/index.html", " a.html#x", " a.html#y ", true},
+        {"space in page", kHttp, "http://example.test/docs/index.html", "a  b.html#x", "a  b.html#y", true},
+        {"query only", kHttp, "http://example.test/docs/i.html?q=1", "?r=2#x", "?r=2#y", true},
+        {"question mark in fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#y?z=1", true},
+        {"no scheme", kHttp, "http://example.test/docs/index.html", "//example.test/docs/a.html#x",
+         "//example.test/docs/a.html#y", true},
+        {"dot segments written absolute", kHttp, "http://example.test/docs/index.html",
+         "http://example.test/docs/x/../a.html#x", "http://example.test/docs/x/../a.html#y", true},
+        {"above the site's root", kHttp, "http://example.test/docs/index.html", "../../a.html#x", "../../a.html#y",
+         false},
+        {"local files, above the root", kFiles, "file:///srv/site/index.html", "../a.html#x", "../a.html#y", false},
         {"control character", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#\ty", true},
     };
     return pairs;
@@ -148,6 +159,23 @@ TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
     EXPECT_EQ(target->element->m_nKind, secondElement.m_nKind);
     EXPECT_EQ(target->element->m_bExternal, secondElement.m_bExternal);
     EXPECT_EQ(target->element->m_nLinkState, secondElement.m_nLinkState);
+}
+
+TEST_P(FragmentTargetsTable, LinkResolvesAsAlone)
+{
+    // The second link's page part is resolved by the first: it resolves as it does alone.
+    const LinkPair& pair = GetParam();
+    const auto base = CElement::resolve_base(pair.page, &m_site);
+    ASSERT_TRUE(base);
+    CFragmentTargets targets(&m_site);
+    EXPECT_EQ(targets.resolve(pair.first, *base).has_value(), resolve(pair.first).has_value());
+    const auto alone = resolve(pair.second);
+    const auto shared = targets.resolve(pair.second, *base);
+    ASSERT_EQ(shared.has_value(), alone.has_value());
+    if (alone) {
+        EXPECT_EQ(shared->cleaned, alone->cleaned);
+        EXPECT_EQ(shared->absolute, alone->absolute);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FragmentTargetsTable, ::testing::ValuesIn(linkPairs()),
