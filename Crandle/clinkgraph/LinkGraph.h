@@ -225,9 +225,9 @@ public:
     // as AnchorValidationThreads gives for the hardware's threads.
     void ValidateAnchorLinks(std::uint32_t levelLimit);
     void ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardwareThreads);
-    // The threads that validate the anchored links of that many pages: one per 1,024 pages,
-    // at least one, at most hardwareThreads.
-    static std::size_t AnchorValidationThreads(std::size_t pages, unsigned hardwareThreads);
+    // The threads that validate that many anchored links: one per 4,096 links, at least
+    // one, at most hardwareThreads.
+    static std::size_t AnchorValidationThreads(std::size_t links, unsigned hardwareThreads);
     // True when no link of any page leads to a node that still awaits checking.
     bool all_links_checked();
     // Files the node under its MD5 key; false when the digest was there already.
