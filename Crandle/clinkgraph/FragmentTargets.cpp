@@ -11,11 +11,12 @@
 
 namespace {
 
-// A fragment that a URI keeps as written but for capitals: a blank becomes "%20" under
-// agent rules, a backslash a slash, a second "#" divides the text otherwise.
+// A fragment that an element keeps as written but for capitals: a blank becomes "%20"
+// under agent rules, a backslash a slash; after a slash the folder of a local link, which
+// may be resolved to another, ends in it.
 bool keptAsWritten(std::string_view fragment)
 {
-    return std::none_of(fragment.begin(), fragment.end(), [](char c) { return c == '#' || c == ' ' || c == '\\'; });
+    return std::none_of(fragment.begin(), fragment.end(), [](char c) { return c == ' ' || c == '\\' || c == '/'; });
 }
 
 bool hasCapital(std::string_view text)
@@ -24,6 +25,11 @@ bool hasCapital(std::string_view text)
 }
 
 }  // namespace
+
+CFragmentTargets::CFragmentTargets(const ISiteManagerServices* site) : m_site(site)
+{
+    m_runs.emplace_back();
+}
 
 bool CFragmentTargets::agent_keeps_capitals() const
 {
@@ -43,90 +49,100 @@ bool CFragmentTargets::agent_keeps_capitals() const
     return *m_agentKeepsCapitals;
 }
 
-std::optional<CFragmentTargets::Split> CFragmentTargets::split(const CElement::ResolvedLink& link) const
+std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::string& rawLink,
+                                                                const CElement::LinkBase& base, Page*& page)
 {
-    const std::size_t absoluteHash = link.absolute.find('#');
-    const std::size_t cleanedHash = link.cleaned.find('#');
-    if (absoluteHash == std::string::npos || cleanedHash == std::string::npos)
-        return std::nullopt;
-    Split split;
-    split.absolutePage = std::string_view(link.absolute).substr(0, absoluteHash);
-    split.cleanedPage = std::string_view(link.cleaned).substr(0, cleanedHash);
-    split.fragment = std::string_view(link.absolute).substr(absoluteHash + 1);
-    if (split.fragment.empty() || std::string_view(link.cleaned).substr(cleanedHash + 1) != split.fragment ||
-        !keptAsWritten(split.fragment) || (hasCapital(split.fragment) && !agent_keeps_capitals()))
-        return std::nullopt;
-    // The page parts decide, with the rest of the texts, what the URI makes of them; a
-    // backslash in either is made a slash in one and not always in the other.
-    if (split.absolutePage.find('\\') != std::string_view::npos || split.cleanedPage.find('\\') != std::string_view::npos)
-        return std::nullopt;
-    return split;
-}
-
-std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::string& rawLink, const CElement::LinkBase& base)
-{
-    // One "#" with a name after it, in a link that clean-up leaves as it is: resolution
-    // carries the name over as written.
+    page = nullptr;
     const std::size_t hash = rawLink.find('#');
     if (hash == std::string::npos || hash + 1 == rawLink.size() || rawLink.find('#', hash + 1) != std::string::npos)
         return CElement::resolve_link(rawLink.c_str(), base);
-    std::string cleaned = rawLink;
-    cleanupUri(cleaned);
-    if (cleaned != rawLink)
-        return CElement::resolve_link(rawLink.c_str(), base);
-    const std::string_view page = std::string_view(rawLink).substr(0, hash);
+    const std::string_view pagePart = std::string_view(rawLink).substr(0, hash);
     const std::string_view fragment = std::string_view(rawLink).substr(hash);  // with its "#"
-    const auto known = m_pages.find(std::string(page));
-    if (known != m_pages.end()) {
+    PageMap& pages = m_runs.back();
+    if (const auto known = pages.find(pagePart); known != pages.end()) {
+        std::string cleaned = rawLink;
+        cleanupUri(cleaned);
+        if (cleaned != rawLink)
+            return CElement::resolve_link(rawLink.c_str(), base);
+        page = &known->second;
         CElement::ResolvedLink link;
         link.cleaned = std::move(cleaned);
-        link.absolute.reserve(known->second.size() + fragment.size());
-        link.absolute.append(known->second).append(fragment);
+        link.absolute.reserve(page->absolute.size() + fragment.size());
+        link.absolute.append(page->absolute).append(fragment);
         return link;
     }
     std::optional<CElement::ResolvedLink> link = CElement::resolve_link(rawLink.c_str(), base);
-    if (link && link->absolute.ends_with(fragment) &&
-        link->absolute.find('#') == link->absolute.size() - fragment.size())
-        m_pages.emplace(page, link->absolute.substr(0, link->absolute.size() - fragment.size()));
+    // A backslash in either page part is made a slash in one and not always in the other.
+    if (!link || link->cleaned != rawLink || !link->absolute.ends_with(fragment) ||
+        link->absolute.find('#') != link->absolute.size() - fragment.size() ||
+        pagePart.find('\\') != std::string_view::npos || link->absolute.find('\\') != std::string::npos)
+        return link;
+    page = &pages.try_emplace(pagePart).first->second;
+    page->absolute.assign(link->absolute, 0, link->absolute.size() - fragment.size());
     return link;
 }
 
-std::string CFragmentTargets::key_of(const Split& split)
+void CFragmentTargets::forget_pages()
 {
-    std::string key;
-    key.reserve(split.absolutePage.size() + split.cleanedPage.size() + 1);
-    key.append(split.absolutePage).append(1, '\0').append(split.cleanedPage);
-    return key;
+    if (!m_runs.back().empty())
+        m_runs.emplace_back();
 }
 
-const CFragmentTargets::Target* CFragmentTargets::find(const Split& split) const
+std::string_view CFragmentTargets::fragment_of(const std::string& rawLink, const CElement::ResolvedLink& link)
 {
-    const auto found = m_targets.find(key_of(split));
-    return found == m_targets.end() ? nullptr : &found->second;
+    const std::string_view raw = std::string_view(rawLink).substr(rawLink.find('#') + 1);
+    const std::string_view absolute = link.absolute;
+    if (raw.size() >= absolute.size() || !absolute.ends_with(raw) || absolute[absolute.size() - raw.size() - 1] != '#')
+        return {};
+    return absolute.substr(absolute.size() - raw.size());
 }
 
-const CFragmentTargets::Target& CFragmentTargets::add(const Split& split, const CElement& element)
+bool CFragmentTargets::kept_as_written(std::string_view fragment) const
 {
-    Target& target = m_targets[key_of(split)];
-    target = Target {};
+    return keptAsWritten(fragment) && (!hasCapital(fragment) || agent_keeps_capitals());
+}
+
+const CFragmentTargets::Target* CFragmentTargets::target_for(Page* page, std::string_view fragment) const
+{
+    if (!page || !page->first || !kept_as_written(fragment))
+        return nullptr;
+    if (!page->examined)
+        examine(*page);
+    return page->target.element ? &page->target : nullptr;
+}
+
+void CFragmentTargets::add(Page& page, std::string_view fragment, const CElement& element)
+{
+    page.added = true;
+    page.first = &element;
+    page.firstFragment = fragment;
+}
+
+void CFragmentTargets::examine(Page& page) const
+{
+    page.examined = true;
+    const CElement& element = *page.first;
+    const std::string_view fragment = page.firstFragment;
+    Target& target = page.target;
     const CUri* uri = element.m_pURI.get();
-    if (!uri || element.m_bExternal != 0 || element.m_nKind == kElementPdf || uri->fragment() != split.fragment)
-        return target;
+    if (!uri || element.m_bExternal != 0 || element.m_nKind == kElementPdf || uri->fragment() != fragment)
+        return;
     if (uri->kind != kUriKindHttp && uri->kind != kUriKindFile && uri->kind != kUriKindFtp)
-        return target;
+        return;
+    if (!kept_as_written(fragment))
+        return;
     const std::string_view original = uri->original();
     const std::size_t hash = original.find('#');
     if (hash == std::string_view::npos) {
         target.urlHead.assign(original);
-    } else if (original.substr(hash + 1) == split.fragment) {
+    } else if (original.substr(hash + 1) == fragment) {
         target.urlHead.assign(original.substr(0, hash + 1));
         target.urlHasFragment = true;
     } else {
-        return target;
+        return;
     }
     target.keyHash = CSymbolTable::hash_of(uri->normalized());
     target.element = &element;
-    return target;
 }
 
 std::string CFragmentTargets::url_of(const Target& target, std::string_view fragment)

@@ -1,74 +1,93 @@
 #pragma once
 
 // The pages a batch's links with a fragment lead into ("page.html#name"). An index page
-// links to thousands of places in a few hundred pages: the element of each such page is
-// built (its URI parsed, the link classified) for the first link into it only. A later link
-// into the same page, written the same way up to its fragment, gives what its own element
-// would give from that element and its own fragment: the same key, address and kind, its
-// fragment as the anchor's name, the element's original text with its fragment in place of
-// the first one's.
+// links to thousands of places in a few hundred pages: the page part of each such link is
+// resolved, and the element of each such page built (its URI parsed, the link classified),
+// for the first link into it only. A later link into the same page, written the same way
+// up to its fragment, resolves to the first one's absolute page followed by its own
+// fragment, and gives what its own element would give from the first one's element and
+// its own fragment: the same key, address and kind, its fragment as the anchor's name, the
+// element's original text with its fragment in place of the first one's.
 
 #include "Element.h"
 
-class ISiteManagerServices;
-
 #include <cstddef>
+#include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+class ISiteManagerServices;
+
 class CFragmentTargets {
 public:
-    // A resolved link cut at its fragment: the cleaned link and its absolute text each hold
-    // one "#", followed by the same fragment.
-    struct Split {
-        std::string_view cleanedPage;   // the cleaned link up to its "#"
-        std::string_view absolutePage;  // the absolute text up to its "#"
-        std::string_view fragment;      // not empty
-    };
-    // The page a link leads into, with what its later links share of its element.
+    // What the links into a page share of its first link's element.
     struct Target {
         const CElement* element = nullptr;  // null: its links build elements of their own
         std::string urlHead;                // the original text up to its fragment
         bool urlHasFragment = false;        // the original text ends with "#" and the fragment
         std::size_t keyHash = 0;            // the symbol-table hash of the element's key
     };
+    // A page part met in the links resolved against one base.
+    struct Page {
+        std::string absolute;  // the absolute text of the page part
+        Target target;
+        bool added = false;    // the first link's element was offered (add)
+        // What add was given, looked at when a second link asks (most pages are linked once).
+        const CElement* first = nullptr;
+        std::string_view firstFragment;
+        bool examined = false;  // target is set from them
+    };
 
     // The elements are made for site, whose agent rules apply to their URIs.
-    explicit CFragmentTargets(const ISiteManagerServices* site) : m_site(site) {}
+    explicit CFragmentTargets(const ISiteManagerServices* site);
 
-    // CElement::resolve_link of a raw link of the page base was made for. A link "page#name"
-    // that no clean-up changes resolves as the earlier link of its page part did, followed
-    // by "#name": the page part is resolved once. forget_pages is called when the links
-    // that follow are resolved against another base.
-    std::optional<CElement::ResolvedLink> resolve(const std::string& rawLink, const CElement::LinkBase& base);
-    void forget_pages() { m_pages.clear(); }
-
-    // The link cut at its fragment when a later one may share the element of an earlier one:
-    // a fragment that no step of element making changes (no "#", blank or backslash, no
-    // capital where the agent rules lower them), and a link that holds one "#" written as in
-    // its absolute text.
-    std::optional<Split> split(const CElement::ResolvedLink& link) const;
-    // The target of an earlier link of the same page part; null when none was added.
-    const Target* find(const Split& split) const;
-    // Adds the target of a link whose element was built. element (which must outlive this
-    // object) serves later links when it kept the link's fragment as its own, leads into a
-    // page of the site and gives the anchor's name to its link; else they build their own.
-    const Target& add(const Split& split, const CElement& element);
+    // CElement::resolve_link of a raw link of the page base was made for; rawLink must
+    // outlive this object (the batch's links do). page is set to the
+    // link's page part when the link holds one "#" followed by a name, written as clean-up
+    // leaves it and as its absolute text holds it: a later such link with the same page part
+    // is resolved from it (resolution carries the fragment over as written); else null.
+    std::optional<CElement::ResolvedLink> resolve(const std::string& rawLink, const CElement::LinkBase& base,
+                                                  Page*& page);
+    // The links that follow are resolved against another base.
+    void forget_pages();
+    // The target a link with fragment into page shares; null when it builds its own element:
+    // no element was added, or the fragment is one that element making may change (a blank
+    // or backslash, a capital where the agent rules lower them, a slash that makes it part
+    // of a local link's folder).
+    const Target* target_for(Page* page, std::string_view fragment) const;
+    // Offers the element built for the first link into page, with that link's fragment
+    // (both must outlive this object). element serves later links when it kept the fragment
+    // as its own, leads into a page of the site and gives the anchor's name to its link;
+    // else they build their own.
+    static void add(Page& page, std::string_view fragment, const CElement& element);
     // The original text of the element a link with fragment into target would have.
     static std::string url_of(const Target& target, std::string_view fragment);
+    // The fragment of a link resolve gave a page, as its absolute text ends with it: what
+    // follows the raw link's "#"; empty when the absolute text does not end with it.
+    static std::string_view fragment_of(const std::string& rawLink, const CElement::ResolvedLink& link);
 
 private:
-    static std::string key_of(const Split& split);
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
+    // By the page part's text in the raw link that met it first.
+    using PageMap = std::unordered_map<std::string_view, Page, TextHash>;
+
     // Whether the site's agent rules keep a fragment's capitals (tried once, on the first
     // fragment with one).
     bool agent_keeps_capitals() const;
+    // Whether fragment is one an element keeps as written.
+    bool kept_as_written(std::string_view fragment) const;
+    // Sets page's target from what add was given.
+    void examine(Page& page) const;
 
     const ISiteManagerServices* m_site;
     mutable std::optional<bool> m_agentKeepsCapitals;
-    std::unordered_map<std::string, Target> m_targets;
-    // The absolute texts of the page parts resolved against the current base, by the page
-    // part as written.
-    std::unordered_map<std::string, std::string> m_pages;
+    // The page parts, one map for each base; the maps of earlier
+    // bases stay, for the links resolved against them share their targets.
+    std::list<PageMap> m_runs;
 };

@@ -91,8 +91,9 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             baseOf = &resolveAgainst;
             fragmentTargets.forget_pages();
         }
+        CFragmentTargets::Page* pagePart = nullptr;
         if (base)
-            link.resolved = fragmentTargets.resolve(raw.link, *base);
+            link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
         if (!link.resolved)
             continue;
         localFolders.resolve(link.resolved->absolute);
@@ -107,17 +108,18 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
             continue;
         }
-        const std::optional<CFragmentTargets::Split> split = fragmentTargets.split(*link.resolved);
-        const CFragmentTargets::Target* target = split ? fragmentTargets.find(*split) : nullptr;
-        if (target && target->element) {
+        const std::string_view fragment = pagePart ? CFragmentTargets::fragment_of(raw.link, *link.resolved) : std::string_view();
+        if (fragment.empty())
+            pagePart = nullptr;
+        if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
             link.shared = target;
-            link.fragment = split->fragment;
+            link.fragment = fragment;
             hashes.push_back(target->keyHash);
             continue;
         }
         link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
-        if (split && !target)
-            fragmentTargets.add(*split, *link.element);
+        if (pagePart && !pagePart->added)
+            fragmentTargets.add(*pagePart, fragment, *link.element);
         if (link.element->m_pURI)
             hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
     }

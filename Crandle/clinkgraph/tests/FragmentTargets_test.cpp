@@ -82,16 +82,18 @@ const std::vector<LinkPair>& linkPairs()
          "http://other.test/a.html#y", false},
         {"mail address", kHttp, "http://example.test/docs/index.html", "mailto:a@example.test#x",
          "mailto:a@example.test#y", false},
+        {"slash in fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#/route", false},
         {"second hash", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#x#y", false},
         {"blank in fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#two words", false},
         {"backslash in fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#a\\b", false},
         {"backslash in page", kHttp, "http://example.test/docs/index.html", "sub\\a.html#x", "sub\\a.html#y", false},
         {"empty fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#", false},
-        {"character reference", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#&amp;y", true},
+        {"character reference", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#&amp;y", false},
         {"character reference in page", kHttp, "http://example.test/docs/index.html", "a&amp;b.html#x",
-         "a&amp;b.html#y", true},
-        {"spaces around", kHttp, "http://example.test/docs/index.html", " a.html#x", " a.html#y ", true},
-        {"space in page", kHttp, "http://example.test/docs/index.html", "a  b.html#x", "a  b.html#y", true},
+         "a&amp;b.html#y", false},
+        // A link that clean-up changes resolves and builds its element on its own.
+        {"spaces around", kHttp, "http://example.test/docs/index.html", " a.html#x", " a.html#y ", false},
+        {"space in page", kHttp, "http://example.test/docs/index.html", "a  b.html#x", "a  b.html#y", false},
         {"query only", kHttp, "http://example.test/docs/i.html?q=1", "?r=2#x", "?r=2#y", true},
         {"question mark in fragment", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#y?z=1", true},
         {"no scheme", kHttp, "http://example.test/docs/index.html", "//example.test/docs/a.html#x",
@@ -101,7 +103,7 @@ const std::vector<LinkPair>& linkPairs()
         {"above the site's root", kHttp, "http://example.test/docs/index.html", "../../a.html#x", "../../a.html#y",
          false},
         {"local files, above the root", kFiles, "file:///srv/site/index.html", "../a.html#x", "../a.html#y", false},
-        {"control character", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#\ty", true},
+        {"control character", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#\ty", false},
     };
     return pairs;
 }
@@ -125,42 +127,6 @@ protected:
     SiteManagerDouble m_site;
 };
 
-TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
-{
-    const LinkPair& pair = GetParam();
-    const auto first = resolve(pair.first);
-    const auto second = resolve(pair.second);
-    ASSERT_TRUE(first && second);
-    CFragmentTargets targets(&m_site);
-    const CElement firstElement(*first, &m_site, 3);
-    const CElement secondElement(*second, &m_site, 3);
-
-    const auto firstSplit = targets.split(*first);
-    if (firstSplit) {
-        EXPECT_EQ(targets.find(*firstSplit), nullptr);
-        targets.add(*firstSplit, firstElement);
-        EXPECT_NE(targets.find(*firstSplit), nullptr);
-    }
-    const auto secondSplit = targets.split(*second);
-    const CFragmentTargets::Target* target = secondSplit ? targets.find(*secondSplit) : nullptr;
-    const bool shared = target && target->element;
-    ASSERT_EQ(shared, pair.shared) << first->absolute << " then " << second->absolute;
-    if (!shared)
-        return;
-
-    // What filing the second link reads of its element.
-    const CUri& own = *secondElement.m_pURI;
-    const CUri& borrowed = *target->element->m_pURI;
-    EXPECT_EQ(secondSplit->fragment, own.fragment());
-    EXPECT_EQ(CFragmentTargets::url_of(*target, secondSplit->fragment), own.original());
-    EXPECT_EQ(borrowed.normalized(), own.normalized());
-    EXPECT_EQ(borrowed.fullOriginal(), own.fullOriginal());
-    EXPECT_EQ(borrowed.kind, own.kind);
-    EXPECT_EQ(target->element->m_nKind, secondElement.m_nKind);
-    EXPECT_EQ(target->element->m_bExternal, secondElement.m_bExternal);
-    EXPECT_EQ(target->element->m_nLinkState, secondElement.m_nLinkState);
-}
-
 TEST_P(FragmentTargetsTable, LinkResolvesAsAlone)
 {
     // The second link's page part is resolved by the first: it resolves as it does alone.
@@ -168,14 +134,56 @@ TEST_P(FragmentTargetsTable, LinkResolvesAsAlone)
     const auto base = CElement::resolve_base(pair.page, &m_site);
     ASSERT_TRUE(base);
     CFragmentTargets targets(&m_site);
-    EXPECT_EQ(targets.resolve(pair.first, *base).has_value(), resolve(pair.first).has_value());
+    CFragmentTargets::Page* page = nullptr;
+    const std::string first = pair.first;
+    const std::string second = pair.second;
+    EXPECT_EQ(targets.resolve(first, *base, page).has_value(), resolve(pair.first).has_value());
     const auto alone = resolve(pair.second);
-    const auto shared = targets.resolve(pair.second, *base);
+    const auto shared = targets.resolve(second, *base, page);
     ASSERT_EQ(shared.has_value(), alone.has_value());
     if (alone) {
         EXPECT_EQ(shared->cleaned, alone->cleaned);
         EXPECT_EQ(shared->absolute, alone->absolute);
     }
+}
+
+TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
+{
+    const LinkPair& pair = GetParam();
+    const auto base = CElement::resolve_base(pair.page, &m_site);
+    ASSERT_TRUE(base);
+    CFragmentTargets targets(&m_site);
+    CFragmentTargets::Page* page = nullptr;
+    const std::string firstLink = pair.first;
+    const std::string secondLink = pair.second;
+    const auto first = targets.resolve(firstLink, *base, page);
+    ASSERT_TRUE(first);
+    const CElement firstElement(*first, &m_site, 3);
+    if (page) {
+        const std::string_view fragment = CFragmentTargets::fragment_of(pair.first, *first);
+        EXPECT_EQ(targets.target_for(page, fragment), nullptr);
+        targets.add(*page, fragment, firstElement);
+    }
+    const auto second = targets.resolve(secondLink, *base, page);
+    ASSERT_TRUE(second);
+    const std::string_view fragment = page ? CFragmentTargets::fragment_of(pair.second, *second) : std::string_view();
+    const CFragmentTargets::Target* target = fragment.empty() ? nullptr : targets.target_for(page, fragment);
+    ASSERT_EQ(target != nullptr, pair.shared) << first->absolute << " then " << second->absolute;
+    if (!target)
+        return;
+
+    // What filing the second link reads of its element, against an element of its own.
+    const CElement secondElement(*second, &m_site, 3);
+    const CUri& own = *secondElement.m_pURI;
+    const CUri& borrowed = *target->element->m_pURI;
+    EXPECT_EQ(fragment, own.fragment());
+    EXPECT_EQ(CFragmentTargets::url_of(*target, fragment), own.original());
+    EXPECT_EQ(borrowed.normalized(), own.normalized());
+    EXPECT_EQ(borrowed.fullOriginal(), own.fullOriginal());
+    EXPECT_EQ(borrowed.kind, own.kind);
+    EXPECT_EQ(target->element->m_nKind, secondElement.m_nKind);
+    EXPECT_EQ(target->element->m_bExternal, secondElement.m_bExternal);
+    EXPECT_EQ(target->element->m_nLinkState, secondElement.m_nLinkState);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FragmentTargetsTable, ::testing::ValuesIn(linkPairs()),
