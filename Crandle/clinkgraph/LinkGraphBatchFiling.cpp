@@ -30,6 +30,9 @@ constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
 constexpr std::size_t kPrefetchWindow = 256;
 // How many links are resolved or filed between two looks at whether the scan stops.
 constexpr std::size_t kStopCheckInterval = 1024;
+// The links from which a page's links with a fragment share page parts (CFragmentTargets):
+// a short page rarely links twice into one page, and the table would cost more than it saves.
+constexpr std::size_t kFragmentSharingLinks = 16;
 
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
@@ -65,6 +68,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     CLocalLinkFolders localFolders(m_pSiteManager);
     // The pages the links with a fragment lead into, each resolved and classified once.
     CFragmentTargets fragmentTargets(m_pSiteManager);
+    const bool sharesFragments = batch.size() >= kFragmentSharingLinks;
     const auto stopping = [&](std::size_t i) {
         return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
     };
@@ -92,8 +96,10 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             fragmentTargets.forget_pages();
         }
         CFragmentTargets::Page* pagePart = nullptr;
-        if (base)
+        if (base && sharesFragments)
             link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
+        else if (base)
+            link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
         if (!link.resolved)
             continue;
         localFolders.resolve(link.resolved->absolute);
