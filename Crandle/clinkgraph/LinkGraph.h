@@ -225,9 +225,9 @@ public:
     // as AnchorValidationThreads gives for the hardware's threads.
     void ValidateAnchorLinks(std::uint32_t levelLimit);
     void ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardwareThreads);
-    // The threads that validate the anchored links of that many pages: one per 1,024 pages,
-    // at least one, at most hardwareThreads.
-    static std::size_t AnchorValidationThreads(std::size_t pages, unsigned hardwareThreads);
+    // The threads that validate that many anchored links: one per 4,096 links, at least
+    // one, at most hardwareThreads.
+    static std::size_t AnchorValidationThreads(std::size_t links, unsigned hardwareThreads);
     // True when no link of any page leads to a node that still awaits checking.
     bool all_links_checked();
     // Files the node under its MD5 key; false when the digest was there already.
@@ -802,7 +802,12 @@ private:
     // A new anchored link from source into target, not verified, with the address texts of uri
     // (shared with an alike link already into target; locked).
     static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                             const std::string& label, const CUri& uri);
+                                                             std::string_view label, const CUri& uri);
+    // The same with the texts of the target URI: address its full original text, url its
+    // original text.
+    static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                             std::string_view label, const std::string& address,
+                                                             std::string_view url);
     // Whether links found on page are still followed: its level is below the scan's limit.
     bool within_level_limit(const CGraphNode* page) const;                // locked
     // Lowers node's level to the parent's plus one when it is higher.
@@ -838,6 +843,19 @@ private:
     bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
                             CDoorHold* hold = nullptr);
+    // Files a link with a fragment into page itself (a link that starts with "#"): address
+    // and url are the target URI's texts.
+    void file_anchor_into_page(const std::string& link, std::string_view label, const std::string& address,
+                               std::string_view url, const std::string& pageAddress, CGraphNode* page);
+    // Files a link with a fragment into the node the table holds under key; false, with
+    // nothing done, when it holds none.
+    bool file_anchor_into_known_node(const std::string& key, std::string_view label, const std::string& address,
+                                     std::string_view url, CGraphNode* page);
+    // Files a link with a fragment that shares the element of an earlier link of its batch
+    // into the same page (CFragmentTargets) without an element of its own; false, with
+    // nothing done, when its page is no node yet (the link then needs its element).
+    bool file_shared_anchor(const std::string& link, const CElement& element, std::string_view label,
+                            std::string_view url, const std::string& pageAddress, CGraphNode* page);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page,
                             bool lookedUp = false, CDoorHold* hold = nullptr);
     // Files a link from page to a node the table did not hold when looked at

@@ -11,6 +11,7 @@
 
 #include "LinkGraph.h"
 
+#include "FragmentTargets.h"
 #include "LocalLinkFolders.h"
 #include "RuntimeScope.h"
 #include "SiteFileChecks.h"
@@ -29,11 +30,19 @@ constexpr std::uint32_t kWarningCategory = crHeavyLoop;  // 0x40
 constexpr std::size_t kPrefetchWindow = 256;
 // How many links are resolved or filed between two looks at whether the scan stops.
 constexpr std::size_t kStopCheckInterval = 1024;
+// The links from which a page's links with a fragment share page parts (CFragmentTargets):
+// a short page rarely links twice into one page, and the table would cost more than it saves.
+constexpr std::size_t kFragmentSharingLinks = 16;
 
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
     bool byOwnKey = false;                           // may be filed without an element
     std::optional<CElement> element;                 // built for a link not filed by its own key
+    // A link with a fragment into a page an earlier link of the batch leads into: filed with
+    // that link's element and its own fragment (the element is built only when the page is
+    // no node yet when it is filed).
+    const CFragmentTargets::Target* shared = nullptr;
+    std::string_view fragment;                       // of a shared link, in resolved->absolute
     std::size_t firstHash = 0;                       // the first of the hashes from this link on
 };
 
@@ -57,6 +66,9 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     hashes.reserve(batch.size());
     // A local link names the file at its real place (symbolic links to folders resolved).
     CLocalLinkFolders localFolders(m_pSiteManager);
+    // The pages the links with a fragment lead into, each resolved and classified once.
+    CFragmentTargets fragmentTargets(m_pSiteManager);
+    const bool sharesFragments = batch.size() >= kFragmentSharingLinks;
     const auto stopping = [&](std::size_t i) {
         return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
     };
@@ -81,8 +93,12 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         if (!base || *baseOf != resolveAgainst) {
             base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
             baseOf = &resolveAgainst;
+            fragmentTargets.forget_pages();
         }
-        if (base)
+        CFragmentTargets::Page* pagePart = nullptr;
+        if (base && sharesFragments)
+            link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
+        else if (base)
             link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
         if (!link.resolved)
             continue;
@@ -90,13 +106,27 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         if (!CheckAvailableMemory())
             RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                          pageAddress.c_str());
-        link.byOwnKey = own_key_filing_applies(raw.token, link.resolved->absolute);
-        if (!link.byOwnKey)
-            link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
+        // An address with a fragment is never its own key.
+        link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
+                        own_key_filing_applies(raw.token, link.resolved->absolute);
         link.firstHash = hashes.size();
-        if (link.byOwnKey)
+        if (link.byOwnKey) {
             hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
-        else if (link.element->m_pURI)
+            continue;
+        }
+        const std::string_view fragment = pagePart ? CFragmentTargets::fragment_of(raw.link, *link.resolved) : std::string_view();
+        if (fragment.empty())
+            pagePart = nullptr;
+        if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
+            link.shared = target;
+            link.fragment = fragment;
+            hashes.push_back(target->keyHash);
+            continue;
+        }
+        link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
+        if (pagePart && !pagePart->added)
+            fragmentTargets.add(*pagePart, fragment, *link.element);
+        if (link.element->m_pURI)
             hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
     }
 
@@ -123,6 +153,16 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         if (!link.resolved)
             continue;
         const TPendingLink& raw = batch[i];
+        if (link.shared) {
+            take(link);
+            if (file_shared_anchor(raw.link, *link.shared->element, link.fragment,
+                                   CFragmentTargets::url_of(*link.shared, link.fragment), pageAddress, page))
+                continue;
+            // Its page is no node yet: the link makes it with an element of its own.
+            hold.release();
+            file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);
+            continue;
+        }
         if (link.element) {
             // Its element is built: the links to known nodes and anchors on the page are filed
             // in the hold, which is let go only for a link that makes a node.

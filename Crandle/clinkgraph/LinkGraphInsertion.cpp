@@ -76,27 +76,33 @@ bool is_contained_active_kind(std::int32_t kind)
 }  // namespace
 
 std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                              const std::string& label,
-                                                              const CUri& uri)
+                                                              std::string_view label, const CUri& uri)
+{
+    return make_anchored_link(target, source, label, uri.fullOriginal(), uri.original());
+}
+
+std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                              std::string_view label, const std::string& fullOriginal,
+                                                              std::string_view url)
 {
     auto link = std::make_unique<CAnchoredLink>();
     link->m_pTargetPage = target;
     link->m_pSourcePage = source;
     link->set_label(label);
     link->set_state(CAnchoredLink::kNotVerified);
-    const std::string address = anchored_target_address(uri.fullOriginal());
+    const std::string address = anchored_target_address(fullOriginal);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
     // shares the texts of one of the first few filed rather than keeping a copy of its own.
     if (target) {
         std::size_t looked = 0;
         for (const CAnchoredLink* other : target->in_anchors) {
-            if (link->share_targets_if_same(*other, address, uri.original()))
+            if (link->share_targets_if_same(*other, address, url))
                 return link;
             if (++looked == kAnchorTextsLookedAt)
                 break;
         }
     }
-    link->set_targets(address, uri.original());
+    link->set_targets(address, url);
     return link;
 }
 
@@ -176,21 +182,13 @@ void CLinkGraph::file_element_link(const std::string& link, CElement& element, c
         label.clear();
 
     if (!label.empty()) {
-        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
-                     pageAddress.c_str(), link.c_str(), label.c_str());
         if (link.starts_with('#')) {
-            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Internal Anchor link found in page: %s Label: %s",
-                         pageAddress.c_str(), label.c_str());
-            {
-                CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-                auto anchored = make_anchored_link(page, page, label, *element.m_pURI);
-                CAnchoredLink* filed = anchored.get();
-                add_anchored_link(page, std::move(anchored));
-                add_inbound_anchor(page, filed);
-            }
-            add_unverified(page);
+            file_anchor_into_page(link, label, element.m_pURI->fullOriginal(), element.m_pURI->original(), pageAddress,
+                                  page);
             return;
         }
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
+                     pageAddress.c_str(), link.c_str(), label.c_str());
         if (element.m_bExternal == 0) {
             file_anchored_link(element, label, page, hold);
             return;
@@ -199,53 +197,98 @@ void CLinkGraph::file_element_link(const std::string& link, CElement& element, c
     file_ordinary_link(link, element, token, page, lookedUp, hold);
 }
 
-void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
-                                    CDoorHold* hold)
+void CLinkGraph::file_anchor_into_page(const std::string& link, std::string_view label, const std::string& address,
+                                       std::string_view url, const std::string& pageAddress, CGraphNode* page)
 {
-    const std::string key = element.m_pURI->normalized();
+    if (RuntimeWouldReport(rlStamped, kLinkCategory)) {
+        const std::string name(label);
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
+                     pageAddress.c_str(), link.c_str(), name.c_str());
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Internal Anchor link found in page: %s Label: %s",
+                     pageAddress.c_str(), name.c_str());
+    }
+    {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        auto anchored = make_anchored_link(page, page, label, address, url);
+        CAnchoredLink* filed = anchored.get();
+        add_anchored_link(page, std::move(anchored));
+        add_inbound_anchor(page, filed);
+    }
+    add_unverified(page);
+}
+
+bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string_view label, const std::string& address,
+                                             std::string_view url, CGraphNode* page)
+{
     CGraphNode* target = nullptr;
     bool queue = false;
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         int found = 0;
         target = node_of(key, found);
-        if (target) {
-            auto anchored = make_anchored_link(target, page, label, *element.m_pURI);
-            CAnchoredLink* filed = anchored.get();
-            add_anchored_link(page, std::move(anchored));
-            add_inbound_anchor(target, filed);
-            lower_level_below(target, page);
-            queue = target->status != CGraphNode::kDone && within_level_limit(page) && claim_queue_place(target);
-        }
+        if (!target)
+            return false;
+        auto anchored = make_anchored_link(target, page, label, address, url);
+        CAnchoredLink* filed = anchored.get();
+        add_anchored_link(page, std::move(anchored));
+        add_inbound_anchor(target, filed);
+        lower_level_below(target, page);
+        queue = target->status != CGraphNode::kDone && within_level_limit(page) && claim_queue_place(target);
     }
+    if (queue)
+        push_unknown_link(target, false);
+    add_unverified(page);
+    return true;
+}
+
+bool CLinkGraph::file_shared_anchor(const std::string& link, const CElement& element, std::string_view label,
+                                    std::string_view url, const std::string& pageAddress, CGraphNode* page)
+{
+    const CUri& uri = *element.m_pURI;
+    if (link.starts_with('#')) {
+        file_anchor_into_page(link, label, uri.fullOriginal(), url, pageAddress, page);
+        return true;
+    }
+    if (RuntimeWouldReport(rlStamped, kLinkCategory)) {
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
+                     pageAddress.c_str(), link.c_str(), std::string(label).c_str());
+    }
+    return file_anchor_into_known_node(uri.normalized(), label, uri.fullOriginal(), url, page);
+}
+
+void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
+                                    CDoorHold* hold)
+{
+    const std::string& key = element.m_pURI->normalized();
+    if (file_anchor_into_known_node(key, label, element.m_pURI->fullOriginal(), element.m_pURI->original(), page))
+        return;
+    // A new page: insert reads its page-rule files, so no lock is held around it. The
+    // anchored link is filed in the hold that files the page.
+    if (hold)
+        hold->release();
+    bool queue = false;
+    const auto fileAnchoredLink = [&](CGraphNode* made) {
+        lower_level_below(made, page);
+        auto anchored = make_anchored_link(made, page, label, *element.m_pURI);
+        CAnchoredLink* filed = anchored.get();
+        add_anchored_link(page, std::move(anchored));
+        add_inbound_anchor(made, filed);
+        queue = within_level_limit(page) && claim_queue_place(made);
+    };
+    bool filed = false;
+    CError error;
+    CGraphNode* target = insert_node(element, error, false, true, [&](CGraphNode* made) {
+        fileAnchoredLink(made);
+        filed = true;
+    });
     if (!target) {
-        // A new page: insert reads its page-rule files, so no lock is held around it. The
-        // anchored link is filed in the hold that files the page.
-        if (hold)
-            hold->release();
-        const auto fileAnchoredLink = [&](CGraphNode* made) {
-            lower_level_below(made, page);
-            auto anchored = make_anchored_link(made, page, label, *element.m_pURI);
-            CAnchoredLink* filed = anchored.get();
-            add_anchored_link(page, std::move(anchored));
-            add_inbound_anchor(made, filed);
-            queue = within_level_limit(page) && claim_queue_place(made);
-        };
-        bool filed = false;
-        CError error;
-        target = insert_node(element, error, false, true, [&](CGraphNode* made) {
-            fileAnchoredLink(made);
-            filed = true;
-        });
-        if (!target) {
-            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - no node for %s (%s)", key.c_str(),
-                         error.name_of().c_str());
-            return;
-        }
-        if (!filed) {
-            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-            fileAnchoredLink(target);
-        }
+        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - no node for %s (%s)", key.c_str(),
+                     error.name_of().c_str());
+        return;
+    }
+    if (!filed) {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        fileAnchoredLink(target);
     }
     if (queue)
         push_unknown_link(target, false);

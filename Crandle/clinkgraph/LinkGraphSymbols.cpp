@@ -87,10 +87,12 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
     }
 }
 
-// Pages a validation thread claims at a time, and the pages that make one more thread worth
-// its start (a thread costs about as much as a few hundred links).
+// The links that make one more validation thread worth its start (a thread costs about as
+// much as a few hundred links), and the links and pages a thread claims at a time: a page
+// with more links than a claim holds is a claim of its own.
+constexpr std::size_t kAnchorLinksPerThread = 4096;
+constexpr std::size_t kAnchorLinksPerClaim = 512;
 constexpr std::size_t kAnchorPagesPerClaim = 64;
-constexpr std::size_t kAnchorPagesPerThread = 1024;
 
 // The anchored pages of one validation, shared by the threads that validate them. The list
 // holds each page once and a link hangs on its source page only, so each link is written by
@@ -101,18 +103,49 @@ class AnchorValidation {
 public:
     explicit AnchorValidation(const AnchorCheck& check) : m_check(check) {}
 
-    // Validates blocks of pages until none is left unclaimed.
+    // Takes the pages to validate, the pages with most links first (an index page can hold
+    // a good part of a site's links: begun first, it ends with the rest), cut into claims.
+    // Returns how many links they hold.
+    std::size_t take_pages(std::vector<CGraphNode*> toValidate)
+    {
+        std::vector<std::pair<std::size_t, CGraphNode*>> sized;
+        sized.reserve(toValidate.size());
+        std::size_t links = 0;
+        for (CGraphNode* page : toValidate) {
+            sized.emplace_back(page->out_anchors.size(), page);
+            links += sized.back().first;
+        }
+        std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        m_pages.clear();
+        m_pages.reserve(sized.size());
+        std::size_t claimLinks = 0;
+        for (const auto& [size, page] : sized) {
+            const std::size_t claimPages = m_pages.size() - (m_claimEnds.empty() ? 0 : m_claimEnds.back());
+            if (claimPages != 0 && (claimLinks + size > kAnchorLinksPerClaim || claimPages == kAnchorPagesPerClaim)) {
+                m_claimEnds.push_back(m_pages.size());
+                claimLinks = 0;
+            }
+            m_pages.push_back(page);
+            claimLinks += size;
+        }
+        if (!m_pages.empty())
+            m_claimEnds.push_back(m_pages.size());
+        return links;
+    }
+
+    // Validates claims of pages until none is left unclaimed.
     void validateClaims()
     {
         for (;;) {
-            const std::size_t first = m_nextPage.fetch_add(kAnchorPagesPerClaim, std::memory_order_relaxed);
-            if (first >= pages.size())
+            const std::size_t claim = m_nextClaim.fetch_add(1, std::memory_order_relaxed);
+            if (claim >= m_claimEnds.size())
                 return;
-            const std::size_t last = std::min(first + kAnchorPagesPerClaim, pages.size());
+            const std::size_t first = claim == 0 ? 0 : m_claimEnds[claim - 1];
+            const std::size_t last = m_claimEnds[claim];
             for (std::size_t i = first; i < last; ++i)
-                validatePageAnchors(*pages[i], m_check);
+                validatePageAnchors(*m_pages[i], m_check);
             // Release: the states set above are seen by the thread that finds all pages done.
-            if (m_donePages.fetch_add(last - first, std::memory_order_acq_rel) + (last - first) == pages.size()) {
+            if (m_donePages.fetch_add(last - first, std::memory_order_acq_rel) + (last - first) == m_pages.size()) {
                 std::lock_guard lock(m_mutex);
                 m_done = true;
                 m_allDone.notify_all();
@@ -123,17 +156,18 @@ public:
     // Waits until every page is validated.
     void waitUntilDone()
     {
-        if (m_donePages.load(std::memory_order_acquire) == pages.size())
+        if (m_donePages.load(std::memory_order_acquire) == m_pages.size())
             return;
         std::unique_lock lock(m_mutex);
         m_allDone.wait(lock, [this] { return m_done; });
     }
 
-    std::vector<CGraphNode*> pages;  // filled before any thread starts
-
 private:
+    // Filled before any thread starts: the pages in claim order, and where each claim ends.
+    std::vector<CGraphNode*> m_pages;
+    std::vector<std::size_t> m_claimEnds;
     const AnchorCheck m_check;
-    std::atomic<std::size_t> m_nextPage {0};
+    std::atomic<std::size_t> m_nextClaim {0};
     std::atomic<std::size_t> m_donePages {0};
     std::mutex m_mutex;
     std::condition_variable m_allDone;
@@ -319,9 +353,9 @@ bool CLinkGraph::split_anchor(const std::string& link, std::string& base, std::s
     return false;
 }
 
-std::size_t CLinkGraph::AnchorValidationThreads(std::size_t pages, unsigned hardwareThreads)
+std::size_t CLinkGraph::AnchorValidationThreads(std::size_t links, unsigned hardwareThreads)
 {
-    const std::size_t byWork = std::max<std::size_t>(pages / kAnchorPagesPerThread, 1);
+    const std::size_t byWork = std::max<std::size_t>(links / kAnchorLinksPerThread, 1);
     return std::min<std::size_t>(byWork, std::max(hardwareThreads, 1u));
 }
 
@@ -343,11 +377,11 @@ void CLinkGraph::ValidateAnchorLinks(std::uint32_t levelLimit, unsigned hardware
     CDoorLock graphLock(symbol_table_door, __FILE_NAME__, __LINE__);
     // Each page's links are validated on their own, so the order of the pages does not
     // matter.
-    job->pages = pages_awaiting_anchor_check();
+    const std::size_t links = job->take_pages(pages_awaiting_anchor_check());
     // This thread takes pages as well and waits only until every page is done, not for the
     // helpers to end: on a busy machine a helper may start when nothing is left, and then
     // ends without touching a page. The job stays alive until its last helper has ended.
-    const std::size_t threads = AnchorValidationThreads(job->pages.size(), hardwareThreads);
+    const std::size_t threads = AnchorValidationThreads(links, hardwareThreads);
     for (std::size_t i = 1; i < threads; ++i) {
         try {
             std::thread([job] { job->validateClaims(); }).detach();

@@ -98,6 +98,48 @@ TEST_F(BatchFiling, EachLinkIsResolvedAgainstTheBaseItWasReadUnder)
     EXPECT_EQ(anchoredTargets, keysOf({"other/sub/d.htm"}));
 }
 
+TEST_F(BatchFiling, LinksIntoOnePageGiveTheAnchorsTheirOwnElementsGive)
+{
+    // An index page: many links with fragments into a few pages, known and new, written in
+    // several ways; later links into a page share the first one's element. Each anchored
+    // link holds what an element of its own link gives, and a new page is made once.
+    insert(std::string(kSite) + "dir/known.htm");
+    const std::vector<std::string> links {
+        "known.htm#a",      "new.htm#b",     "known.htm#c", "#top",           "new.htm#d",
+        "./known.htm#e",    "#end",          "new.htm#F",   "../up.htm#g",    "../up.htm#h",
+        "new.htm?v=1#i",    "new.htm?v=1#j", "pic.gif#k",   "pic.gif#l",      "known.htm#a",
+        "Known.htm#m",      "new.htm#n#o",   "new.htm#p q", "other.htm#&amp;r", "other.htm#s",
+    };
+    std::string html;
+    for (const std::string& link : links)
+        html += "<a href=\"" + link + "\">x</a>";
+    CGraphNode* node = page("dir/index.htm");
+    parse(node, html);
+
+    const std::string pageAddress = std::string(kSite) + "dir/index.htm";
+    std::vector<std::string> expected;
+    for (const std::string& link : links) {
+        const CElement element(link.c_str(), pageAddress.c_str(), &m_site, 0);
+        ASSERT_TRUE(element.m_pURI) << link;
+        const std::string label(element.m_pURI->fragment());
+        if (label.empty())
+            continue;
+        expected.push_back(element.m_pURI->normalized() + " " + element.m_pURI->fullOriginal() + " " +
+                           std::string(element.m_pURI->original()) + " " + label);
+    }
+    std::vector<std::string> filed;
+    for (const auto& anchored : node->out_anchors) {
+        filed.push_back(anchored->m_pTargetPage->key_text() + " " + anchored->target_address() + " " +
+                        anchored->target_url() + " " + anchored->label_of());
+    }
+    EXPECT_EQ(filed, expected);
+    std::vector<std::string> queued;
+    while (CGraphNode* next = m_graph->pop_unknown_link())
+        queued.push_back(next->key_text());
+    EXPECT_EQ(queued, keysOf({"dir/known.htm", "dir/new.htm", "up.htm", "dir/new.htm?v=1", "dir/pic.gif",
+                              "dir/other.htm"}));
+}
+
 TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
 {
     if (!CGraphLockOrder::enabled())

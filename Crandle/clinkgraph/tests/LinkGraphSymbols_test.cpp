@@ -340,17 +340,17 @@ std::vector<std::int32_t> anchorStates(const std::vector<CGraphNode*>& pages)
     return states;
 }
 
-TEST(LinkGraphAnchorThreads, OneThreadPerThousandPagesUpToTheHardware)
+TEST(LinkGraphAnchorThreads, OneThreadPerFourThousandLinksUpToTheHardware)
 {
     struct Case {
-        std::size_t pages;
+        std::size_t links;
         unsigned hardware;
         std::size_t threads;
     };
-    for (const Case c : {Case {0, 8, 1}, Case {1023, 8, 1}, Case {2048, 8, 2}, Case {10000, 8, 8}, Case {10000, 3, 3},
-                         Case {100000, 0, 1}}) {
-        EXPECT_EQ(CLinkGraph::AnchorValidationThreads(c.pages, c.hardware), c.threads)
-            << c.pages << " pages, " << c.hardware << " hardware threads";
+    for (const Case c : {Case {0, 8, 1}, Case {4095, 8, 1}, Case {8192, 8, 2}, Case {100000, 8, 8},
+                         Case {100000, 3, 3}, Case {1000000, 0, 1}}) {
+        EXPECT_EQ(CLinkGraph::AnchorValidationThreads(c.links, c.hardware), c.threads)
+            << c.links << " links, " << c.hardware << " hardware threads";
     }
 }
 
@@ -381,7 +381,8 @@ TEST_F(LinkGraphSymbols, AnchorStatesDoNotDependOnTheThreadsThatSetThem)
         for (std::size_t i = 0; i < pageCount; ++i) {
             if (i % 9 == 4)
                 continue;  // a page without anchored links
-            const std::size_t links = 1 + i % 6;
+            // An index page or two among them, each a claim of its own.
+            const std::size_t links = i % 1000 == 10 ? 3000 + i : 1 + i % 6;
             for (std::size_t k = 0; k < links; ++k) {
                 CGraphNode* target = i % 23 == 7 && k == 1 ? external : pages[(i * 7 + k * 13) % pageCount];
                 anchor(pages[i], target, labels[(i + k * 5) % labels.size()]);

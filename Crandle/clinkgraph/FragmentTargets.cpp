@@ -1,0 +1,156 @@
+#include "FragmentTargets.h"
+
+#include "ElementKinds.h"
+#include "SiteManagerServices.h"
+#include "SymbolTable.h"
+#include "Uri.h"
+#include "UriFactory.h"
+#include "UriUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// A fragment that an element keeps as written but for capitals: a blank becomes "%20"
+// under agent rules, a backslash a slash; after a slash the folder of a local link, which
+// may be resolved to another, ends in it.
+bool keptAsWritten(std::string_view fragment)
+{
+    return std::none_of(fragment.begin(), fragment.end(), [](char c) { return c == ' ' || c == '\\' || c == '/'; });
+}
+
+bool hasCapital(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+}  // namespace
+
+CFragmentTargets::CFragmentTargets(const ISiteManagerServices* site) : m_site(site)
+{
+    m_runs.emplace_back();
+}
+
+bool CFragmentTargets::agent_keeps_capitals() const
+{
+    if (!m_agentKeepsCapitals) {
+        bool keeps = true;
+        if (m_site && m_site->has_xml_parameters()) {
+            // Each kind of address a link into a page can have, with the rules elements apply.
+            for (const char* probe : {"http://host/a#A", "file:///a#A", "ftp://host/a#A"}) {
+                const std::unique_ptr<CUri> uri = createURIObject(std::string(probe), probe, false, false, 0);
+                if (uri)
+                    uri->applyAgentRules(m_site->agent());
+                keeps = keeps && uri && uri->fragment() == "A";
+            }
+        }
+        m_agentKeepsCapitals = keeps;
+    }
+    return *m_agentKeepsCapitals;
+}
+
+std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::string& rawLink,
+                                                                const CElement::LinkBase& base, Page*& page)
+{
+    page = nullptr;
+    const std::size_t hash = rawLink.find('#');
+    if (hash == std::string::npos || hash + 1 == rawLink.size() || rawLink.find('#', hash + 1) != std::string::npos)
+        return CElement::resolve_link(rawLink.c_str(), base);
+    const std::string_view pagePart = std::string_view(rawLink).substr(0, hash);
+    const std::string_view fragment = std::string_view(rawLink).substr(hash);  // with its "#"
+    PageMap& pages = m_runs.back();
+    if (const auto known = pages.find(pagePart); known != pages.end()) {
+        std::string cleaned = rawLink;
+        cleanupUri(cleaned);
+        if (cleaned != rawLink)
+            return CElement::resolve_link(rawLink.c_str(), base);
+        page = &known->second;
+        CElement::ResolvedLink link;
+        link.cleaned = std::move(cleaned);
+        link.absolute.reserve(page->absolute.size() + fragment.size());
+        link.absolute.append(page->absolute).append(fragment);
+        return link;
+    }
+    std::optional<CElement::ResolvedLink> link = CElement::resolve_link(rawLink.c_str(), base);
+    // A backslash in either page part is made a slash in one and not always in the other.
+    if (!link || link->cleaned != rawLink || !link->absolute.ends_with(fragment) ||
+        link->absolute.find('#') != link->absolute.size() - fragment.size() ||
+        pagePart.find('\\') != std::string_view::npos || link->absolute.find('\\') != std::string::npos)
+        return link;
+    page = &pages.try_emplace(pagePart).first->second;
+    page->absolute.assign(link->absolute, 0, link->absolute.size() - fragment.size());
+    return link;
+}
+
+void CFragmentTargets::forget_pages()
+{
+    if (!m_runs.back().empty())
+        m_runs.emplace_back();
+}
+
+std::string_view CFragmentTargets::fragment_of(const std::string& rawLink, const CElement::ResolvedLink& link)
+{
+    const std::string_view raw = std::string_view(rawLink).substr(rawLink.find('#') + 1);
+    const std::string_view absolute = link.absolute;
+    if (raw.size() >= absolute.size() || !absolute.ends_with(raw) || absolute[absolute.size() - raw.size() - 1] != '#')
+        return {};
+    return absolute.substr(absolute.size() - raw.size());
+}
+
+bool CFragmentTargets::kept_as_written(std::string_view fragment) const
+{
+    return keptAsWritten(fragment) && (!hasCapital(fragment) || agent_keeps_capitals());
+}
+
+const CFragmentTargets::Target* CFragmentTargets::target_for(Page* page, std::string_view fragment) const
+{
+    if (!page || !page->first || !kept_as_written(fragment))
+        return nullptr;
+    if (!page->examined)
+        examine(*page);
+    return page->target.element ? &page->target : nullptr;
+}
+
+void CFragmentTargets::add(Page& page, std::string_view fragment, const CElement& element)
+{
+    page.added = true;
+    page.first = &element;
+    page.firstFragment = fragment;
+}
+
+void CFragmentTargets::examine(Page& page) const
+{
+    page.examined = true;
+    const CElement& element = *page.first;
+    const std::string_view fragment = page.firstFragment;
+    Target& target = page.target;
+    const CUri* uri = element.m_pURI.get();
+    if (!uri || element.m_bExternal != 0 || element.m_nKind == kElementPdf || uri->fragment() != fragment)
+        return;
+    if (uri->kind != kUriKindHttp && uri->kind != kUriKindFile && uri->kind != kUriKindFtp)
+        return;
+    if (!kept_as_written(fragment))
+        return;
+    const std::string_view original = uri->original();
+    const std::size_t hash = original.find('#');
+    if (hash == std::string_view::npos) {
+        target.urlHead.assign(original);
+    } else if (original.substr(hash + 1) == fragment) {
+        target.urlHead.assign(original.substr(0, hash + 1));
+        target.urlHasFragment = true;
+    } else {
+        return;
+    }
+    target.keyHash = CSymbolTable::hash_of(uri->normalized());
+    target.element = &element;
+}
+
+std::string CFragmentTargets::url_of(const Target& target, std::string_view fragment)
+{
+    if (!target.urlHasFragment)
+        return target.urlHead;
+    std::string url;
+    url.reserve(target.urlHead.size() + fragment.size());
+    url.append(target.urlHead).append(fragment);
+    return url;
+}
