@@ -314,8 +314,10 @@ TEST_F(SiteMapViews, FilePrintThroughThePrintDialogPrintsTheSelectedRowsToAFile)
     std::string text;
     ASSERT_TRUE(session.Pump([&] {
         text = fs::exists(pdf) ? PdfText(pdf) : std::string();
-        return Occurrences(text, "\f") >= 2;
+        return Occurrences(text, "\f") >= 2 || !session.Prompts().empty();
     })) << pdf << "\n" << text;
+    ASSERT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    ASSERT_GE(Occurrences(text, "\f"), 2u) << pdf << "\n" << text;
     settle();
     text = PdfText(pdf);
     expectRowsOneThreeFivePrinted(text, static_cast<int>(Occurrences(text, "\f")), shown);
@@ -372,8 +374,10 @@ TEST_F(SiteMapViews, FilePrintAfterAReportChangePrintsTheNewReportNotTheOldSelec
     std::string text;
     ASSERT_TRUE(session.Pump([&] {
         text = script.finished() && fs::exists(pdf) ? PdfText(pdf) : std::string();
-        return Occurrences(text, "\f") >= 1 && text.find("All Files") != std::string::npos;
+        return (Occurrences(text, "\f") >= 1 && text.find("All Files") != std::string::npos) ||
+               !session.Prompts().empty();
     })) << pdf << "\n" << text;
+    ASSERT_TRUE(session.Prompts().empty()) << session.Prompts().front();
     settle();
     text = PdfText(pdf);
     for (const std::string& path : allFiles)
