@@ -33,7 +33,9 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace {
+// A namespace of its own: the test files are compiled in groups, and other groups' files
+// name their helpers alike.
+namespace documentmenucommands {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -343,4 +345,4 @@ TEST(DocumentMenuCommands, APlainStartHasNoStartPageToShowNorAPageRuleToAdd)
     EXPECT_EQ(pageRule, "Add Global Page Rule... (grey)");
 }
 
-}  // namespace
+}  // namespace documentmenucommands
