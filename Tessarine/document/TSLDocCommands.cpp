@@ -98,10 +98,14 @@ bool CTSLDoc::EditStartupParms(int flags, const std::string& contextUrl)
         m_ScanParameters.internet_site_root.empty()) {
         const std::string defaults = DefaultsFilePath();
         std::error_code error;
-        if (fs::is_regular_file(defaults, error) && m_ScanParameters.ReadFile(defaults))
+        if (fs::is_regular_file(defaults, error) && m_ScanParameters.ReadFile(defaults)) {
             RuntimeTrace(kCommandTrace, "CTSLDoc::EditStartupParms() - default file %s loaded", defaults.c_str());
-        else
+            // The document keeps the defaults whatever the editor answers: the views show them.
+            SaveScanPlanFile(m_sScanPlanDumpPath);
+            m_ui.UpdateAllViews(kHintReloadFromDocument);
+        } else {
             RuntimeTrace(kCommandTrace, "CTSLDoc::EditStartupParms() - no defaults to load");
+        }
     }
     std::string text = EditorText();
     int answer = scanparameterseditor::kAnswerCancel;

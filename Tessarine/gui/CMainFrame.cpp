@@ -74,6 +74,29 @@ int FindMenuItem(wxMenu* menu, int commandId, wxMenu*& owner)
     return -1;
 }
 
+namespace {
+
+// The entry of the menu or its submenus whose shortcut the key press is (the key with the
+// same Ctrl, Alt and Shift).
+wxMenuItem* FindShortcutItem(wxMenu& menu, const wxKeyEvent& event)
+{
+    const int flags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
+                      (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (wxMenu* sub = item->GetSubMenu()) {
+            if (wxMenuItem* found = FindShortcutItem(*sub, event))
+                return found;
+            continue;
+        }
+        const std::unique_ptr<wxAcceleratorEntry> shortcut(item->GetAccel());
+        if (shortcut && shortcut->GetKeyCode() == event.GetKeyCode() && shortcut->GetFlags() == flags)
+            return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kProductName, wxDefaultPosition, wxSize(1000, 700)),
       m_ui(std::make_unique<CWxDocumentUi>(*this)),
@@ -546,6 +569,19 @@ void CMainFrame::OnDocumentUpdate(int hint)
         m_pageView->SetDocument(doc);
         m_pageView->OnDocumentUpdate(hint);
     }
+}
+
+bool CMainFrame::RunMenuShortcut(const wxKeyEvent& event)
+{
+    wxMenuBar* bar = GetMenuBar();
+    for (std::size_t i = 0; bar && i < bar->GetMenuCount(); ++i)
+        if (wxMenuItem* item = FindShortcutItem(*bar->GetMenu(i), event)) {
+            // Enabled as the menu would show the entry now; a grey entry runs nothing.
+            item->GetMenu()->UpdateUI(this);
+            ProcessCommand(item);
+            return true;
+        }
+    return false;
 }
 
 void CMainFrame::FillFileTree()

@@ -82,6 +82,10 @@ public:
     bool IsFileViewActive() const { return m_fileViewActive; }
     CGridView* GetListView() const { return m_listView; }
     CPageView* GetPageView() const { return m_pageView; }
+    // Runs the menu command whose shortcut the key press is, as the menus' own shortcuts do,
+    // for a view whose key handling would keep the key from them; false when no entry has
+    // that shortcut.
+    bool RunMenuShortcut(const wxKeyEvent& event);
     // The File View filled from the active document's root ("No site map" without one).
     void FillFileTree();
     // The URLs the user selected: the list view's paths while it is in front, else the file

@@ -512,6 +512,14 @@ void CTSTreeView::OnRightDown(wxMouseEvent& event)
 
 void CTSTreeView::OnKeyDown(wxKeyEvent& event)
 {
+    // The menus' shortcuts come first, as they do in every other view: passed on, some of
+    // them would reach the tree control's own key handling (Alt+Home moves its caret to the
+    // first item) and never the menus.
+    const int code = event.GetKeyCode();
+    const bool menuKey =
+        event.ControlDown() || event.AltDown() || code == WXK_DELETE || (code >= WXK_F1 && code <= WXK_F24);
+    if (menuKey && m_frame && m_frame->RunMenuShortcut(event))
+        return;
     CFileTreeLogic::Key key = CFileTreeLogic::kKeyOther;
     switch (event.GetKeyCode()) {
     case WXK_UP: key = CFileTreeLogic::kKeyUp; break;
@@ -520,11 +528,9 @@ void CTSTreeView::OnKeyDown(wxKeyEvent& event)
     case WXK_PAGEDOWN: key = CFileTreeLogic::kKeyPageDown; break;
     default: break;
     }
-    // Every other key is swallowed, except those the menus' shortcuts use (with Ctrl or Alt,
-    // Delete, the function keys): they go on to the menu bar.
-    const int code = event.GetKeyCode();
-    if (key == CFileTreeLogic::kKeyOther &&
-        (event.ControlDown() || event.AltDown() || code == WXK_DELETE || (code >= WXK_F1 && code <= WXK_F24))) {
+    // Every other key is swallowed, except those the menu bar may use (with Ctrl or Alt: its
+    // menus' letters).
+    if (key == CFileTreeLogic::kKeyOther && menuKey) {
         event.Skip();
         return;
     }

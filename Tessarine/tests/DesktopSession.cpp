@@ -12,6 +12,8 @@
 
 #include <wx/imagpng.h>
 
+#include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +23,7 @@ namespace {
 
 // The process's display and toolkit, made on first use and kept until the process ends.
 struct Toolkit {
+    std::unique_ptr<testsupport::TempDir> folders;
     std::unique_ptr<testsupport::XvfbDisplay> display;
     std::unique_ptr<testsupport::ScopedEnv> noAccessibilityBus;
     std::unique_ptr<testsupport::ScopedEnv> settingsInMemory;
@@ -30,10 +33,41 @@ struct Toolkit {
     std::unique_ptr<wxEventLoopActivator> active;
 };
 
+// GLib reads the temporary and per-user folders once, on first use, and keeps them for the
+// process; a session's folders go with the session. The toolkit gets folders of its own that
+// live as long as it does: a print job spools into the temporary one, and after the first
+// session's had gone every print failed.
+std::unique_ptr<testsupport::TempDir> ToolkitFolders()
+{
+    std::unique_ptr<testsupport::TempDir> root;
+    {
+        testsupport::ScopedEnv outside("TMPDIR", P_tmpdir);
+        root = std::make_unique<testsupport::TempDir>();
+    }
+    const std::pair<const char*, const char*> folders[] = {
+        {"TMPDIR", "g_get_tmp_dir"},
+        {"XDG_CACHE_HOME", "g_get_user_cache_dir"},
+        {"XDG_CONFIG_HOME", "g_get_user_config_dir"},
+        {"XDG_DATA_HOME", "g_get_user_data_dir"},
+    };
+    for (const auto& [variable, reader] : folders) {
+        const std::filesystem::path folder = root->path() / variable;
+        std::filesystem::create_directories(folder);
+        testsupport::ScopedEnv set(variable, folder.string());
+        // GLib is the toolkit's and is not linked by name: its reader is looked up.
+        if (auto read = reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, reader)))
+            read();
+        else
+            ADD_FAILURE() << reader << " is not in the program";
+    }
+    return root;
+}
+
 Toolkit& TheToolkit()
 {
     static Toolkit toolkit = [] {
         Toolkit t;
+        t.folders = ToolkitFolders();
         t.display = std::make_unique<testsupport::XvfbDisplay>();
         if (!t.display->available()) {
             t.whyNot = t.display->whyNot();
@@ -61,6 +95,25 @@ Toolkit& TheToolkit()
     return toolkit;
 }
 
+// The toolkit's own messages of a level that its log would show in a message box (a print
+// job that failed): recorded among the session's prompts and written to the test's output,
+// so that no box waits for a click.
+class PromptLog : public wxLog {
+public:
+    explicit PromptLog(std::vector<std::string>& prompts) : m_prompts(prompts) {}
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        std::fprintf(stderr, "wxWidgets: %s\n", text.utf8_string().c_str());
+        if (level <= wxLOG_Warning)
+            m_prompts.push_back(text.utf8_string());
+    }
+
+private:
+    std::vector<std::string>& m_prompts;
+};
+
 }  // namespace
 
 std::string DesktopSession::Unavailable()
@@ -74,6 +127,7 @@ DesktopSession::~DesktopSession()
 {
     Close();
     platform::framework::SetMessageBoxHandler({});
+    delete wxLog::SetActiveTarget(nullptr);
 }
 
 CTSLApp& DesktopSession::App()
@@ -120,11 +174,16 @@ bool DesktopSession::Start(const SessionOptions& options)
         ADD_FAILURE() << "wxWidgets check failed at " << file.utf8_string() << ":" << line << ": "
                       << condition.utf8_string() << " " << message.utf8_string();
     });
-    if (m_bStarted)
+    if (m_bStarted) {
         platform::framework::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
             m_prompts.push_back(text);
             return static_cast<int>(platform::framework::IDOK);
         });
+        // Where the program lets the toolkit show its messages (not in a run that may not
+        // prompt, which traces them).
+        if (dynamic_cast<wxLogGui*>(wxLog::GetActiveTarget()))
+            delete wxLog::SetActiveTarget(new PromptLog(m_prompts));
+    }
     return m_bStarted;
 }
 

@@ -54,8 +54,9 @@ public:
     CMainFrame* Frame();
     CTSLDoc* Doc();
     const std::filesystem::path& Folder() const { return m_env.root(); }
-    // Message boxes the program showed while the test ran (it installs a recorder after
-    // start-up, so that no box waits for a click).
+    // Message boxes the program showed while the test ran, and the toolkit's own error and
+    // warning messages (it installs recorders after start-up, so that no box waits for a
+    // click).
     const std::vector<std::string>& Prompts() const { return m_prompts; }
 
 private:

@@ -314,11 +314,74 @@ TEST_F(SiteMapViews, FilePrintThroughThePrintDialogPrintsTheSelectedRowsToAFile)
     std::string text;
     ASSERT_TRUE(session.Pump([&] {
         text = fs::exists(pdf) ? PdfText(pdf) : std::string();
-        return Occurrences(text, "\f") >= 2;
+        return Occurrences(text, "\f") >= 2 || !session.Prompts().empty();
     })) << pdf << "\n" << text;
+    ASSERT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    ASSERT_GE(Occurrences(text, "\f"), 2u) << pdf << "\n" << text;
     settle();
     text = PdfText(pdf);
     expectRowsOneThreeFivePrinted(text, static_cast<int>(Occurrences(text, "\f")), shown);
+}
+
+// File > Print after the rows selected in one report were left for another report (chosen
+// from the Reports menu with the keys): the new report prints, every row of it, not the rows
+// the old selection named.
+TEST_F(SiteMapViews, FilePrintAfterAReportChangePrintsTheNewReportNotTheOldSelection)
+{
+    if (const std::string why = desktoptest::PrintDialogDriver::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    showReport(kHtmlPages);
+    desktoptest::UserInput input(session);
+    wxGrid& grid = *list->GetGrid();
+    const auto clickRow = [&](int row, int modifiers) {
+        const wxRect cell = grid.CellToRect(row, 0);
+        const wxPoint middle = grid.CalcScrolledPosition(cell.GetPosition() + cell.GetSize() / 2);
+        return input.ClickAt(*grid.GetGridWindow(), middle, modifiers);
+    };
+    ASSERT_TRUE(clickRow(1, wxMOD_NONE));
+    for (int row : {3, 5})
+        ASSERT_TRUE(clickRow(row, wxMOD_CONTROL));
+    settle();
+    ASSERT_EQ(list->GetSelectedRowCount(), 3);
+    const std::vector<std::string> htmlPages = paths();
+
+    // Reports > List Reports > All Files.
+    const auto menuKeys = [&](char menu, const std::function<std::vector<int>(wxMenu&)>& keysOf) {
+        desktoptest::MenuWatch menus(*frame);
+        wxUIActionSimulator keys;
+        return menus.Run(session, [&] { keys.Char(menu, wxMOD_ALT); }, keysOf);
+    };
+    ASSERT_TRUE(menuKeys('r', [](wxMenu& menu) {
+        // Opened from the keyboard, the menu has its first entry chosen already.
+        std::vector<int> keys = desktoptest::MenuWatch::KeysTo(menu, {"List Reports", "All Files"});
+        if (!keys.empty() && keys.front() == WXK_DOWN)
+            keys.erase(keys.begin());
+        return keys;
+    }));
+    ASSERT_TRUE(session.Pump([&] { return list->GetCaption().Contains("All Files") && paths() != htmlPages; }, 20s))
+        << list->GetCaption();
+    settle();
+    const std::vector<std::string> allFiles = paths();
+    ASSERT_GT(allFiles.size(), 6u);
+    EXPECT_EQ(list->GetSelectedRowCount(), 0) << "rows of the HTML pages report are no rows of this one";
+
+    // File > Print through the print dialog, to a file.
+    const std::string pdf = desktoptest::ArtifactFolder() + "/list-view-after-report-change.pdf";
+    fs::remove(pdf);
+    desktoptest::PrintDialogDriver driver(pdf);
+    dialogtest::ModalScript script({[&] { return driver.Step("print-dialog-after-report-change.png"); }});
+    ASSERT_TRUE(menuKeys('f', [](wxMenu&) { return std::vector<int> {'p'}; }));
+    std::string text;
+    ASSERT_TRUE(session.Pump([&] {
+        text = script.finished() && fs::exists(pdf) ? PdfText(pdf) : std::string();
+        return (Occurrences(text, "\f") >= 1 && text.find("All Files") != std::string::npos) ||
+               !session.Prompts().empty();
+    })) << pdf << "\n" << text;
+    ASSERT_TRUE(session.Prompts().empty()) << session.Prompts().front();
+    settle();
+    text = PdfText(pdf);
+    for (const std::string& path : allFiles)
+        EXPECT_NE(text.find(path + " "), std::string::npos) << path << "\n" << text;
 }
 
 // Clicks and keys reach the tree through the X server, as a user's do: each step leaves the

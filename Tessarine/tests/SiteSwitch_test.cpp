@@ -211,12 +211,21 @@ TEST_F(SiteSwitch, FileNewThenFileOpenShowTheNewSiteInEveryView)
     ASSERT_TRUE(session.Pump([&] { return listText().find("alpha") != std::string::npos; }, 20s)) << listText();
     EXPECT_NE(scanParametersHtml().find(alpha.string()), std::string::npos);
 
-    // File > New: no site anywhere.
+    // File > New: no site anywhere. The new document takes the user's default parameters
+    // (those of a third site), and the Scan Parameters view shows them.
+    const fs::path gamma = session.Folder() / "gamma";
+    TStartupParameters defaults;
+    defaults.start_URI = "file://" + (gamma / "index.html").string();
+    defaults.DeriveHomePageType();
+    fs::create_directories(fs::path(CTSLDoc::UserDefaultsFilePath()).parent_path());
+    ASSERT_TRUE(defaults.WriteFile(CTSLDoc::UserDefaultsFilePath()));
     fileNew();
     EXPECT_EQ(session.Doc()->GetScanStatus(), 0);
+    EXPECT_EQ(session.Doc()->GetScanParameters().start_URI, defaults.start_URI);
     EXPECT_EQ(treeText(), "No site map\n");
     show(kViewScanParameters);
     EXPECT_EQ(scanParametersHtml().find(alpha.string()), std::string::npos) << scanParametersHtml().substr(0, 3000);
+    EXPECT_NE(scanParametersHtml().find(gamma.string()), std::string::npos) << scanParametersHtml().substr(0, 3000);
     show(kViewList);
     EXPECT_EQ(listText().find("alpha"), std::string::npos) << listText();
     show(kViewSource);

@@ -190,8 +190,12 @@ TEST_F(DocumentFtp, EditingARemotePageOpensAPrivateCopyWithExactArguments)
     }
     select("/it's%20a%20$(touch%20pwned)%20page.html");
     ASSERT_TRUE(doc.IsCurrentNodeText());
+    // Run from the test's folder (where a shell would make "pwned"), and back after: the
+    // folder goes with the test, and later tests' servers start in the current folder.
+    const fs::path before = fs::current_path();
     fs::current_path(environment.root());
     doc.OnEditFile();
+    fs::current_path(before);
     const std::vector<std::string> arguments = WaitForArguments(record);
     ASSERT_EQ(arguments.size(), 1u) << ::testing::PrintToString(arguments) << ::testing::PrintToString(ui.messages)
                                     << ui.problems.size() << ::testing::PrintToString(ui.questions) << ::testing::PrintToString(ui.fatal);
