@@ -226,6 +226,17 @@ Status HttpRequest::read(char* buffer, std::size_t capacity, std::size_t& receiv
     return m_transfer->read(buffer, capacity, received);
 }
 
+Status HttpRequest::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
+{
+    received = 0;
+    m_ownError.clear();
+    if (!m_sent) {
+        m_ownError = "read needs a sent request";
+        return Status::InvalidState;
+    }
+    return m_transfer->readAppend(body, capacity, received);
+}
+
 void HttpRequest::close()
 {
     m_transfer->abort();

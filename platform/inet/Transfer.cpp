@@ -569,7 +569,42 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
     }
     received = std::min(capacity, m_inbox.size() - m_inboxPos);
     std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
-    m_inboxPos += received;
+    consumeInbox(received);
+    return Status::Ok;
+}
+
+Status Transfer::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
+{
+    received = 0;
+    if (capacity == 0)
+        return Status::InvalidArgument;
+    if (m_stop)
+        return fail(Status::Stopped, "stopped on request");
+    if (m_inboxPos >= m_inbox.size()) {
+        const std::size_t before = body.size();
+        m_direct = &body;
+        m_directRoom = capacity;
+        const Status status = pump([this, &body, before] { return body.size() != before || m_inboxPos < m_inbox.size(); });
+        m_direct = nullptr;
+        if (status != Status::Ok) {
+            body.resize(before);
+            return status;
+        }
+        received = body.size() - before;
+        if (received != 0)
+            return Status::Ok;
+        if (m_inboxPos >= m_inbox.size())
+            return m_done ? m_result : Status::InvalidState;
+    }
+    received = std::min(capacity, m_inbox.size() - m_inboxPos);
+    body.append(m_inbox, m_inboxPos, received);
+    consumeInbox(received);
+    return Status::Ok;
+}
+
+void Transfer::consumeInbox(std::size_t count)
+{
+    m_inboxPos += count;
     if (m_inboxPos == m_inbox.size()) {
         // The room of a large body that arrived at once is given back: a transfer kept for
         // a whole crawl would otherwise hold the largest page it ever received.
@@ -579,7 +614,6 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
             m_inbox.clear();
         m_inboxPos = 0;
     }
-    return Status::Ok;
 }
 
 Status Transfer::write(const char* data, std::size_t length)
@@ -615,7 +649,16 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<Transfer*>(self);
     const size_t bytes = size * count;
-    t->m_inbox.append(data, bytes);
+    // A reader waiting with room of its own, and nothing received before these bytes still
+    // to hand out: they go straight to it.
+    size_t direct = 0;
+    if (t->m_direct != nullptr && t->m_inboxPos >= t->m_inbox.size()) {
+        direct = std::min(bytes, t->m_directRoom);
+        t->m_direct->append(data, direct);
+        t->m_directRoom -= direct;
+    }
+    if (direct < bytes)
+        t->m_inbox.append(data + direct, bytes - direct);
     ++t->m_activity;
     return bytes;
 }
