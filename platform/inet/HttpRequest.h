@@ -80,6 +80,8 @@ public:
     const std::string& errorText() const;
 
 private:
+    // True once the request was sent; otherwise false with the message kept for errorText().
+    bool readable();
     struct ListDeleter {
         void operator()(curl_slist* list) const;
     };

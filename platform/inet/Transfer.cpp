@@ -554,6 +554,16 @@ Status Transfer::runToEnd()
 
 Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
 {
+    return handOut(nullptr, buffer, capacity, received);
+}
+
+Status Transfer::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
+{
+    return handOut(&body, nullptr, capacity, received);
+}
+
+Status Transfer::handOut(std::string* body, char* buffer, std::size_t capacity, std::size_t& received)
+{
     received = 0;
     if (capacity == 0)
         return Status::InvalidArgument;
@@ -561,43 +571,29 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
     if (m_stop)
         return fail(Status::Stopped, "stopped on request");
     if (m_inboxPos >= m_inbox.size()) {
-        const Status status = pump([this] { return m_inboxPos < m_inbox.size(); });
-        if (status != Status::Ok)
-            return status;
-        if (m_inboxPos >= m_inbox.size())
-            return m_done ? m_result : Status::InvalidState;
-    }
-    received = std::min(capacity, m_inbox.size() - m_inboxPos);
-    std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
-    consumeInbox(received);
-    return Status::Ok;
-}
-
-Status Transfer::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
-{
-    received = 0;
-    if (capacity == 0)
-        return Status::InvalidArgument;
-    if (m_stop)
-        return fail(Status::Stopped, "stopped on request");
-    if (m_inboxPos >= m_inbox.size()) {
-        const std::size_t before = body.size();
-        m_direct = &body;
+        const std::size_t before = body ? body->size() : 0;
+        m_direct = body;
         m_directRoom = capacity;
-        const Status status = pump([this, &body, before] { return body.size() != before || m_inboxPos < m_inbox.size(); });
+        const Status status = pump([this, body, before] {
+            return (body && body->size() != before) || m_inboxPos < m_inbox.size();
+        });
         m_direct = nullptr;
         if (status != Status::Ok) {
-            body.resize(before);
+            if (body)
+                body->resize(before);
             return status;
         }
-        received = body.size() - before;
+        received = body ? body->size() - before : 0;
         if (received != 0)
             return Status::Ok;
         if (m_inboxPos >= m_inbox.size())
             return m_done ? m_result : Status::InvalidState;
     }
     received = std::min(capacity, m_inbox.size() - m_inboxPos);
-    body.append(m_inbox, m_inboxPos, received);
+    if (body)
+        body->append(m_inbox, m_inboxPos, received);
+    else
+        std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
     consumeInbox(received);
     return Status::Ok;
 }

@@ -97,6 +97,8 @@ private:
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
 
     Status pump(const std::function<bool()>& satisfied);
+    // read (into buffer) or readAppend (to body, when given).
+    Status handOut(std::string* body, char* buffer, std::size_t capacity, std::size_t& received);
     // Marks count received bytes as handed out; the room of a large body is given back once
     // all is.
     void consumeInbox(std::size_t count);
