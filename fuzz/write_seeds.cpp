@@ -124,8 +124,8 @@ void writeRecords()
     anchors.add("section 2");
     writeRecord("anchors", ArchiveRecordKind::AnchorTargetCollection, anchors);
     CMetaDataList meta;
-    meta.AddTail(CMetaData("description", "A shop"));
-    meta.AddTail(CMetaData("refresh", "5; url=next.htm"));
+    meta.AddTail("description", "A shop");
+    meta.AddTail("refresh", "5; url=next.htm");
     writeRecord("meta-data", ArchiveRecordKind::MetaDataList, meta);
     CHTTPRequestData request;
     request.SetStatusCode(301);

@@ -132,9 +132,9 @@ void addNode(CXTag& tree, CGraphNode& node, int index, const NodeIds& ids)
 
     tree.insertElementAt("MetaData", "", "LinkGraphElement", true);
     int metaIndex = 0;
-    for (const CMetaData& datum : element.m_MetaData.items()) {
+    for (const auto tag : element.m_MetaData) {
         tree.insertElementAt("MetaTag", "", "MetaData", true,
-                             {{"index", number(++metaIndex)}, {"name", datum.GetName()}, {"Value", datum.GetContent()}});
+                             {{"index", number(++metaIndex)}, {"name", std::string(tag.name)}, {"Value", std::string(tag.content)}});
     }
 
     tree.insertElementAt("ImageList", "", "LinkGraphElement", true);

@@ -108,9 +108,9 @@ bool CCrandle::GetMetaDataList(const CGraphNode& node, std::vector<std::string>&
                                std::vector<std::string>& contents)
 {
     CRuntimeScope scope(kListTrace, "CCrandle::GetMetaDataList()");
-    for (const CMetaData& datum : node.element.m_MetaData.items()) {
-        names.push_back(datum.m_sName);
-        contents.push_back(datum.m_sContent);
+    for (const auto tag : node.element.m_MetaData) {
+        names.emplace_back(tag.name);
+        contents.emplace_back(tag.content);
     }
     return !node.element.m_MetaData.IsEmpty();
 }

@@ -156,9 +156,8 @@ HRESULT CFileProperties::Read(const std::string& requested, tagFileProperties& p
         properties.m_sGenerator = element.rare_texts().generator;
         properties.m_sGroup = element.rare_texts().group;
         properties.m_sReleaseDate = element.rare_texts().date;
-        for (auto position = element.m_MetaData.GetHeadPosition(); position;) {
-            const CMetaData& datum = element.m_MetaData.GetNext(position);
-            properties.m_sMetaData += datum.m_sName + " = " + datum.m_sContent + "\r\n";
+        for (const auto tag : element.m_MetaData) {
+            properties.m_sMetaData.append(tag.name).append(" = ").append(tag.content).append("\r\n");
         }
         properties.m_lDateModified = element.m_lLastModified;
         properties.m_lDateCreated = element.m_lCreated;

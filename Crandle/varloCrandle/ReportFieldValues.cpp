@@ -63,7 +63,7 @@ CReportFieldValues::CReportFieldValues(CSiteManager& manager, const std::vector<
 {
 }
 
-bool CReportFieldValues::SameTextNoCase(const std::string& a, const std::string& b)
+bool CReportFieldValues::SameTextNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -234,10 +234,9 @@ std::string CReportFieldValues::customText(int field, const ReportRow& row, bool
     if (column == m_columns.end())
         return {};
     const CElement& element = row.node->element;
-    for (auto position = element.m_MetaData.GetHeadPosition(); position;) {
-        const CMetaData& meta = element.m_MetaData.GetNext(position);
-        if (caseSensitive ? meta.m_sName == column->title : SameTextNoCase(meta.m_sName, column->title))
-            return meta.m_sContent;
+    for (const auto meta : element.m_MetaData) {
+        if (caseSensitive ? meta.name == column->title : SameTextNoCase(meta.name, column->title))
+            return std::string(meta.content);
     }
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CUri;
@@ -42,7 +43,7 @@ public:
     static std::string ConnectFailureText(int outcome);
 
     // Whole-text equality without regard to case (the filter test, custom fields).
-    static bool SameTextNoCase(const std::string& a, const std::string& b);
+    static bool SameTextNoCase(std::string_view a, std::string_view b);
 
     // What the row stands for: its own address for a broken-anchor row, else its node's.
     static std::string UrlOf(const ReportRow& row);

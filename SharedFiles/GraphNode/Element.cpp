@@ -334,7 +334,7 @@ void CElement::add_meta(const char* name, const char* content)
     } else if (equalsNoCase(tag, "generator")) {
         set_generator(content);
     } else {
-        m_MetaData.AddHead(CMetaData(std::string(tag), content != nullptr ? content : ""));
+        m_MetaData.AddHead(tag, content != nullptr ? content : "");
         if (equalsNoCase(tag, "tessarine bookmark"))
             m_nKind = kElementBookmark;
     }
@@ -342,12 +342,12 @@ void CElement::add_meta(const char* name, const char* content)
 
 std::string CElement::meta_name_at(CMetaDataList::Position& position) const
 {
-    return position ? m_MetaData.GetNext(position).m_sName : std::string();
+    return position ? std::string(m_MetaData.GetNext(position).name) : std::string();
 }
 
 std::string CElement::meta_content_at(CMetaDataList::Position& position) const
 {
-    return position ? m_MetaData.GetNext(position).m_sContent : std::string();
+    return position ? std::string(m_MetaData.GetNext(position).content) : std::string();
 }
 
 void CElement::next_meta_position(CMetaDataList::Position& position) const

@@ -4,12 +4,15 @@
 // keeps its links. Entries go in at either end and equal references may appear more than
 // once. The entries lie in one flat array (four bytes each where the references lie close
 // together, as a graph's nodes do, else eight; a site map holds millions).
-// Once a list grows past a few dozen entries it keeps an index from each reference to its
+// Once a list grows past a thousand entries it keeps an index from each reference to its
 // first position and count (a flat open-addressing table of 32-bit positions and counts; the
-// reference itself is read from the entry at its first position), and removals leave holes that the walks skip and that are
-// squeezed out once they outnumber the entries, so that finding, replacing or removing a
-// reference on a page that the whole site links to costs no more than on a page with one
-// link. A list takes one pointer where it lies; an empty one has no heap block.
+// reference itself is read from the entry at its first position), and removals leave holes
+// that the walks skip and that are squeezed out once they outnumber the entries, so that
+// finding, replacing or removing a reference on a page that the whole site links to costs no
+// more than on a page with one link. Below that a search reads at most 4 KiB of entries,
+// while the index would take four times the list's own room: the navigation lists of a
+// manual's pages (hundreds of links each) stay without one. A list takes one pointer where
+// it lies; an empty one has no heap block.
 
 #include "RefSlots.h"
 
@@ -39,7 +42,7 @@ class IndexedRefList {
 
 public:
     // Lists longer than this keep the index.
-    static constexpr std::size_t kIndexFrom = 32;
+    static constexpr std::size_t kIndexFrom = 1024;
 
     class const_iterator {
     public:

@@ -481,13 +481,14 @@ void CVFile::loadInternetDocument(int readPiece)
         return;
     }
 
-    // The read buffer stays with the reader: a crawl worker reads thousands of documents and
-    // would otherwise allocate it for each. It is not cleared, so that its pages beyond the
-    // largest read are never touched. A body of announced length gets its room at once, up
-    // to a bound, so that it is not copied as it grows.
+    // An HTTP body arrives straight in the document. An FTP one comes through a read buffer
+    // that stays with the reader: a crawl worker reads thousands of documents and would
+    // otherwise allocate it for each. It is not cleared, so that its pages beyond the largest
+    // read are never touched. A body of announced length gets its room at once, up to a
+    // bound, so that it is not copied as it grows.
     const std::size_t pieceSize =
         std::max<std::size_t>(static_cast<std::size_t>(std::max(readPiece, 1)), announced > 0 ? 65536 : 1);
-    if (m_nReadPieceSize != pieceSize) {
+    if (!m_bHttpOpen && m_nReadPieceSize != pieceSize) {
         m_readPiece = std::make_unique_for_overwrite<char[]>(pieceSize);
         m_nReadPieceSize = pieceSize;
     }
@@ -513,9 +514,10 @@ void CVFile::loadInternetDocument(int readPiece)
         // Without a length one byte more than the bound is asked for, to tell a body of
         // exactly the bound's size from a longer one.
         const std::uint64_t room = (announced > 0 ? limit : limit + 1) - body.size();
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_nReadPieceSize, room));
         std::size_t received = 0;
-        const platform::inet::Status status = readSome(piece, want, received);
+        const platform::inet::Status status =
+            m_bHttpOpen ? m_pHttp->readAppend(body, static_cast<std::size_t>(room), received)
+                        : readSome(piece, static_cast<std::size_t>(std::min<std::uint64_t>(m_nReadPieceSize, room)), received);
         if (status != platform::inet::Status::Ok) {
             stampReadTime();
             failInternetLoad(errorText().c_str());
@@ -529,7 +531,8 @@ void CVFile::loadInternetDocument(int readPiece)
             }
             break;
         }
-        body.append(piece, received);
+        if (!m_bHttpOpen)
+            body.append(piece, received);
     }
     stampReadTime();
     finishInternetLoad(std::move(body));

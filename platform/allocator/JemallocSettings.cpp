@@ -5,6 +5,10 @@
 //   "madvise" or "always"). A growing site graph then takes one page fault per 2 MiB instead
 //   of one per 4 KiB: a 100,000-page crawl takes ~4,000 faults instead of ~65,000, and a
 //   site-map load fills its graph as fast as with glibc's huge-page heap.
+//   A program built with VARLO_HEAP_WITHOUT_HUGE_PAGES (varlo-scan) has thp:never instead:
+//   its crawl grows the graph page by page and spends no measurable time on the extra
+//   faults, while the huge pages' unused parts cost it 5 to 7 MiB of its peak memory on
+//   every site; it asks for them where it loads a whole map (UseHugePageHeap).
 // - narenas:1: every thread allocates from one arena (jemalloc's default is four per core);
 //   each arena holds its own partly used huge pages, so more arenas cost megabytes of base
 //   memory, and the per-thread caches keep the sharing cheap for the crawl's workers.
@@ -14,7 +18,13 @@
 //   fewest pages a class fills exactly, one for 16, 32, 64 or 256 bytes. Every slab costs a
 //   128-byte record of jemalloc's own, which stays resident: a 100,000-page crawl holds
 //   19,000 slabs (2.3 MiB of records) with the default and 6,100 (0.7 MiB) with these.
+#if defined(VARLO_HEAP_WITHOUT_HUGE_PAGES)
+#define VARLO_HEAP_THP "thp:never"
+#else
+#define VARLO_HEAP_THP "thp:always"
+#endif
+
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:always,narenas:1,background_thread:false,slab_sizes:1-4096:4";
+const char* malloc_conf = VARLO_HEAP_THP ",narenas:1,background_thread:false,slab_sizes:1-4096:4";
 }

@@ -218,12 +218,21 @@ std::string HttpRequest::receivedHeadersForTrace() const
 Status HttpRequest::read(char* buffer, std::size_t capacity, std::size_t& received)
 {
     received = 0;
+    return readable() ? m_transfer->read(buffer, capacity, received) : Status::InvalidState;
+}
+
+Status HttpRequest::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
+{
+    received = 0;
+    return readable() ? m_transfer->readAppend(body, capacity, received) : Status::InvalidState;
+}
+
+bool HttpRequest::readable()
+{
     m_ownError.clear();
-    if (!m_sent) {
+    if (!m_sent)
         m_ownError = "read needs a sent request";
-        return Status::InvalidState;
-    }
-    return m_transfer->read(buffer, capacity, received);
+    return m_sent;
 }
 
 void HttpRequest::close()

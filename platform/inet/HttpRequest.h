@@ -61,6 +61,9 @@ public:
     // Copies up to capacity body bytes into buffer; received 0 with Ok means the body has
     // ended. Waits for data up to the session's receive time-out.
     Status read(char* buffer, std::size_t capacity, std::size_t& received);
+    // The same, appending up to capacity body bytes to body; what arrives while it waits is
+    // written there directly (no copy of the page on its way). A failed read appends nothing.
+    Status readAppend(std::string& body, std::size_t capacity, std::size_t& received);
     // Ends the request. A body not read to its end costs the connection.
     void close();
     // Closes the idle connections this object keeps.
@@ -77,6 +80,8 @@ public:
     const std::string& errorText() const;
 
 private:
+    // True once the request was sent; otherwise false with the message kept for errorText().
+    bool readable();
     struct ListDeleter {
         void operator()(curl_slist* list) const;
     };

@@ -554,6 +554,16 @@ Status Transfer::runToEnd()
 
 Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
 {
+    return handOut(nullptr, buffer, capacity, received);
+}
+
+Status Transfer::readAppend(std::string& body, std::size_t capacity, std::size_t& received)
+{
+    return handOut(&body, nullptr, capacity, received);
+}
+
+Status Transfer::handOut(std::string* body, char* buffer, std::size_t capacity, std::size_t& received)
+{
     received = 0;
     if (capacity == 0)
         return Status::InvalidArgument;
@@ -561,15 +571,36 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
     if (m_stop)
         return fail(Status::Stopped, "stopped on request");
     if (m_inboxPos >= m_inbox.size()) {
-        const Status status = pump([this] { return m_inboxPos < m_inbox.size(); });
-        if (status != Status::Ok)
+        const std::size_t before = body ? body->size() : 0;
+        m_direct = body;
+        m_directRoom = capacity;
+        const Status status = pump([this, body, before] {
+            return (body && body->size() != before) || m_inboxPos < m_inbox.size();
+        });
+        m_direct = nullptr;
+        if (status != Status::Ok) {
+            if (body)
+                body->resize(before);
             return status;
+        }
+        received = body ? body->size() - before : 0;
+        if (received != 0)
+            return Status::Ok;
         if (m_inboxPos >= m_inbox.size())
             return m_done ? m_result : Status::InvalidState;
     }
     received = std::min(capacity, m_inbox.size() - m_inboxPos);
-    std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
-    m_inboxPos += received;
+    if (body)
+        body->append(m_inbox, m_inboxPos, received);
+    else
+        std::memcpy(buffer, m_inbox.data() + m_inboxPos, received);
+    consumeInbox(received);
+    return Status::Ok;
+}
+
+void Transfer::consumeInbox(std::size_t count)
+{
+    m_inboxPos += count;
     if (m_inboxPos == m_inbox.size()) {
         // The room of a large body that arrived at once is given back: a transfer kept for
         // a whole crawl would otherwise hold the largest page it ever received.
@@ -579,7 +610,6 @@ Status Transfer::read(char* buffer, std::size_t capacity, std::size_t& received)
             m_inbox.clear();
         m_inboxPos = 0;
     }
-    return Status::Ok;
 }
 
 Status Transfer::write(const char* data, std::size_t length)
@@ -615,7 +645,16 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<Transfer*>(self);
     const size_t bytes = size * count;
-    t->m_inbox.append(data, bytes);
+    // A reader waiting with room of its own, and nothing received before these bytes still
+    // to hand out: they go straight to it.
+    size_t direct = 0;
+    if (t->m_direct != nullptr && t->m_inboxPos >= t->m_inbox.size()) {
+        direct = std::min(bytes, t->m_directRoom);
+        t->m_direct->append(data, direct);
+        t->m_directRoom -= direct;
+    }
+    if (direct < bytes)
+        t->m_inbox.append(data + direct, bytes - direct);
     ++t->m_activity;
     return bytes;
 }

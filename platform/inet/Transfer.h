@@ -63,6 +63,10 @@ public:
     Status runToEnd();
     // Copies up to capacity body bytes; received 0 with Ok means the body has ended.
     Status read(char* buffer, std::size_t capacity, std::size_t& received);
+    // The same, appending to body: what the transfer delivers while this waits is written
+    // there directly, not through the received data's room, so that a large page is neither
+    // held twice nor copied on its way. A failed read appends nothing.
+    Status readAppend(std::string& body, std::size_t capacity, std::size_t& received);
     // Hands upload bytes to the transfer and drives it until they were taken.
     Status write(const char* data, std::size_t length);
     // Ends the upload and drives the transfer to its end.
@@ -93,6 +97,11 @@ private:
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
 
     Status pump(const std::function<bool()>& satisfied);
+    // read (into buffer) or readAppend (to body, when given).
+    Status handOut(std::string* body, char* buffer, std::size_t capacity, std::size_t& received);
+    // Marks count received bytes as handed out; the room of a large body is given back once
+    // all is.
+    void consumeInbox(std::size_t count);
     // One step of an HTTP transfer: runs libcurl's due timers, or waits up to wait for a
     // socket it watches (or a stop) and hands it the ready ones.
     CURLMcode stepOnSockets(std::chrono::milliseconds wait);
@@ -150,6 +159,9 @@ private:
 
     std::string m_inbox;
     std::size_t m_inboxPos = 0;
+    // While readAppend waits: the reader's body and the room left in it.
+    std::string* m_direct = nullptr;
+    std::size_t m_directRoom = 0;
     std::string m_outbox;
     std::size_t m_outboxPos = 0;
     bool m_uploadFinished = false;

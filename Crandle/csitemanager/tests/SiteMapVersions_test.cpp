@@ -399,7 +399,9 @@ TEST(SiteMapVersions, LoadedInboundListsKeepTheOrderOfTheWalk)
     SourceGraph source;
     CLinkGraph& built = source.graph();
     std::vector<CGraphNode*> pages;
-    for (int i = 0; i < 90; ++i) {
+    // Enough pages that a.html's inbound list passes the index's threshold.
+    const int count = static_cast<int>(CGraphNode::NodeList::kIndexFrom);
+    for (int i = 0; i < count; ++i) {
         const std::unique_ptr<CUri> uri = createURIObject("http://site.example/p" + std::to_string(i) + ".html");
         CElement element(*uri, &source.manager);
         CError error;
@@ -436,7 +438,7 @@ TEST(SiteMapVersions, LoadedInboundListsKeepTheOrderOfTheWalk)
     CGraphNode* page = nullptr;
     ASSERT_TRUE(graph.find_node("http://site.example/a.html", page));
     EXPECT_TRUE(page->inbound_links.is_indexed());
-    EXPECT_EQ(page->inbound_links.size(), 1 + pages.size() + pages.size() / 3);
+    EXPECT_EQ(page->inbound_links.size(), 1 + pages.size() + (pages.size() + 2) / 3);
     for (auto& [key, node] : graph.m_SymbolTable) {
         const std::deque<CGraphNode*>& want = expected[node.get()];
         EXPECT_EQ(node->inbound_links.to_vector(), std::vector<CGraphNode*>(want.begin(), want.end())) << key;

@@ -51,8 +51,8 @@ protected:
         AnchorLink(*page, *b, "sec", CAnchoredLink::kValid);
         AnchorLink(*page, *a, "nosuch", CAnchoredLink::kBroken);
         AnchorLink(*c, *page, "top", CAnchoredLink::kNotVerified);
-        page->element.m_MetaData.AddTail(CMetaData("keywords", "maps, links"));
-        page->element.m_MetaData.AddTail(CMetaData("Description", "The home page"));
+        page->element.m_MetaData.AddTail("keywords", "maps, links");
+        page->element.m_MetaData.AddTail("Description", "The home page");
     }
 
     std::string key(const std::unique_ptr<CGraphNode>& node) const { return node->key_text(); }

@@ -278,7 +278,7 @@ TEST_F(ElementArchive, MetaDataCountTakesTheLongFormFrom0xFFFF)
 {
     CMetaDataList list;
     for (int i = 0; i < 70000; ++i)
-        list.AddTail(CMetaData("n", std::to_string(i)));
+        list.AddTail("n", std::to_string(i));
     CMemFile file;
     {
         CArchive ar(&file, CArchive::store);
@@ -293,11 +293,14 @@ TEST_F(ElementArchive, MetaDataCountTakesTheLongFormFrom0xFFFF)
     CMemFile in(bytes);
     CArchive ar(&in, CArchive::load);
     CMetaDataList loaded;
-    loaded.AddTail(CMetaData("kept", "first"));  // loading appends
+    loaded.AddTail("kept", "first");  // loading appends
     loaded.Serialize(ar);
     ASSERT_EQ(loaded.GetCount(), 70001u);
-    EXPECT_EQ(loaded.items().front().GetName(), "kept");
-    EXPECT_EQ(loaded.items().back().GetContent(), "69999");
+    EXPECT_EQ((*loaded.begin()).name, "kept");
+    std::string_view last;
+    for (const auto tag : loaded)
+        last = tag.content;
+    EXPECT_EQ(last, "69999");
 }
 
 TEST_F(ElementArchive, CorruptOrShortDataRaisesArchiveException)

@@ -528,6 +528,72 @@ TEST_F(HttpRequestTest, ConnectionClosedWhileIdleIsReplaced)
     }
 }
 
+// Reads the rest of the body with readAppend, at most capacity bytes a call: each call must
+// grow the body by what it says it received, and a failed one by nothing.
+Status readBodyAppending(HttpRequest& request, std::string& body, std::size_t capacity)
+{
+    for (;;) {
+        const std::size_t before = body.size();
+        std::size_t got = 1;
+        const Status status = request.readAppend(body, capacity, got);
+        if (status != Status::Ok) {
+            EXPECT_EQ(body.size(), before) << "a failed read appends nothing";
+            EXPECT_EQ(got, 0u);
+            return status;
+        }
+        EXPECT_EQ(body.size(), before + got);
+        EXPECT_LE(got, capacity);
+        if (got == 0)
+            return status;
+    }
+}
+
+TEST_F(HttpRequestTest, BodyAppendedToTheDocumentIsTheBodyReadInPieces)
+{
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: ";
+    struct Case {
+        const char* what;
+        std::string answer;
+        Status end;
+        std::string body;  // all of it: what the pieces of read() give
+    };
+    const Case cases[] = {
+        {"a short body", head + "2\r\n\r\nok", Status::Ok, "ok"},
+        {"an empty body", head + "0\r\n\r\n", Status::Ok, ""},
+        {"a body of 3 MiB", head + std::to_string(large.size()) + "\r\n\r\n" + large, Status::Ok, large},
+        {"a body cut short", head + "2000000\r\n\r\n" + large.substr(0, 700000), Status::ConnectionReset,
+         large.substr(0, 700000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t capacity : {std::size_t(1000), std::size_t(65536), std::size_t(-1)}) {
+            SCOPED_TRACE(capacity);
+            // Both ways of reading, on a server each: the appended body is the body read.
+            for (const bool appending : {false, true}) {
+                HangingUpServer server(1, c.answer);
+                const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
+                ASSERT_EQ(request.open(target, "GET", "/"), Status::Ok);
+                ASSERT_EQ(request.send(), Status::Ok);
+                std::string body = "kept:";
+                const Status status = appending ? readBodyAppending(request, body, capacity)
+                                                : readBody(request, body, std::min<std::size_t>(capacity, 1 << 20));
+                EXPECT_EQ(status, c.end);
+                if (c.end == Status::Ok) {
+                    EXPECT_TRUE(body == "kept:" + c.body) << body.size();
+                } else {
+                    // What arrived before the cut is handed out first, whichever way.
+                    EXPECT_LE(body.size(), 5 + c.body.size());
+                    EXPECT_TRUE(c.body.compare(0, body.size() - 5, body, 5) == 0);
+                }
+                request.close();
+            }
+        }
+    }
+}
+
 TEST_F(HttpRequestTest, InterimBlockIsSkippedAndFoldedLinesAreJoined)
 {
     HangingUpServer server(1, "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+using platform::process::MallocConfWithHugePageHeap;
 using platform::process::TunablesWithHugePageHeap;
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 struct ProbeRun {
     int exitCode = -1;
     std::string output;
-    std::vector<std::string> starts;  // GLIBC_TUNABLES each time main() began
+    std::vector<std::string> starts;  // the allocator's variable each time main() began
 };
 
 bool ThpModeIsMadvise()
@@ -29,12 +31,13 @@ bool ThpModeIsMadvise()
     return modes.find("[madvise]") != std::string::npos;
 }
 
-// Runs the probe with exactly `env` as its environment; `args` follow its log and exit code.
-ProbeRun RunProbe(const std::vector<std::string>& env, int exitCode, const std::vector<std::string>& args)
+// Runs probe with exactly `env` as its environment; `args` follow its log and exit code.
+ProbeRun RunProbe(const char* probe, const std::vector<std::string>& env, int exitCode,
+                  const std::vector<std::string>& args)
 {
     const auto log = std::filesystem::temp_directory_path() / ("huge_page_probe." + std::to_string(::getpid()));
     std::filesystem::remove(log);
-    std::vector<std::string> argv{VARLO_HUGE_PAGE_PROBE, log.string(), std::to_string(exitCode)};
+    std::vector<std::string> argv{probe, log.string(), std::to_string(exitCode)};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp, envp;
     for (auto& a : argv)
@@ -95,6 +98,27 @@ TEST(HugePageHeap, AddsTheTunableOnceAndKeepsTheUsersOwn)
         EXPECT_EQ(TunablesWithHugePageHeap(c.current), c.expected) << (c.current ? c.current : "(unset)");
 }
 
+TEST(HugePageHeap, PutsTheJemallocOptionFirstAndKeepsTheUsersOwn)
+{
+    struct Case {
+        const char* current;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, "thp:always"},
+        {"", "thp:always"},
+        {"narenas:2", "thp:always,narenas:2"},
+        {"narenas:2,stats_print:true", "thp:always,narenas:2,stats_print:true"},
+        {"thpx:1", "thp:always,thpx:1"},
+        {"thp:never", std::nullopt},
+        {"thp:always", std::nullopt},
+        {"narenas:2,thp:default", std::nullopt},
+        {"thp", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MallocConfWithHugePageHeap(c.current), c.expected) << (c.current ? c.current : "(unset)");
+}
+
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kGlibcAllocator = false;
 #else
@@ -123,7 +147,7 @@ TEST(HugePageHeap, ProgramRestartsOnceWithTheTunableAndItsArguments)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env.front());
         for (const int exitCode : {0, 7}) {
-            const auto run = RunProbe(c.env, exitCode, args);
+            const auto run = RunProbe(VARLO_HUGE_PAGE_PROBE, c.env, exitCode, args);
             EXPECT_EQ(run.exitCode, exitCode);
             ASSERT_EQ(run.starts.size(), 1u + c.restarts);
             EXPECT_EQ(run.starts.back(), c.startTunables);
@@ -148,3 +172,46 @@ TEST(HugePageHeap, ProgramRestartsOnceWithTheTunableAndItsArguments)
         }
     }
 }
+
+#if defined(VARLO_HUGE_PAGE_PROBE_JEMALLOC)
+// A program on jemalloc built without huge pages (as varlo-scan is) gets them by one restart
+// with MALLOC_CONF extended, and the user's MALLOC_CONF back afterwards.
+TEST(HugePageHeap, JemallocProgramRestartsOnceWithHugePagesAndTheUsersOptions)
+{
+    const std::vector<std::string> args{"two words", "--load-map=a.vts"};
+    struct Case {
+        std::vector<std::string> env;
+        int restarts;
+        const char* startConf;  // what jemalloc read
+        const char* confAfter;  // what the program and its children see
+        const char* thp;        // the heap's setting
+    };
+    const Case cases[] = {
+        {{"PATH=/usr/bin"}, 1, "thp:always", "<unset>", "always"},
+        {{"MALLOC_CONF="}, 1, "thp:always", "", "always"},
+        {{"MALLOC_CONF=narenas:2"}, 1, "thp:always,narenas:2", "narenas:2", "always"},
+        // The user's own choice: no restart.
+        {{"MALLOC_CONF=thp:never"}, 0, "thp:never", "thp:never", "never"},
+        {{"MALLOC_CONF=thp:always"}, 0, "thp:always", "thp:always", "always"},
+    };
+    const bool madvise = ThpModeIsMadvise();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        const auto run = RunProbe(VARLO_HUGE_PAGE_PROBE_JEMALLOC, c.env, 3, args);
+        EXPECT_EQ(run.exitCode, 3);
+        ASSERT_EQ(run.starts.size(), 1u + c.restarts);
+        EXPECT_EQ(run.starts.back(), c.startConf);
+        const std::string expected = std::string("tunables now: ") + c.confAfter + "\nmarker: unset\n";
+        EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
+        EXPECT_NE(run.output.find(std::string("heap thp: ") + c.thp + "\n"), std::string::npos) << run.output;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            EXPECT_NE(run.output.find("argv[" + std::to_string(i + 3) + "]: [" + args[i] + "]\n"), std::string::npos)
+                << run.output;
+        if (madvise) {
+            const bool wanted = std::string_view(c.thp) == "always";
+            EXPECT_NE(run.output.find(wanted ? "huge-page advice: yes" : "huge-page advice: no"), std::string::npos)
+                << run.output;
+        }
+    }
+}
+#endif
