@@ -32,9 +32,9 @@ void AddFtpCommands(CMainFrame& frame)
         tools->AppendSeparator();
         tools->Append(ID_EDIT_FILE, "&Edit File", "Open the selected file in its editor");
         tools->Append(ID_OPEN_IN_TEXT_EDITOR, "Open in &Text Editor", "Open the selected file in the text editor");
-        tools->Append(ID_OPEN_IN_WORD_PROCESSOR, "Open in &Word Processor",
+        tools->Append(ID_OPEN_IN_WORD_PROCESSOR, "Open in Wo&rd Processor",
                       "Open the selected file in the word processor");
-        tools->Append(ID_OPEN_WITH, "Open &With...", "Open the selected file with a program you choose");
+        tools->Append(ID_OPEN_WITH, "Open W&ith...", "Open the selected file with a program you choose");
         tools->AppendSeparator();
         tools->Append(ID_DEPLOY, "&Deploy Marked Files...", "Upload the files marked for deployment by FTP");
     }

@@ -70,8 +70,8 @@ void AddViewCommands(CMainFrame& frame)
     if (toolsIndex != wxNOT_FOUND) {
         wxMenu* tools = bar->GetMenu(static_cast<size_t>(toolsIndex));
         tools->AppendSeparator();
-        tools->Append(ID_REGEX_TESTER, "Regular &Expression Tester...", "Try a regular expression on the page's source");
-        tools->Append(ID_TIP_OF_THE_DAY, "&Tip of the Day...", "Show a tip");
+        tools->Append(ID_REGEX_TESTER, "Re&gular Expression Tester...", "Try a regular expression on the page's source");
+        tools->Append(ID_TIP_OF_THE_DAY, "Tip of the Da&y...", "Show a tip");
     }
 
     // Cut, Copy, Paste and Delete act on the File View's items while it is the active view

@@ -4,7 +4,8 @@
 // window appears (the test closes it again), or says that it cannot be found; Scan > Add
 // Global Page Rule opens the scan-parameter editor on its page rules with the global scope,
 // and a rule entered there with clicks and keys joins the document's scan parameters as a
-// global rule. Without a site map or a start address the commands are grey.
+// global rule. Without a site map or a start address the commands are grey. Each menu gives
+// each of its entries a letter of its own.
 
 #include "CMainFrame.h"
 #include "CSourceView.h"
@@ -29,7 +30,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cctype>
 #include <csignal>
+#include <map>
 #include <fstream>
 #include <unistd.h>
 
@@ -76,6 +79,39 @@ void ClickOn(wxWindow& window)
     wxUIActionSimulator mouse;
     mouse.MouseMove(window.GetScreenRect().GetPosition() + window.GetSize() / 2);
     mouse.MouseClick();
+}
+
+// The letter a user presses for an entry of an open menu: the one after its "&".
+char MnemonicOf(const wxMenuItem& item)
+{
+    const std::string label = item.GetItemLabel().BeforeFirst('\t').utf8_string();
+    for (std::size_t at = 0; at + 1 < label.size(); ++at) {
+        if (label[at] != '&')
+            continue;
+        if (label[at + 1] != '&')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(label[at + 1])));
+        ++at;
+    }
+    return 0;
+}
+
+// Entries of one menu (and of each submenu on its own) that share their letter: pressing the
+// letter then only moves between them, and none of them runs.
+void CollectSharedMnemonics(wxMenu& menu, const std::string& path, std::vector<std::string>& shared)
+{
+    std::map<char, std::string> owners;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        const std::string label = item->GetItemLabelText().utf8_string();
+        if (const char key = MnemonicOf(*item)) {
+            auto [owner, fresh] = owners.emplace(key, label);
+            if (!fresh)
+                shared.push_back(path + ": '" + std::string(1, key) + "' " + owner->second + " / " + label);
+        }
+        if (wxMenu* sub = item->GetSubMenu())
+            CollectSharedMnemonics(*sub, path + " > " + label, shared);
+    }
 }
 
 // View > Show Start Page and its key Alt+Home.
@@ -165,6 +201,25 @@ bool MonitorWindowShown()
         if (window.title == "VARLO Pellorin")
             return true;
     return false;
+}
+
+// Each menu of the bar, opened from the keyboard on a scanned site (where every command is
+// in its menu), gives each of its entries a letter of its own.
+class MenuLetters : public desktoptest::LocalSiteTest {};
+
+TEST_F(MenuLetters, EveryMenuOpenedFromTheKeyboardHasALetterForEachEntry)
+{
+    std::vector<std::string> shared;
+    for (const auto& [letter, name] : std::vector<std::pair<char, std::string>> {
+             {'f', "File"}, {'e', "Edit"}, {'v', "View"}, {'s', "Scan"}, {'t', "Tools"}, {'r', "Reports"}, {'h', "Help"}}) {
+        bool opened = false;
+        ASSERT_TRUE(MenuKey(session, letter, WXK_ESCAPE, [&](wxMenu& menu) {
+            opened = true;
+            CollectSharedMnemonics(menu, name, shared);
+        })) << name;
+        EXPECT_TRUE(opened) << name;
+    }
+    EXPECT_EQ(shared, std::vector<std::string> {});
 }
 
 TEST(LaunchMonitor, ToolsLaunchMonitorShowsTheMonitorsWindowOrSaysItCannotBeFound)
