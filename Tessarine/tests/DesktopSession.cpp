@@ -121,6 +121,11 @@ std::string DesktopSession::Unavailable()
     return TheToolkit().whyNot;
 }
 
+std::filesystem::path DesktopSession::ToolkitFolder(const std::string& variable)
+{
+    return TheToolkit().folders->path() / variable;
+}
+
 DesktopSession::DesktopSession() = default;
 
 DesktopSession::~DesktopSession()

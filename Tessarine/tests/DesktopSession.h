@@ -42,6 +42,10 @@ public:
 
     // Why the session cannot run here ("" when it can): no Xvfb, or the toolkit did not start.
     static std::string Unavailable();
+    // The per-user folder that the toolkit's GLib reads for the variable (XDG_DATA_HOME,
+    // XDG_CONFIG_HOME, ...): GLib reads it once for the whole test program, so desktop entries
+    // and default applications a test registers go there, not into the session's folder.
+    static std::filesystem::path ToolkitFolder(const std::string& variable);
 
     // Starts the program; the result of its start-up.
     bool Start(const SessionOptions& options);

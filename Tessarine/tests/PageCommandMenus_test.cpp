@@ -100,17 +100,22 @@ protected:
         fs::create_directories(bin);
         for (const char* name : {"xdg-open", "text-editor", "word-processor", "chosen", "defect-tool"})
             writeRecorder(name);
-        const fs::path applications = session.Folder() / "data" / "applications";
+        // Registered where the toolkit looks for the whole test program, and taken away again
+        // when the test ends.
+        const fs::path applications = desktoptest::DesktopSession::ToolkitFolder("XDG_DATA_HOME") / "applications";
         fs::create_directories(applications);
         for (const auto& [type, name] : {std::pair<std::string, std::string> {"text/plain", "text-editor"},
-                                         {"application/vnd.oasis.opendocument.text", "word-processor"}})
-            std::ofstream(applications / (name + ".desktop"))
+                                         {"application/vnd.oasis.opendocument.text", "word-processor"}}) {
+            registered.push_back(applications / (name + ".desktop"));
+            std::ofstream(registered.back())
                 << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << (bin / name).string()
                 << " %f\nMimeType=" << type << ";\n";
-        fs::create_directories(session.Folder() / "config");
-        std::ofstream(session.Folder() / "config" / "mimeapps.list")
-            << "[Default Applications]\ntext/plain=text-editor.desktop\n"
-               "application/vnd.oasis.opendocument.text=word-processor.desktop\n";
+        }
+        const fs::path config = desktoptest::DesktopSession::ToolkitFolder("XDG_CONFIG_HOME");
+        fs::create_directories(config);
+        registered.push_back(config / "mimeapps.list");
+        std::ofstream(registered.back()) << "[Default Applications]\ntext/plain=text-editor.desktop\n"
+                                            "application/vnd.oasis.opendocument.text=word-processor.desktop\n";
         path.emplace("PATH", bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
         std::unique_ptr<platform::registry::Key> key;
         ASSERT_EQ(platform::registry::Key::create(platform::registry::Root::LocalMachine, kDefectToolKey,
@@ -142,6 +147,8 @@ protected:
         // The watches' unbound handlers go at the windows' next idle event, before they close.
         watches.clear();
         settle();
+        for (const fs::path& file : registered)
+            fs::remove(file);
     }
     MenuWatch& watchOf(wxWindow& window)
     {
@@ -375,6 +382,7 @@ protected:
 
     fs::path bin;
     std::optional<testsupport::ScopedEnv> path;
+    std::vector<fs::path> registered;
     MenuEntries entries;
     std::map<wxWindow*, std::unique_ptr<MenuWatch>> watches;
     dialogtest::ShownFileDialog fileDialogs;
