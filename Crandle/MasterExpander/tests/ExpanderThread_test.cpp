@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -42,9 +44,12 @@ TEST(ExpanderThread, StatusTextNamesTheStateAndTheLink)
     CExpander worker(nullptr, 0, &done, kWait);
     worker.process_link();
     ASSERT_TRUE(done.wait(kWait));
-    // The worker signals done before it waits again; give it the moment to get there.
-    for (int i = 0; i < 1000 && worker.workerState() != CExpander::kWaiting; ++i)
-        std::this_thread::yield();
+    // The worker signals done before it waits again; give it the moment to get there (on a
+    // loaded machine that can take more than a few yields).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    while (worker.workerState() != CExpander::kWaiting && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(worker.workerState(), CExpander::kWaiting);
 
     const std::uint32_t id = static_cast<std::uint32_t>(worker.thread_id());
     char head[64];
