@@ -32,6 +32,7 @@
 #include "LinkToken.h"
 #include "NodeListIndex.h"
 #include "PageLinkBatch.h"
+#include "ResolvedLinkCache.h"
 #include "RobotsTxt.h"
 #include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
@@ -737,6 +738,8 @@ public:
     CAssertionNodeList m_UnplacedRules {true};
     WebServiceAssertionList m_WebServiceRules;
     ISiteManagerServices* m_pSiteManager = nullptr;
+    // The links of folders resolved by the threads filing links.
+    CResolvedLinkCache::Pool m_ResolvedLinks;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;
 
