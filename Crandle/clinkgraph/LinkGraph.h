@@ -842,8 +842,10 @@ private:
     // page rules, building a node); the rest is filed within it.
     void file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
                            const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold);
-    // Whether file_link_by_own_key may file the link without an element.
-    bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
+    // Whether file_link_by_own_key may file the link without an element; resolvedLinks, when
+    // given, keeps the answer with the link it resolved last.
+    bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute,
+                                CResolvedLinkCache* resolvedLinks = nullptr) const;
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
                             CDoorHold* hold = nullptr);
     // Files a link with a fragment into page itself (a link that starts with "#"): address

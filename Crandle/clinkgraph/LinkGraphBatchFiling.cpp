@@ -113,7 +113,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                          pageAddress.c_str());
         // An address with a fragment is never its own key.
         link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
-                        own_key_filing_applies(raw.token, link.resolved->absolute);
+                        own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
         link.firstHash = hashes.size();
         if (link.byOwnKey) {
             hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));

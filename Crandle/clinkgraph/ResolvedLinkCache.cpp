@@ -1,7 +1,10 @@
 #include "ResolvedLinkCache.h"
 
+#include "UriFactory.h"
 #include "UriText.h"
 #include "VarloRunTime.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +22,22 @@ CResolvedLinkCache::CResolvedLinkCache(std::size_t capacity) : m_capacity(capaci
 void CResolvedLinkCache::use_base(const CElement::LinkBase& base)
 {
     m_folder = nullptr;
+    m_last = nullptr;
+    if (m_resting > 0)
+        return;
+    if (m_probed >= kProbeLinks) {
+        if (m_served * kServedShare < m_probed) {
+            m_resting = m_nextRest;
+            m_nextRest = std::min(m_nextRest * 2, kLongestRest);
+            m_folders.clear();
+            m_size = 0;
+        } else {
+            m_nextRest = kFirstRest;
+        }
+        m_probed = m_served = 0;
+        if (m_resting > 0)
+            return;
+    }
     // Resolution traces each link.
     if (RuntimeWouldReport(rlStamped, crGeneral3) || RuntimeWouldReport(rlStamped, crG27))
         return;
@@ -47,6 +66,7 @@ void CResolvedLinkCache::enter_folder()
     if (m_size >= m_capacity) {
         m_folders.clear();
         m_size = 0;
+        m_last = nullptr;
     }
     const auto [folder, added] = m_folders.try_emplace(m_folderKey);
     m_size += added ? 1 : 0;
@@ -56,18 +76,35 @@ void CResolvedLinkCache::enter_folder()
 std::optional<CElement::ResolvedLink> CResolvedLinkCache::resolve(const std::string& rawLink,
                                                                   const CElement::LinkBase& base)
 {
+    m_last = nullptr;
+    if (m_resting > 0)
+        --m_resting;
     if (!m_folder || !readsOnlyFolder(rawLink))
         return CElement::resolve_link(rawLink.c_str(), base);
-    if (const auto known = m_folder->find(rawLink); known != m_folder->end())
-        return CElement::ResolvedLink {rawLink, known->second};
+    ++m_probed;
+    if (const auto known = m_folder->find(rawLink); known != m_folder->end()) {
+        ++m_served;
+        m_last = &known->second;
+        return CElement::ResolvedLink {rawLink, known->second.absolute};
+    }
     std::optional<CElement::ResolvedLink> link = CElement::resolve_link(rawLink.c_str(), base);
     if (!link || link->cleaned != rawLink)
         return link;
     if (m_size >= m_capacity)
         enter_folder();
-    m_folder->emplace(rawLink, link->absolute);
+    m_last = &m_folder->try_emplace(rawLink, Known {link->absolute}).first->second;
     ++m_size;
     return link;
+}
+
+bool CResolvedLinkCache::own_http_key(const std::string& absolute, bool lowerCase)
+{
+    if (!m_last || m_last->absolute != absolute)
+        return isOwnHttpKey(absolute, lowerCase);
+    std::int8_t& ownKey = m_last->ownKey[lowerCase ? 1 : 0];
+    if (ownKey < 0)
+        ownKey = isOwnHttpKey(absolute, lowerCase) ? 1 : 0;
+    return ownKey != 0;
 }
 
 CResolvedLinkCache::Pool::Lease CResolvedLinkCache::Pool::take()

@@ -1,6 +1,6 @@
 // A link resolved once for a folder gives, on another page of that folder, what resolving
 // it alone gives there: the same cleaned and absolute text, and so the same element (key,
-// address, kind, external mark, state). Links that read more of their page's address than
+// address, kind, external mark, state) and the same answer to whether it is its own key. Links that read more of their page's address than
 // its folder, and pages of another folder, host, scheme or site root, are not served.
 
 #include "ResolvedLinkCache.h"
@@ -103,8 +103,6 @@ void expectSameAnswer(const CElement::ResolvedLink& cached, const CElement::Reso
 {
     EXPECT_EQ(cached.cleaned, alone.cleaned);
     EXPECT_EQ(cached.absolute, alone.absolute);
-    const bool lowerCase = !site.case_sensitive();
-    EXPECT_EQ(isOwnHttpKey(cached.absolute, lowerCase), isOwnHttpKey(alone.absolute, lowerCase));
     const CElement fromCache(cached, &site, 3);
     const CElement own(alone, &site, 3);
     ASSERT_EQ(fromCache.m_pURI != nullptr, own.m_pURI != nullptr);
@@ -126,8 +124,17 @@ void expectResolvesAsAlone(CResolvedLinkCache& cache, const std::string& link, c
     const auto cached = cache.resolve(link, base);
     const auto alone = CElement::resolve_link(link.c_str(), base);
     ASSERT_EQ(cached.has_value(), alone.has_value()) << link;
-    if (alone)
-        expectSameAnswer(*cached, *alone, site);
+    if (!alone)
+        return;
+    expectSameAnswer(*cached, *alone, site);
+    // Whether the address is its own key, asked twice (the second answer is the kept one),
+    // and for another text (a local link whose folder was changed).
+    const std::string changed = alone->absolute + "/Index.html";
+    for (const bool lowerCase : {false, true}) {
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(cache.own_http_key(cached->absolute, lowerCase), isOwnHttpKey(alone->absolute, lowerCase));
+        EXPECT_EQ(cache.own_http_key(changed, lowerCase), isOwnHttpKey(changed, lowerCase));
+    }
 }
 
 TEST_P(ResolvedLinkCacheTable, LinkOfAnotherPageResolvesAsAlone)
@@ -194,6 +201,34 @@ TEST(ResolvedLinkCache, StaysWithinItsCapacity)
             EXPECT_LE(cache.size(), 8U);
         }
     }
+}
+
+TEST(ResolvedLinkCache, RestsWhileLinksDoNotRepeat)
+{
+    // Pages whose links all differ: after a probe the cache keeps none; pages whose links
+    // repeat are served again once the rest is over. Every answer is the one alone.
+    SiteManagerDouble site("http://example.test/");
+    const auto base = CElement::resolve_base("http://example.test/f/p.html", &site);
+    ASSERT_TRUE(base);
+    CResolvedLinkCache cache;
+    int next = 0;
+    const auto filePage = [&](bool repeating) {
+        cache.use_base(*base);
+        for (int i = 0; i < 64; ++i) {
+            const std::string link = "x" + std::to_string(repeating ? i : next++) + ".html";
+            expectResolvesAsAlone(cache, link, *base, site);
+        }
+    };
+    for (std::size_t page = 0; page * 64 < CResolvedLinkCache::kProbeLinks; ++page)
+        filePage(false);
+    filePage(false);
+    cache.use_base(*base);
+    EXPECT_EQ(cache.size(), 0U);
+    EXPECT_FALSE(cache.holds("x" + std::to_string(next - 1) + ".html"));
+    for (std::size_t page = 0; page * 64 <= CResolvedLinkCache::kFirstRest + 64; ++page)
+        filePage(true);
+    cache.use_base(*base);
+    EXPECT_TRUE(cache.holds("x1.html"));
 }
 
 TEST(ResolvedLinkCache, PoolLendsEachCacheToOneUserAtATime)
