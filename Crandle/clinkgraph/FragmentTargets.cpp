@@ -1,6 +1,7 @@
 #include "FragmentTargets.h"
 
 #include "ElementKinds.h"
+#include "ResolvedLinkCache.h"
 #include "SiteManagerServices.h"
 #include "SymbolTable.h"
 #include "Uri.h"
@@ -26,7 +27,8 @@ bool hasCapital(std::string_view text)
 
 }  // namespace
 
-CFragmentTargets::CFragmentTargets(const ISiteManagerServices* site) : m_site(site)
+CFragmentTargets::CFragmentTargets(const ISiteManagerServices* site, CResolvedLinkCache* links)
+    : m_site(site), m_links(links)
 {
     m_runs.emplace_back();
 }
@@ -55,7 +57,7 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
     page = nullptr;
     const std::size_t hash = rawLink.find('#');
     if (hash == std::string::npos || hash + 1 == rawLink.size() || rawLink.find('#', hash + 1) != std::string::npos)
-        return CElement::resolve_link(rawLink.c_str(), base);
+        return resolve_alone(rawLink, base);
     const std::string_view pagePart = std::string_view(rawLink).substr(0, hash);
     const std::string_view fragment = std::string_view(rawLink).substr(hash);  // with its "#"
     PageMap& pages = m_runs.back();
@@ -63,7 +65,7 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
         std::string cleaned = rawLink;
         cleanupUri(cleaned);
         if (cleaned != rawLink)
-            return CElement::resolve_link(rawLink.c_str(), base);
+            return resolve_alone(rawLink, base);
         page = &known->second;
         CElement::ResolvedLink link;
         link.cleaned = std::move(cleaned);
@@ -71,7 +73,7 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
         link.absolute.append(page->absolute).append(fragment);
         return link;
     }
-    std::optional<CElement::ResolvedLink> link = CElement::resolve_link(rawLink.c_str(), base);
+    std::optional<CElement::ResolvedLink> link = resolve_alone(rawLink, base);
     // A backslash in either page part is made a slash in one and not always in the other.
     if (!link || link->cleaned != rawLink || !link->absolute.ends_with(fragment) ||
         link->absolute.find('#') != link->absolute.size() - fragment.size() ||
@@ -80,6 +82,12 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
     page = &pages.try_emplace(pagePart).first->second;
     page->absolute.assign(link->absolute, 0, link->absolute.size() - fragment.size());
     return link;
+}
+
+std::optional<CElement::ResolvedLink> CFragmentTargets::resolve_alone(const std::string& rawLink,
+                                                                      const CElement::LinkBase& base)
+{
+    return m_links ? m_links->resolve(rawLink, base) : CElement::resolve_link(rawLink.c_str(), base);
 }
 
 void CFragmentTargets::forget_pages()

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
+class CResolvedLinkCache;
 class ISiteManagerServices;
 
 class CFragmentTargets {
@@ -41,8 +42,9 @@ public:
         bool examined = false;  // target is set from them
     };
 
-    // The elements are made for site, whose agent rules apply to their URIs.
-    explicit CFragmentTargets(const ISiteManagerServices* site);
+    // The elements are made for site, whose agent rules apply to their URIs; links are
+    // resolved through links when given (its base set to the one resolve is given).
+    explicit CFragmentTargets(const ISiteManagerServices* site, CResolvedLinkCache* links = nullptr);
 
     // CElement::resolve_link of a raw link of the page base was made for; rawLink must
     // outlive this object (the batch's links do). page is set to the
@@ -85,7 +87,11 @@ private:
     // Sets page's target from what add was given.
     void examine(Page& page) const;
 
+    // CElement::resolve_link, through m_links when there is one.
+    std::optional<CElement::ResolvedLink> resolve_alone(const std::string& rawLink, const CElement::LinkBase& base);
+
     const ISiteManagerServices* m_site;
+    CResolvedLinkCache* m_links;
     mutable std::optional<bool> m_agentKeepsCapitals;
     // The page parts, one map for each base; the maps of earlier
     // bases stay, for the links resolved against them share their targets.

@@ -32,6 +32,7 @@
 #include "LinkToken.h"
 #include "NodeListIndex.h"
 #include "PageLinkBatch.h"
+#include "ResolvedLinkCache.h"
 #include "RobotsTxt.h"
 #include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
@@ -737,6 +738,8 @@ public:
     CAssertionNodeList m_UnplacedRules {true};
     WebServiceAssertionList m_WebServiceRules;
     ISiteManagerServices* m_pSiteManager = nullptr;
+    // The links of folders resolved by the threads filing links.
+    CResolvedLinkCache::Pool m_ResolvedLinks;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;
 
@@ -839,8 +842,10 @@ private:
     // page rules, building a node); the rest is filed within it.
     void file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
                            const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold);
-    // Whether file_link_by_own_key may file the link without an element.
-    bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const;
+    // Whether file_link_by_own_key may file the link without an element; resolvedLinks, when
+    // given, keeps the answer with the link it resolved last.
+    bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute,
+                                CResolvedLinkCache* resolvedLinks = nullptr) const;
     void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
                             CDoorHold* hold = nullptr);
     // Files a link with a fragment into page itself (a link that starts with "#"): address

@@ -13,6 +13,7 @@
 
 #include "FragmentTargets.h"
 #include "LocalLinkFolders.h"
+#include "ResolvedLinkCache.h"
 #include "RuntimeScope.h"
 #include "SiteFileChecks.h"
 #include "VarloRunTime.h"
@@ -66,8 +67,10 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     hashes.reserve(batch.size());
     // A local link names the file at its real place (symbolic links to folders resolved).
     CLocalLinkFolders localFolders(m_pSiteManager);
+    // The links of the page's folder resolved by earlier pages of this thread.
+    const CResolvedLinkCache::Pool::Lease resolvedLinks = m_ResolvedLinks.take();
     // The pages the links with a fragment lead into, each resolved and classified once.
-    CFragmentTargets fragmentTargets(m_pSiteManager);
+    CFragmentTargets fragmentTargets(m_pSiteManager, &*resolvedLinks);
     const bool sharesFragments = batch.size() >= kFragmentSharingLinks;
     const auto stopping = [&](std::size_t i) {
         return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
@@ -94,12 +97,14 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
             baseOf = &resolveAgainst;
             fragmentTargets.forget_pages();
+            if (base)
+                resolvedLinks->use_base(*base);
         }
         CFragmentTargets::Page* pagePart = nullptr;
         if (base && sharesFragments)
             link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
         else if (base)
-            link.resolved = CElement::resolve_link(raw.link.c_str(), *base);
+            link.resolved = resolvedLinks->resolve(raw.link, *base);
         if (!link.resolved)
             continue;
         localFolders.resolve(link.resolved->absolute);
@@ -108,7 +113,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                          pageAddress.c_str());
         // An address with a fragment is never its own key.
         link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
-                        own_key_filing_applies(raw.token, link.resolved->absolute);
+                        own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
         link.firstHash = hashes.size();
         if (link.byOwnKey) {
             hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));

@@ -373,13 +373,16 @@ bool CLinkGraph::file_link_to_page_or_known_node(CGraphNode* page, const TLinkTo
     return known != nullptr;
 }
 
-bool CLinkGraph::own_key_filing_applies(const TLinkToken& token, const std::string& absolute) const
+bool CLinkGraph::own_key_filing_applies(const TLinkToken& token, const std::string& absolute,
+                                        CResolvedLinkCache* resolvedLinks) const
 {
     // Form actions and applet classes have rules of their own; a fragment makes an anchored
     // link; a text that is not its own key needs the URI object to give it.
     if (token.type == TLinkToken::kFormAction || token.type == TLinkToken::kApplet)
         return false;
     const bool caseInsensitive = m_pSiteManager && !m_pSiteManager->case_sensitive();
+    if (resolvedLinks)
+        return resolvedLinks->own_http_key(absolute, caseInsensitive);
     return isOwnHttpKey(absolute, caseInsensitive);
 }
 

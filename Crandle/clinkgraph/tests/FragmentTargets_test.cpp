@@ -4,6 +4,7 @@
 
 #include "FragmentTargets.h"
 
+#include "LinkTableSite.h"
 #include "SiteManagerDouble.h"
 #include "Uri.h"
 
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct SiteSetting {
-    const char* root;
-    bool caseSensitive = true;
-    bool xmlParameters = false;
-    int agent = 0;
-    int siteKind = 0;
-};
 
 struct LinkPair {
     const char* name;
@@ -110,14 +103,7 @@ const std::vector<LinkPair>& linkPairs()
 
 class FragmentTargetsTable : public ::testing::TestWithParam<LinkPair> {
 protected:
-    FragmentTargetsTable() : m_site(GetParam().site.root)
-    {
-        const SiteSetting& site = GetParam().site;
-        m_site.caseSensitive = site.caseSensitive;
-        m_site.hasXmlParameters = site.xmlParameters;
-        m_site.agentNumber = site.agent;
-        m_site.siteKind = site.siteKind;
-    }
+    FragmentTargetsTable() : m_site(GetParam().site.root) { applySiteSetting(m_site, GetParam().site); }
 
     std::optional<CElement::ResolvedLink> resolve(const char* link)
     {
@@ -188,10 +174,7 @@ TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
 
 INSTANTIATE_TEST_SUITE_P(Links, FragmentTargetsTable, ::testing::ValuesIn(linkPairs()),
                          [](const ::testing::TestParamInfo<LinkPair>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return linkCaseTestName(info.param.name);
                          });
 
 }  // namespace
