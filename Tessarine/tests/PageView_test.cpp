@@ -2,7 +2,8 @@
 // home page of the end-to-end fixture with its inbound and outbound levels, expansion with
 // the real mouse, re-centring, zoom and fit, the tracking window, the context menu, the lazy
 // rebuild, printing into a PDF file through the print dialog, directly and in the preview,
-// and a command of the page's menu; and a page with 2,000 inbound links.
+// and a command of the page's menu (Refresh State, also on a local site crawled from a
+// folder); and a page with 2,000 inbound links.
 
 #include "CMainFrame.h"
 #include "CPageView.h"
