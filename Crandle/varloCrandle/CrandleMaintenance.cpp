@@ -39,6 +39,17 @@ std::string EditKeyOf(const CSiteManager& manager, const std::string& text)
     return uri ? uri->normalized() : normalizeUriText(text, lowerCase);
 }
 
+// The name a page to re-read is known by in the graph: its key, with the fragment kept (it
+// picks the page that links to that anchor). A text that makes no address stays as it is.
+std::string RefreshNameOf(const CSiteManager& manager, const std::string& text)
+{
+    const std::size_t hash = text.find('#');
+    const std::string key = EditKeyOf(manager, text.substr(0, hash));
+    if (key.empty())
+        return text;
+    return hash == std::string::npos ? key : key + text.substr(hash);
+}
+
 // Asks the manager only while no crawl or load changes its graph.
 template <class Ask>
 HRESULT EditSiteMap(const std::shared_ptr<CSiteManager>& manager, const char* method, Ask&& ask)
@@ -229,8 +240,13 @@ HRESULT CCrandle::refresh2(const std::string& filesXml)
 {
     CRuntimeScope scope(kMaintenanceTrace, "CCrandle::refresh2");
     return AskSiteManager(siteManager(), [&](CSiteManager& manager) {
+        // Clients name the pages by their key or by their address (a local file's address is
+        // not its key).
+        std::vector<std::string> pages = ReadStringListXml(filesXml);
+        for (std::string& page : pages)
+            page = RefreshNameOf(manager, page);
         CError error;
-        manager.refresh(ReadStringListXml(filesXml), error);
+        manager.refresh(pages, error);
         return error.is_error() ? E_FAIL : S_OK;
     });
 }

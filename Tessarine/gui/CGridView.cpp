@@ -717,7 +717,7 @@ void CGridView::OnCommand(wxCommandEvent& event)
     case ID_GRID_VIEW_SOURCE: ShowSelectedPageInTab(m_frame, kViewSource); break;
     case ID_GRID_VIEW_BROWSER: ShowSelectedPageInTab(m_frame, kViewBrowser); break;
     case ID_GRID_VIEW_ACTIVE: ShowSelectedPageInTab(m_frame, kViewQuintor); break;
-    case ID_GRID_REFRESH_STATE: RefreshPages(*m_doc, GetSelectedPaths()); break;
+    case ID_GRID_REFRESH_STATE: m_doc->RefreshState(GetSelectedPaths()); break;
     case ID_GRID_ENTER_DEFECTS: m_doc->EnterDefects(GetSelectedPaths(), kDefectReportType); break;
     case ID_GRID_PROPERTIES:
         if (m_frame)

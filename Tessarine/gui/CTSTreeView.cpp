@@ -689,7 +689,7 @@ void CTSTreeView::OnProperties()
 void CTSTreeView::OnRefreshState()
 {
     if (m_doc)
-        RefreshPages(*m_doc, m_logic->GetURLsOfSelectedItems());
+        m_doc->RefreshState(m_logic->GetURLsOfSelectedItems());
 }
 
 bool CTSTreeView::CanRunEditCommand(EditCommand command) const

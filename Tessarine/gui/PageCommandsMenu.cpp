@@ -2,7 +2,6 @@
 
 #include "CMainFrame.h"
 #include "TSLDoc.h"
-#include "Uri.h"
 
 namespace {
 
@@ -38,14 +37,4 @@ void ShowSelectedPageInTab(CMainFrame* frame, int tab)
         return;
     frame->ShowInBrowser(tab);
     frame->UpdateAllViews(kHintReloadViews);
-}
-
-void RefreshPages(CTSLDoc& doc, const std::vector<std::string>& urls)
-{
-    std::vector<std::string> keys;
-    for (const std::string& url : urls)
-        if (const std::unique_ptr<CUri> uri = doc.MakeSiteUri(url))
-            keys.push_back(uri->normalized());
-    if (!keys.empty())
-        doc.RefreshState(keys);
 }

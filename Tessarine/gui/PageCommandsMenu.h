@@ -19,6 +19,3 @@ wxMenu* MakeOpenWithMenu(int firstId, bool textEditorsEnabled);
 void RunOpenWithEntry(CTSLDoc& doc, int entry);
 // Brings the tab to the front and has the views follow the selected page.
 void ShowSelectedPageInTab(CMainFrame* frame, int tab);
-// Refresh State: the engine reads the pages of the addresses again. It knows a page by its
-// key (the address's normalised form: a local file's path), so each address is given so.
-void RefreshPages(CTSLDoc& doc, const std::vector<std::string>& urls);

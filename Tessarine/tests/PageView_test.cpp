@@ -2,7 +2,8 @@
 // home page of the end-to-end fixture with its inbound and outbound levels, expansion with
 // the real mouse, re-centring, zoom and fit, the tracking window, the context menu, the lazy
 // rebuild, printing into a PDF file through the print dialog, directly and in the preview,
-// and a command of the page's menu; and a page with 2,000 inbound links.
+// and a command of the page's menu (Refresh State, also on a local site crawled from a
+// folder); and a page with 2,000 inbound links.
 
 #include "CMainFrame.h"
 #include "CPageView.h"
@@ -50,10 +51,24 @@ protected:
     void openSite(const loopback::NginxPeer::Options& options)
     {
         peer = std::make_unique<loopback::NginxPeer>(options);
-        const fs::path map = session.Folder() / "site.vts";
         TStartupParameters params;
         params.start_URI = peer->url("/index.html");
         params.home_page_type = TStartupParameters::kHttpSite;
+        openMapOf(params);
+    }
+    // Crawls the folder as a local site into a map and opens the map in the program.
+    void openFolder(const fs::path& folder)
+    {
+        localSite = folder;
+        TStartupParameters params;
+        params.start_URI = address("/index.html");
+        params.site_root = "file://" + folder.string();
+        params.home_page_type = TStartupParameters::kLocalSite;
+        openMapOf(params);
+    }
+    void openMapOf(TStartupParameters params)
+    {
+        const fs::path map = session.Folder() / "site.vts";
         params.num_scanning_threads = 4;
         ASSERT_TRUE(desktoptest::CrawlIntoMap(params, map));
         ASSERT_TRUE(desktoptest::OpenMap(session, map)) << "the site map did not open";
@@ -72,9 +87,14 @@ protected:
     }
     void select(const std::string& path)
     {
-        const std::unique_ptr<CUri> uri = session.Doc()->MakeSiteUri(peer->url(path));
+        const std::unique_ptr<CUri> uri = session.Doc()->MakeSiteUri(address(path));
         ASSERT_TRUE(uri);
         session.Doc()->SetCurrentNode(*uri, true);
+    }
+    // The address of a path of the site (from "/"): on the web server or in the local folder.
+    std::string address(const std::string& path) const
+    {
+        return peer ? peer->url(path) : "file://" + localSite.string() + path;
     }
     void settle() { session.Pump([] { return false; }, 200ms); }
     CPageViewGrid* grid() const { return view->GetGrid(); }
@@ -178,6 +198,7 @@ protected:
 
     DesktopSession session;
     std::unique_ptr<loopback::NginxPeer> peer;
+    fs::path localSite;
     CMainFrame* frame = nullptr;
     CPageView* view = nullptr;
     std::unique_ptr<wxUIActionSimulator> m_sim;
@@ -476,8 +497,14 @@ TEST_F(PageViewWindow, FilePrintPreviewAndDirectPrintTakeThePageViewInFront)
 
 // The page's menu runs the document's commands: Refresh State has the engine read the page
 // again, and the view shows the link the page has gained since the scan.
-TEST_F(PageViewWindow, RefreshStateFromThePagesMenuShowsItsNewLinks)
+// Refresh State from the centre page's menu: the page, given a new link on disk, is read
+// again and its new link shown, on a web site and on a local one (whose pages the engine
+// keys by their paths, not by the addresses the view has).
+class PageViewRefreshState : public PageViewWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PageViewRefreshState, FromThePagesMenuShowsItsNewLinks)
 {
+    const bool local = GetParam();
     testsupport::TempDir site;
     const auto page = [&](const std::string& name, const std::string& links) {
         std::ofstream(site.path() / name) << "<html><head><title>" << name << "</title></head><body>" << links
@@ -485,9 +512,13 @@ TEST_F(PageViewWindow, RefreshStateFromThePagesMenuShowsItsNewLinks)
     };
     page("index.html", "<a href=\"a.html\">a</a>");
     page("a.html", "<a href=\"index.html\">home</a>");
-    loopback::NginxPeer::Options options;
-    options.root = site.path();
-    ASSERT_NO_FATAL_FAILURE(openSite(options));
+    if (local) {
+        ASSERT_NO_FATAL_FAILURE(openFolder(site.path()));
+    } else {
+        loopback::NginxPeer::Options options;
+        options.root = site.path();
+        ASSERT_NO_FATAL_FAILURE(openSite(options));
+    }
     ASSERT_NO_FATAL_FAILURE(showPage("/index.html"));
     const auto outbound = [&] {
         const int level = model().CentreLevel() + 1;
@@ -515,7 +546,12 @@ TEST_F(PageViewWindow, RefreshStateFromThePagesMenuShowsItsNewLinks)
         << "the new link is not shown: " << testing::PrintToString(outbound());
     ExpectEndings(outbound(), {"/a.html", "/b.html"});
     EXPECT_TRUE(session.Prompts().empty()) << testing::PrintToString(session.Prompts());
+    if (local)
+        shot("page-view-local-refresh-state.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(WebAndLocalSites, PageViewRefreshState, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Local" : "Web"; });
 
 TEST_F(PageViewWindow, APageWithTwoThousandInboundLinksShowsAndScrolls)
 {

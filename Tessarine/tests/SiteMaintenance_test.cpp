@@ -11,6 +11,8 @@
 #include "CDlgUndoConfirm.h"
 #include "CGridView.h"
 #include "CMainFrame.h"
+#include "CPageView.h"
+#include "CPageViewGrid.h"
 #include "CSourceView.h"
 #include "CTSTabViewContainer.h"
 #include "DesktopIds.h"
@@ -85,10 +87,10 @@ protected:
     CSourceView* source() { return dynamic_cast<CSourceView*>(session.Frame()->GetView(kViewSource)); }
 
     static constexpr const char* kTyped = "hello ";
-    // Selects the page in the File View, types kTyped before "Welcome" in the Source View and
-    // saves with the view's Save tool; returns once the file holds the edit and the engine
-    // has read it again.
-    void editAndSave(const std::string& page)
+    // Selects the page in the File View, types the text before "Welcome" in the Source View
+    // and saves with the view's Save tool; returns once the file holds the edit and the
+    // engine has read it again.
+    void editAndSave(const std::string& page, const std::string& typed = kTyped)
     {
         const std::string before = fileText(site / page);
         ASSERT_TRUE(input.ClickItem(*tree, itemOf(page)));
@@ -99,10 +101,15 @@ protected:
         ASSERT_NE(welcome, std::string::npos);
         ASSERT_TRUE(input.ClickAt(text, text.PointFromPosition(static_cast<int>(welcome)) +
                                             wxPoint(1, text.TextHeight(0) / 2)));
-        for (const char key : std::string(kTyped))
-            ASSERT_TRUE(input.PressKey(key == ' ' ? static_cast<int>(WXK_SPACE) : key));
+        // '<' and '>' are Shift with the keys of ',' and '.'.
+        for (const char key : typed) {
+            if (key == '<' || key == '>')
+                ASSERT_TRUE(input.PressKey(key == '<' ? ',' : '.', wxMOD_SHIFT));
+            else
+                ASSERT_TRUE(input.PressKey(key == ' ' ? static_cast<int>(WXK_SPACE) : key));
+        }
         std::string saved = before;
-        saved.insert(welcome, kTyped);
+        saved.insert(welcome, typed);
         ASSERT_EQ(source()->GetTextBytes(), saved);
         wxToolBar* tools = nullptr;
         for (wxWindow* child : source()->GetChildren())
@@ -310,6 +317,31 @@ TEST_F(SiteMaintenance, TheSourceViewFollowsAPageRenamedInTheFileView)
     EXPECT_NE(source.GetCaption().utf8_string().find("team.html"), std::string::npos) << source.GetCaption();
     session.Pump([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(), desktoptest::ArtifactFolder() + "/source-view-after-rename.png"));
+}
+
+// A link typed into a local page in the Source View and saved: the engine reads the page
+// again, so its links in the site map and the Page View take in the new one.
+TEST_F(SiteMaintenance, ALinkSavedInTheSourceViewReachesTheSiteMapAndThePageView)
+{
+    const std::string index = urlOf("index.html");
+    const long before = session.Doc()->GetPropertiesForPath(index).m_lOutboundLinks;
+    editAndSave("index.html", "<a href=orphan.html>o</a> ");
+    EXPECT_EQ(session.Doc()->GetPropertiesForPath(index).m_lOutboundLinks, before + 1);
+
+    ASSERT_TRUE(input.ClickTab(*session.Frame()->GetViewContainer(), kViewPage));
+    CPageViewGrid* grid = session.Frame()->GetPageView()->GetGrid();
+    const auto linksTo = [&](const std::string& url) {
+        const CPageViewModel& model = grid->Model();
+        const auto& levels = model.Levels();
+        const std::size_t outbound = static_cast<std::size_t>(model.CentreLevel()) + 1;
+        return outbound < levels.size() &&
+               std::ranges::any_of(levels[outbound].nodes, [&](const PageViewNode& node) { return node.fullUrl() == url; });
+    };
+    EXPECT_TRUE(session.Pump([&] { return grid && linksTo(urlOf("orphan.html")); }, std::chrono::seconds(20)))
+        << "the Page View of index.html shows no link to orphan.html";
+    session.Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(desktoptest::SaveWindowShot(*session.Frame(),
+                                            desktoptest::ArtifactFolder() + "/page-view-after-source-edit.png"));
 }
 
 // A folder holding a page that only a page of the folder links to, a symbolic link and an

@@ -4,7 +4,7 @@
 // modified flag survives a status refresh, and files dropped from the File View: elements
 // inserted by file type (a name with a quote and "<" kept inside its attribute), and a link
 // re-pointed in this place only, in the whole page (the engine's map following), or across
-// the site.
+// the site; Refresh Link and Refresh All Links reading the linked pages again.
 
 #include "CDlgDropFiles.h"
 #include "CDlgFixLink.h"
@@ -333,6 +333,35 @@ TEST_F(SourceEditorLinks, ALinkDroppedOnPointsAtTheFileHereInThePageOrEverywhere
     EXPECT_EQ(testsupport::readFile(site / "links.html"), before);
     ASSERT_GT(session.Prompts().size(), prompts);
     EXPECT_NE(session.Prompts().back().find("was changed"), std::string::npos) << session.Prompts().back();
+}
+
+// Refresh Link and Refresh All Links have the engine read the linked pages again (the editor
+// names them by their addresses): a link added on disk to about.html, then to contact.html,
+// appears among that page's links.
+TEST_F(SourceEditorLinks, RefreshLinkAndRefreshAllLinksReadTheLinkedPagesAgain)
+{
+    desktoptest::MenuWatch menus(*editor);
+    const auto outbound = [&](const std::string& page) {
+        return doc->GetPropertiesForPath(urlOf(page)).m_lOutboundLinks;
+    };
+    struct Case {
+        const char* entry;
+        const char* clickedText;
+        const char* page;
+    };
+    for (const Case& each : {Case {"Refresh Link", "about.html", "about.html"},
+                             Case {"Refresh All Links", "Text to drop on", "contact.html"}}) {
+        const long before = outbound(each.page);
+        std::string text = testsupport::readFile(site / each.page);
+        text.insert(text.find("</body>"), "<a href=\"orphan.html\">orphan</a>\n");
+        testsupport::writeFile(site / each.page, text);
+        ASSERT_TRUE(menus.Run(
+            session, [&] { input.ClickAt(*editor, pointAt(at(each.clickedText) + 2), wxMOD_NONE, wxMOUSE_BTN_RIGHT); },
+            [&](wxMenu& menu) { return desktoptest::MenuWatch::KeysTo(menu, {each.entry}); }))
+            << each.entry;
+        EXPECT_TRUE(session.Pump([&] { return doc->HasSiteMap() && outbound(each.page) == before + 1; }, 60s))
+            << each.entry << ": " << outbound(each.page) << " links, " << before << " before";
+    }
 }
 
 TEST_F(SourceEditorLinks, TheContextMenuFollowsTheLinkAndFixesABrokenOne)

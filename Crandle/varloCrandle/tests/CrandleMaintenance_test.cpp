@@ -5,6 +5,8 @@
 
 #include "ScannedLocalSite.h"
 
+#include "NginxPeer.h"
+
 #include "Element.h"
 #include "Error.h"
 #include "ObjectStream.h"
@@ -28,6 +30,36 @@ std::string List(const std::vector<std::string>& texts)
     std::string xml;
     BuildStringListXml(texts, xml);
     return xml;
+}
+
+// Waits (at most a minute) until the engine's scan or re-reading has ended.
+bool ScanEnded(CCrandle& engine)
+{
+    for (int i = 0; i < 6000; ++i) {
+        int status = 0;
+        if (engine.GetScanStatus(status) != S_OK)
+            return false;
+        if (status == 3)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Adds a link to target before the end of the page's body on disk and has the engine read
+// the page again by the name given; links() counts the page's links in the site map, which
+// the re-reading raises by one.
+void ExpectReadAgainWithItsNewLink(CCrandle& engine, const fs::path& page, const std::string& target,
+                                   const std::string& given, const std::function<int()>& links)
+{
+    const int before = links();
+    const std::string text = testsupport::readFile(page);
+    const std::size_t end = text.find("</body>");
+    ASSERT_NE(end, std::string::npos) << page;
+    WritePage(page, text.substr(0, end) + "<a href=\"" + target + "\">new</a>" + text.substr(end));
+    EXPECT_EQ(engine.refresh2(List({given})), S_OK) << given;
+    ASSERT_TRUE(ScanEnded(engine)) << given;
+    EXPECT_EQ(links(), before + 1) << given;
 }
 
 template <class T>
@@ -86,18 +118,7 @@ public:
         EXPECT_EQ(engine.CheckLinkStatus(key(relative), state), S_OK);
         return state;
     }
-    bool scanEnded()
-    {
-        for (int i = 0; i < 6000; ++i) {
-            int status = 0;
-            if (engine.GetScanStatus(status) != S_OK)
-                return false;
-            if (status == 3)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    bool scanEnded() { return ScanEnded(engine); }
     int statusCode(const ComPtr<IStream>& stream)
     {
         CError status;
@@ -155,6 +176,82 @@ TEST_F(Maintenance, OrphansToIgnoreAreReplacedKeptInOrderAndSurviveARefresh)
         ASSERT_EQ(engine.UpdateOrphansToIgnore(empty, size), S_OK);
         EXPECT_EQ(size, 0) << empty;
         EXPECT_EQ(orphan("orphan.html"), 1) << empty;
+    }
+}
+
+TEST_F(Maintenance, APageIsReadAgainByItsKeyItsAddressOrItsPath)
+{
+    // Each page gets a link to orphan.html on disk; the re-reading by the name given records it.
+    struct Case {
+        const char* page; // relative path
+        std::string given;
+    };
+    const std::vector<Case> cases = {
+        {"a.html", key("a.html")},
+        {"b.html", url("b.html")},
+        {"sub/c.html", path("sub/c.html")},
+        {"index.html", url("index.html") + "#top"},
+    };
+    for (const Case& each : cases) {
+        const std::string target = fs::relative(site / "orphan.html", (site / each.page).parent_path()).string();
+        ExpectReadAgainWithItsNewLink(engine, site / each.page, target, each.given,
+                                      [&] { return count(304, each.page); });
+    }
+
+    // Names the site does not have re-read nothing, as before: the edit of a.html on disk
+    // stays unseen.
+    const int before = count(304, "a.html");
+    WritePage(site / "a.html", "<html><body>no links now</body></html>");
+    for (const std::string& unknown :
+         {url("missing.html"), path("missing.html"), std::string("missing.html"), std::string("http://127.0.0.1:1/a.html")}) {
+        EXPECT_EQ(engine.refresh2(List({unknown})), S_OK) << unknown;
+        ASSERT_TRUE(scanEnded()) << unknown;
+        EXPECT_EQ(count(304, "a.html"), before) << unknown;
+    }
+}
+
+// The pages of a web site (a private nginx on loopback) are keyed by their address.
+TEST(WebSiteMaintenance, APageIsReadAgainByItsAddressOrItsKey)
+{
+    testsupport::IsolatedEnvironment environment;
+    testsupport::TempDir www;
+    std::string index = "<html><body>";
+    for (const char* page : {"a.html", "b.html", "c.html", "d.html", "target.html"}) {
+        WritePage(www.path() / page, "<html><body>page</body></html>");
+        index += "<a href=\"" + std::string(page) + "\">" + page + "</a> ";
+    }
+    WritePage(www.path() / "index.html", index + "</body></html>");
+    loopback::NginxPeer::Options options;
+    options.root = www.path();
+    loopback::NginxPeer nginx(options);
+    TStartupParameters params;
+    params.start_URI = nginx.url("/index.html");
+    params.site_root = nginx.baseUrl() + "/";
+    params.home_page_type = TStartupParameters::kHttpSite;
+    params.num_scanning_threads = 1;
+    std::string plans;
+    params.WriteXml(plans);
+    CCrandle engine;
+    ASSERT_TRUE(enginetest::ScanFolder(engine, www.path(), plans));
+
+    const std::string host = nginx.baseUrl().substr(std::string("http://").size());
+    struct Case {
+        const char* page;
+        std::string given;
+    };
+    const std::vector<Case> cases = {
+        {"a.html", nginx.url("/a.html")},
+        {"b.html", normalizeUriText(nginx.url("/b.html"), false)},
+        {"c.html", "HTTP://" + host + "/c.html"},
+        {"d.html", nginx.url("/d.html") + "#top"},
+    };
+    for (const Case& each : cases) {
+        const std::string address = nginx.url("/" + std::string(each.page));
+        ExpectReadAgainWithItsNewLink(engine, www.path() / each.page, "target.html", each.given, [&] {
+            tagFileProperties properties;
+            EXPECT_EQ(engine.GetPropertiesForPath(address, properties), S_OK) << address;
+            return static_cast<int>(properties.m_lOutboundLinks);
+        });
     }
 }
 
