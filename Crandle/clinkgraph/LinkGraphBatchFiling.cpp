@@ -18,7 +18,7 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,7 +76,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     // The links of the part being filed; the room is reused by the next part.
     std::vector<TResolvedLink> prepared(std::min(batch.size(), kFilingPart));
     // The first links into pages later links share (their addresses must not move).
-    std::deque<TFirstLink> firstLinks;
+    std::vector<std::unique_ptr<TFirstLink>> firstLinks;
     // The trace of each link is asked for once a batch.
     const bool traceLinks = RuntimeWouldReport(rlStamped, kLinkCategory);
     // The links of a page share the address they are resolved against (a page's base tag
@@ -154,7 +154,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             if (pagePart && !pagePart->added) {
                 // Offered to the later links into its page: kept beyond this part. Its
                 // fragment ends the absolute text, which moves with it.
-                TFirstLink& first = firstLinks.emplace_back(std::move(*link.resolved), m_pSiteManager, cookieState);
+                TFirstLink& first = *firstLinks.emplace_back(
+                    std::make_unique<TFirstLink>(std::move(*link.resolved), m_pSiteManager, cookieState));
                 link.resolved.reset();
                 link.element = &first.element;
                 fragment = std::string_view(first.resolved.absolute).substr(first.resolved.absolute.size() - fragment.size());
