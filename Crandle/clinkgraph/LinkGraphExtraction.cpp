@@ -329,6 +329,7 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         }
         node->add_anchor_target(escaped);
     }
+    parser.release_anchors();
 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s has finished", address.c_str());
     fire_statistics(node->element.m_nKind == 1 ? 0 : 1, static_cast<std::uint32_t>(node->element.m_nFlags));
