@@ -317,7 +317,7 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     }
     for (const std::string& name : parser.anchors_of()) {
         if (!explorer) {
-            node->add_anchor_target(name, labels.empty() ? nullptr : labels.find(ShortText::Needle(name)));
+            node->add_anchor_target(name, labels.find(name));
             continue;
         }
         std::string escaped;

@@ -9,6 +9,7 @@
 // own).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -20,6 +21,8 @@ class ShortText {
 public:
     // The owner's bits: 0 to kTagMask.
     static constexpr std::uint64_t kTagMask = 0x7;
+    // Texts of up to this many bytes always lie in the word.
+    static constexpr std::size_t kWordBytes = 7;
 
     ShortText() noexcept = default;
     ShortText(std::string_view text) { assign(text); }

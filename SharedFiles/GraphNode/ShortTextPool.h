@@ -16,7 +16,7 @@ public:
     // Keeps text when it lies in a heap block; a text kept already is not kept again.
     void keep(const ShortText& text)
     {
-        if (!text.on_heap() || find(text))
+        if (!text.on_heap() || find_kept(text))
             return;
         if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
             grow();
@@ -32,10 +32,18 @@ public:
         return find_hashed(text.hash(), [&text](const ShortText& kept) { return text.matches(kept); });
     }
 
+    // The same for a text not yet in a short text (worked out only when it may be kept).
+    const ShortText* find(std::string_view text) const
+    {
+        if (m_texts.empty() || text.size() <= ShortText::kWordBytes)
+            return nullptr;
+        return find(ShortText::Needle(text));
+    }
+
     bool empty() const { return m_texts.empty(); }
 
 private:
-    const ShortText* find(const ShortText& text) const
+    const ShortText* find_kept(const ShortText& text) const
     {
         if (m_texts.empty())
             return nullptr;

@@ -187,6 +187,7 @@ TEST(ShortTextPool, FindsEachHeapTextKeptOnceAndGivesItsBlock)
     for (std::size_t i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(i);
         const ShortText* found = pool.find(ShortText::Needle(texts[i]));
+        EXPECT_EQ(pool.find(std::string_view(texts[i])), found);
         if (!held[i].on_heap()) {
             EXPECT_EQ(found, nullptr);
             continue;
