@@ -19,6 +19,7 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,16 +36,34 @@ constexpr std::size_t kStopCheckInterval = 1024;
 // a short page rarely links twice into one page, and the table would cost more than it saves.
 constexpr std::size_t kFragmentSharingLinks = 16;
 
+// How many links of a page are resolved, and their elements built, before they are filed:
+// an index page of thousands of links holds the resolved texts and elements of one part of
+// them at a time.
+constexpr std::size_t kFilingPart = 1024;
+
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
     bool byOwnKey = false;                           // may be filed without an element
-    std::optional<CElement> element;                 // built for a link not filed by its own key
+    std::optional<CElement> ownElement;              // built for a link not filed by its own key
+    CElement* element = nullptr;                     // ownElement, or the first link's (TFirstLink)
     // A link with a fragment into a page an earlier link of the batch leads into: filed with
     // that link's element and its own fragment (the element is built only when the page is
     // no node yet when it is filed).
     const CFragmentTargets::Target* shared = nullptr;
     std::string_view fragment;                       // of a shared link, in resolved->absolute
     std::size_t firstHash = 0;                       // the first of the hashes from this link on
+};
+
+// The first link of a batch into a page its later links with a fragment share: its element
+// and the absolute text its fragment is read from stay for the whole batch, while the
+// links of a part are let go after it is filed.
+struct TFirstLink {
+    TFirstLink(CElement::ResolvedLink&& link, ISiteManagerServices* site, std::uint32_t cookieState)
+        : resolved(std::move(link)), element(resolved, site, cookieState)
+    {
+    }
+    CElement::ResolvedLink resolved;
+    CElement element;
 };
 
 }  // namespace
@@ -55,16 +74,20 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     if (batch.empty())
         return;
     CRuntimeScope scope(kInsertionCategory, "process_raw_link");
-    std::vector<TResolvedLink> prepared(batch.size());
+    // The links of the part being filed; the room is reused by the next part.
+    std::vector<TResolvedLink> prepared(std::min(batch.size(), kFilingPart));
+    // The first links into pages later links share (their addresses must not move).
+    std::vector<std::unique_ptr<TFirstLink>> firstLinks;
     // The trace of each link is asked for once a batch.
     const bool traceLinks = RuntimeWouldReport(rlStamped, kLinkCategory);
     // The links of a page share the address they are resolved against (a page's base tag
     // gives all of them another one): it is resolved once for each run of them.
     const std::string* baseOf = nullptr;
     std::optional<CElement::LinkBase> base;
-    // The symbol-table hashes of the links' keys, in the page's order, made before the lock.
+    // The symbol-table hashes of the part's links' keys, in the page's order, made before
+    // the lock.
     std::vector<std::size_t> hashes;
-    hashes.reserve(batch.size());
+    hashes.reserve(prepared.size());
     // A local link names the file at its real place (symbolic links to folders resolved).
     CLocalLinkFolders localFolders(m_pSiteManager);
     // The links of the page's folder resolved by earlier pages of this thread.
@@ -75,114 +98,129 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     const auto stopping = [&](std::size_t i) {
         return i % kStopCheckInterval == kStopCheckInterval - 1 && m_pSiteManager && m_pSiteManager->stop_requested();
     };
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (stopping(i))
-            return;
-        const TPendingLink& raw = batch[i];
-        if (traceLinks)
-            RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s",
-                         pageAddress.c_str(), raw.link.c_str());
-        if (raw.link.empty()) {
-            RuntimeWarning(kWarningCategory,
-                           "CLinkGraph::process_raw_link() - An empty raw link was passed in the parent page was: %s ",
-                           pageAddress.c_str());
-            continue;
+    for (std::size_t partStart = 0; partStart < batch.size(); partStart += kFilingPart) {
+        const std::size_t partEnd = std::min(batch.size(), partStart + kFilingPart);
+        hashes.clear();
+        for (std::size_t i = partStart; i < partEnd; ++i) {
+            if (stopping(i))
+                return;
+            const TPendingLink& raw = batch[i];
+            TResolvedLink& link = prepared[i - partStart];
+            link = TResolvedLink();
+            if (traceLinks)
+                RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() Parent page: %s  Link: %s",
+                             pageAddress.c_str(), raw.link.c_str());
+            if (raw.link.empty()) {
+                RuntimeWarning(kWarningCategory,
+                               "CLinkGraph::process_raw_link() - An empty raw link was passed in the parent page was: %s ",
+                               pageAddress.c_str());
+                continue;
+            }
+            if (!page)
+                continue;
+            const std::string& resolveAgainst = raw.base.empty() ? pageAddress : raw.base;
+            // An address that does not resolve is tried (and reported) again for each link.
+            if (!base || *baseOf != resolveAgainst) {
+                base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
+                baseOf = &resolveAgainst;
+                fragmentTargets.forget_pages();
+                if (base)
+                    resolvedLinks->use_base(*base);
+            }
+            CFragmentTargets::Page* pagePart = nullptr;
+            if (base && sharesFragments)
+                link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
+            else if (base)
+                link.resolved = resolvedLinks->resolve(raw.link, *base);
+            if (!link.resolved)
+                continue;
+            localFolders.resolve(link.resolved->absolute);
+            if (!CheckAvailableMemory())
+                RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
+                             pageAddress.c_str());
+            // An address with a fragment is never its own key.
+            link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
+                            own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
+            link.firstHash = hashes.size();
+            if (link.byOwnKey) {
+                hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
+                continue;
+            }
+            std::string_view fragment =
+                pagePart ? CFragmentTargets::fragment_of(raw.link, *link.resolved) : std::string_view();
+            if (fragment.empty())
+                pagePart = nullptr;
+            if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
+                link.shared = target;
+                link.fragment = fragment;
+                hashes.push_back(target->keyHash);
+                continue;
+            }
+            if (pagePart && !pagePart->added) {
+                // Offered to the later links into its page: kept beyond this part. Its
+                // fragment ends the absolute text, which moves with it.
+                TFirstLink& first = *firstLinks.emplace_back(
+                    std::make_unique<TFirstLink>(std::move(*link.resolved), m_pSiteManager, cookieState));
+                link.resolved.reset();
+                link.element = &first.element;
+                fragment = std::string_view(first.resolved.absolute).substr(first.resolved.absolute.size() - fragment.size());
+                fragmentTargets.add(*pagePart, fragment, first.element);
+            } else {
+                link.element = &link.ownElement.emplace(*link.resolved, m_pSiteManager, cookieState);
+            }
+            if (link.element->m_pURI)
+                hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
         }
-        if (!page)
-            continue;
-        const std::string& resolveAgainst = raw.base.empty() ? pageAddress : raw.base;
-        TResolvedLink& link = prepared[i];
-        // An address that does not resolve is tried (and reported) again for each link.
-        if (!base || *baseOf != resolveAgainst) {
-            base = CElement::resolve_base(resolveAgainst.c_str(), m_pSiteManager);
-            baseOf = &resolveAgainst;
-            fragmentTargets.forget_pages();
-            if (base)
-                resolvedLinks->use_base(*base);
-        }
-        CFragmentTargets::Page* pagePart = nullptr;
-        if (base && sharesFragments)
-            link.resolved = fragmentTargets.resolve(raw.link, *base, pagePart);
-        else if (base)
-            link.resolved = resolvedLinks->resolve(raw.link, *base);
-        if (!link.resolved)
-            continue;
-        localFolders.resolve(link.resolved->absolute);
-        if (!CheckAvailableMemory())
-            RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
-                         pageAddress.c_str());
-        // An address with a fragment is never its own key.
-        link.byOwnKey = link.resolved->absolute.find('#') == std::string::npos &&
-                        own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
-        link.firstHash = hashes.size();
-        if (link.byOwnKey) {
-            hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
-            continue;
-        }
-        const std::string_view fragment = pagePart ? CFragmentTargets::fragment_of(raw.link, *link.resolved) : std::string_view();
-        if (fragment.empty())
-            pagePart = nullptr;
-        if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
-            link.shared = target;
-            link.fragment = fragment;
-            hashes.push_back(target->keyHash);
-            continue;
-        }
-        link.element.emplace(*link.resolved, m_pSiteManager, cookieState);
-        if (pagePart && !pagePart->added)
-            fragmentTargets.add(*pagePart, fragment, *link.element);
-        if (link.element->m_pURI)
-            hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
-    }
 
-    CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
-    // The look-ups of the links from the window's start on are being fetched up to here.
-    std::size_t fetchedTo = 0;
-    // Taking the hold (and going on in it) fetches the window ahead of the link, in steps of
-    // at least half a window, each hash once.
-    const auto take = [&](const TResolvedLink& link) {
-        if (!hold.held())
-            hold.take();
-        if (link.firstHash + kPrefetchWindow / 2 < fetchedTo)
-            return;
-        const std::size_t from = std::max(link.firstHash, fetchedTo);
-        const std::size_t to = std::min(hashes.size(), link.firstHash + kPrefetchWindow);
-        if (from < to)
-            prefetch_nodes(hashes.data() + from, to - from);
-        fetchedTo = std::max(fetchedTo, to);
-    };
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (stopping(i))
-            return;
-        TResolvedLink& link = prepared[i];
-        if (!link.resolved)
-            continue;
-        const TPendingLink& raw = batch[i];
-        if (link.shared) {
-            take(link);
-            if (file_shared_anchor(raw.link, *link.shared->element, link.fragment,
-                                   CFragmentTargets::url_of(*link.shared, link.fragment), pageAddress, page))
+        CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
+        // The look-ups of the links from the window's start on are being fetched up to here.
+        std::size_t fetchedTo = 0;
+        // Taking the hold (and going on in it) fetches the window ahead of the link, in steps
+        // of at least half a window, each hash once.
+        const auto take = [&](const TResolvedLink& link) {
+            if (!hold.held())
+                hold.take();
+            if (link.firstHash + kPrefetchWindow / 2 < fetchedTo)
+                return;
+            const std::size_t from = std::max(link.firstHash, fetchedTo);
+            const std::size_t to = std::min(hashes.size(), link.firstHash + kPrefetchWindow);
+            if (from < to)
+                prefetch_nodes(hashes.data() + from, to - from);
+            fetchedTo = std::max(fetchedTo, to);
+        };
+        for (std::size_t i = partStart; i < partEnd; ++i) {
+            if (stopping(i))
+                return;
+            TResolvedLink& link = prepared[i - partStart];
+            if (!link.resolved && !link.element)
                 continue;
-            // Its page is no node yet: the link makes it with an element of its own.
+            const TPendingLink& raw = batch[i];
+            if (link.shared) {
+                take(link);
+                if (file_shared_anchor(raw.link, *link.shared->element, link.fragment,
+                                       CFragmentTargets::url_of(*link.shared, link.fragment), pageAddress, page))
+                    continue;
+                // Its page is no node yet: the link makes it with an element of its own.
+                hold.release();
+                file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);
+                continue;
+            }
+            if (link.element) {
+                // Its element is built: the links to known nodes and anchors on the page are
+                // filed in the hold, which is let go only for a link that makes a node.
+                take(link);
+                file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold);
+                continue;
+            }
+            if (link.byOwnKey) {
+                take(link);
+                if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page))
+                    continue;
+            }
             hold.release();
-            file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);
-            continue;
+            // A link filed by its own key that got here leads to a node not yet made: the
+            // look-up just done is not repeated before the node is built.
+            file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState, link.byOwnKey);
         }
-        if (link.element) {
-            // Its element is built: the links to known nodes and anchors on the page are filed
-            // in the hold, which is let go only for a link that makes a node.
-            take(link);
-            file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold);
-            continue;
-        }
-        if (link.byOwnKey) {
-            take(link);
-            if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page))
-                continue;
-        }
-        hold.release();
-        // A link filed by its own key that got here leads to a node not yet made: the
-        // look-up just done is not repeated before the node is built.
-        file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState, link.byOwnKey);
     }
 }

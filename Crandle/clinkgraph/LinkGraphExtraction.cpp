@@ -18,6 +18,7 @@
 #include "PathHelpers.h"
 #include "ResourceLinks.h"
 #include "RuntimeScope.h"
+#include "ShortTextPool.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -306,9 +307,17 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
 
     const bool explorer = m_pSiteManager && m_pSiteManager->has_xml_parameters() &&
                           IsInternetExplorerAgent(m_pSiteManager->agent());
+    // Most long anchor names of a generated manual are the labels of links into the page
+    // (its own member list, the pages parsed before): such a name shares the label's block.
+    ShortTextPool labels;
+    if (!explorer && !parser.anchors_of().empty()) {
+        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+        for (const CAnchoredLink* link : node->in_anchors)
+            labels.keep(link->label_text());
+    }
     for (const std::string& name : parser.anchors_of()) {
         if (!explorer) {
-            node->add_anchor_target(name);
+            node->add_anchor_target(name, labels.find(name));
             continue;
         }
         std::string escaped;
@@ -320,6 +329,7 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         }
         node->add_anchor_target(escaped);
     }
+    parser.release_anchors();
 
     RuntimeTrace(kExtractTrace, "CLinkGraph::parse_outbound_links File: %s has finished", address.c_str());
     fire_statistics(node->element.m_nKind == 1 ? 0 : 1, static_cast<std::uint32_t>(node->element.m_nFlags));

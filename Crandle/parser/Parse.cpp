@@ -227,6 +227,16 @@ std::int32_t CParse::value_position_of(int n) const
     }
 }
 
+void CParse::release_anchors()
+{
+    // The room of an ordinary page's names is kept for the next page.
+    constexpr std::size_t kKeptRoom = 1024;
+    if (m_anchors.capacity() > kKeptRoom)
+        std::vector<std::string>().swap(m_anchors);
+    else
+        m_anchors.clear();
+}
+
 void CParse::set_title_as_buffer()
 {
     const std::size_t length = std::min(m_sTitle.size(), kMaxTokenLength);

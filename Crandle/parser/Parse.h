@@ -130,6 +130,10 @@ public:
     // a <style> tag, the url() and @import references of its style sheet.
     const std::vector<std::string>& resource_links_of() const { return m_resourceLinks; }
     std::vector<std::string>& anchors() { return m_anchors; }
+    // Lets the anchor names read so far go, once they are filed: a worker reuses its parser,
+    // and the room of a page that names thousands (a source listing's lines) would stay
+    // with it for the rest of the scan.
+    void release_anchors();
     // Puts the title into the token text, for the page-rule text checks.
     void set_title_as_buffer();
 

@@ -43,11 +43,11 @@ public:
         }
     }
 
-    void push_back(const std::string& name)
+    void push_back(ShortText name)
     {
         if ((m_Names.size() + 1) * 4 > (m_Mask + 1) * 3)
             rebuild(m_Names.size() + 1);
-        m_Names.push_back(name);
+        m_Names.push_back(std::move(name));
         file(m_Names.size() - 1);
     }
 
@@ -154,18 +154,23 @@ void CAnchorTargetCollection::set_added(Added added)
     }
 }
 
-int CAnchorTargetCollection::add(const std::string& name)
+int CAnchorTargetCollection::add(const std::string& name, const ShortText* sameText)
 {
     if (contains(name))
         return 0;
+    ShortText text;
+    if (sameText)
+        text.share_text(*sameText);
+    else
+        text.assign(name);
     if (m_bIndexed) {
-        m_pIndexed->push_back(name);
+        m_pIndexed->push_back(std::move(text));
     } else if (m_bOne || m_Added.empty() || m_Added.size() == kIndexedFrom) {
         Added added = copy_added();
-        added.push_back(name);
+        added.push_back(std::move(text));
         set_added(std::move(added));
     } else {
-        m_Added.push_back(name);
+        m_Added.push_back(std::move(text));
     }
     return 1;
 }

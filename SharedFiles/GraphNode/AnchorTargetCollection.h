@@ -31,8 +31,9 @@ public:
     CAnchorTargetCollection& operator=(const CAnchorTargetCollection& other);
     ~CAnchorTargetCollection();
 
-    // Adds name at the front unless it is there already: 1 when added, 0 otherwise.
-    int add(const std::string& name);
+    // Adds name at the front unless it is there already: 1 when added, 0 otherwise. sameText,
+    // when given, holds the same text: the name shares its heap block.
+    int add(const std::string& name, const ShortText* sameText = nullptr);
     // Exact comparison; letter case and blanks matter.
     bool contains(std::string_view name) const;
     // Removes every name, the three defaults included.

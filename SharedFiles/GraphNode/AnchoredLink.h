@@ -44,6 +44,8 @@ public:
     std::string label_of() const { return m_label.str(); }
     std::string anchor_of() const { return m_label.str(); }
     bool has_label(std::string_view label) const { return m_label == label; }
+    // The label as held: a copy shares its heap block.
+    const ShortText& label_text() const { return m_label; }
 
     // The target URI's full original text ("file:///" form) and its original text, as the
     // link was made.

@@ -279,11 +279,11 @@ bool CGraphNode::is_orphan_candidate(std::int32_t pass) const
     return (level == kLevelNotSet || orphan_stamp < pass) && !element.is_not_fetched_kind() && element.m_bExternal == 0;
 }
 
-bool CGraphNode::add_anchor_target(const std::string& name)
+bool CGraphNode::add_anchor_target(const std::string& name, const ShortText* sameText)
 {
     if (name.empty())
         return true;
-    return anchor_targets.add(name) != 0;
+    return anchor_targets.add(name, sameText) != 0;
 }
 
 bool CGraphNode::has_anchor(std::string_view name) const

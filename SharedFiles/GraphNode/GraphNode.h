@@ -110,8 +110,9 @@ public:
     bool is_orphan_candidate(std::int32_t pass) const;
 
     // True for an empty name; otherwise adds it at the front of the anchor names unless it is
-    // there (exact comparison): true when added, false when it was there.
-    bool add_anchor_target(const std::string& name);
+    // there (exact comparison): true when added, false when it was there. sameText, when
+    // given, holds the same text (a label of a link into the page), whose block it shares.
+    bool add_anchor_target(const std::string& name, const ShortText* sameText = nullptr);
     bool has_anchor(std::string_view name) const;
     void clear_anchor_targets();
     // False for a file that was fetched and is not a page (a font, an image, a style sheet):

@@ -14,7 +14,7 @@ static_assert(sizeof(ShortText) == 8, "a short text takes one pointer's room");
 
 namespace {
 
-constexpr std::size_t kRawCapacity = 7;
+constexpr std::size_t kRawCapacity = ShortText::kWordBytes;
 constexpr std::size_t kPackedCapacity = 9;
 constexpr unsigned kCodeBits = 6;
 constexpr unsigned kFirstCodeAt = 5;

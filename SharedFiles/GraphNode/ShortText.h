@@ -9,6 +9,7 @@
 // own).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -20,6 +21,8 @@ class ShortText {
 public:
     // The owner's bits: 0 to kTagMask.
     static constexpr std::uint64_t kTagMask = 0x7;
+    // Texts of up to this many bytes always lie in the word.
+    static constexpr std::size_t kWordBytes = 7;
 
     ShortText() noexcept = default;
     ShortText(std::string_view text) { assign(text); }
@@ -63,6 +66,8 @@ public:
     operator std::string() const { return str(); }
     std::size_t size() const noexcept;
     bool empty() const noexcept { return (m_word & ~kTagMask) == 0; }
+    // True when the text lies in a heap block (copies share it) rather than in the word.
+    bool on_heap() const noexcept { return (m_word & kOnHeap) != 0; }
     // True when the text lies in a heap block shared with other.
     bool shares_block_with(const ShortText& other) const noexcept
     {
@@ -81,6 +86,8 @@ public:
         // The hash of a short text that holds this text.
         std::uint64_t hash() const noexcept;
         std::string_view text() const noexcept { return m_text; }
+        // True when a short text holding this text keeps it in a heap block.
+        bool on_heap() const noexcept { return m_word == kOnHeap; }
 
     private:
         std::string_view m_text;
@@ -113,7 +120,6 @@ private:
     // cannot.
     static std::uint64_t inline_word(std::string_view text) noexcept;
 
-    bool on_heap() const noexcept { return (m_word & kOnHeap) != 0; }
     Block* block() const noexcept { return reinterpret_cast<Block*>(m_word & kAddressMask); }
     void hold() const noexcept
     {

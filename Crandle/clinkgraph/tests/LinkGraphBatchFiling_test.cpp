@@ -53,6 +53,47 @@ protected:
         return takes.load();
     }
 
+    // Parses links (one anchor tag each) on a new page at path.
+    CGraphNode* pageLinking(const std::string& path, const std::vector<std::string>& links)
+    {
+        std::string html;
+        for (const std::string& link : links)
+            html += "<a href=\"" + link + "\">x</a>";
+        CGraphNode* node = page(path);
+        parse(node, html);
+        return node;
+    }
+
+    // What the anchored links of the links on the page at path hold when each is given an
+    // element of its own: target key, address, original text and name.
+    std::vector<std::string> anchorsOfOwnElements(const std::string& path, const std::vector<std::string>& links)
+    {
+        const std::string pageAddress = std::string(kSite) + path;
+        std::vector<std::string> expected;
+        for (const std::string& link : links) {
+            const CElement element(link.c_str(), pageAddress.c_str(), &m_site, 0);
+            EXPECT_TRUE(element.m_pURI) << link;
+            if (!element.m_pURI)
+                continue;
+            const std::string label(element.m_pURI->fragment());
+            if (label.empty())
+                continue;
+            expected.push_back(element.m_pURI->normalized() + " " + element.m_pURI->fullOriginal() + " " +
+                               std::string(element.m_pURI->original()) + " " + label);
+        }
+        return expected;
+    }
+
+    static std::vector<std::string> anchorsFiled(const CGraphNode* node)
+    {
+        std::vector<std::string> filed;
+        for (const auto& anchored : node->out_anchors) {
+            filed.push_back(anchored->m_pTargetPage->key_text() + " " + anchored->target_address() + " " +
+                            anchored->target_url() + " " + anchored->label_of());
+        }
+        return filed;
+    }
+
 };
 
 TEST_F(BatchFiling, MixedLinksAreFiledInThePagesOrder)
@@ -110,34 +151,39 @@ TEST_F(BatchFiling, LinksIntoOnePageGiveTheAnchorsTheirOwnElementsGive)
         "new.htm?v=1#i",    "new.htm?v=1#j", "pic.gif#k",   "pic.gif#l",      "known.htm#a",
         "Known.htm#m",      "new.htm#n#o",   "new.htm#p q", "other.htm#&amp;r", "other.htm#s",
     };
-    std::string html;
-    for (const std::string& link : links)
-        html += "<a href=\"" + link + "\">x</a>";
-    CGraphNode* node = page("dir/index.htm");
-    parse(node, html);
-
-    const std::string pageAddress = std::string(kSite) + "dir/index.htm";
-    std::vector<std::string> expected;
-    for (const std::string& link : links) {
-        const CElement element(link.c_str(), pageAddress.c_str(), &m_site, 0);
-        ASSERT_TRUE(element.m_pURI) << link;
-        const std::string label(element.m_pURI->fragment());
-        if (label.empty())
-            continue;
-        expected.push_back(element.m_pURI->normalized() + " " + element.m_pURI->fullOriginal() + " " +
-                           std::string(element.m_pURI->original()) + " " + label);
-    }
-    std::vector<std::string> filed;
-    for (const auto& anchored : node->out_anchors) {
-        filed.push_back(anchored->m_pTargetPage->key_text() + " " + anchored->target_address() + " " +
-                        anchored->target_url() + " " + anchored->label_of());
-    }
-    EXPECT_EQ(filed, expected);
+    CGraphNode* node = pageLinking("dir/index.htm", links);
+    EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements("dir/index.htm", links));
     std::vector<std::string> queued;
     while (CGraphNode* next = m_graph->pop_unknown_link())
         queued.push_back(next->key_text());
     EXPECT_EQ(queued, keysOf({"dir/known.htm", "dir/new.htm", "up.htm", "dir/new.htm?v=1", "dir/pic.gif",
                               "dir/other.htm"}));
+}
+
+TEST_F(BatchFiling, APageOfThousandsOfLinksIsFiledAsAShortOneIs)
+{
+    // The links of a large index page are resolved and filed a part at a time: links with a
+    // fragment into a page first linked in an earlier part still share that link's element,
+    // and every link, plain or anchored, is filed in the page's order.
+    insert(std::string(kSite) + "known.htm");
+    std::vector<std::string> links;
+    std::vector<std::string> plainKeys;
+    for (int k = 0; k < 3000; ++k) {
+        const std::string n = std::to_string(k);
+        switch (k % 5) {
+        case 0: links.push_back("p" + std::to_string(k % 7) + ".htm#n" + n); break;
+        case 1: links.push_back("known.htm#a" + n); break;
+        case 2:
+            links.push_back("plain" + std::to_string(k % 40) + ".htm");
+            plainKeys.push_back("plain" + std::to_string(k % 40) + ".htm");
+            break;
+        case 3: links.push_back(k < 2000 ? "#top" : "late.htm#L" + n); break;
+        default: links.push_back("Mixed.htm#" + std::string(k % 300, 'x') + n); break;
+        }
+    }
+    CGraphNode* node = pageLinking("index.htm", links);
+    EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements("index.htm", links));
+    EXPECT_EQ(keys(node->outbound_links), keysOf(plainKeys));
 }
 
 TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)

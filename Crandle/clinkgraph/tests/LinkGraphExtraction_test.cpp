@@ -204,6 +204,31 @@ TEST_F(Extraction, AnchorNamesUnderAnInternetExplorerAgentAreLowerCaseWithEscape
     }
 }
 
+TEST_F(Extraction, AnchorNamesThatLinksIntoThePageNameAreKeptAsWritten)
+{
+    // A manual's page: its member list links to its own ids, an index parsed before it links
+    // into it; the names that are such labels (long, non-ASCII, repeated, near misses) and
+    // the others read back alike, and stay when the linking page is parsed again.
+    const std::string member = "a0055f5d4f96cc94f03093c81c69abcd";
+    const std::vector<std::string> ids = {member, "section-2", "séction numéro deux", member + "e",
+                                          std::string(400, 'q'), "short", member};
+    CGraphNode* target = page("class.htm");
+    CGraphNode* index = page("index.htm");
+    parse(index, "<a href=\"class.htm#" + member + "\">m</a><a href=\"class.htm#" + std::string(400, 'q') + "\">q</a>");
+    std::string html = "<a href=\"#" + member + "\">m</a><a href=\"class.htm#s%C3%A9ction num%C3%A9ro deux\">s</a>";
+    for (const std::string& id : ids)
+        html += "<h2 id=\"" + id + "\">x</h2>";
+    parse(target, html);
+    // From the front: the last new one first.
+    const CAnchorTargetCollection::Names expected = {"short", std::string(400, 'q'), member + "e", "séction numéro deux",
+                                                     "section-2", member, "Top", "TOP", "top"};
+    EXPECT_EQ(target->anchor_targets.names(), expected);
+    parse(index, "<a href=\"index.htm\">i</a>");
+    EXPECT_EQ(target->anchor_targets.names(), expected);
+    EXPECT_TRUE(target->has_anchor(member));
+    EXPECT_FALSE(target->has_anchor(member.substr(1)));
+}
+
 TEST_F(Extraction, MissingWordDocumentIsBroken)
 {
     CGraphNode* node = insert(std::string(kSite) + "gone.doc");

@@ -308,4 +308,28 @@ TEST(Reuse, InitStartsANewDocument)
     EXPECT_EQ(parse_test::visibleTokens(parser).size(), 3u);
 }
 
+TEST(Reuse, ReleasedAnchorsGoWithTheRoomOfALargePage)
+{
+    // A page of a few names, then one that names thousands (each line of a listing), then a
+    // few again: once released, none stays, the room of thousands neither, and the next
+    // page reads its own.
+    CParse parser;
+    for (const int count : {3, 3000, 2}) {
+        SCOPED_TRACE(count);
+        std::string html;
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("l" + std::to_string(100000 + i) + (i % 2 ? "-line-of-a-long-listing" : ""));
+            html += "<a id=\"" + names.back() + "\">x</a>";
+        }
+        parser.Init();
+        parser.initialize_input_buffer(html);
+        parse_test::visibleTokens(parser);
+        EXPECT_EQ(parser.anchors_of(), names);
+        parser.release_anchors();
+        EXPECT_TRUE(parser.anchors_of().empty());
+        EXPECT_LE(parser.anchors_of().capacity(), 1024u);
+    }
+}
+
 }  // namespace

@@ -152,6 +152,35 @@ TEST(AnchorTargetCollection, KeepsItsNamesInOrderAsTheyGrowAndCopyOverEachOther)
     }
 }
 
+TEST(AnchorTargetCollection, NamesSharingLabelsReadBackAsTheirOwnAfterTheLabelsGo)
+{
+    // Names added with a label that holds the same text (a link's state in its spare bits)
+    // read back, compare and store as names added alone, and outlive the labels: empty,
+    // repeated, very long, non-ASCII, and the many ids of a manual (indexed).
+    std::vector<std::string> names = {"", "section-2", "a-name-longer-than-nine", "séction numéro deux",
+                                      std::string(5000, 'x') + "#end", "a-name-longer-than-nine"};
+    for (int i = 0; i < 600; ++i)
+        names.push_back("a0055f5d4f96cc94f03093c81c69" + std::to_string(i));
+    CAnchorTargetCollection alone;
+    CAnchorTargetCollection shared;
+    {
+        std::vector<CAnchoredLink> links(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            links[i].set_label(names[i]);
+            links[i].set_state(CAnchoredLink::kValid);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(shared.add(names[i], &links[i].label_text()), alone.add(names[i])) << names[i];
+        for (const CAnchoredLink& link : links)
+            EXPECT_EQ(link.state_of(), CAnchoredLink::kValid);
+    }
+    EXPECT_EQ(shared.names(), alone.names());
+    EXPECT_EQ(Store(shared), Store(alone));
+    for (const std::string& name : names)
+        EXPECT_TRUE(shared.contains(name)) << name;
+    EXPECT_FALSE(shared.contains(std::string(5000, 'x') + "#en"));
+}
+
 TEST(AnchorTargetCollection, ArchiveIsCountAndNamesFromTheFront)
 {
     CAnchorTargetCollection targets;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShortText.h"
+#include "ShortTextPool.h"
 #include "framework/Archive.h"
 #include "framework/MemFile.h"
 
@@ -159,4 +160,43 @@ TEST(ShortText, OwnersBitsRideAlongAndCopiesShareLongTexts)
     EXPECT_TRUE(shared.shares_block_with(heldOnHeap));
     EXPECT_FALSE(ShortText("section-2").shares_block_with(ShortText("section-2")));
     EXPECT_FALSE(ShortText("a-label-longer-than-nine").shares_block_with(heldOnHeap));
+}
+
+TEST(ShortTextPool, FindsEachHeapTextKeptOnceAndGivesItsBlock)
+{
+    // Every form of text, repeated, among the many long ids of a generated manual (the
+    // table grows several times): a text held in a heap block is found and shares the kept
+    // block; one held in the word is never kept; a text not kept is not found.
+    std::vector<std::string> texts = kTexts;
+    for (int i = 0; i < 600; ++i)
+        texts.push_back("a0055f5d4f96cc94f03093c81c69" + std::to_string(i));
+    std::vector<ShortText> held;
+    for (const std::string& text : texts) {
+        held.emplace_back(text);
+        held.back().set_tag(5);
+    }
+    ShortTextPool pool;
+    EXPECT_TRUE(pool.empty());
+    EXPECT_EQ(pool.find(ShortText::Needle(texts.back())), nullptr);
+    for (const ShortText& text : held)
+        pool.keep(text);
+    const ShortText* first = pool.find(ShortText::Needle(kTexts.back()));
+    for (const ShortText& text : held)
+        pool.keep(text);
+    EXPECT_EQ(pool.find(ShortText::Needle(kTexts.back())), first);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ShortText* found = pool.find(ShortText::Needle(texts[i]));
+        EXPECT_EQ(pool.find(std::string_view(texts[i])), found);
+        if (!held[i].on_heap()) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->str(), texts[i]);
+        EXPECT_TRUE(found->shares_block_with(held[i]));
+    }
+    for (const std::string& absent : {std::string(300, 'z') + "en", std::string("a0055f5d4f96cc94f03093c81c69600"),
+                                      std::string("séctioN")})
+        EXPECT_EQ(pool.find(ShortText::Needle(absent)), nullptr) << absent;
 }

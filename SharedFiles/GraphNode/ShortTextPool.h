@@ -1,0 +1,86 @@
+#pragma once
+
+// Short texts held in heap blocks, found by their text, so that a new holder of a text
+// already held shares its block instead of a copy of its own (a manual's page gives an id
+// to each member its own links and other pages' links name).
+
+#include "ShortText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class ShortTextPool {
+public:
+    // Keeps text when it lies in a heap block; a text kept already is not kept again.
+    void keep(const ShortText& text)
+    {
+        if (!text.on_heap() || find_kept(text))
+            return;
+        if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
+            grow();
+        m_texts.push_back(text);
+        file(m_texts.size() - 1);
+    }
+
+    // The kept text equal to text; null when none is.
+    const ShortText* find(const ShortText::Needle& text) const
+    {
+        if (m_texts.empty() || !text.on_heap())
+            return nullptr;
+        return find_hashed(text.hash(), [&text](const ShortText& kept) { return text.matches(kept); });
+    }
+
+    // The same for a text not yet in a short text (worked out only when it may be kept).
+    const ShortText* find(std::string_view text) const
+    {
+        if (m_texts.empty() || text.size() <= ShortText::kWordBytes)
+            return nullptr;
+        return find(ShortText::Needle(text));
+    }
+
+    bool empty() const { return m_texts.empty(); }
+
+private:
+    const ShortText* find_kept(const ShortText& text) const
+    {
+        if (m_texts.empty())
+            return nullptr;
+        return find_hashed(text.hash(), [&text](const ShortText& kept) { return kept == text; });
+    }
+
+    template <typename Same>
+    const ShortText* find_hashed(std::uint64_t hash, const Same& same) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t place = m_slots[slot];
+            if (place == 0)
+                return nullptr;
+            if (same(m_texts[place - 1]))
+                return &m_texts[place - 1];
+        }
+    }
+
+    // Doubles the table (16 slots at first) and files every text again.
+    void grow()
+    {
+        m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, 0);
+        for (std::size_t place = 0; place < m_texts.size(); ++place)
+            file(place);
+    }
+
+    void file(std::size_t place)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = m_texts[place].hash() & mask;
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = static_cast<std::uint32_t>(place + 1);
+    }
+
+    std::vector<ShortText> m_texts;
+    // Open addressing, at most three quarters full: place + 1 of a text, 0 for a free slot.
+    std::vector<std::uint32_t> m_slots;
+};
