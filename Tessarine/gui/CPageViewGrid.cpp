@@ -12,6 +12,7 @@
 #include "VarloRunTime.h"
 
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
 #include <wx/weakref.h>
 
 #include <array>
@@ -626,13 +627,30 @@ void CPageViewGrid::DrawNodeCell(wxDC& dc, const wxRect& rect, const PageViewNod
     if (bold)
         font.SetWeight(wxFONTWEIGHT_BOLD);
     dc.SetFont(font);
-    const auto width = [&](const std::string& text) { return dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth(); };
-    // Site text is drawn as plain text, one line, cut at its end when still too wide.
-    const wxString text = wxControl::Ellipsize(wxString::FromUTF8(NodeCellText(node, room, width)), dc,
-                                               wxELLIPSIZE_END, room - 2);
+    const wxString text = ShownNodeText(dc, node, room);
     dc.SetTextForeground(*wxBLACK);
     const int textY = rect.GetY() + (rect.GetHeight() - dc.GetCharHeight()) / 2;
     dc.DrawText(text, rect.GetX() + kNodePictureSize + 3, textY);
+}
+
+wxString CPageViewGrid::ShownNodeText(wxDC& dc, const PageViewNode& node, int room)
+{
+    const auto width = [&](const std::string& text) { return dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth(); };
+    // Site text is drawn as plain text, one line; when still too wide it loses its start, not
+    // its end: the links of one site differ in their last parts (on a local site the whole
+    // visible start is the same folder).
+    const wxString text = wxString::FromUTF8(NodeCellText(node, room, width));
+    return room > 2 ? wxControl::Ellipsize(text, dc, wxELLIPSIZE_START, room - 2) : text;
+}
+
+wxString CPageViewGrid::ShownCellText(int row, int col)
+{
+    const PageViewNode* node = m_model.NodeAt(row, col);
+    if (!node || m_model.CellAt(row, col).kind != kNodeColumn)
+        return {};
+    wxClientDC dc(this);
+    dc.SetFont(CurrentFont());
+    return ShownNodeText(dc, *node, m_model.Columns()[static_cast<std::size_t>(col)].width - kNodePictureSize - 2);
 }
 
 void CPageViewGrid::DrawCentrePage(wxDC& dc, const wxRect& rect, const PageViewNode& node)

@@ -70,6 +70,11 @@ public:
     // The pictures found missing so far.
     std::size_t MissingPictureCount() const { return m_missingPictures.size(); }
 
+    // The text a node cell shows in `room` pixels with the device context's font.
+    static wxString ShownNodeText(wxDC& dc, const PageViewNode& node, int room);
+    // The text the node cell at the row and column shows, as drawn.
+    wxString ShownCellText(int row, int col);
+
 private:
     class Table;
     class Renderer;

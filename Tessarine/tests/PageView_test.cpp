@@ -109,6 +109,15 @@ protected:
             shown.push_back(grid()->GetCellValue(l.firstRow + n, l.column + 1).utf8_string());
         return shown;
     }
+    // The texts a level's node cells show, as drawn in their width.
+    std::vector<std::string> shownTexts(int level)
+    {
+        const PageViewLevel& l = model().Levels()[static_cast<std::size_t>(level)];
+        std::vector<std::string> shown;
+        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n)
+            shown.push_back(grid()->ShownCellText(l.firstRow + n, l.column + 1).utf8_string());
+        return shown;
+    }
     // The row of the node of a level whose cell text ends with the text.
     int rowOf(int level, const std::string& ending)
     {
@@ -545,6 +554,8 @@ TEST_P(PageViewRefreshState, FromThePagesMenuShowsItsNewLinks)
         90s))
         << "the new link is not shown: " << testing::PrintToString(outbound());
     ExpectEndings(outbound(), {"/a.html", "/b.html"});
+    // The cells as drawn keep each page's name: a local site's addresses share a long start.
+    ExpectEndings(shownTexts(model().CentreLevel() + 1), {"a.html", "b.html"});
     EXPECT_TRUE(session.Prompts().empty()) << testing::PrintToString(session.Prompts());
     if (local)
         shot("page-view-local-refresh-state.png");
