@@ -100,24 +100,19 @@ protected:
     CPageViewGrid* grid() const { return view->GetGrid(); }
     const CPageViewModel& model() const { return grid()->Model(); }
 
-    // The cell texts of a level's node column, read through the grid's table.
-    std::vector<std::string> texts(int level)
+    // The cell texts of a level's node column, read through the grid's table, or as the
+    // cells draw them in their width.
+    std::vector<std::string> texts(int level, bool drawn = false)
     {
         const PageViewLevel& l = model().Levels()[static_cast<std::size_t>(level)];
         std::vector<std::string> shown;
-        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n)
-            shown.push_back(grid()->GetCellValue(l.firstRow + n, l.column + 1).utf8_string());
+        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n) {
+            const int row = l.firstRow + n, col = l.column + 1;
+            shown.push_back((drawn ? grid()->ShownCellText(row, col) : grid()->GetCellValue(row, col)).utf8_string());
+        }
         return shown;
     }
-    // The texts a level's node cells show, as drawn in their width.
-    std::vector<std::string> shownTexts(int level)
-    {
-        const PageViewLevel& l = model().Levels()[static_cast<std::size_t>(level)];
-        std::vector<std::string> shown;
-        for (int n = 0; n < static_cast<int>(l.nodes.size()); ++n)
-            shown.push_back(grid()->ShownCellText(l.firstRow + n, l.column + 1).utf8_string());
-        return shown;
-    }
+    std::vector<std::string> shownTexts(int level) { return texts(level, true); }
     // The row of the node of a level whose cell text ends with the text.
     int rowOf(int level, const std::string& ending)
     {
