@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -19,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // The received data's room kept between reads; larger room is given back once read.
 constexpr std::size_t kKeptInboxRoom = 256 * 1024;
+// Room taken at once for a body of announced length; a longer body grows as it arrives.
+constexpr std::size_t kAnnouncedInboxRoom = 8 * 1024 * 1024;
 
 Status statusFromCurl(CURLcode code)
 {
@@ -158,6 +161,7 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     m_final.clear();
     m_headersReady = false;
     m_challengePending = false;
+    m_sizeInbox = false;
     m_sentHeaders.clear();
     m_replies.clear();
     m_lastReply.clear();
@@ -546,8 +550,7 @@ Status Transfer::waitForDataStart()
 Status Transfer::runToEnd()
 {
     return pump([this] {
-        m_inbox.clear();
-        m_inboxPos = 0;
+        consumeInbox(m_inbox.size() - m_inboxPos);
         return false;
     });
 }
@@ -590,6 +593,15 @@ Status Transfer::handOut(std::string* body, char* buffer, std::size_t capacity, 
             return m_done ? m_result : Status::InvalidState;
     }
     received = std::min(capacity, m_inbox.size() - m_inboxPos);
+    if (body && body->empty() && m_inboxPos == 0 && received == m_inbox.size()) {
+        // All received data goes to an empty body: the text changes hands instead of being
+        // copied, with the room it was given for the announced length.
+        body->swap(m_inbox);
+        m_inbox.clear();
+        if (m_inbox.capacity() > kKeptInboxRoom)
+            std::string().swap(m_inbox);
+        return Status::Ok;
+    }
     if (body)
         body->append(m_inbox, m_inboxPos, received);
     else
@@ -645,6 +657,7 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<Transfer*>(self);
     const size_t bytes = size * count;
+    const bool firstOfBody = std::exchange(t->m_sizeInbox, false);
     // A reader waiting with room of its own, and nothing received before these bytes still
     // to hand out: they go straight to it.
     size_t direct = 0;
@@ -653,8 +666,18 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
         t->m_direct->append(data, direct);
         t->m_directRoom -= direct;
     }
-    if (direct < bytes)
+    if (direct < bytes) {
+        if (firstOfBody) {
+            // The first bytes of a body of announced length: its room is taken at once, so
+            // that the received data is not copied as it grows.
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(t->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0)
+                t->m_inbox.reserve(t->m_inbox.size() +
+                                   std::min(static_cast<std::size_t>(announced), kAnnouncedInboxRoom));
+        }
         t->m_inbox.append(data + direct, bytes - direct);
+    }
     ++t->m_activity;
     return bytes;
 }
@@ -712,6 +735,7 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
         const int code = statusCodeOf(t->m_block.line(0));
         if (code >= 200 || code == 0) {
             t->m_final = t->m_block;
+            t->m_sizeInbox = true;
             const bool challenge = (code == 401 && t->m_answerServerChallenge) ||
                                    (code == 407 && t->m_answerProxyChallenge);
             // libcurl may answer a challenge itself with the configured credentials; the

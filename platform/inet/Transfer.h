@@ -159,6 +159,9 @@ private:
 
     std::string m_inbox;
     std::size_t m_inboxPos = 0;
+    // The final response's headers arrived and no body byte yet: the first takes the room
+    // of the announced length.
+    bool m_sizeInbox = false;
     // While readAppend waits: the reader's body and the room left in it.
     std::string* m_direct = nullptr;
     std::size_t m_directRoom = 0;

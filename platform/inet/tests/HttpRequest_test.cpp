@@ -571,24 +571,31 @@ TEST_F(HttpRequestTest, BodyAppendedToTheDocumentIsTheBodyReadInPieces)
         SCOPED_TRACE(c.what);
         for (const std::size_t capacity : {std::size_t(1000), std::size_t(65536), std::size_t(-1)}) {
             SCOPED_TRACE(capacity);
-            // Both ways of reading, on a server each: the appended body is the body read.
+            // Both ways of reading, on a server each: the appended body is the body read. An
+            // empty document takes what arrived before the read over whole; one that holds
+            // text already gets it appended.
             for (const bool appending : {false, true}) {
-                HangingUpServer server(1, c.answer);
-                const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
-                ASSERT_EQ(request.open(target, "GET", "/"), Status::Ok);
-                ASSERT_EQ(request.send(), Status::Ok);
-                std::string body = "kept:";
-                const Status status = appending ? readBodyAppending(request, body, capacity)
-                                                : readBody(request, body, std::min<std::size_t>(capacity, 1 << 20));
-                EXPECT_EQ(status, c.end);
-                if (c.end == Status::Ok) {
-                    EXPECT_TRUE(body == "kept:" + c.body) << body.size();
-                } else {
-                    // What arrived before the cut is handed out first, whichever way.
-                    EXPECT_LE(body.size(), 5 + c.body.size());
-                    EXPECT_TRUE(c.body.compare(0, body.size() - 5, body, 5) == 0);
+                for (const std::string kept : {"", "kept:"}) {
+                    SCOPED_TRACE(kept);
+                    HangingUpServer server(1, c.answer);
+                    const Connection target(session, Scheme::Http, "127.0.0.1", server.port());
+                    ASSERT_EQ(request.open(target, "GET", "/"), Status::Ok);
+                    ASSERT_EQ(request.send(), Status::Ok);
+                    std::string body = kept;
+                    const Status status = appending ? readBodyAppending(request, body, capacity)
+                                                    : readBody(request, body, std::min<std::size_t>(capacity, 1 << 20));
+                    EXPECT_EQ(status, c.end);
+                    if (c.end == Status::Ok) {
+                        EXPECT_TRUE(body == kept + c.body) << body.size();
+                    } else {
+                        // What arrived before the cut is handed out first, whichever way.
+                        ASSERT_GE(body.size(), kept.size());
+                        EXPECT_LE(body.size(), kept.size() + c.body.size());
+                        EXPECT_TRUE(body.starts_with(kept));
+                        EXPECT_TRUE(c.body.compare(0, body.size() - kept.size(), body, kept.size()) == 0);
+                    }
+                    request.close();
                 }
-                request.close();
             }
         }
     }
