@@ -38,6 +38,25 @@ bool IsControl(char c)
     return u < 32 || u == 127;
 }
 
+// True when the text holds a control character; 16 bytes at a time, as most values hold none.
+bool HoldsControl(std::string_view text)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i none = _mm_set1_epi8(-1);
+    const __m128i del = _mm_set1_epi8(127);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Bytes below 32 compare below the blank and above -1 as signed bytes.
+        const __m128i low = _mm_and_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpgt_epi8(bytes, none));
+        if (_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(bytes, del))) != 0)
+            return true;
+    }
+#endif
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), IsControl);
+}
+
 // True when text begins with prefix in any case; the prefix given in lower case. Inline, for
 // the many candidates of a tag's bytes.
 bool StartsWithLower(std::string_view text, std::string_view lowerPrefix)
@@ -206,7 +225,7 @@ ValueStatus ReadAttributeValue(std::string_view text, std::string& value)
     // Written into the caller's text, whose room is reused from value to value. Most values
     // hold no control character: their blanks are trimmed before the one copy.
     std::string_view found = text.substr(begin, end - begin);
-    if (std::none_of(found.begin(), found.end(), [](char c) { return IsControl(c); })) {
+    if (!HoldsControl(found)) {
         while (!found.empty() && static_cast<unsigned char>(found.back()) <= 32)
             found.remove_suffix(1);
         while (!found.empty() && static_cast<unsigned char>(found.front()) <= 32)

@@ -488,3 +488,23 @@ TEST(TagWords, AttributeValueDropsControlsAndTrimsBlanks)
         EXPECT_EQ(value, c.value) << c.text;
     }
 }
+
+// Long values are searched for control characters 16 bytes at a time: one at any place of a
+// block or of the bytes after the last block is dropped, and bytes of 128 and above, which
+// compare below zero, are kept as they stand.
+TEST(TagWords, LongValueDropsAControlAtEveryPlace)
+{
+    const std::string plain = "https://example.org/library/functions.html#\x80\xFF\xC3\xA9-end";
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        for (const char control : {'\x01', '\x1F', '\x7F'}) {
+            std::string value = plain;
+            value.insert(at, 1, control);
+            std::string read;
+            ASSERT_EQ(tag_text::ReadAttributeValue("href=\"" + value + "\">", read), tag_text::ValueStatus::Ok);
+            EXPECT_EQ(read, plain) << at;
+        }
+    }
+    std::string read;
+    ASSERT_EQ(tag_text::ReadAttributeValue("href=\"" + plain + "\">", read), tag_text::ValueStatus::Ok);
+    EXPECT_EQ(read, plain);
+}
