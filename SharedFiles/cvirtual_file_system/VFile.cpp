@@ -31,12 +31,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Adds the magnitudes of the signed bytes of text at even offsets to atEven and those at odd
-// offsets to atOdd. Eight bytes are taken at a time: each byte's magnitude (at most 128) is
-// formed in its own byte, and the even and the odd ones are added up in 16-bit lanes, which
-// are emptied every 256 words, before they could overflow.
+// offsets to atOdd. Sixteen bytes are taken at a time where SSE2 is at hand, then eight: each
+// byte's magnitude (at most 128) is formed in its own byte, and the even and the odd ones are
+// added up in 16-bit lanes, which are emptied every 256 words, before they could overflow.
 void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& atEven, std::int64_t& atOdd)
 {
     constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
@@ -46,6 +50,29 @@ void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& at
                                          (lanes >> 48));
     };
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte's magnitude is its value with the sign taken off (128
+    // for -128, as an unsigned byte), and the sums of absolute differences with zero add up
+    // the even bytes and the odd ones, eight at a time, into 64-bit lanes.
+    if (count >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+        __m128i even = zero;
+        __m128i odd = zero;
+        for (; count - i >= 16; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i negative = _mm_cmpgt_epi8(zero, bytes);
+            const __m128i magnitude = _mm_sub_epi8(_mm_xor_si128(bytes, negative), negative);
+            even = _mm_add_epi64(even, _mm_sad_epu8(_mm_and_si128(magnitude, lowBytes), zero));
+            odd = _mm_add_epi64(odd, _mm_sad_epu8(_mm_srli_epi16(magnitude, 8), zero));
+        }
+        std::int64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), even);
+        atEven += lanes[0] + lanes[1];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), odd);
+        atOdd += lanes[0] + lanes[1];
+    }
+#endif
     while (count - i >= 8) {
         const std::size_t end = i + std::min<std::size_t>((count - i) / 8, 256) * 8;
         std::uint64_t lowLanes = 0;
