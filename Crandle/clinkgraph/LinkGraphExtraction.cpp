@@ -31,6 +31,7 @@
 #include <cctype>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -309,11 +310,23 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                           IsInternetExplorerAgent(m_pSiteManager->agent());
     // Most long anchor names of a generated manual are the labels of links into the page
     // (its own member list, the pages parsed before): such a name shares the label's block.
+    // The labels are copied under the table's lock (a page of a manual's index has
+    // thousands of links into it, most of them sharing a label block with the link before)
+    // and pooled after it.
     ShortTextPool labels;
     if (!explorer && !parser.anchors_of().empty()) {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        for (const CAnchoredLink* link : node->in_anchors)
-            labels.keep(link->label_text());
+        std::vector<ShortText> inbound;
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            inbound.reserve(node->in_anchors.size());
+            for (const CAnchoredLink* link : node->in_anchors) {
+                const ShortText& label = link->label_text();
+                if (label.on_heap() && (inbound.empty() || !label.shares_block_with(inbound.back())))
+                    inbound.push_back(label);
+            }
+        }
+        for (const ShortText& label : inbound)
+            labels.keep(label);
     }
     for (const std::string& name : parser.anchors_of()) {
         if (!explorer) {
