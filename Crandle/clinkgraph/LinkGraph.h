@@ -105,6 +105,8 @@ public:
     CGraphNode* node_of(std::string_view key, int& found);
     // The same with key's hash (CSymbolTable::hash_of) already worked out.
     CGraphNode* node_of(std::string_view key, std::size_t keyHash, int& found);
+    // node_of for a caller that holds "symbol_table_door".
+    CGraphNode* node_of_locked(std::string_view key, std::size_t keyHash, int& found);
     // A copy of the element of key's node. An alias gives the element of the node it names
     // (one step; found 0 when that is unknown); an unknown key an empty element bound to the
     // site manager and found 0.

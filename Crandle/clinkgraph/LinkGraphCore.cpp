@@ -80,6 +80,11 @@ CGraphNode* CLinkGraph::node_of(std::string_view key, int& found)
 CGraphNode* CLinkGraph::node_of(std::string_view key, std::size_t keyHash, int& found)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    return node_of_locked(key, keyHash, found);
+}
+
+CGraphNode* CLinkGraph::node_of_locked(std::string_view key, std::size_t keyHash, int& found)
+{
     CGraphNode* node = nullptr;
     found = find_node(key, keyHash, node) ? 1 : 0;
     if (!found) {

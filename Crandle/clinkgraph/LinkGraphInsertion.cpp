@@ -248,7 +248,7 @@ bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string
         const std::size_t keyHash = draft && draft->keyHash ? *draft->keyHash : CSymbolTable::hash_of(key);
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         int found = 0;
-        target = node_of(key, keyHash, found);
+        target = node_of_locked(key, keyHash, found);
         if (!target)
             return false;
         auto anchored =
