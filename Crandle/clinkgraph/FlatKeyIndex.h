@@ -34,9 +34,11 @@ public:
     ~FlatKeyIndex() { clear(); }
 
     // The entry stored under key; null when the index has none.
-    Entry* find(std::string_view key) const
+    Entry* find(std::string_view key) const { return find(key, hashOf(key)); }
+    // The same with the key's hash (hash_of) already worked out.
+    Entry* find(std::string_view key, std::size_t hash) const
     {
-        const std::size_t at = slotOf(key);
+        const std::size_t at = slotOf(key, hash);
         return at == Slots::kNone ? nullptr : entryOf(m_slots[at]);
     }
 
@@ -162,9 +164,9 @@ private:
     }
     Entry* entryOf(const Slot& slot) const { return at(positionOf(slot)); }
 
-    std::size_t slotOf(std::string_view key) const
+    std::size_t slotOf(std::string_view key) const { return slotOf(key, hashOf(key)); }
+    std::size_t slotOf(std::string_view key, std::size_t hash) const
     {
-        const std::size_t hash = hashOf(key);
         const std::uint32_t tag = tagOf(hash);
         return m_slots.find(
             hash, [&](const Slot& slot) { return hasTag(slot, tag) && std::string_view(entryOf(slot)->first) == key; });

@@ -64,6 +64,15 @@ class CUri;
 class CVFile;
 class ISiteManagerServices;
 
+// What the batch filing of a page's links makes of a link before it takes the table's lock,
+// so that the hold only looks up, links and shares texts: the symbol-table hash of the key
+// the link is filed under and, for a link with a fragment, its anchored link with label and
+// state set (CLinkGraph::draft_anchored_link). Filing takes the anchored link over.
+struct TLinkDraft {
+    std::optional<std::size_t> keyHash;
+    std::unique_ptr<CAnchoredLink> anchored;
+};
+
 class CLinkGraph : public CObject {
     FW_DECLARE_SERIAL(CLinkGraph)
 
@@ -94,6 +103,10 @@ public:
     // when key, or a key an alias names, is unknown or the aliases run in a circle. found is
     // 1 when key itself is known.
     CGraphNode* node_of(std::string_view key, int& found);
+    // The same with key's hash (CSymbolTable::hash_of) already worked out.
+    CGraphNode* node_of(std::string_view key, std::size_t keyHash, int& found);
+    // node_of for a caller that holds "symbol_table_door".
+    CGraphNode* node_of_locked(std::string_view key, std::size_t keyHash, int& found);
     // A copy of the element of key's node. An alias gives the element of the node it names
     // (one step; found 0 when that is unknown); an unknown key an empty element bound to the
     // site manager and found 0.
@@ -189,6 +202,8 @@ public:
 
     // The node filed under key, no lock taken and no alias followed.
     bool find_node(std::string_view key, CGraphNode*& node) const;
+    // The same with key's hash (CSymbolTable::hash_of) already worked out.
+    bool find_node(std::string_view key, std::size_t keyHash, CGraphNode*& node) const;
     // Starts fetching what looking up the keys of these hashes (CSymbolTable::hash_of) and
     // linking to their nodes read, for a run of look-ups soon after. The caller holds
     // "symbol_table_door".
@@ -808,9 +823,18 @@ private:
                                                              std::string_view label, const CUri& uri);
     // The same with the texts of the target URI: address its full original text, url its
     // original text.
+    // drafted, when given, is the link draft_anchored_link made of label: it is completed
+    // instead of a new one made.
     static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
                                                              std::string_view label, const std::string& address,
-                                                             std::string_view url);
+                                                             std::string_view url,
+                                                             std::unique_ptr<CAnchoredLink> drafted = nullptr);
+    // An anchored link with label, not verified, for make_anchored_link to complete: made
+    // before the table is locked (no lock needed).
+    static std::unique_ptr<CAnchoredLink> draft_anchored_link(std::string_view label);
+    // The name a link of element files an anchored link under: its URI's fragment for an
+    // address of the web, a file or FTP that is no PDF file; empty when it files none.
+    static std::string_view anchor_label_of(const CElement& element);
     // Whether links found on page are still followed: its level is below the scan's limit.
     bool within_level_limit(const CGraphNode* page) const;                // locked
     // Lowers node's level to the parent's plus one when it is higher.
@@ -840,29 +864,33 @@ private:
     // file_resolved_link with the link's element built. hold, when given, is the caller's
     // hold of "symbol_table_door", let go before work that must not run under it (reading
     // page rules, building a node); the rest is filed within it.
+    // draft, when given, is what was made of the link before the lock (TLinkDraft).
     void file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
-                           const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold);
+                           const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold,
+                           TLinkDraft* draft = nullptr);
     // Whether file_link_by_own_key may file the link without an element; resolvedLinks, when
     // given, keeps the answer with the link it resolved last.
     bool own_key_filing_applies(const TLinkToken& token, const std::string& absolute,
                                 CResolvedLinkCache* resolvedLinks = nullptr) const;
-    void file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
-                            CDoorHold* hold = nullptr);
+    void file_anchored_link(const CElement& element, std::string_view label, CGraphNode* page,
+                            CDoorHold* hold = nullptr, TLinkDraft* draft = nullptr);
     // Files a link with a fragment into page itself (a link that starts with "#"): address
     // and url are the target URI's texts.
     void file_anchor_into_page(const std::string& link, std::string_view label, const std::string& address,
-                               std::string_view url, const std::string& pageAddress, CGraphNode* page);
+                               std::string_view url, const std::string& pageAddress, CGraphNode* page,
+                               TLinkDraft* draft = nullptr);
     // Files a link with a fragment into the node the table holds under key; false, with
     // nothing done, when it holds none.
     bool file_anchor_into_known_node(const std::string& key, std::string_view label, const std::string& address,
-                                     std::string_view url, CGraphNode* page);
+                                     std::string_view url, CGraphNode* page, TLinkDraft* draft = nullptr);
     // Files a link with a fragment that shares the element of an earlier link of its batch
     // into the same page (CFragmentTargets) without an element of its own; false, with
     // nothing done, when its page is no node yet (the link then needs its element).
     bool file_shared_anchor(const std::string& link, const CElement& element, std::string_view label,
-                            std::string_view url, const std::string& pageAddress, CGraphNode* page);
+                            std::string_view url, const std::string& pageAddress, CGraphNode* page,
+                            TLinkDraft* draft = nullptr);
     void file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token, CGraphNode* page,
-                            bool lookedUp = false, CDoorHold* hold = nullptr);
+                            bool lookedUp = false, CDoorHold* hold = nullptr, const TLinkDraft* draft = nullptr);
     // Files a link from page to a node the table did not hold when looked at
     // (LinkGraphNewNodeFiling.cpp): the node is built whole before the lock and filed with
     // the link in one hold; null when no node could be made.
@@ -881,19 +909,19 @@ private:
     // Files a link to a node the table already holds below page (its list by token kind);
     // null, with nothing done, when the key is not in the table. queue as for
     // insert_child_locked.
-    CGraphNode* file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,
-                                        bool& queue);  // locked
+    CGraphNode* file_link_to_known_node(std::string_view key, std::optional<std::size_t> keyHash,
+                                        const TLinkToken& token, CGraphNode* page, bool& queue);  // locked
     // Files a link from page to page itself when samePage() says it leads there (called
     // under the table's lock), else, for links other than form actions and applets, to the
     // node the table holds under key; false, with nothing done, when it leads to neither.
     template <class SamePage>
     bool file_link_to_page_or_known_node(CGraphNode* page, const TLinkToken& token, std::string_view key,
-                                         SamePage samePage);
+                                         std::optional<std::size_t> keyHash, SamePage samePage);
     // Files an ordinary link whose absolute text is its own key to page itself or to the
     // node the table holds, without making an element; false, with nothing done, when the
     // link needs one. The caller has found that own_key_filing_applies (outside the lock).
     bool file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
-                              CGraphNode* page);
+                              CGraphNode* page, std::optional<std::size_t> keyHash = std::nullopt);
     // Adds node to page's list for the token's kind: outbound, frame or contained.
     void add_link_of_token(CGraphNode* page, CGraphNode* node, const TLinkToken& token);
     CGraphNode* file_form_action(CElement& element, CGraphNode* page);

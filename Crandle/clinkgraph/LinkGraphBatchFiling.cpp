@@ -51,7 +51,9 @@ struct TResolvedLink {
     // no node yet when it is filed).
     const CFragmentTargets::Target* shared = nullptr;
     std::string_view fragment;                       // of a shared link, in resolved->absolute
+    std::string sharedUrl;                           // of a shared link: its target's original text
     std::size_t firstHash = 0;                       // the first of the hashes from this link on
+    TLinkDraft draft;                                // its key's hash, its anchored link
 };
 
 // The first link of a batch into a page its later links with a fragment share: its element
@@ -143,7 +145,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                             own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
             link.firstHash = hashes.size();
             if (link.byOwnKey) {
-                hashes.push_back(CSymbolTable::hash_of(link.resolved->absolute));
+                link.draft.keyHash = CSymbolTable::hash_of(link.resolved->absolute);
+                hashes.push_back(*link.draft.keyHash);
                 continue;
             }
             std::string_view fragment =
@@ -153,6 +156,9 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
                 link.shared = target;
                 link.fragment = fragment;
+                link.sharedUrl = CFragmentTargets::url_of(*target, fragment);
+                link.draft.keyHash = target->keyHash;
+                link.draft.anchored = draft_anchored_link(fragment);
                 hashes.push_back(target->keyHash);
                 continue;
             }
@@ -168,8 +174,14 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             } else {
                 link.element = &link.ownElement.emplace(*link.resolved, m_pSiteManager, cookieState);
             }
-            if (link.element->m_pURI)
-                hashes.push_back(CSymbolTable::hash_of(link.element->m_pURI->normalized()));
+            if (link.element->m_pURI) {
+                link.draft.keyHash = CSymbolTable::hash_of(link.element->m_pURI->normalized());
+                hashes.push_back(*link.draft.keyHash);
+                // A link that will be filed as an anchored link has it made here.
+                const std::string_view label = anchor_label_of(*link.element);
+                if (!label.empty() && (raw.link.starts_with('#') || link.element->m_bExternal == 0))
+                    link.draft.anchored = draft_anchored_link(label);
+            }
         }
 
         CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
@@ -197,8 +209,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             const TPendingLink& raw = batch[i];
             if (link.shared) {
                 take(link);
-                if (file_shared_anchor(raw.link, *link.shared->element, link.fragment,
-                                       CFragmentTargets::url_of(*link.shared, link.fragment), pageAddress, page))
+                if (file_shared_anchor(raw.link, *link.shared->element, link.fragment, link.sharedUrl, pageAddress,
+                                       page, &link.draft))
                     continue;
                 // Its page is no node yet: the link makes it with an element of its own.
                 hold.release();
@@ -209,12 +221,12 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                 // Its element is built: the links to known nodes and anchors on the page are
                 // filed in the hold, which is let go only for a link that makes a node.
                 take(link);
-                file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold);
+                file_element_link(raw.link, *link.element, raw.token, pageAddress, page, false, &hold, &link.draft);
                 continue;
             }
             if (link.byOwnKey) {
                 take(link);
-                if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page))
+                if (file_link_by_own_key(raw.link, link.resolved->absolute, raw.token, page, link.draft.keyHash))
                     continue;
             }
             hold.release();

@@ -74,9 +74,19 @@ CLinkGraph::~CLinkGraph()
 
 CGraphNode* CLinkGraph::node_of(std::string_view key, int& found)
 {
+    return node_of(key, CSymbolTable::hash_of(key), found);
+}
+
+CGraphNode* CLinkGraph::node_of(std::string_view key, std::size_t keyHash, int& found)
+{
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    return node_of_locked(key, keyHash, found);
+}
+
+CGraphNode* CLinkGraph::node_of_locked(std::string_view key, std::size_t keyHash, int& found)
+{
     CGraphNode* node = nullptr;
-    found = find_node(key, node) ? 1 : 0;
+    found = find_node(key, keyHash, node) ? 1 : 0;
     if (!found) {
         RuntimeTrace(kLookupCategory, "node_of node %.*s does not exists", textLength(key), key.data());
         return nullptr;

@@ -31,6 +31,8 @@
 #include <cctype>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,9 @@ constexpr std::uint32_t kAnyCategory = 0xFFFFFFFF;
 constexpr std::uint32_t kExtractTrace = 0x40;
 constexpr std::uint32_t kScopeCategory = 0x100000;
 constexpr std::uint32_t kSkipTrace = 0x80000000;
+// Up to how many links into a page their labels are pooled in the table's hold (more are
+// copied in it and pooled after it).
+constexpr std::size_t kLabelsPooledInHold = 32;
 
 // Content-rule modes of the tokens: 0 none, 1 markup, 2 text, 3 the title.
 int RuleModeOf(std::int32_t type, int previous)
@@ -309,11 +314,27 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
                           IsInternetExplorerAgent(m_pSiteManager->agent());
     // Most long anchor names of a generated manual are the labels of links into the page
     // (its own member list, the pages parsed before): such a name shares the label's block.
+    // The labels of a page with many links into it (a manual's index page has thousands,
+    // most of them sharing a label block with the link before) are copied under the table's
+    // lock and pooled after it; a few are pooled in the hold.
     ShortTextPool labels;
     if (!explorer && !parser.anchors_of().empty()) {
-        CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        for (const CAnchoredLink* link : node->in_anchors)
-            labels.keep(link->label_text());
+        std::vector<ShortText> inbound;
+        {
+            CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+            const bool few = node->in_anchors.size() <= kLabelsPooledInHold;
+            if (!few)
+                inbound.reserve(node->in_anchors.size());
+            for (const CAnchoredLink* link : node->in_anchors) {
+                const ShortText& label = link->label_text();
+                if (few)
+                    labels.keep(label);
+                else if (label.on_heap() && (inbound.empty() || !label.shares_block_with(inbound.back())))
+                    inbound.push_back(label);
+            }
+        }
+        for (ShortText& label : inbound)
+            labels.keep(std::move(label));
     }
     for (const std::string& name : parser.anchors_of()) {
         if (!explorer) {

@@ -46,11 +46,14 @@ std::uint32_t cookie_context_of(const CGraphNode* page)
 // How many of a page's inbound anchored links a new link into it compares its texts with.
 constexpr std::size_t kAnchorTextsLookedAt = 4;
 
-// "file:/" not followed by "//" is written "file:///" for the anchored link's target.
-std::string anchored_target_address(const std::string& fullOriginal)
+// "file:/" not followed by "//" is written "file:///" for the anchored link's target, in
+// rewritten; any other address is used as it is, without a copy.
+std::string_view anchored_target_address(const std::string& fullOriginal, std::string& rewritten)
 {
-    if (fullOriginal.starts_with("file:/") && !std::string_view(fullOriginal).substr(6).starts_with("//"))
-        return "file:///" + fullOriginal.substr(6);
+    if (fullOriginal.starts_with("file:/") && !std::string_view(fullOriginal).substr(6).starts_with("//")) {
+        rewritten = "file:///" + fullOriginal.substr(6);
+        return rewritten;
+    }
     return fullOriginal;
 }
 
@@ -81,16 +84,24 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     return make_anchored_link(target, source, label, uri.fullOriginal(), uri.original());
 }
 
-std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                              std::string_view label, const std::string& fullOriginal,
-                                                              std::string_view url)
+std::unique_ptr<CAnchoredLink> CLinkGraph::draft_anchored_link(std::string_view label)
 {
     auto link = std::make_unique<CAnchoredLink>();
-    link->m_pTargetPage = target;
-    link->m_pSourcePage = source;
     link->set_label(label);
     link->set_state(CAnchoredLink::kNotVerified);
-    const std::string address = anchored_target_address(fullOriginal);
+    return link;
+}
+
+std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                              std::string_view label, const std::string& fullOriginal,
+                                                              std::string_view url,
+                                                              std::unique_ptr<CAnchoredLink> drafted)
+{
+    std::unique_ptr<CAnchoredLink> link = drafted ? std::move(drafted) : draft_anchored_link(label);
+    link->m_pTargetPage = target;
+    link->m_pSourcePage = source;
+    std::string rewritten;
+    const std::string_view address = anchored_target_address(fullOriginal, rewritten);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
     // shares the texts of one of the first few filed rather than keeping a copy of its own.
     if (target) {
@@ -169,36 +180,46 @@ void CLinkGraph::file_resolved_link(const std::string& link, const CElement::Res
     file_element_link(link, element, token, pageAddress, page, lookedUp, nullptr);
 }
 
+std::string_view CLinkGraph::anchor_label_of(const CElement& element)
+{
+    if (!element.m_pURI)
+        return {};
+    const std::uint32_t uriKind = element.m_pURI->kind;
+    if ((uriKind != kUriKindHttp && uriKind != kUriKindFile && uriKind != kUriKindFtp) ||
+        element.m_nKind == kElementPdf)
+        return {};
+    return element.m_pURI->fragment();
+}
+
 void CLinkGraph::file_element_link(const std::string& link, CElement& element, const TLinkToken& token,
-                                   const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold)
+                                   const std::string& pageAddress, CGraphNode* page, bool lookedUp, CDoorHold* hold,
+                                   TLinkDraft* draft)
 {
     if (!element.m_pURI)
         return;
 
-    std::string label(element.m_pURI->fragment());
-    const std::uint32_t uriKind = element.m_pURI->kind;
-    if ((uriKind != kUriKindHttp && uriKind != kUriKindFile && uriKind != kUriKindFtp) ||
-        element.m_nKind == kElementPdf)
-        label.clear();
-
+    const std::string_view label = anchor_label_of(element);
     if (!label.empty()) {
         if (link.starts_with('#')) {
             file_anchor_into_page(link, label, element.m_pURI->fullOriginal(), element.m_pURI->original(), pageAddress,
-                                  page);
+                                  page, draft);
             return;
         }
-        RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
-                     pageAddress.c_str(), link.c_str(), label.c_str());
+        if (RuntimeWouldReport(rlStamped, kLinkCategory))
+            RuntimeTrace(kLinkCategory,
+                         "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
+                         pageAddress.c_str(), link.c_str(), std::string(label).c_str());
         if (element.m_bExternal == 0) {
-            file_anchored_link(element, label, page, hold);
+            file_anchored_link(element, label, page, hold, draft);
             return;
         }
     }
-    file_ordinary_link(link, element, token, page, lookedUp, hold);
+    file_ordinary_link(link, element, token, page, lookedUp, hold, draft);
 }
 
 void CLinkGraph::file_anchor_into_page(const std::string& link, std::string_view label, const std::string& address,
-                                       std::string_view url, const std::string& pageAddress, CGraphNode* page)
+                                       std::string_view url, const std::string& pageAddress, CGraphNode* page,
+                                       TLinkDraft* draft)
 {
     if (RuntimeWouldReport(rlStamped, kLinkCategory)) {
         const std::string name(label);
@@ -209,7 +230,8 @@ void CLinkGraph::file_anchor_into_page(const std::string& link, std::string_view
     }
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-        auto anchored = make_anchored_link(page, page, label, address, url);
+        auto anchored =
+            make_anchored_link(page, page, label, address, url, draft ? std::move(draft->anchored) : nullptr);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(page, filed);
@@ -218,17 +240,19 @@ void CLinkGraph::file_anchor_into_page(const std::string& link, std::string_view
 }
 
 bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string_view label, const std::string& address,
-                                             std::string_view url, CGraphNode* page)
+                                             std::string_view url, CGraphNode* page, TLinkDraft* draft)
 {
     CGraphNode* target = nullptr;
     bool queue = false;
     {
+        const std::size_t keyHash = draft && draft->keyHash ? *draft->keyHash : CSymbolTable::hash_of(key);
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         int found = 0;
-        target = node_of(key, found);
+        target = node_of_locked(key, keyHash, found);
         if (!target)
             return false;
-        auto anchored = make_anchored_link(target, page, label, address, url);
+        auto anchored =
+            make_anchored_link(target, page, label, address, url, draft ? std::move(draft->anchored) : nullptr);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(target, filed);
@@ -242,25 +266,27 @@ bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string
 }
 
 bool CLinkGraph::file_shared_anchor(const std::string& link, const CElement& element, std::string_view label,
-                                    std::string_view url, const std::string& pageAddress, CGraphNode* page)
+                                    std::string_view url, const std::string& pageAddress, CGraphNode* page,
+                                    TLinkDraft* draft)
 {
     const CUri& uri = *element.m_pURI;
     if (link.starts_with('#')) {
-        file_anchor_into_page(link, label, uri.fullOriginal(), url, pageAddress, page);
+        file_anchor_into_page(link, label, uri.fullOriginal(), url, pageAddress, page, draft);
         return true;
     }
     if (RuntimeWouldReport(rlStamped, kLinkCategory)) {
         RuntimeTrace(kLinkCategory, "CLinkGraph::process_raw_link() - Anchor link found in page: %s Anchor: %s Label: %s",
                      pageAddress.c_str(), link.c_str(), std::string(label).c_str());
     }
-    return file_anchor_into_known_node(uri.normalized(), label, uri.fullOriginal(), url, page);
+    return file_anchor_into_known_node(uri.normalized(), label, uri.fullOriginal(), url, page, draft);
 }
 
-void CLinkGraph::file_anchored_link(const CElement& element, const std::string& label, CGraphNode* page,
-                                    CDoorHold* hold)
+void CLinkGraph::file_anchored_link(const CElement& element, std::string_view label, CGraphNode* page,
+                                    CDoorHold* hold, TLinkDraft* draft)
 {
     const std::string& key = element.m_pURI->normalized();
-    if (file_anchor_into_known_node(key, label, element.m_pURI->fullOriginal(), element.m_pURI->original(), page))
+    if (file_anchor_into_known_node(key, label, element.m_pURI->fullOriginal(), element.m_pURI->original(), page,
+                                    draft))
         return;
     // A new page: insert reads its page-rule files, so no lock is held around it. The
     // anchored link is filed in the hold that files the page.
@@ -269,7 +295,8 @@ void CLinkGraph::file_anchored_link(const CElement& element, const std::string& 
     bool queue = false;
     const auto fileAnchoredLink = [&](CGraphNode* made) {
         lower_level_below(made, page);
-        auto anchored = make_anchored_link(made, page, label, *element.m_pURI);
+        auto anchored = make_anchored_link(made, page, label, element.m_pURI->fullOriginal(),
+                                           element.m_pURI->original(), draft ? std::move(draft->anchored) : nullptr);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(made, filed);
@@ -296,12 +323,13 @@ void CLinkGraph::file_anchored_link(const CElement& element, const std::string& 
 }
 
 void CLinkGraph::file_ordinary_link(const std::string& link, CElement& element, const TLinkToken& token,
-                                    CGraphNode* page, bool lookedUp, CDoorHold* hold)
+                                    CGraphNode* page, bool lookedUp, CDoorHold* hold, const TLinkDraft* draft)
 {
     if (IsAnchorOrScriptLink(link))
         return;
 
     if (!lookedUp && file_link_to_page_or_known_node(page, token, element.m_pURI->normalized(),
+                                                     draft ? draft->keyHash : std::nullopt,
                                                      [&] { return element.same_URI_as(page->element); }))
         return;
     // What follows reads page rules and site data or builds a node: not under the lock.
@@ -349,7 +377,7 @@ void CLinkGraph::add_link_of_token(CGraphNode* page, CGraphNode* node, const TLi
 
 template <class SamePage>
 bool CLinkGraph::file_link_to_page_or_known_node(CGraphNode* page, const TLinkToken& token, std::string_view key,
-                                                 SamePage samePage)
+                                                 std::optional<std::size_t> keyHash, SamePage samePage)
 {
     CGraphNode* known = nullptr;
     bool queue = false;
@@ -366,7 +394,7 @@ bool CLinkGraph::file_link_to_page_or_known_node(CGraphNode* page, const TLinkTo
         // Most links lead to a node the graph already holds: such a link needs no page rules
         // and is filed in this one hold of the table.
         if (token.type != TLinkToken::kFormAction && token.type != TLinkToken::kApplet)
-            known = file_link_to_known_node(key, token, page, queue);
+            known = file_link_to_known_node(key, keyHash, token, page, queue);
     }
     if (queue)
         push_unknown_link(known, false);
@@ -387,24 +415,24 @@ bool CLinkGraph::own_key_filing_applies(const TLinkToken& token, const std::stri
 }
 
 bool CLinkGraph::file_link_by_own_key(const std::string& link, const std::string& absolute, const TLinkToken& token,
-                                      CGraphNode* page)
+                                      CGraphNode* page, std::optional<std::size_t> keyHash)
 {
     if (IsAnchorOrScriptLink(link))
         return true;
     // A link to a node not yet made goes the whole way: it needs its element.
-    return file_link_to_page_or_known_node(page, token, absolute, [&] {
+    return file_link_to_page_or_known_node(page, token, absolute, keyHash, [&] {
         page->element.fix_uri();
         const CUri* own = page->element.m_pURI.get();
         return own && own->kind == kUriKindHttp && own->normalized() == absolute;
     });
 }
 
-CGraphNode* CLinkGraph::file_link_to_known_node(std::string_view key, const TLinkToken& token, CGraphNode* page,
-                                                bool& queue)
+CGraphNode* CLinkGraph::file_link_to_known_node(std::string_view key, std::optional<std::size_t> keyHash,
+                                                const TLinkToken& token, CGraphNode* page, bool& queue)
 {
     queue = false;
     CGraphNode* known = nullptr;
-    if (!find_node(key, known))
+    if (!(keyHash ? find_node(key, *keyHash, known) : find_node(key, known)))
         return nullptr;
     // The node exists, so no rules are handed on and none are read; it is linked as found,
     // without a second look-up of its key.

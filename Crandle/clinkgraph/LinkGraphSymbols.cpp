@@ -195,7 +195,12 @@ const std::string* NodeOwnKeyText(const CGraphNode& node)
 
 bool CLinkGraph::find_node(std::string_view key, CGraphNode*& node) const
 {
-    const auto found = m_SymbolTable.find(key);
+    return find_node(key, CSymbolTable::hash_of(key), node);
+}
+
+bool CLinkGraph::find_node(std::string_view key, std::size_t keyHash, CGraphNode*& node) const
+{
+    const auto found = m_SymbolTable.find(key, keyHash);
     node = found == m_SymbolTable.end() ? nullptr : found->second.get();
     return node != nullptr;
 }

@@ -204,6 +204,11 @@ public:
 
     iterator find(std::string_view key) { return iterator(this, lookup(key)); }
     const_iterator find(std::string_view key) const { return const_iterator(this, lookup(key)); }
+    // The same with the key's hash (hash_of) already worked out.
+    const_iterator find(std::string_view key, std::size_t hash) const
+    {
+        return const_iterator(this, m_index.find(key, hash));
+    }
     size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
     bool contains(std::string_view key) const { return lookup(key) != nullptr; }
 

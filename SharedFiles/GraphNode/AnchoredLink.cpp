@@ -12,20 +12,17 @@ namespace {
 
 constexpr std::string_view kAnchoredLinkKey = "anchoredlink1";
 
-// True when text ends with "#" and label.
-bool ends_with_label(std::string_view text, std::string_view label)
-{
-    return text.size() > label.size() && text.ends_with(label) && text[text.size() - label.size() - 1] == '#';
-}
-
 }  // namespace
 
 CAnchoredLink::HeldTexts CAnchoredLink::held_form(std::string_view address, std::string_view url) const
 {
-    const std::string label = m_label.str();
-    if (label.empty() || !ends_with_label(url, label))
+    // The label is compared in place: this runs in the graph's lock for every link filed
+    // into a page that others link to.
+    const std::size_t size = m_label.size();
+    if (size == 0 || url.size() <= size || url[url.size() - size - 1] != '#' ||
+        !(m_label == url.substr(url.size() - size)))
         return {address, url, false};
-    return {address, url.substr(0, url.size() - label.size() - 1), true};
+    return {address, url.substr(0, url.size() - size - 1), true};
 }
 
 std::string CAnchoredLink::url_with_label(std::string_view held) const

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ShortTextPool {
@@ -16,12 +17,14 @@ public:
     // Keeps text when it lies in a heap block; a text kept already is not kept again.
     void keep(const ShortText& text)
     {
-        if (!text.on_heap() || find_kept(text))
-            return;
-        if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
-            grow();
-        m_texts.push_back(text);
-        file(m_texts.size() - 1);
+        if (wanted(text))
+            add(ShortText(text));
+    }
+    // The same, taking text over when it is kept.
+    void keep(ShortText&& text)
+    {
+        if (wanted(text))
+            add(std::move(text));
     }
 
     // The kept text equal to text; null when none is.
@@ -43,6 +46,15 @@ public:
     bool empty() const { return m_texts.empty(); }
 
 private:
+    bool wanted(const ShortText& text) const { return text.on_heap() && !find_kept(text); }
+    void add(ShortText&& text)
+    {
+        if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
+            grow();
+        m_texts.push_back(std::move(text));
+        file(m_texts.size() - 1);
+    }
+
     const ShortText* find_kept(const ShortText& text) const
     {
         if (m_texts.empty())

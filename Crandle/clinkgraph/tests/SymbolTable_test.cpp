@@ -14,16 +14,19 @@
 
 namespace {
 
-// The index must answer exactly what the map holds after every kind of change.
+// The index must answer exactly what the map holds after every kind of change, looked up
+// by key alone and with the key's hash worked out ahead.
 void ExpectIndexMatchesMap(const CSymbolTable& table, const std::vector<std::string>& absent)
 {
     for (const auto& [key, node] : table) {
         const auto found = table.find(key);
         ASSERT_NE(found, table.end()) << key;
         EXPECT_EQ(found->second.get(), node.get()) << key;
+        EXPECT_EQ(table.find(key, CSymbolTable::hash_of(key)), found) << key;
     }
     for (const std::string& key : absent) {
         EXPECT_EQ(table.find(key), table.end()) << key;
+        EXPECT_EQ(table.find(key, CSymbolTable::hash_of(key)), table.end()) << key;
         EXPECT_FALSE(table.contains(key)) << key;
     }
 }

@@ -162,6 +162,29 @@ TEST(ShortText, OwnersBitsRideAlongAndCopiesShareLongTexts)
     EXPECT_FALSE(ShortText("a-label-longer-than-nine").shares_block_with(heldOnHeap));
 }
 
+TEST(ShortTextPool, TakesOverAMovedTextOnlyWhenItKeepsIt)
+{
+    // A moved text the pool keeps is taken over with its block; one it holds already, or one
+    // held in the word, stays with the caller as it was.
+    const ShortText original("a-label-longer-than-nine");
+    ShortText moved(original);
+    ShortTextPool pool;
+    pool.keep(std::move(moved));
+    const ShortText* kept = pool.find(ShortText::Needle("a-label-longer-than-nine"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->shares_block_with(original));
+    EXPECT_TRUE(moved.empty());
+
+    ShortText again("a-label-longer-than-nine");
+    pool.keep(std::move(again));
+    EXPECT_EQ(again.str(), "a-label-longer-than-nine");
+    EXPECT_EQ(pool.find(ShortText::Needle("a-label-longer-than-nine")), kept);
+    ShortText inWord("short");
+    pool.keep(std::move(inWord));
+    EXPECT_EQ(inWord.str(), "short");
+    EXPECT_EQ(pool.find(ShortText::Needle("short")), nullptr);
+}
+
 TEST(ShortTextPool, FindsEachHeapTextKeptOnceAndGivesItsBlock)
 {
     // Every form of text, repeated, among the many long ids of a generated manual (the
