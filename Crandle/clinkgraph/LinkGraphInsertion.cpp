@@ -88,7 +88,10 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     auto link = std::make_unique<CAnchoredLink>();
     link->m_pTargetPage = target;
     link->m_pSourcePage = source;
-    link->set_label(label);
+    if (const ShortText* same = m_AnchorLabels.keep_text(label))
+        link->share_label(*same);
+    else
+        link->set_label(label);
     link->set_state(CAnchoredLink::kNotVerified);
     const std::string address = anchored_target_address(fullOriginal);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
