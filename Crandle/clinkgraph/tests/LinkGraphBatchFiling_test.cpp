@@ -352,4 +352,29 @@ TEST_F(BatchFiling, AStopEndsTheFilingOfAPageOfManyNewLinks)
     EXPECT_EQ(node->status, CGraphNode::kParsePage);
 }
 
+TEST_F(BatchFiling, AnIndexPageOfMoreLinksThanAreGatheredIsFiledAsAShortOneIs)
+{
+    // A worker files a long page's links while it reads the page, a few thousand at a time:
+    // links on both sides of each filing, with fragments into pages linked before and after
+    // it, hold what elements of their own give, and every link is filed in the page's order.
+    insert(std::string(kSite) + "known.htm");
+    std::vector<std::string> links;
+    std::vector<std::string> plainKeys;
+    for (int k = 0; k < 10000; ++k) {
+        const std::string n = std::to_string(k);
+        switch (k % 4) {
+        case 0: links.push_back("p" + std::to_string(k % 9) + ".htm#n" + n); break;
+        case 1: links.push_back(k % 8 == 1 ? "known.htm#a" + n : "#self" + n); break;
+        case 2:
+            links.push_back("plain" + std::to_string(k % 50) + ".htm");
+            plainKeys.push_back("plain" + std::to_string(k % 50) + ".htm");
+            break;
+        default: links.push_back("late" + std::to_string(k / 3000) + ".htm#L" + n); break;
+        }
+    }
+    CGraphNode* node = pageLinking("index.htm", links);
+    EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements("index.htm", links));
+    EXPECT_EQ(keys(node->outbound_links), keysOf(plainKeys));
+}
+
 }  // namespace
