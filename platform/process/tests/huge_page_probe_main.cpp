@@ -53,9 +53,6 @@ int main(int argc, char** argv)
         std::printf("heap thp: %s\n", mallctl("opt.thp", &thp, &size, nullptr, 0) == 0 && thp ? thp : "?");
         std::size_t bytes = 0;
         size = sizeof bytes;
-        if (mallctl("opt.tcache_max", &bytes, &size, nullptr, 0) == 0)
-            std::printf("heap tcache_max: %zu\n", bytes);
-        size = sizeof bytes;
         if (mallctl("opt.oversize_threshold", &bytes, &size, nullptr, 0) == 0)
             std::printf("heap oversize_threshold: %zu\n", bytes);
     }
