@@ -29,6 +29,8 @@ public:
     // (a short text holding it needs no block). The text stays valid until the pool changes.
     const ShortText* keep_text(std::string_view text)
     {
+        if (text.size() <= ShortText::kWordBytes)
+            return nullptr;
         const ShortText::Needle needle(text);
         if (!needle.on_heap())
             return nullptr;
