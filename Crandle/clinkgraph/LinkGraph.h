@@ -34,6 +34,7 @@
 #include "PageLinkBatch.h"
 #include "ResolvedLinkCache.h"
 #include "RobotsTxt.h"
+#include "ShortTextPool.h"
 #include "SymbolTable.h"
 #include "UnknownNodesPtrList.h"
 #include "VirtualHierarchy.h"
@@ -755,6 +756,9 @@ public:
     ISiteManagerServices* m_pSiteManager = nullptr;
     // The links of folders resolved by the threads filing links.
     CResolvedLinkCache::Pool m_ResolvedLinks;
+    // The labels of the anchored links the scan made, each text once: the links of a manual
+    // name the same few thousand anchors from many pages (guarded by symbol_table_door).
+    ShortTextPool m_AnchorLabels;
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;
 
@@ -818,17 +822,17 @@ private:
     // Link insertion (LinkGraphInsertion.cpp). Helpers marked "locked" expect the caller to
     // hold "symbol_table_door".
     // A new anchored link from source into target, not verified, with the address texts of uri
-    // (shared with an alike link already into target; locked).
-    static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                             std::string_view label, const CUri& uri);
+    // (shared with an alike link already into target) and a label that shares the block of
+    // every other link's label of the same text (m_AnchorLabels; locked).
+    std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source, std::string_view label,
+                                                      const CUri& uri);
     // The same with the texts of the target URI: address its full original text, url its
     // original text.
     // drafted, when given, is the link draft_anchored_link made of label: it is completed
     // instead of a new one made.
-    static std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                             std::string_view label, const std::string& address,
-                                                             std::string_view url,
-                                                             std::unique_ptr<CAnchoredLink> drafted = nullptr);
+    std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source, std::string_view label,
+                                                      const std::string& address, std::string_view url,
+                                                      std::unique_ptr<CAnchoredLink> drafted = nullptr);
     // An anchored link with label, not verified, for make_anchored_link to complete: made
     // before the table is locked (no lock needed).
     static std::unique_ptr<CAnchoredLink> draft_anchored_link(std::string_view label);

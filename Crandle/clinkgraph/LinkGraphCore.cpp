@@ -489,6 +489,7 @@ void CLinkGraph::delete_all_nodes()
         for (OrphanWalk* walk : m_OrphanWalks)
             walk->forget_all();
         m_SymbolTable.clear();
+        m_AnchorLabels = ShortTextPool();
         m_nReleasedNodes += 1;
     }
     {

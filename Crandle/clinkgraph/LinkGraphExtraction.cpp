@@ -43,6 +43,8 @@ constexpr std::uint32_t kSkipTrace = 0x80000000;
 // Up to how many links into a page their labels are pooled in the table's hold (more are
 // copied in it and pooled after it).
 constexpr std::size_t kLabelsPooledInHold = 32;
+// The links of a page gathered before they are filed, at most.
+constexpr std::size_t kPendingLinks = 4096;
 
 // Content-rule modes of the tokens: 0 none, 1 markup, 2 text, 3 the title.
 int RuleModeOf(std::int32_t type, int previous)
@@ -136,20 +138,24 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     const std::string pageAddress = node->alias_target().empty() ? address : node->alias_target().str();
 
     // The links are gathered as the tokens are read and filed together (one hold of the
-    // table for most of them): at the end of the page, and before anything whose effect
-    // follows theirs (a refresh link, a page rule of the node that can fail).
+    // table for most of them): at the end of the page, before anything whose effect follows
+    // theirs (a refresh link, a page rule of the node that can fail), and whenever a long
+    // page has gathered kPendingLinks of them, so that a worker holds a bounded number of a
+    // page's links waiting, not all the thousands of an index page.
     CPageLinkBatch links;
     // The traces of each token and link are asked for once a page: a page has hundreds.
     const bool traceTokens = RuntimeWouldReport(rlStamped, kScopeCategory);
     const bool traceLinks = RuntimeWouldReport(rlStamped, kExtractTrace);
+    const auto file_links = [&] {
+        file_page_links(links, pageAddress, node, cookieState);
+        links.clear();
+    };
     const auto hand_on = [&](const std::string& link, std::int32_t type, const char* trace, std::string text = {}) {
         if (traceLinks)
             RuntimeTrace(kExtractTrace, trace, address.c_str(), link.c_str());
         links.add(link, TLinkToken {type, std::move(text)}, parser.base_of());
-    };
-    const auto file_links = [&] {
-        file_page_links(links, pageAddress, node, cookieState);
-        links.clear();
+        if (links.size() >= kPendingLinks)
+            file_links();
     };
 
     // Every token of the page is read, however many: the parse takes each once.

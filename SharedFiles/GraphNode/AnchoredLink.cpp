@@ -48,9 +48,18 @@ void CAnchoredLink::set_label(std::string_view label)
         m_label.assign(label);
         return;
     }
+    share_label(ShortText(label));
+}
+
+void CAnchoredLink::share_label(const ShortText& label)
+{
+    if (!label_cut() || m_label == label) {
+        m_label.share_text(label);
+        return;
+    }
     // The held URL ends without the old label: it takes it back before the label changes.
     const std::string url = target_url();
-    m_label.assign(label);
+    m_label.share_text(label);
     set_targets(m_targetTexts.address(), url);
 }
 

@@ -41,6 +41,8 @@ public:
     std::int32_t state_of() const { return static_cast<std::int32_t>(m_label.tag() & kStateBits); }
     // A new label; the target texts stay what they were.
     void set_label(std::string_view label);
+    // The same, sharing label's heap block.
+    void share_label(const ShortText& label);
     std::string label_of() const { return m_label.str(); }
     std::string anchor_of() const { return m_label.str(); }
     bool has_label(std::string_view label) const { return m_label == label; }

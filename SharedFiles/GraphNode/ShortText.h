@@ -68,6 +68,11 @@ public:
     bool empty() const noexcept { return (m_word & ~kTagMask) == 0; }
     // True when the text lies in a heap block (copies share it) rather than in the word.
     bool on_heap() const noexcept { return (m_word & kOnHeap) != 0; }
+    // True when the text lies in a heap block that no other short text holds.
+    bool holds_block_alone() const noexcept
+    {
+        return on_heap() && block()->holders.load(std::memory_order_relaxed) == 1;
+    }
     // True when the text lies in a heap block shared with other.
     bool shares_block_with(const ShortText& other) const noexcept
     {

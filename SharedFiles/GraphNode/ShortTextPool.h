@@ -2,7 +2,8 @@
 
 // Short texts held in heap blocks, found by their text, so that a new holder of a text
 // already held shares its block instead of a copy of its own (a manual's page gives an id
-// to each member its own links and other pages' links name).
+// to each member its own links and other pages' links name; many pages link to the same
+// names). A text only the pool still holds goes when the pool next grows.
 
 #include "ShortText.h"
 
@@ -25,6 +26,24 @@ public:
     {
         if (wanted(text))
             add(std::move(text));
+    }
+
+    // The kept text equal to text, kept first when none is; null when text lies in the word
+    // (a short text holding it needs no block). The text stays valid until the pool changes.
+    const ShortText* keep_text(std::string_view text)
+    {
+        if (text.size() <= ShortText::kWordBytes)
+            return nullptr;
+        const ShortText::Needle needle(text);
+        if (!needle.on_heap())
+            return nullptr;
+        if (const ShortText* kept = find(needle))
+            return kept;
+        if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
+            grow();
+        m_texts.emplace_back(text);
+        file(m_texts.size() - 1);
+        return &m_texts.back();
     }
 
     // The kept text equal to text; null when none is.
@@ -75,10 +94,16 @@ private:
         }
     }
 
-    // Doubles the table (16 slots at first) and files every text again.
+    // Lets go of the texts no one but the pool holds any longer, doubles the table (16 slots
+    // at first) until at most half of it is used, and files every text again (so that a
+    // pool whose texts come and go refiles them no more often than one that only grows).
     void grow()
     {
-        m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, 0);
+        std::erase_if(m_texts, [](const ShortText& text) { return text.holds_block_alone(); });
+        std::size_t slots = m_slots.empty() ? 16 : m_slots.size();
+        while ((m_texts.size() + 1) * 2 > slots)
+            slots *= 2;
+        m_slots.assign(slots, 0);
         for (std::size_t place = 0; place < m_texts.size(); ++place)
             file(place);
     }

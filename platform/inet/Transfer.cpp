@@ -18,10 +18,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The received data's room kept between reads; larger room is given back once read.
-constexpr std::size_t kKeptInboxRoom = 256 * 1024;
-// Room taken at once for a body of announced length; a longer body grows as it arrives.
-constexpr std::size_t kAnnouncedInboxRoom = 8 * 1024 * 1024;
+// The received data's room kept between reads; larger room is given back once read. Most
+// of a body goes straight to its reader; this room holds what arrives before the reader
+// asks (with the headers, or ahead of a slow reader), and a crawl's eight transfers each
+// keeping a page's worth of it held 2 MiB the rest of the crawl could not use.
+constexpr std::size_t kKeptInboxRoom = 16 * 1024;
+// Room reserved at once for a body of announced length that arrives before its reader asks.
+constexpr std::size_t kInboxReserveBound = 8 * 1024 * 1024;
 
 Status statusFromCurl(CURLcode code)
 {
@@ -151,8 +154,7 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     m_activity = 0;
     m_errorBuffer[0] = '\0';
     m_errorText.clear();
-    m_inbox.clear();
-    m_inboxPos = 0;
+    releaseInbox();
     m_outbox.clear();
     m_outboxPos = 0;
     m_uploadFinished = false;
@@ -161,7 +163,6 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
     m_final.clear();
     m_headersReady = false;
     m_challengePending = false;
-    m_sizeInbox = false;
     m_sentHeaders.clear();
     m_replies.clear();
     m_lastReply.clear();
@@ -614,14 +615,25 @@ void Transfer::consumeInbox(std::size_t count)
 {
     m_inboxPos += count;
     if (m_inboxPos == m_inbox.size()) {
-        // The room of a large body that arrived at once is given back: a transfer kept for
-        // a whole crawl would otherwise hold the largest page it ever received.
-        if (m_inbox.capacity() > kKeptInboxRoom)
-            std::string().swap(m_inbox);
+        // The room stays while more of the body may come into it (it was made for the rest
+        // of the body), and goes with the transfer's end.
+        if (m_done)
+            releaseInbox();
         else
             m_inbox.clear();
         m_inboxPos = 0;
     }
+}
+
+void Transfer::releaseInbox()
+{
+    // The room of a large body is given back: a transfer kept for a whole crawl would
+    // otherwise hold the largest page it ever received.
+    if (m_inbox.capacity() > kKeptInboxRoom)
+        std::string().swap(m_inbox);
+    else
+        m_inbox.clear();
+    m_inboxPos = 0;
 }
 
 Status Transfer::write(const char* data, std::size_t length)
@@ -657,7 +669,6 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* t = static_cast<Transfer*>(self);
     const size_t bytes = size * count;
-    const bool firstOfBody = std::exchange(t->m_sizeInbox, false);
     // A reader waiting with room of its own, and nothing received before these bytes still
     // to hand out: they go straight to it.
     size_t direct = 0;
@@ -667,14 +678,17 @@ size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
         t->m_directRoom -= direct;
     }
     if (direct < bytes) {
-        if (firstOfBody) {
-            // The first bytes of a body of announced length: its room is taken at once, so
-            // that the received data is not copied as it grows.
-            curl_off_t announced = -1;
-            if (curl_easy_getinfo(t->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-                announced > 0)
-                t->m_inbox.reserve(t->m_inbox.size() +
-                                   std::min(static_cast<std::size_t>(announced), kAnnouncedInboxRoom));
+        // Bytes that start the inbox get the room of the rest of an announced body at once
+        // (up to a bound), not a growth by doubling that copies them several times.
+        curl_off_t length = -1;
+        curl_off_t received = 0;
+        if (t->m_inbox.empty() &&
+            curl_easy_getinfo(t->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK) {
+            // (The count may or may not hold these bytes yet: the room is at most one piece
+            // more than the rest.)
+            const auto rest = static_cast<std::size_t>(std::max<curl_off_t>(length - received, 0)) + (bytes - direct);
+            t->m_inbox.reserve(std::min(rest, kInboxReserveBound));
         }
         t->m_inbox.append(data + direct, bytes - direct);
     }
@@ -735,7 +749,6 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
         const int code = statusCodeOf(t->m_block.line(0));
         if (code >= 200 || code == 0) {
             t->m_final = t->m_block;
-            t->m_sizeInbox = true;
             const bool challenge = (code == 401 && t->m_answerServerChallenge) ||
                                    (code == 407 && t->m_answerProxyChallenge);
             // libcurl may answer a challenge itself with the configured credentials; the

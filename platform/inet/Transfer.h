@@ -100,8 +100,10 @@ private:
     // read (into buffer) or readAppend (to body, when given).
     Status handOut(std::string* body, char* buffer, std::size_t capacity, std::size_t& received);
     // Marks count received bytes as handed out; the room of a large body is given back once
-    // all is.
+    // all is and the transfer has ended.
     void consumeInbox(std::size_t count);
+    // Empties the received data, giving back the room of a large body.
+    void releaseInbox();
     // One step of an HTTP transfer: runs libcurl's due timers, or waits up to wait for a
     // socket it watches (or a stop) and hands it the ready ones.
     CURLMcode stepOnSockets(std::chrono::milliseconds wait);
@@ -159,9 +161,6 @@ private:
 
     std::string m_inbox;
     std::size_t m_inboxPos = 0;
-    // The final response's headers arrived and no body byte yet: the first takes the room
-    // of the announced length.
-    bool m_sizeInbox = false;
     // While readAppend waits: the reader's body and the room left in it.
     std::string* m_direct = nullptr;
     std::size_t m_directRoom = 0;

@@ -162,28 +162,33 @@ TEST_F(BatchFiling, LinksIntoOnePageGiveTheAnchorsTheirOwnElementsGive)
 
 TEST_F(BatchFiling, APageOfThousandsOfLinksIsFiledAsAShortOneIs)
 {
-    // The links of a large index page are resolved and filed a part at a time: links with a
+    // The links of a large index page are resolved and filed a part at a time, and those of
+    // a longer one also while the page is read (a few thousand at a time): links with a
     // fragment into a page first linked in an earlier part still share that link's element,
     // and every link, plain or anchored, is filed in the page's order.
     insert(std::string(kSite) + "known.htm");
-    std::vector<std::string> links;
-    std::vector<std::string> plainKeys;
-    for (int k = 0; k < 3000; ++k) {
-        const std::string n = std::to_string(k);
-        switch (k % 5) {
-        case 0: links.push_back("p" + std::to_string(k % 7) + ".htm#n" + n); break;
-        case 1: links.push_back("known.htm#a" + n); break;
-        case 2:
-            links.push_back("plain" + std::to_string(k % 40) + ".htm");
-            plainKeys.push_back("plain" + std::to_string(k % 40) + ".htm");
-            break;
-        case 3: links.push_back(k < 2000 ? "#top" : "late.htm#L" + n); break;
-        default: links.push_back("Mixed.htm#" + std::string(k % 300, 'x') + n); break;
+    for (const int count : {3000, 10000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> links;
+        std::vector<std::string> plainKeys;
+        for (int k = 0; k < count; ++k) {
+            const std::string n = std::to_string(k);
+            switch (k % 5) {
+            case 0: links.push_back("p" + std::to_string(k % 7) + ".htm#n" + n); break;
+            case 1: links.push_back("known.htm#a" + n); break;
+            case 2:
+                links.push_back("plain" + std::to_string(k % 40) + ".htm");
+                plainKeys.push_back("plain" + std::to_string(k % 40) + ".htm");
+                break;
+            case 3: links.push_back(k < 2000 ? "#top" : "late.htm#L" + n); break;
+            default: links.push_back("Mixed.htm#" + std::string(k % 300, 'x') + n); break;
+            }
         }
+        const std::string path = "index" + std::to_string(count) + ".htm";
+        CGraphNode* node = pageLinking(path, links);
+        EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements(path, links));
+        EXPECT_EQ(keys(node->outbound_links), keysOf(plainKeys));
     }
-    CGraphNode* node = pageLinking("index.htm", links);
-    EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements("index.htm", links));
-    EXPECT_EQ(keys(node->outbound_links), keysOf(plainKeys));
 }
 
 TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)

@@ -251,6 +251,47 @@ TEST_F(LinkInsertion, AnchoredLinksIntoOnePageShareTheirTargetTexts)
     EXPECT_EQ(alike.target_address(), url("target.html"));
 }
 
+TEST_F(LinkInsertion, AnchoredLinksUnderOneLongNameShareOneLabelWhateverPageTheyLeadInto)
+{
+    // The links of many pages name the same anchors: each long name is held once, shared by
+    // every link that names it (into one page or another, filed before or after the page that
+    // offers it is known); links under other names, and names short enough for the link
+    // itself, hold their own.
+    const std::string name = "classstd_1_1basic__string_a1b2c3d4e5f6";
+    CGraphNode* first = pageAt("first.html", 1);
+    CGraphNode* second = pageAt("second.html", 1);
+    raw(first, "target.html#" + name, TLinkToken::kLink);
+    raw(second, "target.html#" + name, TLinkToken::kLink);
+    raw(second, "other.html#" + name, TLinkToken::kLink);
+    raw(second, "#" + name, TLinkToken::kLink);
+    raw(second, "target.html#" + name + "x", TLinkToken::kLink);
+    raw(first, "target.html#s1", TLinkToken::kLink);
+    raw(second, "target.html#s1", TLinkToken::kLink);
+    ASSERT_EQ(first->out_anchors.size(), 2u);
+    ASSERT_EQ(second->out_anchors.size(), 5u);
+
+    const CAnchoredLink& a = *first->out_anchors.at(0);
+    ASSERT_EQ(a.label_of(), name);
+    std::size_t sharing = 0;
+    for (const auto& link : second->out_anchors) {
+        SCOPED_TRACE(link->label_of());
+        if (link->label_of() == name) {
+            EXPECT_TRUE(link->shares_label_with(a));
+            ++sharing;
+        } else {
+            EXPECT_FALSE(link->shares_label_with(a));
+        }
+    }
+    EXPECT_EQ(sharing, 3u);
+    EXPECT_EQ(first->out_anchors.at(1)->label_of(), "s1");
+    EXPECT_FALSE(first->out_anchors.at(1)->label_text().on_heap());
+
+    // A link whose label changes to a name of its own keeps the other links' label as it was.
+    second->out_anchors.at(0)->set_label("renamed-to-a-long-name-of-its-own");
+    EXPECT_EQ(a.label_of(), name);
+    EXPECT_EQ(second->out_anchors.at(0)->label_of(), "renamed-to-a-long-name-of-its-own");
+}
+
 TEST_F(LinkInsertion, LevelsOnlyComeDownToTheShortestDistanceFound)
 {
     struct Case {

@@ -544,3 +544,29 @@ TEST(AnchoredLink, LinksIntoOnePageUnderOneLongNameShareTheLabel)
     EXPECT_EQ(other.target_url(), "page.html#another-long-name-here");
     EXPECT_EQ(first.target_url(), "page.html#" + name);
 }
+
+TEST(AnchoredLink, ASharedLabelReadsBackAsSetAndKeepsStateAndTargetTexts)
+{
+    // A label taken from another short text shares its block (when it has one) and leaves the
+    // link's state as it was; a link whose URL is held without its "#label" ending gives its
+    // URL with the new label's old ending back, as with a label of its own.
+    for (const std::string label : {"x", "section-2", "a-name-too-long-for-the-link", "Mixed.Case_name"}) {
+        SCOPED_TRACE(label);
+        const ShortText given(label);
+        CAnchoredLink link;
+        link.set_label("intro");
+        link.set_targets("http://host/a/page.html", "page.html#intro");
+        link.set_state(CAnchoredLink::kBroken);
+        link.share_label(given);
+        EXPECT_EQ(link.label_of(), label);
+        EXPECT_EQ(link.label_text().shares_block_with(given), given.on_heap());
+        EXPECT_EQ(link.state_of(), CAnchoredLink::kBroken);
+        EXPECT_EQ(link.target_address(), "http://host/a/page.html");
+        EXPECT_EQ(link.target_url(), "page.html#intro");
+
+        CAnchoredLink fresh;
+        fresh.share_label(given);
+        EXPECT_EQ(fresh.label_of(), label);
+        EXPECT_EQ(fresh.state_of(), CAnchoredLink::kNotVerified);
+    }
+}

@@ -223,3 +223,47 @@ TEST(ShortTextPool, FindsEachHeapTextKeptOnceAndGivesItsBlock)
                                       std::string("séctioN")})
         EXPECT_EQ(pool.find(ShortText::Needle(absent)), nullptr) << absent;
 }
+
+TEST(ShortTextPool, KeepsATextOnceAndLetsGoOfTextsOnlyItHolds)
+{
+    // Texts kept by their text: a heap text is kept once and every later keep of it gives the
+    // same block; a text that fits in the word is never kept. When the table grows, the texts
+    // that no one else holds any longer go, and those still held stay found.
+    ShortTextPool pool;
+    for (const std::string& text : kTexts) {
+        const ShortText* kept = pool.keep_text(text);
+        if (ShortText(text).on_heap()) {
+            ASSERT_NE(kept, nullptr) << text;
+            EXPECT_EQ(kept->str(), text);
+        } else {
+            EXPECT_EQ(kept, nullptr) << text;
+        }
+    }
+    std::vector<ShortText> holders;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = "a-label-held-by-a-link-" + std::to_string(i);
+        const ShortText* kept = pool.keep_text(text);
+        ASSERT_NE(kept, nullptr);
+        if (i % 2 == 0)
+            holders.push_back(*kept);
+        const ShortText* again = pool.keep_text(text);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->shares_block_with(*kept));
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = "a-label-held-by-a-link-" + std::to_string(i);
+        const ShortText* found = pool.find(text);
+        if (i % 2 == 0) {
+            ASSERT_NE(found, nullptr) << text;
+            EXPECT_TRUE(found->shares_block_with(holders[static_cast<std::size_t>(i / 2)]));
+        } else if (i < 1000) {
+            // Let go at one of the growths since (the last ones may still be kept).
+            EXPECT_EQ(found, nullptr) << text;
+        }
+    }
+    // A text let go is kept anew, in a block of its own.
+    const ShortText* renewed = pool.keep_text("a-label-held-by-a-link-1");
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_EQ(renewed->str(), "a-label-held-by-a-link-1");
+    EXPECT_TRUE(renewed->holds_block_alone());
+}

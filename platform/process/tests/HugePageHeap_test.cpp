@@ -204,6 +204,8 @@ TEST(HugePageHeap, JemallocProgramRestartsOnceWithHugePagesAndTheUsersOptions)
         const std::string expected = std::string("tunables now: ") + c.confAfter + "\nmarker: unset\n";
         EXPECT_EQ(run.output.substr(0, expected.size()), expected) << run.output;
         EXPECT_NE(run.output.find(std::string("heap thp: ") + c.thp + "\n"), std::string::npos) << run.output;
+        // The crawl's large-block setting holds before and after the restart.
+        EXPECT_NE(run.output.find("heap oversize_threshold: 1048576\n"), std::string::npos) << run.output;
         for (std::size_t i = 0; i < args.size(); ++i)
             EXPECT_NE(run.output.find("argv[" + std::to_string(i + 3) + "]: [" + args[i] + "]\n"), std::string::npos)
                 << run.output;

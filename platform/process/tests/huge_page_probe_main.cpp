@@ -51,6 +51,10 @@ int main(int argc, char** argv)
         const char* thp = nullptr;
         std::size_t size = sizeof thp;
         std::printf("heap thp: %s\n", mallctl("opt.thp", &thp, &size, nullptr, 0) == 0 && thp ? thp : "?");
+        std::size_t bytes = 0;
+        size = sizeof bytes;
+        if (mallctl("opt.oversize_threshold", &bytes, &size, nullptr, 0) == 0)
+            std::printf("heap oversize_threshold: %zu\n", bytes);
     }
     for (int i = 0; i < argc; ++i)
         std::printf("argv[%d]: [%s]\n", i, argv[i]);
