@@ -101,6 +101,33 @@ std::optional<std::pair<std::size_t, std::size_t>> closingTag(std::string_view t
     return std::nullopt;
 }
 
+// Whether the text holds needle in any case (needle in lower case).
+bool containsNoCase(std::string_view text, std::string_view needle)
+{
+    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        if (tag_text::EqualsNoCase(text.substr(at, needle.size()), needle))
+            return true;
+    }
+    return false;
+}
+
+// Whether the link expression can give a link in script: every link it gives follows a "."
+// and one of these words in any case ("window.open" too). Most inline scripts hold none,
+// and the expression would otherwise try a match at each of their bytes.
+bool mayHoldScriptLinks(std::string_view script)
+{
+    static constexpr std::string_view kWords[] = {"href", "location", "src",     "hash", "anchor",
+                                                  "link", "load",     "replace", "open"};
+    for (std::size_t dot = script.find('.'); dot != std::string_view::npos; dot = script.find('.', dot + 1)) {
+        const std::string_view after = script.substr(dot + 1);
+        for (const std::string_view word : kWords) {
+            if (tag_text::HasPrefixNoCase(after, word))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The two expressions, compiled once for every page and thread (a compiled expression is
 // only read while it matches); what the compiler said when it refused one.
 struct ScriptExpressions {
@@ -179,9 +206,11 @@ void TJavascriptParser::parseText(std::string_view text, std::string_view pageAd
         const std::string_view script = whole.substr(gt + 1, closing->first - gt - 1);
         try {
             boost::match_results<std::string_view::const_iterator> source;
-            if (boost::regex_search(opening.begin(), opening.end(), source, sourceExpression) && source.length(1) > 0)
+            // The source expression needs " src" in the opening tag.
+            if (containsNoCase(opening, "src") &&
+                boost::regex_search(opening.begin(), opening.end(), source, sourceExpression) && source.length(1) > 0)
                 insert(source.str(1));
-            if (script.empty())
+            if (!mayHoldScriptLinks(script))
                 continue;
             boost::regex_grep(
                 [&](const boost::match_results<std::string_view::const_iterator>& link) {
