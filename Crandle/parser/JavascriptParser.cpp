@@ -43,39 +43,52 @@ std::optional<std::size_t> tagWord(std::string_view text, std::size_t lt, std::s
     return i + word.size();
 }
 
-// The first "<" at or after from whose next byte is a blank or an "s" in either case: only
-// such a "<" can open "< script"; the text's size when there is none. Sixteen places at a
-// time where the machine allows: most "<" of a page open other tags.
+// Whether the "<" at text[at] can open "< script": a blank follows it, or "sc" in either case.
+bool mayOpenScript(std::string_view text, std::size_t at)
+{
+    if (at + 1 >= text.size())
+        return false;
+    const char next = text[at + 1];
+    return isSpace(next) || ((next | 0x20) == 's' && at + 2 < text.size() && (text[at + 2] | 0x20) == 'c');
+}
+
+// The first "<" at or after from that mayOpenScript; the text's size when there is none.
+// Sixteen places at a time where the machine allows: most "<" of a page open other tags,
+// many of them with an "s" ("<span", "<strong"), which the second letter rules out here
+// instead of the caller.
 std::size_t nextScriptOpener(std::string_view text, std::size_t from)
 {
-    const auto opens = [](char next) { return isSpace(next) || next == 's' || next == 'S'; };
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i caseBit = _mm_set1_epi8(0x20);
     const __m128i letterS = _mm_set1_epi8('s');
+    const __m128i letterC = _mm_set1_epi8('c');
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i firstControl = _mm_set1_epi8('\t' | 0x20);
     const __m128i controls = _mm_set1_epi8('\r' - '\t');
-    for (; from + 17 <= text.size(); from += 16) {
+    for (; from + 18 <= text.size(); from += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        // With the case bit set, "s" and "S" are "s", a blank stays one, and tab to carriage
-        // return lie in a range of five: a few other bytes pass too and are ruled out below.
+        // With the case bit set, "s" and "S" are "s", "c" and "C" are "c", a blank stays one,
+        // and tab to carriage return lie in a range of five: a few other bytes pass too and
+        // are ruled out below.
         const __m128i next =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 1)), caseBit);
+        const __m128i third =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 2)), caseBit);
         const __m128i offset = _mm_sub_epi8(next, firstControl);
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, controls), offset);
-        const __m128i follows =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, letterS), _mm_cmpeq_epi8(next, blank)), control);
+        const __m128i letters = _mm_and_si128(_mm_cmpeq_epi8(next, letterS), _mm_cmpeq_epi8(third, letterC));
+        const __m128i follows = _mm_or_si128(_mm_or_si128(letters, _mm_cmpeq_epi8(next, blank)), control);
         for (auto places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lt), follows)));
              places != 0; places &= places - 1) {
             const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(places));
-            if (opens(text[at + 1]))
+            if (mayOpenScript(text, at))
                 return at;
         }
     }
 #endif
     for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (at + 1 < text.size() && opens(text[at + 1]))
+        if (mayOpenScript(text, at))
             return at;
     }
     return text.size();
@@ -99,6 +112,33 @@ std::optional<std::pair<std::size_t, std::size_t>> closingTag(std::string_view t
             return std::make_pair(lt, end + 1);
     }
     return std::nullopt;
+}
+
+// Whether the text holds needle in any case (needle in lower case).
+bool containsNoCase(std::string_view text, std::string_view needle)
+{
+    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        if (tag_text::EqualsNoCase(text.substr(at, needle.size()), needle))
+            return true;
+    }
+    return false;
+}
+
+// Whether the link expression can give a link in script: every link it gives follows a "."
+// and one of these words in any case ("window.open" too). Most inline scripts hold none,
+// and the expression would otherwise try a match at each of their bytes.
+bool mayHoldScriptLinks(std::string_view script)
+{
+    static constexpr std::string_view kWords[] = {"href", "location", "src",     "hash", "anchor",
+                                                  "link", "load",     "replace", "open"};
+    for (std::size_t dot = script.find('.'); dot != std::string_view::npos; dot = script.find('.', dot + 1)) {
+        const std::string_view after = script.substr(dot + 1);
+        for (const std::string_view word : kWords) {
+            if (tag_text::HasPrefixNoCase(after, word))
+                return true;
+        }
+    }
+    return false;
 }
 
 // The two expressions, compiled once for every page and thread (a compiled expression is
@@ -179,9 +219,11 @@ void TJavascriptParser::parseText(std::string_view text, std::string_view pageAd
         const std::string_view script = whole.substr(gt + 1, closing->first - gt - 1);
         try {
             boost::match_results<std::string_view::const_iterator> source;
-            if (boost::regex_search(opening.begin(), opening.end(), source, sourceExpression) && source.length(1) > 0)
+            // The source expression needs " src" in the opening tag.
+            if (containsNoCase(opening, "src") &&
+                boost::regex_search(opening.begin(), opening.end(), source, sourceExpression) && source.length(1) > 0)
                 insert(source.str(1));
-            if (script.empty())
+            if (!mayHoldScriptLinks(script))
                 continue;
             boost::regex_grep(
                 [&](const boost::match_results<std::string_view::const_iterator>& link) {

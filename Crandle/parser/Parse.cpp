@@ -186,10 +186,13 @@ void CParse::next(CError& error)
     m_value4.Clear();
     m_resourceLinks.clear();
     m_nTokenLength = 0;
-    if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
-        m_bAtEnd = true;
-        close_reader_document();
-        return;
+    if (m_pOwner != nullptr && m_nTokensToStopCheck-- == 0) {
+        m_nTokensToStopCheck = kTokensPerStopCheck - 1;
+        if (m_pOwner->stop_requested()) {
+            m_bAtEnd = true;
+            close_reader_document();
+            return;
+        }
     }
     m_nTokenKind = NO_TOKEN;
     m_bPostForm = false;
@@ -323,6 +326,7 @@ void CParse::attach_input(const char* data, std::size_t size)
     m_nInputSize = size;
     m_nReadPos = 0;
     m_nTokenStart = 0;
+    m_nTokensToStopCheck = 0;
 }
 
 void CParse::load_from_reader(CError& error)

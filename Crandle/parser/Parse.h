@@ -68,6 +68,7 @@ public:
         PARSE_FILE_PATH = 3, // nothing is tokenized; the document is a local file
     };
 
+    static constexpr std::uint32_t kTokensPerStopCheck = 64;
     static constexpr std::size_t kTokenBufferSize = 2052;
     static constexpr std::size_t kMaxTokenLength = 2047;
     static constexpr std::size_t kMaxLineLength = 2048;
@@ -257,6 +258,9 @@ private:
     bool m_bTraceTokenScopes = false;
     std::int32_t m_nInputMode = PARSE_HTML;
     IParseOwner* m_pOwner = nullptr;
+    // Tokens left before the owner's stop flag is read again: it is read at the first token
+    // and then every kTokensPerStopCheck tokens (a page has thousands).
+    std::uint32_t m_nTokensToStopCheck = 0;
     std::vector<std::string> m_anchors;
     std::vector<std::string> m_resourceLinks;
     // The document is read for style sheets only up to here, so that tags that never close

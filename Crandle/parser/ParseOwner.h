@@ -22,7 +22,7 @@ class IParseOwner {
 public:
     virtual ~IParseOwner() = default;
 
-    // The scan's stop flag; read once per token.
+    // The scan's stop flag; read at a document's first token, then every few dozen tokens.
     virtual bool stop_requested() const = 0;
     virtual const ParseScanSettings& parse_settings() const = 0;
 

@@ -56,6 +56,16 @@ TEST(JavascriptParser, UrlsOfScriptSourcesAndScriptTexts)
          "top.location.href = \"b.html\";\n</script>\n<script src=\"a.js\">window.open(\"b.html\")</script>",
          {"a.js", "b.html"}},
         {"no script at all", "<html><body><a href=\"x.html\">x</a></body></html>", {}},
+        {"window.open in capitals", "<script>Window.Open(\"cap.html\")</script>", {"cap.html"}},
+        {"a script without a link word after a dot keeps its source",
+         "<script src=\"s.js\">$(document).ready(function() { init_search(); });</script>", {"s.js"}},
+        {"source attribute in mixed case", "<script type='x' Src = \"t.js\"></script>", {"t.js"}},
+        {"a source without a blank before it", "<script type='x'src=\"u.js\"></script>", {}},
+        {"each link word after a dot, in any case",
+         "<script>\na.HASH = 'h.html';\nb.Anchor('an.html');\nc.link = \"li.html\";\nd.LoAd('lo.html');\n"
+         "e.Src = 's.png';\n</script>",
+         {"h.html", "an.html", "li.html", "lo.html", "s.png"}},
+        {"a link word after a dot at the script's very end", "<script>x.load</script>", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,4 +157,14 @@ TEST(JavascriptParser, ScriptElementsAreFoundAtEveryPlaceOfALongPage)
     }
     EXPECT_EQ(FoundInView(filler + "<"), Urls{});
     EXPECT_EQ(FoundInView(filler + "<s"), Urls{});
+    EXPECT_EQ(FoundInView(filler + "<sc"), Urls{});
+    // Tags that begin with "<s" or "<sc" but are no script, at every place before one.
+    const std::string lookalikes = "<span><strong><sc><SC <Sc>x<sCx><s c><sup>";
+    for (const std::string_view opener : {"<script>", "<sCrIpT >", "< script>"}) {
+        for (std::size_t length = 0; length <= lookalikes.size(); ++length) {
+            const std::string page = lookalikes.substr(0, length) + std::string(opener) +
+                                     "location.href = \"in.html\";\n</script>" + lookalikes;
+            EXPECT_EQ(FoundInView(page), Urls{"in.html"}) << page;
+        }
+    }
 }

@@ -236,16 +236,35 @@ TEST(EndOfInput, ReadingPastTheEndIsAnErrorUnlessClosedDown)
     EXPECT_TRUE(closed.at_end());
 }
 
-TEST(EndOfInput, TheOwnersStopFlagEndsTheParseBetweenTokens)
+TEST(EndOfInput, TheOwnersStopFlagEndsTheParseWithinAFewTokens)
 {
+    std::string page;
+    for (int i = 0; i < 2000; ++i)
+        page += "<p>x";
     parse_test::FakeOwner owner;
     CParse parser(&owner);
-    parser.initialize_input_buffer("<p><b><i>");
-    owner.stop = true;
     CError error;
-    parser.next(error);
+    // Asked at each document's first token: a stop set before the page is read ends it at once.
+    for (int round = 0; round < 2; ++round) {
+        owner.stop = false;
+        parser.initialize_input_buffer(page);
+        int read = 0;
+        for (; read < 100 && !parser.at_end(); ++read)
+            parser.next(error);
+        ASSERT_FALSE(parser.at_end());
+        owner.stop = true;
+        int after = 0;
+        while (!parser.at_end() && after < 4000) {
+            parser.next(error);
+            ++after;
+        }
+        EXPECT_TRUE(parser.at_end());
+        EXPECT_LE(after, 64) << "round " << round;
+        EXPECT_TRUE(error.is_ok());
+    }
+    owner.stop = true;
+    parser.initialize_input_buffer(page);
     EXPECT_TRUE(parser.at_end());
-    EXPECT_TRUE(error.is_ok());
 }
 
 TEST(Positions, TokenStartAndValuePositionsAreOffsetsIntoTheBuffer)

@@ -7,6 +7,7 @@
 #include "UriUtils.h"
 #include "VarloRunTime.h"
 
+#include <algorithm>
 #include <cctype>
 
 std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_view fullTextIn, bool lowerCase,
@@ -14,45 +15,57 @@ std::unique_ptr<CUri> createURIObject(const TextOrResource& textIn, std::string_
 {
     try {
         std::string text = textIn.text();
-        std::string fullText(fullTextIn);
+        // The absolute text is copied only to be cleaned: the object copies what it keeps.
+        std::string cleanedFullText;
+        std::string_view fullText = fullTextIn;
         if (cleanUp) {
             if (!text.empty()) {
                 cleanupUri(text);
             }
             if (!fullText.empty()) {
-                cleanupUri(fullText);
+                cleanedFullText.assign(fullText);
+                cleanupUri(cleanedFullText);
+                fullText = cleanedFullText;
             }
         }
-        const std::string& schemeSource = fullText.empty() ? text : fullText;
+        const std::string_view schemeSource = fullText.empty() ? std::string_view(text) : fullText;
         const std::size_t colon = schemeSource.find(':');
-        if (colon == std::string::npos) {
-            RuntimeError("createURIObject() - No scheme present, No URI created:\n%s", schemeSource.c_str());
+        if (colon == std::string_view::npos) {
+            RuntimeError("createURIObject() - No scheme present, No URI created:\n%s", std::string(schemeSource).c_str());
             return nullptr;
         }
-        const std::string scheme = uri_text::lowerAsciiCopy(std::string_view(schemeSource).substr(0, colon));
-        if (scheme == "http" || scheme == "https") {
+        // Schemes are told apart by their lower-case form, without a copy for the usual ones.
+        std::string lowered;
+        const std::string_view scheme = schemeSource.substr(0, colon);
+        const bool plain = std::none_of(scheme.begin(), scheme.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (!plain) {
+            lowered = uri_text::lowerAsciiCopy(scheme);
+        }
+        const std::string_view lower = plain ? scheme : std::string_view(lowered);
+        if (lower == "http" || lower == "https") {
             return std::make_unique<CHttpUri>(text, fullText, lowerCase, cookieState);
         }
-        if (scheme == "mailto") {
+        if (lower == "mailto") {
             return std::make_unique<CMailtoUri>(text, fullText);
         }
         // A one-letter scheme is a drive letter; no scheme begins with another character.
-        if (scheme == "file" || (scheme.size() == 1 && std::isalpha(static_cast<unsigned char>(scheme[0])))) {
+        if (lower == "file" || (lower.size() == 1 && std::isalpha(static_cast<unsigned char>(lower[0])))) {
             return std::make_unique<CFileUri>(text, fullText, lowerCase);
         }
-        if (scheme == "ftp") {
+        if (lower == "ftp") {
             return std::make_unique<CFtpUri>(text, fullText, lowerCase);
         }
-        if (scheme == "gopher") {
+        if (lower == "gopher") {
             return std::make_unique<CGopherUri>(text, fullText, lowerCase);
         }
-        if (scheme == "news") {
+        if (lower == "news") {
             return std::make_unique<CNewsUri>(text, fullText, lowerCase);
         }
-        if (scheme == "telnet") {
+        if (lower == "telnet") {
             return std::make_unique<CTelnetUri>(text, fullText, lowerCase);
         }
-        RuntimeWarning(crGeneral2, "createURIObject() - Unknown scheme, No URI object created:\n%s", schemeSource.c_str());
+        RuntimeWarning(crGeneral2, "createURIObject() - Unknown scheme, No URI object created:\n%s",
+                       std::string(schemeSource).c_str());
         return nullptr;
     } catch (...) {
         RuntimeError("createURIObject() - Exception thrown.\n\nFailed to create URI object in createURIObject()");

@@ -4,6 +4,7 @@
 #include "UriFactory.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -12,38 +13,52 @@ bool isPlainHostChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The path bytes that reach the key as they are; capitals too where the site keeps case.
-constexpr std::array<bool, 256> kPlainPathBytes = [] {
-    std::array<bool, 256> bytes {};
-    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-._~/")) {
-        bytes[c] = true;
+// How a path byte reaches the key: as it is, as it is where the site keeps case (capitals),
+// as a segment's end ("/"), or changed (all else).
+enum PathByte : std::uint8_t { kPathChanged, kPathPlain, kPathCapital, kPathSlash };
+
+constexpr std::array<std::uint8_t, 256> kPathBytes = [] {
+    std::array<std::uint8_t, 256> bytes {};
+    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-._~")) {
+        bytes[c] = kPathPlain;
     }
+    for (unsigned char c = 'A'; c <= 'Z'; ++c) {
+        bytes[c] = kPathCapital;
+    }
+    bytes['/'] = kPathSlash;
     return bytes;
 }();
 
-bool isPlainPathChar(char c, bool lowerCase)
+// The segment of path from start to end is "." or "..".
+bool isDotSegment(std::string_view path, std::size_t start, std::size_t end)
 {
-    return kPlainPathBytes[static_cast<unsigned char>(c)] || (!lowerCase && c >= 'A' && c <= 'Z');
+    const std::size_t size = end - start;
+    return (size == 1 && path[start] == '.') || (size == 2 && path[start] == '.' && path[start + 1] == '.');
 }
 
-// A path of plain bytes without an empty segment ("//") or a "." or ".." segment, in one pass.
+// A path (starting with "/") of plain bytes without an empty segment ("//") or a "." or ".."
+// segment, in one pass over its bytes.
 bool isPlainPath(std::string_view path, bool lowerCase)
 {
-    std::size_t segment = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') {
-            if (!isPlainPathChar(path[i], lowerCase))
+    std::size_t segment = 1;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        switch (kPathBytes[static_cast<unsigned char>(path[i])]) {
+        case kPathPlain:
+            continue;
+        case kPathCapital:
+            if (lowerCase)
                 return false;
             continue;
+        case kPathSlash:
+            if (i == segment || isDotSegment(path, segment, i))
+                return false;
+            segment = i + 1;
+            continue;
+        default:
+            return false;
         }
-        const std::string_view name = path.substr(segment, i - segment);
-        if (name == "." || name == "..")
-            return false;
-        if (i < path.size() && i > 0 && path[i - 1] == '/')
-            return false;
-        segment = i + 1;
     }
-    return true;
+    return !isDotSegment(path, segment, path.size());
 }
 
 }  // namespace

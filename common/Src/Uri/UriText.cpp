@@ -319,10 +319,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 
 void replaceAll(std::string& text, char from, char to)
 {
-    for (char& c : text) {
-        if (c == from) {
-            c = to;
-        }
+    // Searched by find (a vector search): most texts hold no such byte.
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+        text[at] = to;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "HttpUri.h"
 #include "SessionIdRules.h"
 #include "UriFactory.h"
+#include "UriUtils.h"
 #include "framework/StringTable.h"
 
 #include <string>
@@ -60,6 +61,12 @@ TEST(UriObject, FactoryMakesTheClassOfTheSchemeWithKindValidityAndKey)
         {"file:///C:/Site/A.htm", true, kUriKindFile, 2, "c:\\site\\a.htm"},
         {"file:\\C:\\Site\\A.htm", false, kUriKindFile, 2, "C:\\Site\\A.htm"},
         {"FILE:///C:/x", false, kUriKindFile, 2, ""},
+        {"Http://H/A", false, kUriKindHttp, 1, "http://h/A"},
+        {"hTTpS://h:443/a", false, kUriKindHttp, 1, "https://h/a"},
+        {"GoPher://g/1", false, kUriKindGopher, 1, "gopher://g/1"},
+        {"NEWS:x", false, kUriKindNews, 1, "news:x"},
+        {"TelNet://H", false, kUriKindTelnet, 1, "telnet://h/"},
+        {"Ftp://h/x", false, kUriKindFtp, 1, "ftp://h/x"},
         {"file:///", false, kUriKindNone, 0, ""},
         {"file://", false, kUriKindNone, 0, ""},
     };
@@ -554,6 +561,23 @@ TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
         {"http://h/./a", false, false},
         {"http://h//a", false, false},
         {"http://h/..x/.../a.", true, true},
+        {"http://h/a/", true, true},
+        {"http://h/a/b/", true, true},
+        {"http://h/A~b/", true, false},
+        {"http://h/.", false, false},
+        {"http://h/..", false, false},
+        {"http://h/a//", false, false},
+        {"http://h///", false, false},
+        {"http://h/a/../", false, false},
+        {"http://h/a/./", false, false},
+        {"http://h/.a/a./", true, true},
+        {"http://h/./", false, false},
+        {"http://h/a%2Fb", false, false},
+        {"http://h/a\x7f", false, false},
+        {"http://h/a@b", false, false},
+        {"http://h/a:b", false, false},
+        {"http://h/\xff", false, false},
+        {"http://h/a/Z", true, false},
         {"http://h/caf\xc3\xa9", false, false},
         {"ftp://h/a", false, false},
         {"file:///a", false, false},
@@ -563,16 +587,53 @@ TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(isOwnHttpKey(row.text, false), row.own);
         EXPECT_EQ(isOwnHttpKey(row.text, true), row.ownLowerCase);
-        // Whenever the text is taken for its key, the factory's object keys as the text.
+        // Whenever the text is taken for its key, the factory's object keys as the text, and
+        // so does the key built from the object's parts.
         for (const bool lowerCase : {false, true}) {
             if (!isOwnHttpKey(row.text, lowerCase))
                 continue;
+            const auto own = createURIObject(row.text, {}, lowerCase, false, 0);
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->buildText(lowerCase ? unsigned{kUriLowerPath} : 0u), row.text);
             for (const char* link : {row.text, "page.html", "../x/y.html"}) {
                 const auto uri = createURIObject(link, row.text, lowerCase, false, 0);
                 ASSERT_NE(uri, nullptr);
                 EXPECT_EQ(uri->normalized(), row.text);
                 EXPECT_EQ(uri->kind, kUriKindHttp);
             }
+        }
+    }
+}
+
+TEST(UriObject, CleanedTextsAreKeyedAsTheirCleanForms)
+{
+    struct Row {
+        const char* link;
+        const char* full;
+    };
+    const Row rows[] = {
+        {"a&amp;b.html", "http://h/d/a&amp;b.html"},
+        {" page.html ", " http://h/page.html "},
+        {"x.html?a=1&amp;b=2", "HTTP://H/x.html?a=1&amp;b=2"},
+        {"p&#65;ge.html", ""},
+        {"", "http://h/&#x41;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        std::string link = row.link;
+        std::string full = row.full;
+        cleanupUri(link);
+        cleanupUri(full);
+        const std::string given = row.full;
+        const auto cleaned = createURIObject(row.link, given, false, true, 0);
+        const auto clean = createURIObject(link, full, false, false, 0);
+        EXPECT_EQ(given, row.full);
+        ASSERT_EQ(cleaned == nullptr, clean == nullptr);
+        if (clean) {
+            EXPECT_EQ(cleaned->normalized(), clean->normalized());
+            EXPECT_EQ(cleaned->fullOriginal(), clean->fullOriginal());
+            EXPECT_EQ(cleaned->original(), clean->original());
+            EXPECT_EQ(cleaned->validity, clean->validity);
         }
     }
 }
