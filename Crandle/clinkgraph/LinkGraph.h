@@ -224,6 +224,8 @@ public:
     // Gives node a copy of element (its address too), filing the node's entry again when the
     // node is filed under its own key, which the entry may view. Takes the graph's lock.
     void set_node_element(CGraphNode* node, const CElement& element);
+    // The same for a caller that holds symbol_table_door.
+    void set_node_element_locked(CGraphNode* node, const CElement& element);
     // The page a browser ends on when it opens node: node itself, or the end of the chain of
     // redirects that leaves it (an answer that moved it, a META refresh of a page), followed
     // up to kMaxRedirectHops steps. None when the chain runs in a circle, is longer, or

@@ -364,17 +364,19 @@ CGraphNode* CLinkGraph::insert_node(const CElement& element, CError& error, bool
         }
 
         // An alias hands over to the node it stands for; that node keeps its own element,
-        // so that its element's key stays the key it is filed under.
+        // so that its element's key stays the key it is filed under. The node found is filed
+        // under the key of its own address, which its entry may view: the new element's
+        // address replaces that one, so the entry is filed again.
         if (node->status == CGraphNode::kAlias && !replace) {
             CGraphNode* target = nullptr;
             if (find_node(node->alias_target(), target)) {
-                node->element = latest;
+                set_node_element_locked(node, latest);
                 if (whileHeld)
                     whileHeld(target);
                 return target;
             }
         }
-        node->element = latest;
+        set_node_element_locked(node, latest);
         if (whileHeld)
             whileHeld(node);
         return node;

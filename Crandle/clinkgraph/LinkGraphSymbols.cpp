@@ -287,6 +287,11 @@ CGraphNode* CLinkGraph::MoveNodeToUri(CGraphNode* node, const CUri& uri)
 void CLinkGraph::set_node_element(CGraphNode* node, const CElement& element)
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
+    set_node_element_locked(node, element);
+}
+
+void CLinkGraph::set_node_element_locked(CGraphNode* node, const CElement& element)
+{
     const auto found = m_SymbolTable.find(node->key_text());
     if (found == m_SymbolTable.end() || found->second.get() != node) {
         // Not filed under its own key: no entry views its address.

@@ -169,6 +169,54 @@ TEST_F(LinkGraphSymbols, ANodeFiledUnderAnotherKeyKeepsItsOwnCopyOfTheKey)
     EXPECT_EQ(filed("http://127.0.0.1/site/a.htm"), other);
 }
 
+// Inserting the address of a filed node hands the node the inserted element, address and all
+// (a worker that files a link after another filed its page meanwhile, an alias met again).
+// The entry viewed the text of the address the node had: it is filed again, so that it reads
+// the key of the address the node has now. The new address is written with a port that its
+// key leaves out, so that its text is not the key: an entry left viewing the freed old
+// address then reads that text where the old address was, or freed memory.
+TEST_F(LinkGraphSymbols, InsertingTheAddressOfAFiledNodeFilesItsEntryAgain)
+{
+    // The address of the node, and the same with the port its key leaves out.
+    const auto withPort = [](const std::string& url) {
+        const std::string host = "http://127.0.0.1";
+        return host + ":80" + url.substr(host.size());
+    };
+    const auto expectFiledUnderOwnKeyText = [this](const std::string& url, const CGraphNode* node) {
+        const auto found = m_graph->m_SymbolTable.find(keyOf(url));
+        ASSERT_NE(found, m_graph->m_SymbolTable.end());
+        EXPECT_EQ(found->second.get(), node);
+        EXPECT_EQ(found->first, keyOf(url));
+        EXPECT_EQ(found->first.data(), node->element.m_pURI->normalized().data());
+        std::vector<std::string> keys;
+        for (const auto& [key, filedNode] : m_graph->m_SymbolTable)
+            keys.emplace_back(key);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), keyOf(url)), 1);
+    };
+    ASSERT_EQ(keyOf(withPort(kHome)), keyOf(kHome));
+    ASSERT_NE(elementOf(withPort(kHome)).m_pURI->fullOriginal(), keyOf(kHome));
+
+    {
+        SCOPED_TRACE("a filed page");
+        CGraphNode* home = insert(kHome);
+        EXPECT_EQ(insert(withPort(kHome)), home);
+        EXPECT_EQ(home->element.m_pURI->fullOriginal(), elementOf(withPort(kHome)).m_pURI->fullOriginal());
+        expectFiledUnderOwnKeyText(kHome, home);
+    }
+    {
+        SCOPED_TRACE("an alias, which hands over to its holder");
+        const std::string page = "http://127.0.0.1/site/a.htm";
+        CGraphNode* alias = insert(page);
+        CGraphNode* holder = insert("http://127.0.0.1/site/b.htm");
+        ASSERT_EQ(m_graph->MoveNodeToKey(keyOf(page), holder->key_text()), holder);
+        ASSERT_EQ(alias->status, CGraphNode::kAlias);
+        EXPECT_EQ(insert(withPort(page)), holder);
+        expectFiledUnderOwnKeyText(page, alias);
+        EXPECT_EQ(filed("http://127.0.0.1/site/b.htm"), holder);
+    }
+}
+
 TEST_F(LinkGraphSymbols, MovingANodeToATakenKeyMakesItAnAliasOfTheHolder)
 {
     CGraphNode* home = insert(kHome);
