@@ -72,7 +72,8 @@ void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
         if (target &&
             (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0))
             break;
-        const std::string label = link->label_of();
+        ShortText::Room room;
+        const std::string_view label = link->label_text().view(room);
         // A name with blanks is compared like any other: a page may offer it as written or
         // percent-encoded.
         const std::int32_t state = target && (!target->has_checked_anchors() || pageHasFragment(*target, label))

@@ -101,22 +101,28 @@ void ShortText::share_text(const ShortText& other) noexcept
 
 std::string ShortText::str() const
 {
+    Room room;
+    return std::string(view(room));
+}
+
+std::string_view ShortText::view(Room& room) const noexcept
+{
     if (on_heap())
-        return std::string(block()->chars(), block()->size);
-    std::string text;
+        return std::string_view(block()->chars(), block()->size);
+    std::size_t size = 0;
     if (m_word & kPacked) {
-        for (std::size_t i = 0; i < kPackedCapacity; ++i) {
-            const auto code = static_cast<unsigned>((m_word >> (kFirstCodeAt + kCodeBits * i)) & 0x3F);
+        for (; size < kPackedCapacity; ++size) {
+            const auto code = static_cast<unsigned>((m_word >> (kFirstCodeAt + kCodeBits * size)) & 0x3F);
             if (code == 0)
                 break;
-            text.push_back(kPackedCharacters[code - 1]);
+            room[size] = kPackedCharacters[code - 1];
         }
-        return text;
+        return std::string_view(room, size);
     }
-    const auto size = static_cast<std::size_t>((m_word >> kRawSizeAt) & 0x7);
+    size = static_cast<std::size_t>((m_word >> kRawSizeAt) & 0x7);
     for (std::size_t i = 0; i < size; ++i)
-        text.push_back(static_cast<char>((m_word >> (8 * (i + 1))) & 0xFF));
-    return text;
+        room[i] = static_cast<char>((m_word >> (8 * (i + 1))) & 0xFF);
+    return std::string_view(room, size);
 }
 
 std::size_t ShortText::size() const noexcept

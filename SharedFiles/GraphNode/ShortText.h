@@ -64,6 +64,9 @@ public:
 
     std::string str() const;
     operator std::string() const { return str(); }
+    // The text without a copy on the heap: a text in the word is spelled out into room.
+    using Room = char[16];
+    std::string_view view(Room& room) const noexcept;
     std::size_t size() const noexcept;
     bool empty() const noexcept { return (m_word & ~kTagMask) == 0; }
     // True when the text lies in a heap block (copies share it) rather than in the word.

@@ -43,6 +43,12 @@ TEST(ShortText, HoldsEveryTextAndKeepsItThroughCopiesAndMoves)
         EXPECT_EQ(held.size(), text.size());
         EXPECT_EQ(held.empty(), text.empty());
         EXPECT_EQ(static_cast<std::string>(held), text);
+        // The view reads the same text, with or without the owner's bits set.
+        ShortText::Room room;
+        EXPECT_EQ(held.view(room), text);
+        held.set_tag(ShortText::kTagMask);
+        EXPECT_EQ(held.view(room), text);
+        held.set_tag(0);
 
         ShortText copy(held);
         EXPECT_EQ(copy, held);
