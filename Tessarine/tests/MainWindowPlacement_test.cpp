@@ -215,12 +215,20 @@ TEST(MainWindowPlacement, ThreeStartsUnderAWindowManagerKeepOneSizeInsideTheWork
             EXPECT_TRUE(desktoptest::SaveScreenShot(desktoptest::ArtifactFolder() + "/window-placement-" +
                                                     (*c.stored ? "stored" : "first") + "-" + std::to_string(start) +
                                                     ".png"));
-            // The manager gave the window the focus; Alt+F4 closes it.
-            XSetInputFocus(display, last->window, RevertToParent, CurrentTime);
-            XSync(display, False);
-            keys.KeyDown(WXK_F4, wxMOD_ALT);
-            keys.KeyUp(WXK_F4, wxMOD_ALT);
-            const std::optional<int> status = program.waitFor(30s);
+            // The manager gave the window the focus; Alt+F4 closes it. On a busy machine a
+            // key can reach the window before its focus does: while the window stays, the
+            // user presses the keys again. A program whose window went but which does not
+            // end still fails.
+            std::optional<int> status;
+            for (int press = 0; press < 4 && !status && MainWindowOf(display, program.pid()); ++press) {
+                XSetInputFocus(display, last->window, RevertToParent, CurrentTime);
+                XSync(display, False);
+                keys.KeyDown(WXK_F4, wxMOD_ALT);
+                keys.KeyUp(WXK_F4, wxMOD_ALT);
+                status = program.waitFor(5s);
+            }
+            if (!status)
+                status = program.waitFor(30s);
             ASSERT_TRUE(status) << "the program did not end";
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         }
