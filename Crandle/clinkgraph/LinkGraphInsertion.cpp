@@ -102,10 +102,8 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
     link->m_pSourcePage = source;
     // A long label shares the block of every other link's label of the same text; the first
     // link under a name gives the pool its own block.
-    if (const ShortText* same = m_AnchorLabels.find(label))
-        link->share_label(*same);
-    else
-        m_AnchorLabels.keep(link->label_text());
+    if (const ShortText* kept = m_AnchorLabels.keep_shared(link->label_text()))
+        link->share_label(*kept);
     std::string rewritten;
     const std::string_view address = anchored_target_address(fullOriginal, rewritten);
     // The links into one page nearly always name it alike, up to the anchor name: a new one

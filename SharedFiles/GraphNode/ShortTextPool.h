@@ -16,33 +16,23 @@
 class ShortTextPool {
 public:
     // Keeps text when it lies in a heap block; a text kept already is not kept again.
-    void keep(const ShortText& text)
-    {
-        if (wanted(text))
-            add(ShortText(text));
-    }
+    void keep(const ShortText& text) { keep_shared(text); }
     // The same, taking text over when it is kept.
     void keep(ShortText&& text)
     {
-        if (wanted(text))
+        if (text.on_heap() && !find_kept(text))
             add(std::move(text));
     }
 
-    // The kept text equal to text, kept first when none is; null when text lies in the word
-    // (a short text holding it needs no block). The text stays valid until the pool changes.
-    const ShortText* keep_text(std::string_view text)
+    // The kept text equal to text, which is kept (sharing its block) when none is; null when
+    // text lies in the word (it needs no block). The text stays valid until the pool changes.
+    const ShortText* keep_shared(const ShortText& text)
     {
-        if (text.size() <= ShortText::kWordBytes)
+        if (!text.on_heap())
             return nullptr;
-        const ShortText::Needle needle(text);
-        if (!needle.on_heap())
-            return nullptr;
-        if (const ShortText* kept = find(needle))
+        if (const ShortText* kept = find_kept(text))
             return kept;
-        if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)
-            grow();
-        m_texts.emplace_back(text);
-        file(m_texts.size() - 1);
+        add(ShortText(text));
         return &m_texts.back();
     }
 
@@ -65,7 +55,6 @@ public:
     bool empty() const { return m_texts.empty(); }
 
 private:
-    bool wanted(const ShortText& text) const { return text.on_heap() && !find_kept(text); }
     void add(ShortText&& text)
     {
         if ((m_texts.size() + 1) * 4 > m_slots.size() * 3)

@@ -237,7 +237,7 @@ TEST(ShortTextPool, KeepsATextOnceAndLetsGoOfTextsOnlyItHolds)
     // that no one else holds any longer go, and those still held stay found.
     ShortTextPool pool;
     for (const std::string& text : kTexts) {
-        const ShortText* kept = pool.keep_text(text);
+        const ShortText* kept = pool.keep_shared(ShortText(text));
         if (ShortText(text).on_heap()) {
             ASSERT_NE(kept, nullptr) << text;
             EXPECT_EQ(kept->str(), text);
@@ -248,11 +248,11 @@ TEST(ShortTextPool, KeepsATextOnceAndLetsGoOfTextsOnlyItHolds)
     std::vector<ShortText> holders;
     for (int i = 0; i < 2000; ++i) {
         const std::string text = "a-label-held-by-a-link-" + std::to_string(i);
-        const ShortText* kept = pool.keep_text(text);
+        const ShortText* kept = pool.keep_shared(ShortText(text));
         ASSERT_NE(kept, nullptr);
         if (i % 2 == 0)
             holders.push_back(*kept);
-        const ShortText* again = pool.keep_text(text);
+        const ShortText* again = pool.keep_shared(ShortText(text));
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(again->shares_block_with(*kept));
     }
@@ -268,7 +268,7 @@ TEST(ShortTextPool, KeepsATextOnceAndLetsGoOfTextsOnlyItHolds)
         }
     }
     // A text let go is kept anew, in a block of its own.
-    const ShortText* renewed = pool.keep_text("a-label-held-by-a-link-1");
+    const ShortText* renewed = pool.keep_shared(ShortText("a-label-held-by-a-link-1"));
     ASSERT_NE(renewed, nullptr);
     EXPECT_EQ(renewed->str(), "a-label-held-by-a-link-1");
     EXPECT_TRUE(renewed->holds_block_alone());
