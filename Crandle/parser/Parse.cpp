@@ -210,6 +210,8 @@ void CParse::next(CError& error)
         read_marked_token();
     else if (m_nInputMode != PARSE_HTML)
         read_map_line(error);
+    else if (!input_at_end() && m_pInput[m_nReadPos] != '<')
+        read_text_token(error);  // a third of a page's tokens, read without the tag steps
     else
         read_html_token(error);
 }
@@ -363,39 +365,87 @@ void CParse::close_reader_document()
 namespace {
 
 // The ">" that ends a tag whose text after "<" is rest; null when rest holds none. equals
-// tells whether the tag (up to its end, or the whole rest) holds an "=".
-const char* tagEnd(std::string_view rest, bool& equals)
+// tells whether the tag (up to its end, or the whole rest) holds an "=", tab whether it
+// holds a tab: both are found on the way, so that the tag is not read again for them.
+const char* tagEnd(std::string_view rest, bool& equals, bool& tab)
 {
     // A comment or declaration ends at its first ">".
     const auto first = [rest] { return static_cast<const char*>(std::memchr(rest.data(), '>', rest.size())); };
+    // Whether the tag up to end (null: the whole rest) holds a byte.
+    const auto holds = [rest](const char* end, char byte) {
+        return std::memchr(rest.data(), byte, end != nullptr ? end - rest.data() : rest.size()) != nullptr;
+    };
     if (rest.starts_with('!')) {
         const char* end = first();
-        equals = std::memchr(rest.data(), '=', end != nullptr ? end - rest.data() : rest.size()) != nullptr;
+        equals = holds(end, '=');
+        tab = holds(end, '\t');
         return end;
     }
     // A ">" inside a quoted attribute value is part of the value, as a browser reads it. A
     // quote that is never closed leaves the tag to end at its first ">". The search stops at
-    // every "=" outside a quoted value, and a quoted value follows one.
+    // every "=" outside a quoted value, and a quoted value follows one. Until a tab is found
+    // the searches stop at tabs too (once one is, the third byte searched for repeats one of
+    // the others).
     equals = false;
-    for (std::size_t i = tag_text::FindEitherByte(rest, 0, '>', '='); i < rest.size();
-         i = tag_text::FindEitherByte(rest, i + 1, '>', '=')) {
+    tab = false;
+    const auto next = [&](std::size_t from) { return tag_text::FindAnyOfThree(rest, from, '>', '=', tab ? '>' : '\t'); };
+    for (std::size_t i = next(0); i < rest.size(); i = next(i + 1)) {
         if (rest[i] == '>')
             return rest.data() + i;
+        if (rest[i] == '\t') {
+            tab = true;
+            continue;
+        }
         equals = true;
         std::size_t open = i + 1;
-        while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n'))
+        while (open < rest.size() && (rest[open] == ' ' || rest[open] == '\t' || rest[open] == '\r' || rest[open] == '\n')) {
+            tab = tab || rest[open] == '\t';
             ++open;
+        }
         if (open == rest.size() || (rest[open] != '"' && rest[open] != '\''))
             continue;
-        const std::size_t closing = rest.find(rest[open], open + 1);
-        if (closing == std::string_view::npos)
-            return first();
+        const char quote = rest[open];
+        std::size_t closing = tag_text::FindEitherByte(rest, open + 1, quote, tab ? quote : '\t');
+        while (closing < rest.size() && rest[closing] != quote) {
+            tab = true;
+            closing = tag_text::FindEitherByte(rest, closing + 1, quote, quote);
+        }
+        if (closing == rest.size()) {
+            // The tag ends before the tab the value may have held.
+            const char* end = first();
+            tab = holds(end, '\t');
+            return end;
+        }
         i = closing;
     }
     return nullptr;
 }
 
 }  // namespace
+
+inline void CParse::take_text_rest()
+{
+    // A text runs up to the next "<", within the length limit; a text that runs into the
+    // end of the input takes the end with it.
+    const std::size_t available = m_nInputSize - m_nReadPos;
+    const std::size_t span = std::min(available, kMaxTokenLength - 1);
+    const char* from = m_pInput + m_nReadPos;
+    const char* stop = static_cast<const char*>(std::memchr(from, '<', span));
+    m_nReadPos += stop == nullptr ? span : stop - from;
+    char c = 0;
+    if (stop == nullptr && available < kMaxTokenLength - 1)
+        take_byte(c);
+}
+
+void CParse::read_text_token(CError& error)
+{
+    m_nTokenStart = m_nReadPos;
+    const std::size_t begin = m_nReadPos++;
+    take_text_rest();
+    set_token(std::string_view(m_pInput + begin, m_nReadPos - begin));
+    if (!error.is_error())
+        m_nTokenKind = TEXT_TOKEN;
+}
 
 std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool markStart)
 {
@@ -405,8 +455,13 @@ std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool mark
     char c = 0;
     if (!take_byte(c))
         return {};
-    const bool tag = c == '<';
-    if (tag && stopBeforeTag) {
+    if (c != '<') {
+        take_text_rest();
+        return std::string_view(m_pInput + begin, m_nReadPos - begin);
+    }
+    // Whether the tag holds a tab.
+    bool tab = false;
+    if (stopBeforeTag) {
         // The character after "<" is always taken; then the tag ends after ">", before a
         // following "<", at the length limit or at the end of the input.
         std::size_t length = 1;
@@ -415,24 +470,22 @@ std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool mark
             if (c == '>' || (!input_at_end() && m_pInput[m_nReadPos] == '<'))
                 break;
         }
+        tab = std::memchr(m_pInput + begin, '\t', m_nReadPos - begin) != nullptr;
     } else {
         // A tag runs up to and with the ">" that ends it (the character after "<" counts
-        // too), a text up to the next "<", both within the length limit; a token that runs
-        // into the end of the input takes the end with it.
+        // too), within the length limit; a tag that runs into the end of the input takes the
+        // end with it.
         const std::size_t available = m_nInputSize - m_nReadPos;
-        const std::size_t room = kMaxTokenLength - 1;
-        const std::size_t span = std::min(available, room);
+        const std::size_t span = std::min(available, kMaxTokenLength - 1);
         const char* from = m_pInput + m_nReadPos;
-        const char* stop = tag ? tagEnd(std::string_view(from, span), m_bTagHoldsEquals)
-                               : static_cast<const char*>(std::memchr(from, '<', span));
-        const std::size_t count = stop == nullptr ? span : tag ? stop - from + 1 : stop - from;
-        m_nReadPos += count;
-        if (stop == nullptr && available < room)
+        const char* stop = tagEnd(std::string_view(from, span), m_bTagHoldsEquals, tab);
+        m_nReadPos += stop == nullptr ? span : stop - from + 1;
+        if (stop == nullptr && available < kMaxTokenLength - 1)
             take_byte(c);
     }
     const std::string_view token(m_pInput + begin, m_nReadPos - begin);
     // Tabs in a tag become blanks. Few tags hold one: the others are read where they lie.
-    if (!tag || std::memchr(token.data(), '\t', token.size()) == nullptr)
+    if (!tab)
         return token;
     std::replace_copy(token.begin(), token.end(), scratch, '\t', ' ');
     return std::string_view(scratch, token.size());

@@ -576,9 +576,12 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
 void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
 {
     const std::string_view name = tag_text::SkipBlanks(token.substr(1));
-    // Most tags hold none of the attributes below and are neither a <style> nor an <object>.
+    // Most tags hold none of the attributes below and are neither a <style> nor an <object>
+    // (a name is compared only when its first letter is the word's).
     const char first = name.empty() ? '\0' : tag_text::LowerAscii(name[0]);
-    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && first != 's' && first != 'o')
+    const bool style = first == 's' && tag_text::MatchesTagName(name, "style");
+    const bool object = first == 'o' && tag_text::MatchesTagName(name, "object");
+    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !style && !object)
         return;
     if (first == '/' || first == '!')
         return;
@@ -588,7 +591,7 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
     };
     // A style sheet in the page: its text runs from this tag to the next "</style" (or to
     // the end of the document). Text read for an earlier style sheet is not read again.
-    if (tag_text::MatchesTagName(name, "style")) {
+    if (style) {
         const std::size_t start = std::max(std::min(m_nReadPos, m_nInputSize), m_nStyleReadTo);
         const std::string_view rest = document_text().substr(start);
         std::size_t end = 0;
@@ -599,7 +602,6 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
         m_nStyleReadTo = start + sheet.size();
         append(resource_links::FromStyleSheet(sheet));
     }
-    const bool object = tag_text::MatchesTagName(name, "object");
     if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !object)
         return;
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {

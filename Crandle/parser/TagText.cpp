@@ -116,13 +116,20 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text) const
         std::size_t at = 0;
         for (; at + 17 <= text.size() && found != m_all; at += 16)
             take(at, pairPlaces(text.data() + at));
-        // The last places are read from a copy with room after them: the text may end at
-        // the end of readable memory. Its last byte starts no needle of two letters.
+        // The text's last byte starts no needle of two letters. The places before it that are
+        // left are those of the 16 that end there, less the ones already taken; a text shorter
+        // than that is read from a copy with room after it (it may end at the end of readable
+        // memory).
         if (at < text.size() && found != m_all) {
             const std::size_t left = text.size() - at;
-            alignas(16) char tail[32] {};
-            std::memcpy(tail, text.data() + at, left);
-            take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
+            if (text.size() >= 17) {
+                const std::size_t last = text.size() - 17;
+                take(last, pairPlaces(text.data() + last) & ~((1u << (at - last)) - 1));
+            } else {
+                alignas(16) char tail[32] {};
+                std::memcpy(tail, text.data() + at, left);
+                take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
+            }
         }
         return found;
     }
@@ -135,22 +142,7 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text) const
 
 std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b)
 {
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(a);
-    const __m128i second = _mm_set1_epi8(b);
-    for (; from + 16 <= text.size(); from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const auto places = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))));
-        if (places != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(places));
-    }
-#endif
-    for (; from < text.size(); ++from) {
-        if (text[from] == a || text[from] == b)
-            return from;
-    }
-    return text.size();
+    return FindAnyOfThree(text, from, a, b, b);
 }
 
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)

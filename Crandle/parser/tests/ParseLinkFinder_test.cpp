@@ -426,6 +426,9 @@ TEST(TagWords, AttributeKeywordIsFoundAtEveryPlaceOfALongTag)
     EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef>123456789abcdef=", 17, '>', '='), 32u);
     EXPECT_EQ(tag_text::FindEitherByte("0123456789abcdef0123456789abcdef", 0, '>', '='), 32u);
     EXPECT_EQ(tag_text::FindEitherByte("ab", 5, 'a', 'b'), 2u);
+    EXPECT_EQ(tag_text::FindAnyOfThree("0123456789abcdef0123456789abcde\t=", 0, '>', '=', '\t'), 31u);
+    EXPECT_EQ(tag_text::FindAnyOfThree("0123456789abcdef0123456789abcde\t=", 0, '>', '=', '>'), 32u);
+    EXPECT_EQ(tag_text::FindAnyOfThree("0123\t", 1, '>', '=', '\t'), 4u);
 }
 
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)

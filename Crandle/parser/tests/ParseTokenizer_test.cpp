@@ -50,6 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "<!-- a > <b\tc> -->\t<i\tx>",
                      {tok(kTag, "<!-- a >"), tok(kComment, " "), tok(kComment, "<b c>"), tok(kComment, " -->\t"),
                       tok(kTag, "<i x>")}},
+        // A tab is a blank wherever it stands in a tag: in a quoted value, between "=" and
+        // the value, after the first 16 bytes, in a declaration, before the first ">" of a tag
+        // whose quote never closes.
+        SequenceCase{"TabsBecomeBlanksInValuesAndAfterEquals",
+                     "<a class=\"reference internal\" title=\"one\ttwo\" href=\t\"x.htm\">t<p>",
+                     {tok(CParse::HREF_LINK, "<a class=\"reference internal\" title=\"one two\" href= \"x.htm\">", "x.htm"),
+                      tok(kText, "t"), tok(kTag, "<p>")}},
+        SequenceCase{"TabsBecomeBlanksLateInATagWithoutEquals",
+                     "<td class_of_some_length\tnowrap>\t<!DOCTYPE\thtml>",
+                     {tok(kTag, "<td class_of_some_length nowrap>"), tok(kText, "\t"), tok(kTag, "<!DOCTYPE html>")}},
+        SequenceCase{"ATagWhoseQuoteNeverClosesKeepsItsTabsUpToItsFirstBracket",
+                     "<a\ttitle=\"x>y\tz<p>",
+                     {tok(kTag, "<a title=\"x>"), tok(kText, "y\tz"), tok(kTag, "<p>")}},
         SequenceCase{"ATitleReadAfterATagWithATabLeavesTheTagAsItWas",
                      "<title\tlang=en>My\tPage</title><p>",
                      {tok(CParse::TITLE_TOKEN, "<title lang=en>"), tok(kTag, "</title>"), tok(kTag, "<p>")}},
