@@ -638,8 +638,12 @@ void CParse::read_html_token(CError& error)
         const std::uint32_t words = values ? tag_words_of(token) : 0;
         if ((words & (kWordId | kWordName)) != 0)
             parsefornameid(token, words);
-        collect_resource_links(token, words);
-        parse_for_links(token, error, values ? words : kEveryWord);
+        // A closing tag ("</p>", half of a page's tags) carries no link and no resource; an
+        // id written in it still names an anchor.
+        if (token.size() < 2 || token[1] != '/') {
+            collect_resource_links(token, words);
+            parse_for_links(token, error, values ? words : kEveryWord);
+        }
         if (m_bInScriptText && scriptEdge >= 0)
             keep_literal_script_links();
         if (scriptEdge != 0)

@@ -336,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AnchorCase{"EmptyValueIsNoName", R"(<a name="" id>)", 0, {}},
                     AnchorCase{"BlanksAreTrimmed", R"(<a name=" Chapter Two ">)", 0, {"Chapter Two"}},
                     AnchorCase{"AgentSixEscapesBlanks", R"(<a name="Chapter Two">)", 6, {"Chapter%20Two"}},
-                    AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}}),
+                    AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}},
+                    AnchorCase{"AnIdInAClosingTagIsAnAnchorName", R"(</p id="end"></a name=n>)", 0, {"end"}}),
     [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
 
 TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)

@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                       tok(CParse::HREF_LINK, "<a href=\"in.htm\">", "in.htm"), tok(kText, "';"), tok(kTag, "</script>")}},
         SequenceCase{"DeclarationsAndClosingTagsAreNotClassified",
                      "<!DOCTYPE html src=x>< / a href=y>",
-                     {tok(kTag, "<!DOCTYPE html src=x>"), tok(kTag, "< / a href=y>")}}),
+                     {tok(kTag, "<!DOCTYPE html src=x>"), tok(kTag, "< / a href=y>")}},
+        SequenceCase{"ClosingTagsCarryNoLinks",
+                     "</a href=y.htm></IMG src=x.png></embed src=m.swf></form action=f><p>",
+                     {tok(kTag, "</a href=y.htm>"), tok(kTag, "</IMG src=x.png>"), tok(kTag, "</embed src=m.swf>"),
+                      tok(kTag, "</form action=f>"), tok(kTag, "<p>")}}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 TEST(TokenLimits, TagLongerThanTheLimitIsClassifiedOnItsFirstCharactersAndTheRestIsText)
