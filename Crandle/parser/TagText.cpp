@@ -140,11 +140,6 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text) const
     return found;
 }
 
-std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b)
-{
-    return FindAnyOfThree(text, from, a, b, b);
-}
-
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles)
 {
     return NeedleSet(lowerNeedles).FoundIn(text);

@@ -135,7 +135,10 @@ inline std::size_t FindAnyOfThree(std::string_view text, std::size_t from, char 
 }
 
 // The first place at or after from that holds byte a or byte b; the text's size when none.
-std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b);
+inline std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b)
+{
+    return FindAnyOfThree(text, from, a, b, b);
+}
 
 // The same for needles used once. UTL::FindNoCase answers for one but copies both texts.
 std::uint32_t ContainsEachNoCase(std::string_view text, std::span<const std::string_view> lowerNeedles);
