@@ -641,7 +641,11 @@ void CParse::read_html_token(CError& error)
         // A closing tag ("</p>", half of a page's tags) carries no link and no resource; an
         // id written in it still names an anchor.
         if (token.size() < 2 || token[1] != '/') {
-            collect_resource_links(token, words);
+            // The resource reader takes nothing from a tag without its words whose name
+            // starts right after "<" with a letter other than that of "style" or "object".
+            if (token.size() < 2 || (words & kResourceWords) != 0 || tag_text::IsBlankOrControl(token[1]) ||
+                (token[1] | 0x20) == 's' || (token[1] | 0x20) == 'o')
+                collect_resource_links(token, words);
             parse_for_links(token, error, values ? words : kEveryWord);
         }
         if (m_bInScriptText && scriptEdge >= 0)

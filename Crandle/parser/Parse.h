@@ -218,7 +218,8 @@ private:
         kWordStyle = 16,
         kWordHref = 32,
         kWordSrc = 64,
-        kEveryWord = 127
+        kEveryWord = 127,
+        kResourceWords = kWordSrcset | kWordPoster | kWordStyle  // those collect_resource_links reads
     };
     static std::uint32_t tag_words_of(std::string_view token);
     void parsefornameid(std::string_view token, std::uint32_t words);

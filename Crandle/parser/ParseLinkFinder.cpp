@@ -581,7 +581,7 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
     const char first = name.empty() ? '\0' : tag_text::LowerAscii(name[0]);
     const bool style = first == 's' && tag_text::MatchesTagName(name, "style");
     const bool object = first == 'o' && tag_text::MatchesTagName(name, "object");
-    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !style && !object)
+    if ((words & kResourceWords) == 0 && !style && !object)
         return;
     if (first == '/' || first == '!')
         return;
@@ -602,7 +602,7 @@ void CParse::collect_resource_links(std::string_view token, std::uint32_t words)
         m_nStyleReadTo = start + sheet.size();
         append(resource_links::FromStyleSheet(sheet));
     }
-    if ((words & (kWordSrcset | kWordPoster | kWordStyle)) == 0 && !object)
+    if ((words & kResourceWords) == 0 && !object)
         return;
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
         if (value.empty())

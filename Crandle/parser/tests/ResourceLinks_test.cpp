@@ -86,6 +86,14 @@ TEST(ResourceLinks, TagsOfAPageNameTheFilesTheyUse)
                              "img/wide.webp", "img/narrow.webp", "img/poster.jpg", "media/doc.pdf"}));
 }
 
+// A style sheet or an object is known by its tag's name in any case, after blanks too.
+TEST(ResourceLinks, StyleAndObjectNamesInAnyCaseAndAfterBlanks)
+{
+    EXPECT_EQ(resourceLinksOf("< STYLE>p{x:url(u.png)}</style><\tObject data=o.pdf></object><Style>q{y:url(v.png)}</style>"
+                              "<OBJECT data=w.pdf><b>"),
+              (Links {"u.png", "o.pdf", "v.png", "w.pdf"}));
+}
+
 }  // namespace
 
 TEST(ResourceLinks, StyleSheetsThatNeverCloseAreReadOnce)
