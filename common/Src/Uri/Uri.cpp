@@ -40,6 +40,11 @@ bool hasDubiousDots(std::string_view path)
 
 bool hasDubiousSeparators(std::string_view path)
 {
+    // Each of them holds a backslash, which an address seldom has (an HTTP one never: its
+    // backslashes are read as slashes).
+    if (path.find('\\') == std::string_view::npos) {
+        return false;
+    }
     return path.find("\\\\") != std::string_view::npos || path.find("/\\") != std::string_view::npos ||
            path.find("\\/") != std::string_view::npos;
 }

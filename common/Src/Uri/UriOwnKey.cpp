@@ -8,26 +8,27 @@
 
 namespace {
 
-bool isPlainHostChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// How a path byte reaches the key: as it is, as it is where the site keeps case (capitals),
-// as a segment's end ("/"), or changed (all else).
-enum PathByte : std::uint8_t { kPathChanged, kPathPlain, kPathCapital, kPathSlash };
-
-constexpr std::array<std::uint8_t, 256> kPathBytes = [] {
-    std::array<std::uint8_t, 256> bytes {};
-    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-._~")) {
-        bytes[c] = kPathPlain;
-    }
-    for (unsigned char c = 'A'; c <= 'Z'; ++c) {
-        bytes[c] = kPathCapital;
-    }
-    bytes['/'] = kPathSlash;
+// Which bytes a plain host keeps: lower-case letters, digits, "-" and ".".
+constexpr std::array<bool, 256> kHostBytes = [] {
+    std::array<bool, 256> bytes {};
+    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-."))
+        bytes[c] = true;
     return bytes;
 }();
+
+// Which path bytes reach the key as they are: letters (capitals only where the site keeps
+// case), digits and "-._~". A "/" ends a segment; every other byte is changed on its way.
+constexpr std::array<bool, 256> plainPathBytes(bool capitals)
+{
+    std::array<bool, 256> bytes {};
+    for (const unsigned char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789-._~"))
+        bytes[c] = true;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        bytes[c] = capitals;
+    return bytes;
+}
+constexpr std::array<bool, 256> kPathBytesKeepingCase = plainPathBytes(true);
+constexpr std::array<bool, 256> kPathBytesLowerCase = plainPathBytes(false);
 
 // The segment of path from start to end is "." or "..".
 bool isDotSegment(std::string_view path, std::size_t start, std::size_t end)
@@ -37,28 +38,26 @@ bool isDotSegment(std::string_view path, std::size_t start, std::size_t end)
 }
 
 // A path (starting with "/") of plain bytes without an empty segment ("//") or a "." or ".."
-// segment, in one pass over its bytes.
+// segment, in one pass over its bytes: the plain run of each segment is skipped in a tight
+// loop, and only its end is looked at.
 bool isPlainPath(std::string_view path, bool lowerCase)
 {
-    std::size_t segment = 1;
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        switch (kPathBytes[static_cast<unsigned char>(path[i])]) {
-        case kPathPlain:
-            continue;
-        case kPathCapital:
-            if (lowerCase)
-                return false;
-            continue;
-        case kPathSlash:
-            if (i == segment || isDotSegment(path, segment, i))
-                return false;
-            segment = i + 1;
-            continue;
-        default:
+    const std::array<bool, 256>& plain = lowerCase ? kPathBytesLowerCase : kPathBytesKeepingCase;
+    const std::size_t size = path.size();
+    std::size_t i = 1;
+    for (;;) {
+        const std::size_t segment = i;
+        while (i < size && plain[static_cast<unsigned char>(path[i])])
+            ++i;
+        if (i < size && path[i] != '/')
             return false;
-        }
+        // An empty segment is allowed only at the end (a folder's "/").
+        if ((i == segment && i < size) || isDotSegment(path, segment, i))
+            return false;
+        if (i == size)
+            return true;
+        ++i;
     }
-    return !isDotSegment(path, segment, path.size());
 }
 
 }  // namespace
@@ -79,21 +78,21 @@ bool isOwnHttpKey(std::string_view text, bool lowerCase)
     // A lower-case host without user or escapes, a port of digits other than the scheme's
     // own, then a path of plain characters without empty or dot segments: no part of such
     // a text changes on its way to the key.
-    const std::size_t slash = rest.find('/');
-    if (slash == 0 || slash == std::string_view::npos)
+    std::size_t i = 0;
+    while (i < rest.size() && kHostBytes[static_cast<unsigned char>(rest[i])])
+        ++i;
+    if (i == 0 || i == rest.size())
         return false;
-    const std::string_view authority = rest.substr(0, slash);
-    const std::size_t colon = authority.find(':');
-    for (const char c : authority.substr(0, colon))
-        if (!isPlainHostChar(c))
+    if (rest[i] == ':') {
+        const std::size_t portStart = i + 1;
+        i = portStart;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+            ++i;
+        const std::string_view port = rest.substr(portStart, i - portStart);
+        if (port.empty() || port == defaultPort)
             return false;
-    if (colon != std::string_view::npos) {
-        const std::string_view port = authority.substr(colon + 1);
-        if (port.empty() || port == defaultPort || colon == 0)
-            return false;
-        for (const char c : port)
-            if (c < '0' || c > '9')
-                return false;
     }
-    return isPlainPath(rest.substr(slash), lowerCase);
+    if (i == rest.size() || rest[i] != '/')
+        return false;
+    return isPlainPath(rest.substr(i), lowerCase);
 }

@@ -42,6 +42,26 @@ TEST(UriText, ParseUriSplitsIntoFiveParts)
     EXPECT_EQ(held, (UriPartList{"x", "keep", "y", "keep", "keep"}));
 }
 
+TEST(UriText, LongTextsSplitAtTheirFirstDelimiterWhereverItLies)
+{
+    // The delimiters are searched 16 bytes at a time, the last bytes of a text among the
+    // 16 before its end: each place of a delimiter in texts of up to 48 bytes.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::string name(size, 'n');
+        SCOPED_TRACE(size);
+        const auto split = [](const std::string& text, int count, const UriPartList& expected) {
+            SCOPED_TRACE(text);
+            UriPartList parts;
+            EXPECT_EQ(parseUri(text, parts), count);
+            EXPECT_EQ(parts, expected);
+        };
+        split("http://h/" + name + "?q/#f?", 5, {"http", "h", "/" + name, "q/", "f?"});
+        split("http://" + name + "x#/f", 4, {"http", name + "x", "", "", "/f"});
+        split(name + "a/b?" + name, 2, {"", "", name + "a/b", name, ""});
+        split("http://h/" + name, 3, {"http", "h", "/" + name, "", ""});
+    }
+}
+
 TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
 {
     struct Row {
@@ -256,6 +276,24 @@ TEST(UriText, DotSegmentsAreFoundAndRemovedWhereverASegmentStartsWithADotOrAPerc
         uri_text::removeDotSegments(row.path, out);
         EXPECT_EQ(out, row.removed);
         EXPECT_EQ(uri_text::hasDotSegment(row.path), row.dots);
+    }
+}
+
+TEST(UriText, DotSegmentsAreFoundAtEveryPlaceOfALongPath)
+{
+    // Paths are looked at 16 bytes at a time, each byte beside the one before it: a dot
+    // segment at each place, and dots and escapes inside names at each place.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::string name(size, 'n');
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/../a"));
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/%2e"));
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/."));
+        EXPECT_FALSE(uri_text::hasDotSegment("/n" + name + "./a..b/c%2e/d.e"));
+        EXPECT_FALSE(uri_text::hasDotSegment("/" + name + "/.a/..b/%41"));
+        std::string out;
+        uri_text::removeDotSegments("/" + name + "/x/../y", out);
+        EXPECT_EQ(out, "/" + name + "/y");
     }
 }
 
