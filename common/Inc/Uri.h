@@ -186,6 +186,9 @@ protected:
     void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
 
     std::string_view part(Part which) const;
+    // False when no part kept outside the text (in the side block or in a text of its own)
+    // holds c; true says one may.
+    bool partsOutsideTextMayHold(char c) const;
     // Keeps value as the part: a slice of the text when the text holds it, else its own copy.
     void setPart(Part which, std::string_view value);
     // Keeps the parts given by values (indexed by Part) and cuts the text at cut; values

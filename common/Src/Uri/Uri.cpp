@@ -293,6 +293,12 @@ std::string_view CUri::part(Part which) const
     return std::string_view(m_text).substr(slice.at, slice.size);
 }
 
+bool CUri::partsOutsideTextMayHold(char c) const
+{
+    return m_side.texts().find(c) != std::string_view::npos ||
+           std::any_of(std::begin(m_parts), std::end(m_parts), [](const Slice& slice) { return slice.at == kOwnText; });
+}
+
 void CUri::setPart(Part which, std::string_view value)
 {
     if (m_parts[which].at == kOwnText && value.data() != m_side.rare()->more->parts[which].data()) {
@@ -340,31 +346,41 @@ void CUri::setPart(Part which, std::string_view value)
 void CUri::placeParts(const std::string_view (&given)[kPartCount], std::size_t cut)
 {
     const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
-    std::string_view values[kPartCount];
-    std::string held[kPartCount];
+    const std::size_t fullSize = m_text.size();
+    // Where each part that is no slice of the text before the cut lies in the whole text
+    // (a fragment, a link's path form with it); npos for one outside the text.
+    std::size_t inWhole[kPartCount];
+    bool pastCut = false;
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        values[i] = given[i];
-        const std::string_view value = values[i];
+        const std::string_view value = given[i];
         const auto at = reinterpret_cast<std::uintptr_t>(value.data());
         const bool fits = i == kPartOriginal ? at + value.size() == base + cut : at + value.size() <= base + cut;
+        m_parts[i] = Slice{};
+        inWhole[i] = std::string::npos;
         if (!value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd) {
             // Already a slice of the text before the cut: its place is known.
             m_parts[i] = Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())};
-        } else if (!value.empty() && at >= base && at < base + m_text.size()) {
-            // Reaches past the cut (a fragment): placed after the cut like a local text.
-            held[i].assign(value);
-            values[i] = held[i];
-            m_parts[i] = Slice{};
-        } else {
-            m_parts[i] = Slice{};
+        } else if (!value.empty() && at >= base && at < base + fullSize) {
+            // Reaches past the cut: kept outside the text like a local text.
+            inWhole[i] = at - base;
+            pastCut = true;
         }
     }
-    const std::size_t fullSize = m_text.size();
-    m_text.resize(cut);
+    // The whole text is held while the parts past the cut are kept; the text keeps only
+    // what is before it.
+    std::string whole;
+    if (pastCut) {
+        whole = std::move(m_text);
+        m_text.assign(whole, 0, cut);
+    } else {
+        m_text.resize(cut);
+    }
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        const std::string_view value = values[i];
+        const std::string_view value = given[i];
         const auto at = reinterpret_cast<std::uintptr_t>(value.data());
-        if (!value.empty() && !(at >= base && at < base + fullSize)) {
+        if (inWhole[i] != std::string::npos) {
+            setPart(static_cast<Part>(i), std::string_view(whole).substr(inWhole[i], value.size()));
+        } else if (!value.empty() && !(at >= base && at < base + fullSize)) {
             setPart(static_cast<Part>(i), value);
         }
     }
@@ -584,9 +600,16 @@ void CUri::parse(std::string_view originalText, bool originalIsText)
         // Made from a link and its absolute text: the link is kept in its path form, most
         // often the slice of the text from the path to the end.
         const char* pathEnd = pathPart.data() + pathPart.size();
-        if (fragmentPart.empty() && pathPart.data() >= given.data() && pathEnd <= given.data() + given.size() &&
-            (queryPart.empty() || (queryPart.data() == pathEnd + 1 && *pathEnd == '?'))) {
+        const char* const givenEnd = given.data() + given.size();
+        const bool pathInText = pathPart.data() >= given.data() && pathEnd <= givenEnd &&
+                                (queryPart.empty() || (queryPart.data() == pathEnd + 1 && *pathEnd == '?'));
+        const char* const queryEnd = queryPart.empty() ? pathEnd : queryPart.data() + queryPart.size();
+        if (fragmentPart.empty() && pathInText) {
             values[kPartOriginal] = std::string_view(pathPart.data(), pathPart.size() + (queryPart.empty() ? 0 : queryPart.size() + 1));
+        } else if (pathInText && queryEnd < givenEnd && *queryEnd == '#' && fragmentPart.data() == queryEnd + 1) {
+            // The fragment follows at once and ends the text: the path form is the text
+            // from the path on.
+            values[kPartOriginal] = std::string_view(pathPart.data(), static_cast<std::size_t>(givenEnd - pathPart.data()));
         } else {
             pathForm.assign(pathPart);
             if (!queryPart.empty()) {

@@ -3,8 +3,11 @@
 
 #include "UriFactory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -37,10 +40,39 @@ bool isDotSegment(std::string_view path, std::size_t start, std::size_t end)
     return (size == 1 && path[start] == '.') || (size == 2 && path[start] == '.' && path[start + 1] == '.');
 }
 
+// What the 16 bytes at at tell of a path: a byte that is neither plain nor "/", a "/" after a
+// "/" (an empty segment inside the path), a "." after a "/" (a segment that may be a dot
+// segment); each a bit mask of the bytes.
+struct BlockMarks {
+    int changed;
+    int emptySegment;
+    int dotStart;
+};
+
+BlockMarks blockMarks(const char* at, bool lowerCase)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+    const auto within = [](__m128i value, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(value, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(value, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    const auto is = [](__m128i value, char c) { return _mm_cmpeq_epi8(value, _mm_set1_epi8(c)); };
+    // With the case bit set a capital reads as its small letter, and no other byte as a letter.
+    const __m128i letters = lowerCase ? bytes : _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i slash = is(bytes, '/');
+    const __m128i plain = _mm_or_si128(
+        _mm_or_si128(within(letters, 'a', 'z'), within(bytes, '0', '9')),
+        _mm_or_si128(_mm_or_si128(is(bytes, '-'), is(bytes, '.')), _mm_or_si128(_mm_or_si128(is(bytes, '_'), is(bytes, '~')), slash)));
+    const __m128i afterSlash = is(before, '/');
+    return {_mm_movemask_epi8(plain) ^ 0xFFFF, _mm_movemask_epi8(_mm_and_si128(slash, afterSlash)),
+            _mm_movemask_epi8(_mm_and_si128(is(bytes, '.'), afterSlash))};
+}
+
 // A path (starting with "/") of plain bytes without an empty segment ("//") or a "." or ".."
 // segment, in one pass over its bytes: the plain run of each segment is skipped in a tight
 // loop, and only its end is looked at.
-bool isPlainPath(std::string_view path, bool lowerCase)
+bool isPlainPathByBytes(std::string_view path, bool lowerCase)
 {
     const std::array<bool, 256>& plain = lowerCase ? kPathBytesLowerCase : kPathBytesKeepingCase;
     const std::size_t size = path.size();
@@ -58,6 +90,26 @@ bool isPlainPath(std::string_view path, bool lowerCase)
             return true;
         ++i;
     }
+}
+
+// isPlainPathByBytes, 16 bytes at a time: a path without a segment that starts with "." is
+// told from its blocks alone (the last block overlaps the one before it).
+bool isPlainPath(std::string_view path, bool lowerCase)
+{
+    const std::size_t size = path.size();
+    if (size < 17)
+        return isPlainPathByBytes(path, lowerCase);
+    bool dotStart = false;
+    for (std::size_t i = 1;; i += 16) {
+        const std::size_t at = std::min(i, size - 16);
+        const BlockMarks marks = blockMarks(path.data() + at, lowerCase);
+        if (marks.changed != 0 || marks.emptySegment != 0)
+            return false;
+        dotStart = dotStart || marks.dotStart != 0;
+        if (at + 16 == size)
+            break;
+    }
+    return !dotStart || isPlainPathByBytes(path, lowerCase);
 }
 
 }  // namespace
