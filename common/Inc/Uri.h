@@ -251,6 +251,8 @@ private:
         std::uint16_t size = 0;
     };
     Rare& rare() { return m_side.makeRare(); }
+    // setPart with value kept as a slice only of the text before textEnd.
+    void setPart(Part which, std::string_view value, std::size_t textEnd);
     // Keeps a response's cookie numbers (takeCookies, setCookieContext).
     void keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState);
     // Splits a path with parameters into segments; returns the path rebuilt from them

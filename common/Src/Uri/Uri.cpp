@@ -301,6 +301,12 @@ bool CUri::partsOutsideTextMayHold(char c) const
 
 void CUri::setPart(Part which, std::string_view value)
 {
+    setPart(which, value, m_text.size());
+}
+
+void CUri::setPart(Part which, std::string_view value, std::size_t textEnd)
+{
+    const std::string_view text = std::string_view(m_text).substr(0, textEnd);
     if (m_parts[which].at == kOwnText && value.data() != m_side.rare()->more->parts[which].data()) {
         std::string().swap(m_side.rare()->more->parts[which]);
     }
@@ -315,8 +321,8 @@ void CUri::setPart(Part which, std::string_view value)
         }
     }
     // original is kept as a slice only where it ends the text, so that it stays a C text.
-    const std::size_t at = which == kPartOriginal ? (m_text.ends_with(value) ? m_text.size() - value.size() : std::string::npos)
-                                                  : m_text.find(value);
+    const std::size_t at = which == kPartOriginal ? (text.ends_with(value) ? text.size() - value.size() : std::string::npos)
+                                                  : text.find(value);
     if (at != std::string::npos && at + value.size() <= kMaxSliceEnd) {
         m_parts[which] = Slice{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(value.size())};
         return;
@@ -346,44 +352,24 @@ void CUri::setPart(Part which, std::string_view value)
 void CUri::placeParts(const std::string_view (&given)[kPartCount], std::size_t cut)
 {
     const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
-    const std::size_t fullSize = m_text.size();
-    // Where each part that is no slice of the text before the cut lies in the whole text
-    // (a fragment, a link's path form with it); npos for one outside the text.
-    std::size_t inWhole[kPartCount];
-    bool pastCut = false;
+    bool sliced[kPartCount];
     for (std::size_t i = 0; i < kPartCount; ++i) {
         const std::string_view value = given[i];
         const auto at = reinterpret_cast<std::uintptr_t>(value.data());
         const bool fits = i == kPartOriginal ? at + value.size() == base + cut : at + value.size() <= base + cut;
-        m_parts[i] = Slice{};
-        inWhole[i] = std::string::npos;
-        if (!value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd) {
-            // Already a slice of the text before the cut: its place is known.
-            m_parts[i] = Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())};
-        } else if (!value.empty() && at >= base && at < base + fullSize) {
-            // Reaches past the cut: kept outside the text like a local text.
-            inWhole[i] = at - base;
-            pastCut = true;
-        }
+        sliced[i] = !value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd;
+        // Already a slice of the text before the cut: its place is known.
+        m_parts[i] = sliced[i] ? Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())} : Slice{};
     }
-    // The whole text is held while the parts past the cut are kept; the text keeps only
-    // what is before it.
-    std::string whole;
-    if (pastCut) {
-        whole = std::move(m_text);
-        m_text.assign(whole, 0, cut);
-    } else {
-        m_text.resize(cut);
-    }
+    // The others (local texts, and parts that reach past the cut: a fragment, a link's path
+    // form with it) are kept while the whole text is there to read them, as slices of the
+    // text before the cut where they are found in it.
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        const std::string_view value = given[i];
-        const auto at = reinterpret_cast<std::uintptr_t>(value.data());
-        if (inWhole[i] != std::string::npos) {
-            setPart(static_cast<Part>(i), std::string_view(whole).substr(inWhole[i], value.size()));
-        } else if (!value.empty() && !(at >= base && at < base + fullSize)) {
-            setPart(static_cast<Part>(i), value);
+        if (!sliced[i] && !given[i].empty()) {
+            setPart(static_cast<Part>(i), given[i], cut);
         }
     }
+    m_text.resize(cut);
 }
 
 void CUri::replaceText(std::string text, const std::string (&parts)[kPartCount])
