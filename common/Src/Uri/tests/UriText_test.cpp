@@ -45,7 +45,7 @@ TEST(UriText, ParseUriSplitsIntoFiveParts)
 TEST(UriText, LongTextsSplitAtTheirFirstDelimiterWhereverItLies)
 {
     // The delimiters are searched 16 bytes at a time, the last bytes of a text among the
-    // 16 before its end: each place of a delimiter in texts of up to 48 bytes.
+    // 16 before its end: a delimiter at each place in texts of up to 55 bytes.
     for (std::size_t size = 0; size <= 40; ++size) {
         const std::string name(size, 'n');
         SCOPED_TRACE(size);
@@ -99,6 +99,31 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
     }
     std::string empty;
     EXPECT_FALSE(cleanupUri(empty));
+}
+
+TEST(UriText, CleanupFindsWhatItCleansAtEveryPlaceOfALongLink)
+{
+    // Links are tested 16 bytes at a time for what the clean-up acts on, the last bytes among
+    // the 16 that end the link: each such piece at each place of links of up to 60 bytes;
+    // letters, digits and bytes above 127 leave a link as it is.
+    struct Row {
+        const char* piece;
+        const char* cleaned;
+    };
+    const Row rows[] = {
+        {"\x01", ""},   {"\x1f", ""},      {"\x7f", ""}, {"<", "%3C"},  {">", "%3E"},  {"\"", ""},
+        {"  ", ""},     {"%5C", "\\"},     {"&amp;", "&"}, {"\xc3\xa9", "\xc3\xa9"}, {"~-_.", "~-_."},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t before = 1; before <= 40; ++before) {
+            for (const std::size_t after : {std::size_t {1}, std::size_t {2}, std::size_t {16}}) {
+                std::string link = std::string(before, 'a') + row.piece + std::string(after, 'b');
+                SCOPED_TRACE(link);
+                cleanupUri(link);
+                EXPECT_EQ(link, std::string(before, 'a') + row.cleaned + std::string(after, 'b'));
+            }
+        }
+    }
 }
 
 TEST(UriText, NumericReferencesNeverBecomeANulByte)
