@@ -186,6 +186,9 @@ protected:
     void appendParams(std::string& out, const UriParamMap& map, unsigned coding) const;
 
     std::string_view part(Part which) const;
+    // False when no part kept outside the text (in the side block or in a text of its own)
+    // holds c; true says one may.
+    bool partsOutsideTextMayHold(char c) const;
     // Keeps value as the part: a slice of the text when the text holds it, else its own copy.
     void setPart(Part which, std::string_view value);
     // Keeps the parts given by values (indexed by Part) and cuts the text at cut; values
@@ -248,6 +251,8 @@ private:
         std::uint16_t size = 0;
     };
     Rare& rare() { return m_side.makeRare(); }
+    // setPart with value kept as a slice only of the text before textEnd.
+    void setPart(Part which, std::string_view value, std::size_t textEnd);
     // Keeps a response's cookie numbers (takeCookies, setCookieContext).
     void keepCookieNumbers(std::uint32_t responseSet, std::uint32_t newState);
     // Splits a path with parameters into segments; returns the path rebuilt from them

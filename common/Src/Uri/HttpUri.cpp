@@ -70,7 +70,9 @@ void CHttpUri::encodeBlanks(bool lowerFragment)
             change = change || (c >= 'A' && c <= 'Z');
         }
     }
-    for (std::size_t i = 0; i < kPartCount && !change; ++i) {
+    // A part is a slice of the text, a fixed word or a text kept outside: only the last can
+    // hold a blank the text does not.
+    for (std::size_t i = 0; i < kPartCount && !change && partsOutsideTextMayHold(' '); ++i) {
         change = part(static_cast<Part>(i)).find(' ') != std::string_view::npos;
     }
     // Nearly every address is left as it is: its parts are copied only for a change.

@@ -40,6 +40,11 @@ bool hasDubiousDots(std::string_view path)
 
 bool hasDubiousSeparators(std::string_view path)
 {
+    // Each of them holds a backslash, which an address seldom has (an HTTP one never: its
+    // backslashes are read as slashes).
+    if (path.find('\\') == std::string_view::npos) {
+        return false;
+    }
     return path.find("\\\\") != std::string_view::npos || path.find("/\\") != std::string_view::npos ||
            path.find("\\/") != std::string_view::npos;
 }
@@ -288,8 +293,20 @@ std::string_view CUri::part(Part which) const
     return std::string_view(m_text).substr(slice.at, slice.size);
 }
 
+bool CUri::partsOutsideTextMayHold(char c) const
+{
+    return m_side.texts().find(c) != std::string_view::npos ||
+           std::any_of(std::begin(m_parts), std::end(m_parts), [](const Slice& slice) { return slice.at == kOwnText; });
+}
+
 void CUri::setPart(Part which, std::string_view value)
 {
+    setPart(which, value, m_text.size());
+}
+
+void CUri::setPart(Part which, std::string_view value, std::size_t textEnd)
+{
+    const std::string_view text = std::string_view(m_text).substr(0, textEnd);
     if (m_parts[which].at == kOwnText && value.data() != m_side.rare()->more->parts[which].data()) {
         std::string().swap(m_side.rare()->more->parts[which]);
     }
@@ -304,8 +321,8 @@ void CUri::setPart(Part which, std::string_view value)
         }
     }
     // original is kept as a slice only where it ends the text, so that it stays a C text.
-    const std::size_t at = which == kPartOriginal ? (m_text.ends_with(value) ? m_text.size() - value.size() : std::string::npos)
-                                                  : m_text.find(value);
+    const std::size_t at = which == kPartOriginal ? (text.ends_with(value) ? text.size() - value.size() : std::string::npos)
+                                                  : text.find(value);
     if (at != std::string::npos && at + value.size() <= kMaxSliceEnd) {
         m_parts[which] = Slice{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(value.size())};
         return;
@@ -335,34 +352,24 @@ void CUri::setPart(Part which, std::string_view value)
 void CUri::placeParts(const std::string_view (&given)[kPartCount], std::size_t cut)
 {
     const auto base = reinterpret_cast<std::uintptr_t>(m_text.data());
-    std::string_view values[kPartCount];
-    std::string held[kPartCount];
+    bool sliced[kPartCount];
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        values[i] = given[i];
-        const std::string_view value = values[i];
+        const std::string_view value = given[i];
         const auto at = reinterpret_cast<std::uintptr_t>(value.data());
         const bool fits = i == kPartOriginal ? at + value.size() == base + cut : at + value.size() <= base + cut;
-        if (!value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd) {
-            // Already a slice of the text before the cut: its place is known.
-            m_parts[i] = Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())};
-        } else if (!value.empty() && at >= base && at < base + m_text.size()) {
-            // Reaches past the cut (a fragment): placed after the cut like a local text.
-            held[i].assign(value);
-            values[i] = held[i];
-            m_parts[i] = Slice{};
-        } else {
-            m_parts[i] = Slice{};
-        }
+        sliced[i] = !value.empty() && at >= base && fits && at - base + value.size() <= kMaxSliceEnd;
+        // Already a slice of the text before the cut: its place is known.
+        m_parts[i] = sliced[i] ? Slice{static_cast<std::uint16_t>(at - base), static_cast<std::uint16_t>(value.size())} : Slice{};
     }
-    const std::size_t fullSize = m_text.size();
-    m_text.resize(cut);
+    // The others (local texts, and parts that reach past the cut: a fragment, a link's path
+    // form with it) are kept while the whole text is there to read them, as slices of the
+    // text before the cut where they are found in it.
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        const std::string_view value = values[i];
-        const auto at = reinterpret_cast<std::uintptr_t>(value.data());
-        if (!value.empty() && !(at >= base && at < base + fullSize)) {
-            setPart(static_cast<Part>(i), value);
+        if (!sliced[i] && !given[i].empty()) {
+            setPart(static_cast<Part>(i), given[i], cut);
         }
     }
+    m_text.resize(cut);
 }
 
 void CUri::replaceText(std::string text, const std::string (&parts)[kPartCount])
@@ -579,9 +586,16 @@ void CUri::parse(std::string_view originalText, bool originalIsText)
         // Made from a link and its absolute text: the link is kept in its path form, most
         // often the slice of the text from the path to the end.
         const char* pathEnd = pathPart.data() + pathPart.size();
-        if (fragmentPart.empty() && pathPart.data() >= given.data() && pathEnd <= given.data() + given.size() &&
-            (queryPart.empty() || (queryPart.data() == pathEnd + 1 && *pathEnd == '?'))) {
+        const char* const givenEnd = given.data() + given.size();
+        const bool pathInText = pathPart.data() >= given.data() && pathEnd <= givenEnd &&
+                                (queryPart.empty() || (queryPart.data() == pathEnd + 1 && *pathEnd == '?'));
+        const char* const queryEnd = queryPart.empty() ? pathEnd : queryPart.data() + queryPart.size();
+        if (fragmentPart.empty() && pathInText) {
             values[kPartOriginal] = std::string_view(pathPart.data(), pathPart.size() + (queryPart.empty() ? 0 : queryPart.size() + 1));
+        } else if (pathInText && queryEnd < givenEnd && *queryEnd == '#' && fragmentPart.data() == queryEnd + 1) {
+            // The fragment follows at once and ends the text: the path form is the text
+            // from the path on.
+            values[kPartOriginal] = std::string_view(pathPart.data(), static_cast<std::size_t>(givenEnd - pathPart.data()));
         } else {
             pathForm.assign(pathPart);
             if (!queryPart.empty()) {

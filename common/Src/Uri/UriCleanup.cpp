@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include <emmintrin.h>
+
 namespace {
 
 // Removes the bytes for which drop is true; returns how many.
@@ -265,6 +267,31 @@ constexpr std::array<bool, 256> kCleanedBytes = [] {
     return bytes;
 }();
 
+// Whether text holds a byte of kCleanedBytes, 16 bytes at a time (every link of a page is
+// tested, and nearly every one holds none).
+bool holdsCleanedByte(std::string_view text)
+{
+    const auto any = [](__m128i bytes) {
+        const auto is = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // Controls: 0 to 31 (as signed bytes, above -1 and below 32), and 127.
+        const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(32)));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"'))),
+                                           _mm_or_si128(_mm_or_si128(is(' '), is('%')), is('\x7f')));
+        return _mm_movemask_epi8(_mm_or_si128(control, marks)) != 0;
+    };
+    const std::size_t size = text.size();
+    if (size < 16) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return kCleanedBytes[static_cast<unsigned char>(c)]; });
+    }
+    for (std::size_t i = 0; i + 16 <= size; i += 16) {
+        if (any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)))) {
+            return true;
+        }
+    }
+    // The last bytes, in the 16 that end the text.
+    return size % 16 != 0 && any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + size - 16)));
+}
+
 }  // namespace
 
 bool cleanupUri(std::string& text)
@@ -274,7 +301,7 @@ bool cleanupUri(std::string& text)
         return false;
     }
     // Nearly every link holds none of them and is left as it is in one pass.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return kCleanedBytes[static_cast<unsigned char>(c)]; })) {
+    if (!holdsCleanedByte(text)) {
         return false;
     }
     bool changed = removeControlCharacters(text) > 0;

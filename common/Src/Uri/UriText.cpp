@@ -1,15 +1,35 @@
 #include "UriText.h"
 
+#include <emmintrin.h>
+
 namespace uri_text {
 
 namespace {
 
-// The first of the delimiter characters at or after from (std::string_view::find_first_of
-// searches the set once per character, which dominates splitting).
+// The first of the delimiter characters at or after from, 16 bytes at a time (a link's
+// path runs for dozens of bytes to its "?" or "#", and splitting is done for every link).
 template <char... Delimiters>
 std::size_t findDelimiter(std::string_view text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i) {
+    std::size_t i = from;
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hits = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Delimiters)) | ...);
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    if (i >= text.size()) {
+        return std::string_view::npos;
+    }
+    if (text.size() >= 16) {
+        // The last bytes: the text's last 16, without those before i.
+        const std::size_t last = text.size() - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+        const __m128i hits = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Delimiters)) | ...);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (i - last);
+        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : std::string_view::npos;
+    }
+    for (; i < text.size(); ++i) {
         const char c = text[i];
         if (((c == Delimiters) || ...)) {
             return i;
@@ -160,11 +180,31 @@ int dotSegmentKind(std::string_view segment)
 }
 
 // Whether a segment of path starts with "." or "%", as a dot segment does: nearly every path
-// has none, and is then known to have no dot segment in one pass.
+// has none, and is then known to have no dot segment in one pass (16 bytes at a time, each
+// byte beside the one before it).
 bool mayHoldDotSegment(std::string_view path)
 {
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if ((path[i] == '.' || path[i] == '%') && (i == 0 || path[i - 1] == '/')) {
+    if (path.empty()) {
+        return false;
+    }
+    if (path[0] == '.' || path[0] == '%') {
+        return true;
+    }
+    const char* const data = path.data();
+    std::size_t i = 1;
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i percent = _mm_set1_epi8('%');
+    for (; i + 16 <= path.size(); i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+        const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(here, dot), _mm_cmpeq_epi8(here, percent));
+        if (_mm_movemask_epi8(_mm_and_si128(starts, _mm_cmpeq_epi8(before, slash))) != 0) {
+            return true;
+        }
+    }
+    for (; i < path.size(); ++i) {
+        if ((path[i] == '.' || path[i] == '%') && path[i - 1] == '/') {
             return true;
         }
     }

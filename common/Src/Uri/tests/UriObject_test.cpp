@@ -358,6 +358,21 @@ TEST(UriObject, AgentRulesTreatSpacesAsTheEmulatedBrowserDoes)
     EXPECT_EQ(encoded->fragment(), "top%20part");
     EXPECT_EQ(encoded->normalized(), key);
 
+    // A blank only in the parts kept outside the text: the fragment, and a link's path form
+    // with it.
+    for (const char* link : {"http://h/a.htm#Top Part", "a.htm#Top Part"}) {
+        const auto fragmentOnly = createURIObject(link, "http://h/a.htm#Top Part", false, false, 0);
+        fragmentOnly->applyAgentRules(0);
+        EXPECT_EQ(fragmentOnly->fullOriginal(), "http://h/a.htm") << link;
+        EXPECT_EQ(fragmentOnly->fragment(), "Top%20Part") << link;
+        EXPECT_EQ(fragmentOnly->normalized(), "http://h/a.htm") << link;
+        EXPECT_EQ(fragmentOnly->text_of(2), "http://h/a.htm#Top%20Part") << link;
+    }
+    const auto blankless = createURIObject("a.htm#Top", "http://h/a.htm#Top", false, false, 0);
+    blankless->applyAgentRules(0);
+    EXPECT_EQ(blankless->original(), "/a.htm#Top");
+    EXPECT_EQ(blankless->fragment(), "Top");
+
     const auto untouched = createURIObject("http://h/a b.htm");
     untouched->applyAgentRules(3);
     EXPECT_EQ(untouched->validity, 1);
@@ -605,6 +620,50 @@ TEST(UriObject, PlainAbsoluteHttpTextsAreTheirOwnKey)
     }
 }
 
+TEST(UriObject, LongPathsAreTheirOwnKeyByEveryByteOfThem)
+{
+    // A long path is looked at 16 bytes at a time, its last bytes in a block that overlaps
+    // the one before: a byte or a segment that keeps a text from being its own key, at each
+    // place of paths of up to 66 bytes.
+    struct Row {
+        const char* piece;  // put into a plain path
+        bool own;
+        bool ownLowerCase;
+    };
+    const Row rows[] = {
+        {"x", true, true},   {"Q", true, false},  {"%", false, false},   {"?", false, false},
+        {" ", false, false}, {":", false, false}, {"\x80", false, false}, {"@", false, false},
+        {"`", false, false}, {"{", false, false}, {"[", false, false},    {"/", false, false},
+        {".a", true, true},  {"a.", true, true},  {"...", true, true},    {"-._~9", true, true},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t before = 1; before <= 44; ++before) {
+            for (const std::size_t after : {std::size_t {0}, std::size_t {1}, std::size_t {15}}) {
+                const std::string text =
+                    "http://h/" + std::string(before, 'a') + "/" + row.piece + std::string(after, 'b') + "/c";
+                SCOPED_TRACE(text);
+                EXPECT_EQ(isOwnHttpKey(text, false), row.own);
+                EXPECT_EQ(isOwnHttpKey(text, true), row.ownLowerCase);
+            }
+        }
+    }
+    for (std::size_t size = 1; size <= 44; ++size) {
+        const std::string folder = "http://h/" + std::string(size, 'a');
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(isOwnHttpKey(folder + "/", true));
+        EXPECT_FALSE(isOwnHttpKey(folder + "/.", false));
+        EXPECT_FALSE(isOwnHttpKey(folder + "/..", false));
+        EXPECT_TRUE(isOwnHttpKey(folder + "/...", false));
+        EXPECT_FALSE(isOwnHttpKey(folder + "//", false));
+        EXPECT_FALSE(isOwnHttpKey(folder + "/./c", false));
+        EXPECT_FALSE(isOwnHttpKey(folder + "/../c", false));
+        EXPECT_TRUE(isOwnHttpKey(folder + "/.../c", false));
+        EXPECT_FALSE(isOwnHttpKey("http://h//" + std::string(size, 'a'), false));
+        EXPECT_TRUE(isOwnHttpKey("http://h/." + std::string(size, 'a'), false));
+        EXPECT_FALSE(isOwnHttpKey("http://h/./" + std::string(size, 'a'), false));
+    }
+}
+
 TEST(UriObject, CleanedTextsAreKeyedAsTheirCleanForms)
 {
     struct Row {
@@ -730,6 +789,13 @@ TEST(UriObject, FragmentAndPathFormReadTheSameThroughEveryChange)
         // Parts too long for the side texts.
         {"p.html#" + longFragment, "http://h/p.html#" + longFragment, false, "/p.html#" + longFragment, longFragment,
          "http://h/p.html", "http://h/p.html"},
+        // An empty query before the fragment is no part of the path form; a fragment that
+        // holds a "#"; a text short enough to lie inside its string.
+        {"x.htm?#f", "http://h/x.htm?#f", false, "/x.htm#f", "f", "http://h/x.htm?", "http://h/x.htm"},
+        {"p.html#a#b", "http://h/p.html#a#b", false, "/p.html#a#b", "a#b", "http://h/p.html#a", "http://h/p.html"},
+        {"#a", "http://h/#a", false, "/#a", "a", "http://h/", "http://h/"},
+        {"d/x.htm?q#" + longFragment.substr(0, 30), "http://h/d/x.htm?q#" + longFragment.substr(0, 30), false,
+         "/d/x.htm?q#" + longFragment.substr(0, 30), longFragment.substr(0, 30), "http://h/d/x.htm?q", "http://h/d/x.htm?q"},
         // Not HTTP.
         {"ftp://h/pub/f.zip#Part", "", false, "ftp://h/pub/f.zip#Part", "Part", "ftp://h/pub/f.zip", "ftp://h/pub/f.zip"},
     };

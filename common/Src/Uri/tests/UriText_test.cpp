@@ -42,6 +42,26 @@ TEST(UriText, ParseUriSplitsIntoFiveParts)
     EXPECT_EQ(held, (UriPartList{"x", "keep", "y", "keep", "keep"}));
 }
 
+TEST(UriText, LongTextsSplitAtTheirFirstDelimiterWhereverItLies)
+{
+    // The delimiters are searched 16 bytes at a time, the last bytes of a text among the
+    // 16 before its end: a delimiter at each place in texts of up to 55 bytes.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::string name(size, 'n');
+        SCOPED_TRACE(size);
+        const auto split = [](const std::string& text, int count, const UriPartList& expected) {
+            SCOPED_TRACE(text);
+            UriPartList parts;
+            EXPECT_EQ(parseUri(text, parts), count);
+            EXPECT_EQ(parts, expected);
+        };
+        split("http://h/" + name + "?q/#f?", 5, {"http", "h", "/" + name, "q/", "f?"});
+        split("http://" + name + "x#/f", 4, {"http", name + "x", "", "", "/f"});
+        split(name + "a/b?" + name, 2, {"", "", name + "a/b", name, ""});
+        split("http://h/" + name, 3, {"http", "h", "/" + name, "", ""});
+    }
+}
+
 TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
 {
     struct Row {
@@ -79,6 +99,31 @@ TEST(UriText, CleanupReportsOnlyRemovalsAndDecodedBackslashes)
     }
     std::string empty;
     EXPECT_FALSE(cleanupUri(empty));
+}
+
+TEST(UriText, CleanupFindsWhatItCleansAtEveryPlaceOfALongLink)
+{
+    // Links are tested 16 bytes at a time for what the clean-up acts on, the last bytes among
+    // the 16 that end the link: each such piece at each place of links of up to 60 bytes;
+    // letters, digits and bytes above 127 leave a link as it is.
+    struct Row {
+        const char* piece;
+        const char* cleaned;
+    };
+    const Row rows[] = {
+        {"\x01", ""},   {"\x1f", ""},      {"\x7f", ""}, {"<", "%3C"},  {">", "%3E"},  {"\"", ""},
+        {"  ", ""},     {"%5C", "\\"},     {"&amp;", "&"}, {"\xc3\xa9", "\xc3\xa9"}, {"~-_.", "~-_."},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t before = 1; before <= 40; ++before) {
+            for (const std::size_t after : {std::size_t {1}, std::size_t {2}, std::size_t {16}}) {
+                std::string link = std::string(before, 'a') + row.piece + std::string(after, 'b');
+                SCOPED_TRACE(link);
+                cleanupUri(link);
+                EXPECT_EQ(link, std::string(before, 'a') + row.cleaned + std::string(after, 'b'));
+            }
+        }
+    }
 }
 
 TEST(UriText, NumericReferencesNeverBecomeANulByte)
@@ -256,6 +301,24 @@ TEST(UriText, DotSegmentsAreFoundAndRemovedWhereverASegmentStartsWithADotOrAPerc
         uri_text::removeDotSegments(row.path, out);
         EXPECT_EQ(out, row.removed);
         EXPECT_EQ(uri_text::hasDotSegment(row.path), row.dots);
+    }
+}
+
+TEST(UriText, DotSegmentsAreFoundAtEveryPlaceOfALongPath)
+{
+    // Paths are looked at 16 bytes at a time, each byte beside the one before it: a dot
+    // segment at each place, and dots and escapes inside names at each place.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::string name(size, 'n');
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/../a"));
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/%2e"));
+        EXPECT_TRUE(uri_text::hasDotSegment("/" + name + "/."));
+        EXPECT_FALSE(uri_text::hasDotSegment("/n" + name + "./a..b/c%2e/d.e"));
+        EXPECT_FALSE(uri_text::hasDotSegment("/" + name + "/.a/..b/%41"));
+        std::string out;
+        uri_text::removeDotSegments("/" + name + "/x/../y", out);
+        EXPECT_EQ(out, "/" + name + "/y");
     }
 }
 
