@@ -217,6 +217,40 @@ TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
     EXPECT_EQ(viaElement, eight + 2);
 }
 
+TEST_F(BatchFiling, TheLinksOfAPagesScriptsAreFiledAfterItsTagsInOneHold)
+{
+    if (!CGraphLockOrder::enabled())
+        GTEST_SKIP() << "this build leaves the lock-order check out (VARLO_LOCK_ORDER_CHECK)";
+    // Links found in a page's scripts (URL mining) to known pages, anchors and a new page:
+    // filed after the page's tag links, in the order found, and taking the table's lock as
+    // a run of tag links does, not once or twice more for each link.
+    m_site.urlMining = true;
+    for (int i = 0; i < 6; ++i)
+        insert(std::string(kSite) + "k" + std::to_string(i) + ".htm");
+    const auto scripted = [](int count) {
+        std::string html = "<a href=\"k5.htm\">tag</a><script type=\"text/javascript\">";
+        for (int i = 0; i < count; ++i)
+            html += "window.open('k" + std::to_string(i) + ".htm" + (i % 2 ? "#part" : "") + "');";
+        return html + "</script>";
+    };
+    const int one = tableLocksWhileParsing("one.htm", scripted(1));
+    EXPECT_EQ(tableLocksWhileParsing("five.htm", scripted(5)), one);
+    const CGraphNode* five = filed(std::string(kSite) + "five.htm");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(keys(five->outbound_links), keysOf({"k5.htm", "k0.htm", "k2.htm", "k4.htm"}));
+    ASSERT_EQ(five->out_anchors.size(), 2u);
+    EXPECT_EQ(five->out_anchors.at(0)->m_pTargetPage->key_text(), keyOf(std::string(kSite) + "k1.htm"));
+    EXPECT_EQ(five->out_anchors.at(1)->m_pTargetPage->key_text(), keyOf(std::string(kSite) + "k3.htm"));
+
+    // A new page among them is made as a tag link's would be.
+    CGraphNode* fresh = page("fresh.htm");
+    parse(fresh, "<script type=\"text/javascript\">window.open('made.htm');</script>");
+    const CGraphNode* made = filed(std::string(kSite) + "made.htm");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(keys(fresh->outbound_links), keysOf({"made.htm"}));
+    EXPECT_TRUE(made->inbound_links.contains(fresh));
+}
+
 TEST_F(BatchFiling, APagesLongLabelsAreSharedInOneHoldOfTheirOwnOutsideTheTables)
 {
     if (!CGraphLockOrder::enabled())
