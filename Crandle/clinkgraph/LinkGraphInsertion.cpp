@@ -102,17 +102,27 @@ void CLinkGraph::keep_label_locked(CAnchoredLink& link)
 
 void CLinkGraph::keep_labels(TLinkDraft* const* drafts, std::size_t count)
 {
-    std::optional<CDoorLock> lock;
+    // The long labels and their hashes, worked out before the door is taken; in its hold
+    // their look-ups are fetched ahead, all of them, before the first is made.
+    std::vector<CAnchoredLink*> links;
+    std::vector<std::uint64_t> hashes;
     for (std::size_t i = 0; i < count; ++i) {
         TLinkDraft& draft = *drafts[i];
         if (!draft.anchored)
             continue;
         if (draft.anchored->label_text().on_heap()) {
-            if (!lock)
-                lock.emplace(anchor_labels_door, __FILE_NAME__, __LINE__);
-            keep_label_locked(*draft.anchored);
+            links.push_back(draft.anchored.get());
+            hashes.push_back(draft.anchored->label_text().hash());
         }
         draft.labelKept = true;
+    }
+    if (links.empty())
+        return;
+    CDoorLock lock(anchor_labels_door, __FILE_NAME__, __LINE__);
+    m_AnchorLabels.prefetch(hashes.data(), hashes.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (const ShortText* kept = m_AnchorLabels.keep_shared(links[i]->label_text(), hashes[i]))
+            links[i]->share_label(*kept);
     }
 }
 
