@@ -189,7 +189,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                 }
             }
         }
-        keep_labels(anchoredDrafts.data(), anchoredDrafts.size());
+        if (!anchoredDrafts.empty())
+            keep_labels(anchoredDrafts.data(), anchoredDrafts.size());
 
         CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
         // The look-ups of the links from the window's start on are being fetched up to here.
