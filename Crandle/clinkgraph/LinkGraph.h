@@ -72,6 +72,9 @@ class ISiteManagerServices;
 struct TLinkDraft {
     std::optional<std::size_t> keyHash;
     std::unique_ptr<CAnchoredLink> anchored;
+    // The anchored link's label shares the block of the graph's label of the same text
+    // (CLinkGraph::keep_labels_locked).
+    bool labelKept = false;
 };
 
 class CLinkGraph : public CObject {
@@ -759,8 +762,10 @@ public:
     // The links of folders resolved by the threads filing links.
     CResolvedLinkCache::Pool m_ResolvedLinks;
     // The labels of the anchored links the scan made, each text once: the links of a manual
-    // name the same few thousand anchors from many pages (guarded by symbol_table_door).
+    // name the same few thousand anchors from many pages. Their own door lets a page's
+    // labels be shared before the table is locked.
     ShortTextPool m_AnchorLabels;
+    CGraphDoor anchor_labels_door {"anchor_labels_door", m_LockOrder};
     std::atomic<int> m_bQueueLinks {1};  // read by every pushing thread without a lock
     int m_nOrphanPass = 0;
 
@@ -830,14 +835,20 @@ private:
                                                       const CUri& uri);
     // The same with the texts of the target URI: address its full original text, url its
     // original text.
-    // drafted, when given, is the link draft_anchored_link made of label: it is completed
-    // instead of a new one made.
+    // draft, when it holds an anchored link, gives the link draft_anchored_link made of
+    // label: it is completed instead of a new one made.
     std::unique_ptr<CAnchoredLink> make_anchored_link(CGraphNode* target, CGraphNode* source, std::string_view label,
                                                       const std::string& address, std::string_view url,
-                                                      std::unique_ptr<CAnchoredLink> drafted = nullptr);
+                                                      TLinkDraft* draft = nullptr);
     // An anchored link with label, not verified, for make_anchored_link to complete: made
     // before the table is locked (no lock needed).
     static std::unique_ptr<CAnchoredLink> draft_anchored_link(std::string_view label);
+    // Shares the label of each draft's anchored link with the graph's label of the same text
+    // (kept when there is none) and marks the draft: one hold of anchor_labels_door for all.
+    // Needs no hold of the table.
+    void keep_labels(TLinkDraft* const* drafts, std::size_t count);
+    // The same for one anchored link; the caller holds anchor_labels_door.
+    void keep_label_locked(CAnchoredLink& link);
     // The name a link of element files an anchored link under: its URI's fragment for an
     // address of the web, a file or FTP that is no PDF file; empty when it files none.
     static std::string_view anchor_label_of(const CElement& element);

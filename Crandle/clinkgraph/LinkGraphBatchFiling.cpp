@@ -90,6 +90,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     // the lock.
     std::vector<std::size_t> hashes;
     hashes.reserve(prepared.size());
+    // The part's drafts with an anchored link, whose labels are shared before the lock.
+    std::vector<TLinkDraft*> anchoredDrafts;
     // A local link names the file at its real place (symbolic links to folders resolved).
     CLocalLinkFolders localFolders(m_pSiteManager);
     // The links of the page's folder resolved by earlier pages of this thread.
@@ -103,6 +105,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
     for (std::size_t partStart = 0; partStart < batch.size(); partStart += kFilingPart) {
         const std::size_t partEnd = std::min(batch.size(), partStart + kFilingPart);
         hashes.clear();
+        anchoredDrafts.clear();
         for (std::size_t i = partStart; i < partEnd; ++i) {
             if (stopping(i))
                 return;
@@ -159,6 +162,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                 link.sharedUrl = CFragmentTargets::url_of(*target, fragment);
                 link.draft.keyHash = target->keyHash;
                 link.draft.anchored = draft_anchored_link(fragment);
+                anchoredDrafts.push_back(&link.draft);
                 hashes.push_back(target->keyHash);
                 continue;
             }
@@ -179,10 +183,14 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                 hashes.push_back(*link.draft.keyHash);
                 // A link that will be filed as an anchored link has it made here.
                 const std::string_view label = anchor_label_of(*link.element);
-                if (!label.empty() && (raw.link.starts_with('#') || link.element->m_bExternal == 0))
+                if (!label.empty() && (raw.link.starts_with('#') || link.element->m_bExternal == 0)) {
                     link.draft.anchored = draft_anchored_link(label);
+                    anchoredDrafts.push_back(&link.draft);
+                }
             }
         }
+        if (!anchoredDrafts.empty())
+            keep_labels(anchoredDrafts.data(), anchoredDrafts.size());
 
         CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
         // The look-ups of the links from the window's start on are being fetched up to here.

@@ -491,7 +491,10 @@ void CLinkGraph::delete_all_nodes()
         for (OrphanWalk* walk : m_OrphanWalks)
             walk->forget_all();
         m_SymbolTable.clear();
-        m_AnchorLabels = ShortTextPool();
+        {
+            CDoorLock labels(anchor_labels_door, __FILE_NAME__, __LINE__);
+            m_AnchorLabels = ShortTextPool();
+        }
         m_nReleasedNodes += 1;
     }
     {

@@ -280,12 +280,20 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
     file_links();
 
     const std::string base = parser.base_of();
+    // The links found in the page's scripts are filed after its tags' links, in the order
+    // found, as one batch of the page as well.
+    const auto hand_on_found = [&](const std::string& link) {
+        links.add(link, TLinkToken {CParse::HREF_LINK, {}}, base);
+        if (links.size() >= kPendingLinks)
+            file_links();
+    };
     if (javascript && m_pSiteManager && m_pSiteManager->url_mining()) {
         CRuntimeScope javascriptScope(kScopeCategory, "Javascript Parsing");
         TJavascriptParser found;
         found.parseText(parser.document_text(), pageAddress);
         for (const std::string& link : found)
-            process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
+            hand_on_found(link);
+        file_links();
     }
     if (m_pSiteManager && m_pSiteManager->site_kind() == 2 && m_pSiteManager->parse_javaserverpages()) {
         CRuntimeScope jspScope(kScopeCategory, "jsp parsing");
@@ -293,7 +301,8 @@ bool CLinkGraph::parse_outbound_links(CGraphNode* node, CParse& parser, CError& 
         std::set<std::string> found;
         CJSPParser(found).ParserBuffer(text.c_str(), pageAddress);
         for (const std::string& link : found)
-            process_raw_link(link, TLinkToken {CParse::HREF_LINK, {}}, base, pageAddress, node);
+            hand_on_found(link);
+        file_links();
     }
     if (m_pSiteManager) {
         const std::map<std::string, TQuintorEntry> entries = m_pSiteManager->quintor_entries();

@@ -92,18 +92,52 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::draft_anchored_link(std::string_view 
     return link;
 }
 
-std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
-                                                              std::string_view label, const std::string& fullOriginal,
-                                                              std::string_view url,
-                                                              std::unique_ptr<CAnchoredLink> drafted)
+void CLinkGraph::keep_label_locked(CAnchoredLink& link)
 {
-    std::unique_ptr<CAnchoredLink> link = drafted ? std::move(drafted) : draft_anchored_link(label);
-    link->m_pTargetPage = target;
-    link->m_pSourcePage = source;
     // A long label shares the block of every other link's label of the same text; the first
     // link under a name gives the pool its own block.
-    if (const ShortText* kept = m_AnchorLabels.keep_shared(link->label_text()))
-        link->share_label(*kept);
+    if (const ShortText* kept = m_AnchorLabels.keep_shared(link.label_text()))
+        link.share_label(*kept);
+}
+
+void CLinkGraph::keep_labels(TLinkDraft* const* drafts, std::size_t count)
+{
+    // The long labels and their hashes, worked out before the door is taken; in its hold
+    // their look-ups are fetched ahead, all of them, before the first is made.
+    std::vector<CAnchoredLink*> links;
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 0; i < count; ++i) {
+        TLinkDraft& draft = *drafts[i];
+        if (!draft.anchored)
+            continue;
+        if (draft.anchored->label_text().on_heap()) {
+            links.push_back(draft.anchored.get());
+            hashes.push_back(draft.anchored->label_text().hash());
+        }
+        draft.labelKept = true;
+    }
+    if (links.empty())
+        return;
+    CDoorLock lock(anchor_labels_door, __FILE_NAME__, __LINE__);
+    m_AnchorLabels.prefetch(hashes.data(), hashes.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (const ShortText* kept = m_AnchorLabels.keep_shared(links[i]->label_text(), hashes[i]))
+            links[i]->share_label(*kept);
+    }
+}
+
+std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target, CGraphNode* source,
+                                                              std::string_view label, const std::string& fullOriginal,
+                                                              std::string_view url, TLinkDraft* draft)
+{
+    const bool drafted = draft && draft->anchored;
+    std::unique_ptr<CAnchoredLink> link = drafted ? std::move(draft->anchored) : draft_anchored_link(label);
+    link->m_pTargetPage = target;
+    link->m_pSourcePage = source;
+    if (!(drafted && draft->labelKept) && link->label_text().on_heap()) {
+        CDoorLock lock(anchor_labels_door, __FILE_NAME__, __LINE__);
+        keep_label_locked(*link);
+    }
     std::string rewritten;
     const std::string_view address = anchored_target_address(fullOriginal, rewritten);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
@@ -235,7 +269,7 @@ void CLinkGraph::file_anchor_into_page(const std::string& link, std::string_view
     {
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         auto anchored =
-            make_anchored_link(page, page, label, address, url, draft ? std::move(draft->anchored) : nullptr);
+            make_anchored_link(page, page, label, address, url, draft);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(page, filed);
@@ -256,7 +290,7 @@ bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string
         if (!target)
             return false;
         auto anchored =
-            make_anchored_link(target, page, label, address, url, draft ? std::move(draft->anchored) : nullptr);
+            make_anchored_link(target, page, label, address, url, draft);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(target, filed);
@@ -300,7 +334,7 @@ void CLinkGraph::file_anchored_link(const CElement& element, std::string_view la
     const auto fileAnchoredLink = [&](CGraphNode* made) {
         lower_level_below(made, page);
         auto anchored = make_anchored_link(made, page, label, element.m_pURI->fullOriginal(),
-                                           element.m_pURI->original(), draft ? std::move(draft->anchored) : nullptr);
+                                           element.m_pURI->original(), draft);
         CAnchoredLink* filed = anchored.get();
         add_anchored_link(page, std::move(anchored));
         add_inbound_anchor(made, filed);

@@ -8,6 +8,8 @@
 // the word are left to the owner (a mark of its own that rides along without a word of its
 // own).
 
+#include "PrefetchLine.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +82,13 @@ public:
     bool shares_block_with(const ShortText& other) const noexcept
     {
         return on_heap() && (m_word & ~kTagMask) == (other.m_word & ~kTagMask);
+    }
+
+    // Asks the processor to bring the text's heap block (if any) into the cache.
+    void prefetch_block() const noexcept
+    {
+        if (on_heap())
+            PrefetchLine(block());
     }
 
     bool equals(std::string_view text) const noexcept;

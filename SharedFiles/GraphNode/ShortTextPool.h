@@ -5,6 +5,7 @@
 // to each member its own links and other pages' links name; many pages link to the same
 // names). A text only the pool still holds goes when the pool next grows.
 
+#include "PrefetchLine.h"
 #include "ShortText.h"
 
 #include <cstddef>
@@ -26,14 +27,37 @@ public:
 
     // The kept text equal to text, which is kept (sharing its block) when none is; null when
     // text lies in the word (it needs no block). The text stays valid until the pool changes.
-    const ShortText* keep_shared(const ShortText& text)
+    const ShortText* keep_shared(const ShortText& text) { return keep_shared(text, text.hash()); }
+    // The same with text's hash worked out before.
+    const ShortText* keep_shared(const ShortText& text, std::uint64_t hash)
     {
         if (!text.on_heap())
             return nullptr;
-        if (const ShortText* kept = find_kept(text))
+        if (const ShortText* kept = find_hashed(hash, [&text](const ShortText& kept) { return kept == text; }))
             return kept;
         add(ShortText(text));
         return &m_texts.back();
+    }
+
+    // The look-ups of many texts fetched ahead, each step for all of them before the next
+    // (their cache misses overlap instead of following one another): the slots of the
+    // hashes, then the kept texts of those slots, then those texts' blocks. Reads nothing a
+    // look-up depends on and changes nothing.
+    void prefetch(const std::uint64_t* hashes, std::size_t count) const
+    {
+        if (m_slots.empty())
+            return;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = 0; i < count; ++i)
+            PrefetchLine(&m_slots[hashes[i] & mask]);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const std::uint32_t place = m_slots[hashes[i] & mask])
+                PrefetchLine(&m_texts[place - 1]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const std::uint32_t place = m_slots[hashes[i] & mask])
+                m_texts[place - 1].prefetch_block();
+        }
     }
 
     // The kept text equal to text; null when none is.
@@ -65,14 +89,14 @@ private:
 
     const ShortText* find_kept(const ShortText& text) const
     {
-        if (m_texts.empty())
-            return nullptr;
         return find_hashed(text.hash(), [&text](const ShortText& kept) { return kept == text; });
     }
 
     template <typename Same>
     const ShortText* find_hashed(std::uint64_t hash, const Same& same) const
     {
+        if (m_texts.empty())
+            return nullptr;
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             const std::uint32_t place = m_slots[slot];

@@ -217,6 +217,79 @@ TEST_F(BatchFiling, ARunOfLinksToKnownNodesTakesTheTableOnce)
     EXPECT_EQ(viaElement, eight + 2);
 }
 
+TEST_F(BatchFiling, TheLinksOfAPagesScriptsAreFiledAfterItsTagsInOneHold)
+{
+    if (!CGraphLockOrder::enabled())
+        GTEST_SKIP() << "this build leaves the lock-order check out (VARLO_LOCK_ORDER_CHECK)";
+    // Links found in a page's scripts (URL mining) to known pages, anchors and a new page:
+    // filed after the page's tag links, in the order found, and taking the table's lock as
+    // a run of tag links does, not once or twice more for each link.
+    m_site.urlMining = true;
+    for (int i = 0; i < 6; ++i)
+        insert(std::string(kSite) + "k" + std::to_string(i) + ".htm");
+    const auto scripted = [](int count) {
+        std::string html = "<a href=\"k5.htm\">tag</a><script type=\"text/javascript\">";
+        for (int i = 0; i < count; ++i)
+            html += "window.open('k" + std::to_string(i) + ".htm" + (i % 2 ? "#part" : "") + "');";
+        return html + "</script>";
+    };
+    const int one = tableLocksWhileParsing("one.htm", scripted(1));
+    EXPECT_EQ(tableLocksWhileParsing("five.htm", scripted(5)), one);
+    const CGraphNode* five = filed(std::string(kSite) + "five.htm");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(keys(five->outbound_links), keysOf({"k5.htm", "k0.htm", "k2.htm", "k4.htm"}));
+    ASSERT_EQ(five->out_anchors.size(), 2u);
+    EXPECT_EQ(five->out_anchors.at(0)->m_pTargetPage->key_text(), keyOf(std::string(kSite) + "k1.htm"));
+    EXPECT_EQ(five->out_anchors.at(1)->m_pTargetPage->key_text(), keyOf(std::string(kSite) + "k3.htm"));
+
+    // A new page among them is made as a tag link's would be.
+    CGraphNode* fresh = page("fresh.htm");
+    parse(fresh, "<script type=\"text/javascript\">window.open('made.htm');</script>");
+    const CGraphNode* made = filed(std::string(kSite) + "made.htm");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(keys(fresh->outbound_links), keysOf({"made.htm"}));
+    EXPECT_TRUE(made->inbound_links.contains(fresh));
+}
+
+TEST_F(BatchFiling, APagesLongLabelsAreSharedInOneHoldOfTheirOwnOutsideTheTables)
+{
+    if (!CGraphLockOrder::enabled())
+        GTEST_SKIP() << "this build leaves the lock-order check out (VARLO_LOCK_ORDER_CHECK)";
+    // Anchored links with labels too long for a word, into the page itself, into a known
+    // page and into new pages (a run long enough to share page parts, and a short one): each
+    // long name is held once, shared by the links of both pages, and the labels of a page
+    // are pooled in one take of their door before the table is locked, never inside it.
+    insert(std::string(kSite) + "known.htm");
+    std::vector<std::string> links;
+    for (int k = 0; k < 24; ++k) {
+        const std::string name = "a-label-longer-than-a-word-" + std::to_string(k % 6);
+        const std::string page = k % 3 == 0 ? "" : k % 3 == 1 ? "known.htm" : "new" + std::to_string(k % 4) + ".htm";
+        links.push_back(page + "#" + name);
+    }
+    for (const std::size_t count : {links.size(), std::size_t {3}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::vector<std::string>> takes;
+        m_graph->m_LockOrder.set_observer([&takes](const std::string& taken, const std::vector<std::string>& held) {
+            if (taken == "anchor_labels_door")
+                takes.push_back(held);
+        });
+        const std::vector<std::string> pageLinks(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(count));
+        CGraphNode* first = pageLinking("first" + std::to_string(count) + ".htm", pageLinks);
+        m_graph->m_LockOrder.set_observer(nullptr);
+        EXPECT_EQ(takes, std::vector<std::vector<std::string>>(1));
+        CGraphNode* second = pageLinking("second" + std::to_string(count) + ".htm", pageLinks);
+        ASSERT_EQ(first->out_anchors.size(), count);
+        ASSERT_EQ(second->out_anchors.size(), count);
+        for (std::size_t k = 0; k < count; ++k) {
+            SCOPED_TRACE(pageLinks[k]);
+            const CAnchoredLink& a = *first->out_anchors.at(k);
+            EXPECT_TRUE(a.label_text().on_heap());
+            EXPECT_TRUE(second->out_anchors.at(k)->shares_label_with(a));
+            EXPECT_TRUE(first->out_anchors.at(k % 6)->shares_label_with(a));
+        }
+    }
+}
+
 // Eight workers parse pages whose links lead to a shared pool of targets, some filed
 // before and some made by whichever worker comes first, some through an anchor; every page
 // is handed to two workers at about the same time. Each page is parsed once, each of its

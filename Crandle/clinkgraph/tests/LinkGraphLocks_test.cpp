@@ -57,12 +57,16 @@ TEST_F(LinkGraphLocks, EveryNestedLockIsTakenInsideTheSymbolTableLockOnly)
     target->page_rules_to_edit().AddTail(std::move(rule));
     m_graph->remove_node(target->key_text(), false);  // withdraws the rule failure
     m_graph->clear_links_of(page);  // releases the target and the external node
+    // Anchored links with labels too long for a word: their labels are pooled.
+    parseLinks(pageToParse("anchors.htm"),
+               "<a href=\"#a-label-longer-than-a-word\">in</a> <a href=\"index.htm#another-long-label\">out</a>");
     m_graph->delete_all_nodes();
     m_graph->empty_global_assertions();
 
     const std::set<std::string> doors = {"symbol_table_door", "md5door", "m_vhdoor", "m_totalsDoor",
                                          "unknown_links_door", "refreshed_externals_door",
-                                         "global_assertions_door", "UnassignedAssertionsDoor"};
+                                         "global_assertions_door", "UnassignedAssertionsDoor",
+                                         "anchor_labels_door"};
     EXPECT_EQ(m_taken, doors);
     for (const auto& [held, taken] : m_nested)
         EXPECT_EQ(held, "symbol_table_door") << taken << " taken inside " << held;

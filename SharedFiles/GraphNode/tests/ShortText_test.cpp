@@ -273,3 +273,48 @@ TEST(ShortTextPool, KeepsATextOnceAndLetsGoOfTextsOnlyItHolds)
     EXPECT_EQ(renewed->str(), "a-label-held-by-a-link-1");
     EXPECT_TRUE(renewed->holds_block_alone());
 }
+
+TEST(ShortTextPool, LookUpsFetchedAheadKeepWhatLookUpsOneByOneKeep)
+{
+    // Two pools given the same texts, one a text at a time, the other in batches whose
+    // look-ups are fetched ahead and whose hashes were worked out before (an empty pool, a
+    // growing one, texts kept, held elsewhere, repeated, in the word): each keeps the same
+    // texts, sharing the same holders' blocks.
+    ShortTextPool one;
+    ShortTextPool batched;
+    std::vector<ShortText> held;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<ShortText> texts;
+        for (int i = 0; i < 400; ++i) {
+            const int n = (i * 7 + round * 131) % 900;
+            const std::string number = std::to_string(n);
+            texts.emplace_back(n % 9 == 0 ? "s" + std::to_string(n % 100) : "a-label-held-by-a-link-" + number);
+        }
+        std::vector<std::uint64_t> hashes;
+        for (const ShortText& text : texts)
+            hashes.push_back(text.hash());
+        batched.prefetch(hashes.data(), hashes.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i].str());
+            const ShortText* a = one.keep_shared(texts[i]);
+            const ShortText* b = batched.keep_shared(texts[i], hashes[i]);
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (!a)
+                continue;
+            EXPECT_EQ(b->str(), texts[i].str());
+            EXPECT_EQ(a->holds_block_alone(), b->holds_block_alone());
+            if (i % 3 == 0) {
+                held.push_back(*a);
+                held.push_back(*b);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < held.size(); i += 2) {
+        const ShortText* a = one.find(held[i].str());
+        const ShortText* b = batched.find(held[i + 1].str());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(a->shares_block_with(held[i]));
+        EXPECT_TRUE(b->shares_block_with(held[i + 1]));
+    }
+}
