@@ -47,11 +47,19 @@ void CSiteManager::CrashRecoveryThread()
     std::unique_lock lock(m_crashLock);
     for (;;) {
         m_crashWake.wait(lock, [this] { return m_bCrashQuit || m_bCrashSaveRequested; });
-        if (m_bCrashQuit)
+        // A save asked for before the end is still written when the crawl is over (a short
+        // crawl can end before this thread wakes); a running crawl is not saved unpaused.
+        const bool quitting = m_bCrashQuit;
+        if (quitting && (!m_bCrashSaveRequested || state() == kScanning))
             return;
         // Several requests before the thread wakes make one save.
         m_bCrashSaveRequested = false;
         lock.unlock();
+        if (quitting) {
+            if (m_pEngine)
+                write_crash_file();
+            return;
+        }
         // Only a running crawl is paused and resumed. The pause leaves the crawl "stopped";
         // it goes on after the save unless it was stopped, cancelled or ended meanwhile (a
         // crawl that has ended is not started again).

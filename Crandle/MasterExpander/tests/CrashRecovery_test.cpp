@@ -64,6 +64,21 @@ TEST_F(CrashRecovery, EveryTenthFileWritesTheMapAndAFailedSaveIsSurvived)
     EXPECT_EQ(manager.files_done_of(), 30);
 }
 
+TEST_F(CrashRecovery, ASaveAskedForJustBeforeTheEndIsStillWritten)
+{
+    // The last file of a short crawl asks for a save and the process ends at once, before
+    // the recovery thread may have woken: the save is written all the same, every time.
+    for (int round = 0; round < 20; ++round) {
+        const std::string path = (dir / ("last" + std::to_string(round) + ".vts")).string();
+        CSiteManager manager(&engine, &legacy, &params);
+        manager.SetCrashRecovery(1, path);
+        processFiles(manager, 1);
+        manager.end_before_process_exit();
+        EXPECT_EQ(manager.crash_saves_written(), 1) << "round " << round;
+        EXPECT_TRUE(std::filesystem::exists(path)) << "round " << round;
+    }
+}
+
 TEST_F(CrashRecovery, NoFrequencyNoFileOrNoEngineWritesNothing)
 {
     const std::string path = (dir / "never.vts").string();
