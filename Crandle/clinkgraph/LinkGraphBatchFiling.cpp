@@ -148,7 +148,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                             own_key_filing_applies(raw.token, link.resolved->absolute, &*resolvedLinks);
             link.firstHash = hashes.size();
             if (link.byOwnKey) {
-                link.draft.keyHash = CSymbolTable::hash_of(link.resolved->absolute);
+                link.draft.keyHash = resolvedLinks->key_hash(link.resolved->absolute);
                 hashes.push_back(*link.draft.keyHash);
                 continue;
             }

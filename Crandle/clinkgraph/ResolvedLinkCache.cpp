@@ -1,5 +1,7 @@
 #include "ResolvedLinkCache.h"
 
+#include "GraphNode.h"  // the symbol table's entries own their nodes
+#include "SymbolTable.h"
 #include "UriFactory.h"
 #include "UriText.h"
 #include "VarloRunTime.h"
@@ -105,6 +107,15 @@ bool CResolvedLinkCache::own_http_key(const std::string& absolute, bool lowerCas
     if (ownKey < 0)
         ownKey = isOwnHttpKey(absolute, lowerCase) ? 1 : 0;
     return ownKey != 0;
+}
+
+std::size_t CResolvedLinkCache::key_hash(const std::string& absolute)
+{
+    if (!m_last || m_last->absolute != absolute)
+        return CSymbolTable::hash_of(absolute);
+    if (!m_last->keyHash)
+        m_last->keyHash = CSymbolTable::hash_of(absolute);
+    return *m_last->keyHash;
 }
 
 CResolvedLinkCache::Pool::Lease CResolvedLinkCache::Pool::take()

@@ -45,6 +45,8 @@ public:
     // isOwnHttpKey(absolute, lowerCase), kept with the link resolve gave last when it gave
     // that absolute text (a local link's folder may have been changed since).
     bool own_http_key(const std::string& absolute, bool lowerCase);
+    // CSymbolTable::hash_of(absolute), kept in the same way.
+    std::size_t key_hash(const std::string& absolute);
     // Whether the folder of the base given last holds rawLink.
     bool holds(const std::string& rawLink) const { return m_folder && m_folder->contains(rawLink); }
     // How many links and folders are held.
@@ -86,6 +88,7 @@ private:
     struct Known {
         std::string absolute;
         std::int8_t ownKey[2] = {-1, -1};  // isOwnHttpKey without and with lower case; -1: not asked
+        std::optional<std::size_t> keyHash {};  // the symbol-table hash of absolute, once asked
     };
     using Links = std::unordered_map<std::string, Known, TextHash, std::equal_to<>>;
 

@@ -7,6 +7,7 @@
 
 #include "LinkTableSite.h"
 #include "SiteManagerDouble.h"
+#include "SymbolTable.h"
 #include "Uri.h"
 #include "UriFactory.h"
 
@@ -135,6 +136,10 @@ void expectResolvesAsAlone(CResolvedLinkCache& cache, const std::string& link, c
             EXPECT_EQ(cache.own_http_key(cached->absolute, lowerCase), isOwnHttpKey(alone->absolute, lowerCase));
         EXPECT_EQ(cache.own_http_key(changed, lowerCase), isOwnHttpKey(changed, lowerCase));
     }
+    // The symbol-table hash of the address likewise.
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(cache.key_hash(cached->absolute), CSymbolTable::hash_of(alone->absolute));
+    EXPECT_EQ(cache.key_hash(changed), CSymbolTable::hash_of(changed));
 }
 
 TEST_P(ResolvedLinkCacheTable, LinkOfAnotherPageResolvesAsAlone)
