@@ -177,9 +177,22 @@ void CParse::initialize_input_buffer(std::string_view buffer)
 
 void CParse::next(CError& error)
 {
-    std::optional<CRuntimeScope> scope;
+    // An untraced parse reads each token with no scope to set up and take down: the token's
+    // reader is the last step, called in the token step's place.
     if (m_bTraceTokenScopes)
-        scope.emplace(kParseScopeCategory, "CParse::next()");
+        next_in_scope(error);
+    else
+        next_token(error);
+}
+
+void CParse::next_in_scope(CError& error)
+{
+    const CRuntimeScope scope(kParseScopeCategory, "CParse::next()");
+    next_token(error);
+}
+
+void CParse::next_token(CError& error)
+{
     m_value1.Clear();
     m_value2.Clear();
     m_value3.Clear();

@@ -195,6 +195,9 @@ private:
         m_nTokenLength = token.size();
     }
     void read_html_token(CError& error);
+    // The step of next() that reads one token; next_in_scope takes it within a traced scope.
+    void next_token(CError& error);
+    void next_in_scope(CError& error);
     // Inside script text only addresses written whole in a string are links (see Parse.cpp).
     void keep_literal_script_links();
     void read_marked_token();

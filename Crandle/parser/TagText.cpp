@@ -88,52 +88,74 @@ inline std::uint32_t NeedleSet::foundAt(std::string_view text, std::size_t at, s
     return found;
 }
 
+#if defined(__SSE2__)
+template <std::size_t Count>
+std::uint32_t NeedleSet::foundByPairs(std::string_view text) const
+{
+    // Sixteen places at a time: only a place whose byte and the byte after it are the first
+    // two letters of a needle (in any case) can start one.
+    const std::size_t pairCount = Count != 0 ? Count : m_pairCount;
+    std::uint32_t found = 0;
+    const __m128i caseBit = _mm_set1_epi8(static_cast<char>(kCaseBit));
+    // The places of the 16 bytes from bytes[0] whose pair is a needle's.
+    const auto pairPlaces = [&](const char* bytes) {
+        const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), caseBit);
+        const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1)), caseBit);
+        __m128i hits = _mm_setzero_si128();
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < pairCount; ++k) {
+            const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][0]));
+            const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][1]));
+            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    const auto take = [&](std::size_t at, unsigned places) {
+        for (; places != 0; places &= places - 1)
+            found = foundAt(text, at + static_cast<std::size_t>(std::countr_zero(places)), found);
+    };
+    std::size_t at = 0;
+    for (; at + 17 <= text.size() && found != m_all; at += 16)
+        take(at, pairPlaces(text.data() + at));
+    // The text's last byte starts no needle of two letters. The places before it that are
+    // left are those of the 16 that end there, less the ones already taken; a text shorter
+    // than that is read from a copy with room after it (it may end at the end of readable
+    // memory).
+    if (at < text.size() && found != m_all) {
+        const std::size_t left = text.size() - at;
+        if (text.size() >= 17) {
+            const std::size_t last = text.size() - 17;
+            take(last, pairPlaces(text.data() + last) & ~((1u << (at - last)) - 1));
+        } else {
+            alignas(16) char tail[32] {};
+            std::memcpy(tail, text.data() + at, left);
+            take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
+        }
+    }
+    return found;
+}
+#endif
+
 std::uint32_t NeedleSet::FoundIn(std::string_view text) const
 {
-    std::uint32_t found = 0;
 #if defined(__SSE2__)
-    // Sixteen places at a time: only a place whose byte and the byte after it are the first
-    // two letters of a needle (in any case) can start one. Needles of one letter have no
-    // pair and are looked for byte by byte.
+    // Needles of one letter have no pair and are looked for byte by byte below. The sets in
+    // use have a few pairs; a larger one is searched with its count read at run time.
     if (m_single == 0) {
-        const __m128i caseBit = _mm_set1_epi8(static_cast<char>(kCaseBit));
-        // The places of the 16 bytes from bytes[0] whose pair is a needle's.
-        const auto pairPlaces = [&](const char* bytes) {
-            const __m128i here = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), caseBit);
-            const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1)), caseBit);
-            __m128i hits = _mm_setzero_si128();
-            for (std::size_t k = 0; k < m_pairCount; ++k) {
-                const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][0]));
-                const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][1]));
-                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
-            }
-            return static_cast<unsigned>(_mm_movemask_epi8(hits));
-        };
-        const auto take = [&](std::size_t at, unsigned places) {
-            for (; places != 0; places &= places - 1)
-                found = foundAt(text, at + static_cast<std::size_t>(std::countr_zero(places)), found);
-        };
-        std::size_t at = 0;
-        for (; at + 17 <= text.size() && found != m_all; at += 16)
-            take(at, pairPlaces(text.data() + at));
-        // The text's last byte starts no needle of two letters. The places before it that are
-        // left are those of the 16 that end there, less the ones already taken; a text shorter
-        // than that is read from a copy with room after it (it may end at the end of readable
-        // memory).
-        if (at < text.size() && found != m_all) {
-            const std::size_t left = text.size() - at;
-            if (text.size() >= 17) {
-                const std::size_t last = text.size() - 17;
-                take(last, pairPlaces(text.data() + last) & ~((1u << (at - last)) - 1));
-            } else {
-                alignas(16) char tail[32] {};
-                std::memcpy(tail, text.data() + at, left);
-                take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
-            }
+        switch (m_pairCount) {
+        case 1: return foundByPairs<1>(text);
+        case 2: return foundByPairs<2>(text);
+        case 3: return foundByPairs<3>(text);
+        case 4: return foundByPairs<4>(text);
+        case 5: return foundByPairs<5>(text);
+        case 6: return foundByPairs<6>(text);
+        case 7: return foundByPairs<7>(text);
+        case 8: return foundByPairs<8>(text);
+        default: return foundByPairs<0>(text);
         }
-        return found;
     }
 #endif
+    std::uint32_t found = 0;
     // Most bytes of a tag start no needle, and are passed over with one table look-up.
     for (std::size_t at = 0; at < text.size() && found != m_all; ++at)
         found = foundAt(text, at, found);

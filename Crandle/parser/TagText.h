@@ -98,6 +98,11 @@ private:
     }
     // The needles found at the place at of the text, beyond those in found.
     std::uint32_t foundAt(std::string_view text, std::size_t at, std::uint32_t found) const;
+    // FoundIn's search 16 places at a time, for Count pairs (0: m_pairCount, read at run
+    // time). A count known when compiled lets the pairs' comparisons be laid out one after
+    // another, with no loop over them for every 16 bytes.
+    template <std::size_t Count>
+    std::uint32_t foundByPairs(std::string_view text) const;
 
     std::span<const std::string_view> m_needles;
     std::uint32_t m_starting[256] {};

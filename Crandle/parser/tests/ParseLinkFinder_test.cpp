@@ -3,6 +3,7 @@
 #include "ParseTestSupport.h"
 #include "TagText.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -368,36 +369,50 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
 
 // A word is found wherever it starts in a long text: in each of the sixteen places of a block,
 // across the end of a block, in the last bytes, next to bytes that fold near letters, in any
-// case; one letter short of a word at the end is no word.
+// case; one letter short of a word at the end is no word. The set of the tag readers has a few
+// pairs of first letters, the second more than are laid out one by one.
 TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
 {
     static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style", "href", "src"};
-    static constexpr tag_text::NeedleSet kSet {kWords};
-    const auto naive = [](std::string_view text) {
-        std::string lower(text);
-        tag_text::LowerInPlace(lower);
-        std::uint32_t found = 0;
-        for (std::size_t i = 0; i < std::size(kWords); ++i) {
-            if (lower.find(kWords[i]) != std::string::npos)
-                found |= 1u << i;
-        }
-        return found;
+    static constexpr std::string_view kMany[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot",
+                                                 "golf",  "hotel", "india",   "juliet", "kilo"};
+    static constexpr tag_text::NeedleSet kWordSet {kWords};
+    static constexpr tag_text::NeedleSet kManySet {kMany};
+    const struct {
+        const tag_text::NeedleSet& set;
+        std::span<const std::string_view> words;
+        std::vector<std::string_view> spelled;
+    } sets[] = {
+        {kWordSet, kWords, {"id", "Name", "SRCSET", "posteR", "sTyle", "href", "src", "srcse"}},
+        {kManySet, kMany, {"Alpha", "bravo", "CHARLIE", "delta", "echo", "foxtroT", "golf", "hotel", "india", "juliet", "kilo", "kil"}},
     };
     const std::string_view fillers[] = {"x", "@[{`^~", "\xC3\xA9", "<p class=memItemLeft valign=top>", "ID=\"s\""};
-    for (const std::string_view filler : fillers) {
-        for (std::size_t length = 0; length <= 70; ++length) {
-            std::string base;
-            while (base.size() < length)
-                base += filler;
-            base.resize(length);
-            for (const std::string_view word : {"id", "Name", "SRCSET", "posteR", "sTyle", "href", "src", "srcse"}) {
-                for (std::size_t at = 0; at + word.size() <= length; ++at) {
-                    std::string text = base;
-                    text.replace(at, word.size(), word);
-                    EXPECT_EQ(kSet.FoundIn(text), naive(text)) << text;
-                }
+    for (const auto& set : sets) {
+        const auto naive = [&](std::string_view text) {
+            std::string lower(text);
+            tag_text::LowerInPlace(lower);
+            std::uint32_t found = 0;
+            for (std::size_t i = 0; i < set.words.size(); ++i) {
+                if (lower.find(set.words[i]) != std::string::npos)
+                    found |= 1u << i;
             }
-            EXPECT_EQ(kSet.FoundIn(base), naive(base)) << base;
+            return found;
+        };
+        for (const std::string_view filler : fillers) {
+            for (std::size_t length = 0; length <= 70; ++length) {
+                std::string base;
+                while (base.size() < length)
+                    base += filler;
+                base.resize(length);
+                for (const std::string_view word : set.spelled) {
+                    for (std::size_t at = 0; at + word.size() <= length; ++at) {
+                        std::string text = base;
+                        text.replace(at, word.size(), word);
+                        EXPECT_EQ(set.set.FoundIn(text), naive(text)) << text;
+                    }
+                }
+                EXPECT_EQ(set.set.FoundIn(base), naive(base)) << base;
+            }
         }
     }
 }
