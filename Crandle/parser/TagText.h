@@ -5,17 +5,14 @@
 // past its end. Case is folded for ASCII letters only. Scheme, prefix and "=" tests come
 // from the common helpers (UrlText.h, LinkText.h, LinkAttribute.h).
 
+#include "ByteSearch.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tag_text {
 
@@ -116,33 +113,15 @@ private:
 };
 
 // The first place at or after from that holds byte a, b or c; the text's size when none.
-// Inline: the tag reader asks it several times for every tag.
 inline std::size_t FindAnyOfThree(std::string_view text, std::size_t from, char a, char b, char c)
 {
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(a);
-    const __m128i second = _mm_set1_epi8(b);
-    const __m128i third = _mm_set1_epi8(c);
-    for (; from + 16 <= text.size(); from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)),
-                                          _mm_cmpeq_epi8(bytes, third));
-        const auto places = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (places != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(places));
-    }
-#endif
-    for (; from < text.size(); ++from) {
-        if (text[from] == a || text[from] == b || text[from] == c)
-            return from;
-    }
-    return text.size();
+    return FindFirstOfBytes(text, from, a, b, c);
 }
 
 // The first place at or after from that holds byte a or byte b; the text's size when none.
 inline std::size_t FindEitherByte(std::string_view text, std::size_t from, char a, char b)
 {
-    return FindAnyOfThree(text, from, a, b, b);
+    return FindFirstOfBytes(text, from, a, b);
 }
 
 // The same for needles used once. UTL::FindNoCase answers for one but copies both texts.

@@ -1,41 +1,19 @@
 #include "UriText.h"
 
+#include "ByteSearch.h"
+
 #include <emmintrin.h>
 
 namespace uri_text {
 
 namespace {
 
-// The first of the delimiter characters at or after from, 16 bytes at a time (a link's
-// path runs for dozens of bytes to its "?" or "#", and splitting is done for every link).
+// The first of the delimiter characters at or after from; npos when there is none.
 template <char... Delimiters>
 std::size_t findDelimiter(std::string_view text, std::size_t from)
 {
-    std::size_t i = from;
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i hits = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Delimiters)) | ...);
-        if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-    if (i >= text.size()) {
-        return std::string_view::npos;
-    }
-    if (text.size() >= 16) {
-        // The last bytes: the text's last 16, without those before i.
-        const std::size_t last = text.size() - 16;
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
-        const __m128i hits = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Delimiters)) | ...);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (i - last);
-        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : std::string_view::npos;
-    }
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (((c == Delimiters) || ...)) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
+    const std::size_t at = FindFirstOfBytes(text, from, Delimiters...);
+    return at < text.size() ? at : std::string_view::npos;
 }
 
 // A scheme is a letter followed by letters, digits, "+", "-" and "." (RFC 3986 section 3.1);
