@@ -127,6 +127,21 @@ constexpr std::array<IncludeDirective, 4> kIncludeTable = {{
     {"#exec", {{{"cmd", A, kCmd}, {"cgi", A, kCgi}}}},
 }};
 
+// The rows whose keyword is an attribute word the tag must hold to match (bits in table
+// order), by its tag-word bit; every other row is in none.
+constexpr std::uint32_t rowsOfAttributeWord(int code)
+{
+    std::uint32_t rows = 0;
+    for (std::size_t r = 0; r < kTagTable.size(); ++r) {
+        if (kTagTable[r].keyword.rule == Rule::Attribute && kTagTable[r].keyword.code == code)
+            rows |= 1u << r;
+    }
+    return rows;
+}
+constexpr std::uint32_t kHrefRows = rowsOfAttributeWord(kHref);
+constexpr std::uint32_t kSrcRows = rowsOfAttributeWord(kSrc);
+constexpr std::uint32_t kNameRows = rowsOfAttributeWord(kName);
+
 // Offset of the keyword in the text by its rule, or npos.
 std::size_t findKeyword(std::string_view text, const Keyword& keyword)
 {
@@ -185,13 +200,22 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
     };
     const TagRow* row = nullptr;
     std::size_t keywordAt = 0;
-    // Only the rows a tag of this first letter can match are tried, in the table's order.
+    // Only the rows a tag of this first letter can match are tried, in the table's order,
+    // less those of an attribute word the tag does not hold.
     std::uint32_t rows = kRowsByFirstByte[name.empty() ? 0 : static_cast<unsigned char>(name[0])];
+    if ((words & kWordHref) == 0)
+        rows &= ~kHrefRows;
+    if ((words & kWordSrc) == 0)
+        rows &= ~kSrcRows;
+    if ((words & kWordName) == 0)
+        rows &= ~kNameRows;
     for (; rows != 0; rows &= rows - 1) {
         const TagRow& candidate = kTagTable[static_cast<std::size_t>(std::countr_zero(rows))];
-        if (absent(candidate.keyword))
-            continue;
-        const std::size_t at = findKeyword(name, candidate.keyword);
+        // A row of a tag name holds the name's first letter (kRowsByFirstByte): the rest of
+        // the name is compared.
+        const std::size_t at = candidate.keyword.rule == Rule::TagName
+                                   ? (tag_text::MatchesTagName(name, candidate.keyword.text) ? 0 : std::string_view::npos)
+                                   : tag_text::FindAttributeKeyword(name, candidate.keyword.text);
         if (at != std::string_view::npos) {
             row = &candidate;
             keywordAt = nameOffset + at;
