@@ -655,9 +655,11 @@ void CParse::read_html_token(CError& error)
         // id written in it still names an anchor.
         if (token.size() < 2 || token[1] != '/') {
             // The resource reader takes nothing from a tag without its words whose name
-            // starts right after "<" with a letter other than that of "style" or "object".
-            if (token.size() < 2 || (words & kResourceWords) != 0 || tag_text::IsBlankOrControl(token[1]) ||
-                (token[1] | 0x20) == 's' || (token[1] | 0x20) == 'o')
+            // starts right after "<" with two letters other than those of "style" or
+            // "object" (a <span> is passed over).
+            if (token.size() < 3 || (words & kResourceWords) != 0 || tag_text::IsBlankOrControl(token[1]) ||
+                ((token[1] | 0x20) == 's' && (token[2] | 0x20) == 't') ||
+                ((token[1] | 0x20) == 'o' && (token[2] | 0x20) == 'b'))
                 collect_resource_links(token, words);
             parse_for_links(token, error, values ? words : kEveryWord);
         }
