@@ -1,5 +1,6 @@
 #include "Parse.h"
 
+#include "ByteSearch.h"
 #include "DateText.h"
 #include "FileDescriptor.h"
 #include "LocalParseSource.h"
@@ -443,7 +444,15 @@ inline void CParse::take_text_rest()
     const std::size_t available = m_nInputSize - m_nReadPos;
     const std::size_t span = std::min(available, kMaxTokenLength - 1);
     const char* from = m_pInput + m_nReadPos;
-    const char* stop = static_cast<const char*>(std::memchr(from, '<', span));
+    // Most texts between tags are a line end and a few blanks: their first 16 bytes are
+    // searched inline, and only a longer text is handed to memchr.
+    constexpr std::size_t kInline = 16;
+    const char* stop = nullptr;
+    if (const std::size_t near = FindFirstOfBytes(std::string_view(from, std::min(span, kInline)), 0, '<');
+        near < std::min(span, kInline))
+        stop = from + near;
+    else if (span > kInline)
+        stop = static_cast<const char*>(std::memchr(from + kInline, '<', span - kInline));
     m_nReadPos += stop == nullptr ? span : stop - from;
     char c = 0;
     if (stop == nullptr && available < kMaxTokenLength - 1)
