@@ -41,6 +41,16 @@ CParse::~CParse()
         close_reader_document();
 }
 
+inline void CParse::clear_values()
+{
+    m_value1.Clear();
+    m_value2.Clear();
+    m_value3.Clear();
+    m_value4.Clear();
+    m_resourceLinks.clear();
+    m_bValuesSet = false;
+}
+
 void CParse::Init()
 {
     CRuntimeScope scope(kParseScopeCategory, "CParse::Init()");
@@ -70,11 +80,7 @@ void CParse::Init()
     m_anchors.clear();
     m_nStyleReadTo = 0;
     m_select = {};
-    m_value1.Clear();
-    m_value2.Clear();
-    m_value3.Clear();
-    m_value4.Clear();
-    m_resourceLinks.clear();
+    clear_values();
     set_token({});
     m_sLoaded.clear();
     attach_input("", 0);
@@ -194,15 +200,13 @@ void CParse::next_in_scope(CError& error)
 
 void CParse::next_token(CError& error)
 {
-    m_value1.Clear();
-    m_value2.Clear();
-    m_value3.Clear();
-    m_value4.Clear();
-    m_resourceLinks.clear();
+    // Only the tag and line readers set values: after a text token there are none to clear.
+    if (m_bValuesSet)
+        clear_values();
     m_nTokenLength = 0;
-    if (m_pOwner != nullptr && m_nTokensToStopCheck-- == 0) {
+    if (m_nTokensToStopCheck-- == 0) {
         m_nTokensToStopCheck = kTokensPerStopCheck - 1;
-        if (m_pOwner->stop_requested()) {
+        if (m_pOwner != nullptr && m_pOwner->stop_requested()) {
             m_bAtEnd = true;
             close_reader_document();
             return;
@@ -220,12 +224,15 @@ void CParse::next_token(CError& error)
         close_reader_document();
         return;
     }
+    if (m_nModeBits == 0 && m_nInputMode == PARSE_HTML && !input_at_end() && m_pInput[m_nReadPos] != '<') {
+        read_text_token(error);  // a third of a page's tokens, read without the tag steps
+        return;
+    }
+    m_bValuesSet = true;
     if (m_nModeBits != 0)
         read_marked_token();
     else if (m_nInputMode != PARSE_HTML)
         read_map_line(error);
-    else if (!input_at_end() && m_pInput[m_nReadPos] != '<')
-        read_text_token(error);  // a third of a page's tokens, read without the tag steps
     else
         read_html_token(error);
 }

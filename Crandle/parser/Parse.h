@@ -189,6 +189,8 @@ private:
     void load_from_reader(CError& error);
     void attach_input(const char* data, std::size_t size);
     void close_reader_document();
+    // Empties the values and resource links of the last token.
+    void clear_values();
     void set_token(std::string_view token)
     {
         m_pToken = token.data();
@@ -258,6 +260,8 @@ private:
     std::int32_t m_nModeBits = 0;
     // Between a SCRIPT start tag and its end tag, where markup is only text of the script.
     bool m_bInScriptText = false;
+    // Whether the values or resource links may hold something of the last token.
+    bool m_bValuesSet = false;
     bool m_bPostForm = false;
     std::int32_t m_nScriptLanguage = HAS_JAVASCRIPT;
     bool m_bClosedDown = false;
