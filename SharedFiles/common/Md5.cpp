@@ -22,6 +22,9 @@ constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, 
 
 constexpr std::size_t kFileBlock = 1024;
 
+// Digests count blocks of 64 bytes into state, with the processor's best instructions.
+void md5BlocksHere(std::uint32_t state[4], const unsigned char* blocks, std::size_t count);
+
 std::uint32_t rotateLeft(std::uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
 void encodeLittleEndian(const std::uint32_t* words, std::size_t count, unsigned char* out)
@@ -79,8 +82,10 @@ void MD5::update(const void* inputBytes, std::size_t length)
     if (length >= room) {
         std::memcpy(m_buffer + index, input, room);
         transform(m_buffer);
-        for (used = room; used + 64 <= length; used += 64)
-            transform(input + used);
+        // The whole blocks of the input in one pass, straight from where they lie.
+        const std::size_t blocks = (length - room) / 64;
+        md5BlocksHere(m_state, input + room, blocks);
+        used = room + blocks * 64;
         index = 0;
     }
     if (length > used)
@@ -158,8 +163,8 @@ std::ostream& operator<<(std::ostream& stream, const MD5& digest) { return strea
 // word index and shift of every step are constants (a switch per step costs about half the
 // digest's time).
 template <int Round, class Mix>
-static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
-                            const std::uint32_t* words, Mix mix)
+[[gnu::always_inline]] static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c,
+                                                   std::uint32_t& d, const std::uint32_t* words, Mix mix)
 {
 #pragma GCC unroll 16
     for (int j = 0; j < 16; ++j) {
@@ -174,31 +179,73 @@ static inline void md5Round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c
     }
 }
 
+namespace {
+
+// Digests count blocks of 64 bytes into state, which stays in registers from one block to
+// the next.
+[[gnu::always_inline]] inline void md5Blocks(std::uint32_t state[4], const unsigned char* blocks, std::size_t count)
+{
+    std::uint32_t a0 = state[0], b0 = state[1], c0 = state[2], d0 = state[3];
+    for (; count > 0; --count, blocks += 64) {
+        // The block's words are little-endian: on such a machine they are the bytes as they lie.
+        std::uint32_t words[16];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(words, blocks, sizeof words);
+        } else {
+            for (int i = 0; i < 16; ++i)
+                words[i] = static_cast<std::uint32_t>(blocks[i * 4]) |
+                           (static_cast<std::uint32_t>(blocks[i * 4 + 1]) << 8) |
+                           (static_cast<std::uint32_t>(blocks[i * 4 + 2]) << 16) |
+                           (static_cast<std::uint32_t>(blocks[i * 4 + 3]) << 24);
+        }
+
+        std::uint32_t a = a0, b = b0, c = c0, d = d0;
+        // The first selection (x ? y : z) in three operations instead of four.
+        md5Round<0>(a, b, c, d, words,
+                    [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); });
+        // The second selection as the sum of its two exclusive halves: only (x & z) waits for
+        // the step before.
+        md5Round<1>(a, b, c, d, words,
+                    [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (y & ~z) + (x & z); });
+        md5Round<2>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
+        md5Round<3>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); });
+        a0 += a;
+        b0 += b;
+        c0 += c;
+        d0 += d;
+    }
+    state[0] = a0;
+    state[1] = b0;
+    state[2] = c0;
+    state[3] = d0;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps where the processor has BMI1 and BMI2: an and-not and rotations that leave
+// their source, about 5 % fewer instructions a block.
+__attribute__((target("bmi,bmi2"))) void md5BlocksBmi(std::uint32_t state[4], const unsigned char* blocks,
+                                                         std::size_t count)
+{
+    md5Blocks(state, blocks, count);
+}
+#endif
+
+void md5BlocksHere(std::uint32_t state[4], const unsigned char* blocks, std::size_t count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+        md5BlocksBmi(state, blocks, count);
+        return;
+    }
+#endif
+    md5Blocks(state, blocks, count);
+}
+
+}  // namespace
+
 void MD5::transform(const unsigned char block[64])
 {
-    // The block's words are little-endian: on such a machine they are the bytes as they lie.
-    std::uint32_t words[16];
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(words, block, sizeof words);
-    } else {
-        for (int i = 0; i < 16; ++i)
-            words[i] = static_cast<std::uint32_t>(block[i * 4]) | (static_cast<std::uint32_t>(block[i * 4 + 1]) << 8) |
-                       (static_cast<std::uint32_t>(block[i * 4 + 2]) << 16) |
-                       (static_cast<std::uint32_t>(block[i * 4 + 3]) << 24);
-    }
-
-    // The first selection (x ? y : z) in three operations instead of four.
-    std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    md5Round<0>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); });
-    // The second selection as the sum of its two exclusive halves: only (x & z) waits for
-    // the step before.
-    md5Round<1>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (y & ~z) + (x & z); });
-    md5Round<2>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
-    md5Round<3>(a, b, c, d, words, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); });
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
+    md5BlocksHere(m_state, block, 1);
 }
 
 void MD5Digest(const void* data, std::size_t length, unsigned char out[16])

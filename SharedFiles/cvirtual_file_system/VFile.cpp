@@ -34,13 +34,46 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VARLO_SUMS_AVX2 1
+#endif
 
 namespace {
 
+#if defined(VARLO_SUMS_AVX2)
+// The whole 32-byte groups of text, on a processor with AVX2: a byte's magnitude in one step
+// (128 for -128, as an unsigned byte), then the sums of absolute differences with zero add up
+// the bytes at even offsets and all of them, eight at a time, into 64-bit lanes; the odd ones
+// are the difference. Returns the count of bytes summed, a multiple of 32.
+__attribute__((target("avx2"))) std::size_t SumMagnitudesWide(const char* text, std::size_t count,
+                                                               std::int64_t& atEven, std::int64_t& atOdd)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    __m256i even = zero;
+    __m256i all = zero;
+    std::size_t i = 0;
+    for (; count - i >= 32; i += 32) {
+        const __m256i magnitude = _mm256_abs_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)));
+        even = _mm256_add_epi64(even, _mm256_sad_epu8(_mm256_and_si256(magnitude, lowBytes), zero));
+        all = _mm256_add_epi64(all, _mm256_sad_epu8(magnitude, zero));
+    }
+    std::int64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), even);
+    const std::int64_t evenTotal = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), all);
+    atEven += evenTotal;
+    atOdd += lanes[0] + lanes[1] + lanes[2] + lanes[3] - evenTotal;
+    return i;
+}
+#endif
+
 // Adds the magnitudes of the signed bytes of text at even offsets to atEven and those at odd
-// offsets to atOdd. Sixteen bytes are taken at a time where SSE2 is at hand, then eight: each
-// byte's magnitude (at most 128) is formed in its own byte, and the even and the odd ones are
-// added up in 16-bit lanes, which are emptied every 256 words, before they could overflow.
+// offsets to atOdd. Thirty-two or sixteen bytes are taken at a time where AVX2 or SSE2 is at
+// hand, then eight: each byte's magnitude (at most 128) is formed in its own byte, and the
+// even and the odd ones are added up in 16-bit lanes, which are emptied every 256 words,
+// before they could overflow.
 void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& atEven, std::int64_t& atOdd)
 {
     constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
@@ -50,11 +83,16 @@ void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& at
                                          (lanes >> 48));
     };
     std::size_t i = 0;
+#if defined(VARLO_SUMS_AVX2)
+    // Thirty-two bytes at a time where the processor has AVX2.
+    if (count >= 32 && __builtin_cpu_supports("avx2"))
+        i = SumMagnitudesWide(text, count, atEven, atOdd);
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a byte's magnitude is its value with the sign taken off (128
     // for -128, as an unsigned byte), and the sums of absolute differences with zero add up
     // the even bytes and the odd ones, eight at a time, into 64-bit lanes.
-    if (count >= 16) {
+    if (count - i >= 16) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i lowBytes = _mm_set1_epi16(0x00FF);
         __m128i even = zero;

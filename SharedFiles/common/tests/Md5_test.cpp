@@ -89,6 +89,28 @@ TEST(Md5, SplittingTheInputAnywhereGivesTheSameDigest)
     }
 }
 
+TEST(Md5, ManyBlocksAtOnceDigestAsOneAtATime)
+{
+    // A long input is digested straight from where it lies, many blocks in one pass; fed a
+    // byte at a time, every block goes through the digest's own buffer.
+    std::string input;
+    for (int i = 0; i < 4097; ++i)
+        input += static_cast<char>(i * 7 + 3);
+    EXPECT_EQ(MD5HexDigestOf(input.data(), input.size()), "c7cfb8a6d3d4929f9035e0918250b62d");
+    for (const std::size_t length : {std::size_t{192}, std::size_t{1000}, std::size_t{4096}, input.size()}) {
+        MD5 bytewise;
+        for (std::size_t i = 0; i < length; ++i)
+            bytewise.update(input.data() + i, 1);
+        bytewise.finalize();
+        MD5 tailFirst;
+        tailFirst.update(input.data(), 5);
+        tailFirst.update(input.data() + 5, length - 5);
+        tailFirst.finalize();
+        EXPECT_EQ(MD5HexDigestOf(input.data(), length), bytewise.hex_digest()) << length;
+        EXPECT_EQ(tailFirst.hex_digest(), bytewise.hex_digest()) << length;
+    }
+}
+
 TEST(Md5, BinaryContentIsDigestedWholeWhileTextsEndAtTheirFirstNul)
 {
     const std::string content("a\0b", 3);
