@@ -34,6 +34,7 @@ public:
     // A page part met in the links resolved against one base.
     struct Page {
         std::string absolute;  // the absolute text of the page part
+        bool partKeptByCleanup = false;  // the page part holds no byte clean-up acts on
         Target target;
         bool added = false;    // the first link's element was offered (add)
         // What add was given, looked at when a second link asks (most pages are linked once).
