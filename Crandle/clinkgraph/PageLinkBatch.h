@@ -18,9 +18,10 @@ struct TPendingLink {
 
 class CPageLinkBatch {
 public:
-    void add(std::string link, TLinkToken token, std::string base)
+    // The link and base are copied straight into the batch's entry.
+    void add(const std::string& link, TLinkToken token, const std::string& base)
     {
-        m_links.push_back(TPendingLink {std::move(link), std::move(token), std::move(base)});
+        m_links.emplace_back(link, std::move(token), base);
     }
     bool empty() const { return m_links.empty(); }
     std::size_t size() const { return m_links.size(); }
