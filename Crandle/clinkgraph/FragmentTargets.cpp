@@ -206,3 +206,16 @@ std::string CFragmentTargets::url_of(const Target& target, std::string_view frag
     url.append(target.urlHead).append(fragment);
     return url;
 }
+
+std::string_view CFragmentTargets::url_of(const Target& target, std::string_view fragment, std::string_view text,
+                                          std::string& room)
+{
+    const std::size_t size = target.urlHead.size() + (target.urlHasFragment ? fragment.size() : 0);
+    if (text.size() >= size) {
+        const std::string_view end = text.substr(text.size() - size);
+        if (end.starts_with(target.urlHead) && (!target.urlHasFragment || end.ends_with(fragment)))
+            return end;
+    }
+    room = url_of(target, fragment);
+    return room;
+}

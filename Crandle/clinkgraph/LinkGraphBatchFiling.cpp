@@ -51,7 +51,8 @@ struct TResolvedLink {
     // no node yet when it is filed).
     const CFragmentTargets::Target* shared = nullptr;
     std::string_view fragment;                       // of a shared link, in resolved->absolute
-    std::string sharedUrl;                           // of a shared link: its target's original text
+    std::string_view sharedUrl;                      // of a shared link: its target's original text,
+    std::string sharedUrlRoom;                       // at the end of resolved->absolute or in this room
     std::size_t firstHash = 0;                       // the first of the hashes from this link on
     TLinkDraft draft;                                // its key's hash, its anchored link
 };
@@ -161,7 +162,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
                 link.shared = target;
                 link.fragment = fragment;
-                link.sharedUrl = CFragmentTargets::url_of(*target, fragment);
+                link.sharedUrl = CFragmentTargets::url_of(*target, fragment, link.resolved->absolute,
+                                                          link.sharedUrlRoom);
                 link.draft.keyHash = target->keyHash;
                 link.draft.anchored = draft_anchored_link(fragment);
                 anchoredDrafts.push_back(&link.draft);

@@ -192,12 +192,53 @@ TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
     const CUri& borrowed = *target->element->m_pURI;
     EXPECT_EQ(fragment, own.fragment());
     EXPECT_EQ(CFragmentTargets::url_of(*target, fragment), own.original());
+    std::string room;
+    const std::string_view url = CFragmentTargets::url_of(*target, fragment, second->absolute, room);
+    EXPECT_EQ(url, own.original());
+    // The path form of a web address ends its absolute text.
+    if (own.kind == kUriKindHttp) {
+        EXPECT_EQ(url.data() + url.size(), second->absolute.data() + second->absolute.size());
+    }
     EXPECT_EQ(borrowed.normalized(), own.normalized());
     EXPECT_EQ(borrowed.fullOriginal(), own.fullOriginal());
     EXPECT_EQ(borrowed.kind, own.kind);
     EXPECT_EQ(target->element->m_nKind, secondElement.m_nKind);
     EXPECT_EQ(target->element->m_bExternal, secondElement.m_bExternal);
     EXPECT_EQ(target->element->m_nLinkState, secondElement.m_nLinkState);
+}
+
+TEST(FragmentTargetsUrl, ViewOfTheTextOnlyWhenItEndsWithTheOriginalText)
+{
+    struct Case {
+        const char* urlHead;
+        bool urlHasFragment;
+        const char* fragment;
+        const char* link;
+        const char* url;
+        bool ofLink;  // the answer is a view of the end of the text
+    };
+    const Case cases[] = {
+        {"/d/a.html#", true, "y", "http://h/d/a.html#y", "/d/a.html#y", true},
+        {"/d/a.html#", true, "y", "/d/a.html#y", "/d/a.html#y", true},
+        {"/d/a.html#", true, "y", "http://h/d/b.html#y", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "http://h/d/a.html#z", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "http://h/d/a.html#yy", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "a.html#y", "/d/a.html#y", false},
+        {"/d/A.html#", true, "y", "http://h/d/a.html#y", "/d/A.html#y", false},
+        {"/d/a.html", false, "y", "http://h/d/a.html", "/d/a.html", true},
+        {"/d/a.html", false, "y", "http://h/d/a.html#y", "/d/a.html", false},
+    };
+    for (const Case& c : cases) {
+        CFragmentTargets::Target target;
+        target.urlHead = c.urlHead;
+        target.urlHasFragment = c.urlHasFragment;
+        const std::string link = c.link;
+        std::string room = "left from before";
+        const std::string_view url = CFragmentTargets::url_of(target, c.fragment, link, room);
+        EXPECT_EQ(url, c.url) << c.link;
+        EXPECT_EQ(url.data() + url.size() == link.data() + link.size(), c.ofLink) << c.link;
+        EXPECT_EQ(url, CFragmentTargets::url_of(target, c.fragment)) << c.link;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FragmentTargetsTable, ::testing::ValuesIn(linkPairs()),
