@@ -11,6 +11,10 @@
 #include <vector>
 
 struct TPendingLink {
+    TPendingLink(const std::string& link, TLinkToken token, const std::string& base)
+        : link(link), token(std::move(token)), base(base)
+    {
+    }
     std::string link;  // as written on the page
     TLinkToken token;
     std::string base;  // the page's base address when the link was read; empty for none
