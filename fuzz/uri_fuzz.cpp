@@ -100,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string cleaned = relative;
     cleanupUri(cleaned);
+    if (!cleanupMayChange(relative))
+        fuzz::check(cleaned == relative, "clean-up leaves a text without a byte it acts on as it is", relative, cleaned);
     std::string coded = other;
     percentEncode(coded);
     percentDecode(coded);

@@ -8,21 +8,57 @@
 #include "UriFactory.h"
 #include "UriUtils.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// A fragment that an element keeps as written but for capitals: a blank becomes "%20"
-// under agent rules, a backslash a slash; after a slash the folder of a local link, which
-// may be resolved to another, ends in it.
-bool keptAsWritten(std::string_view fragment)
-{
-    return std::none_of(fragment.begin(), fragment.end(), [](char c) { return c == ' ' || c == '\\' || c == '/'; });
-}
+// What a fragment's bytes tell of how an element keeps it: a blank becomes "%20" under agent
+// rules, a backslash a slash, and after a slash the folder of a local link, which may be
+// resolved to another, ends in it; a capital is kept or lowered by the agent rules.
+constexpr std::uint8_t kChangedByElement = 1;
+constexpr std::uint8_t kCapital = 2;
+constexpr std::array<std::uint8_t, 256> kFragmentBytes = [] {
+    std::array<std::uint8_t, 256> bytes {};
+    for (const char c : {' ', '\\', '/'})
+        bytes[static_cast<unsigned char>(c)] = kChangedByElement;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        bytes[static_cast<unsigned char>(c)] = kCapital;
+    return bytes;
+}();
 
-bool hasCapital(std::string_view text)
+// The kinds of byte fragment holds (it is asked for most links of an index page), sixteen
+// bytes at a time where SSE2 is at hand; the last sixteen bytes may overlap the ones before.
+std::uint8_t bytesOf(std::string_view fragment)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    std::uint8_t seen = 0;
+#if defined(__SSE2__)
+    if (fragment.size() >= 16) {
+        __m128i changed = _mm_setzero_si128();
+        __m128i capital = _mm_setzero_si128();
+        const auto look = [&](std::size_t at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fragment.data() + at));
+            changed |= _mm_cmpeq_epi8(block, _mm_set1_epi8(' ')) | _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')) |
+                       _mm_cmpeq_epi8(block, _mm_set1_epi8('/'));
+            // Bytes above 127 compare as negative, below 'A'.
+            capital |= _mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)) & _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1));
+        };
+        for (std::size_t at = 0; at + 16 <= fragment.size(); at += 16)
+            look(at);
+        if (fragment.size() % 16 != 0)
+            look(fragment.size() - 16);
+        seen |= _mm_movemask_epi8(changed) != 0 ? kChangedByElement : 0;
+        seen |= _mm_movemask_epi8(capital) != 0 ? kCapital : 0;
+        return seen;
+    }
+#endif
+    for (const char c : fragment)
+        seen |= kFragmentBytes[static_cast<unsigned char>(c)];
+    return seen;
 }
 
 }  // namespace
@@ -62,13 +98,19 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
     const std::string_view fragment = std::string_view(rawLink).substr(hash);  // with its "#"
     PageMap& pages = m_runs.back();
     if (const auto known = pages.find(pagePart); known != pages.end()) {
-        std::string cleaned = rawLink;
-        cleanupUri(cleaned);
-        if (cleaned != rawLink)
-            return resolve_alone(rawLink, base);
-        page = &known->second;
         CElement::ResolvedLink link;
-        link.cleaned = std::move(cleaned);
+        // Clean-up keeps a text without a byte it acts on as it is: most links are told so
+        // by their fragment alone, their page part being the first link's.
+        if (known->second.partKeptByCleanup && !cleanupMayChange(fragment)) {
+            link.cleaned = rawLink;
+        } else {
+            std::string cleaned = rawLink;
+            cleanupUri(cleaned);
+            if (cleaned != rawLink)
+                return resolve_alone(rawLink, base);
+            link.cleaned = std::move(cleaned);
+        }
+        page = &known->second;
         link.absolute.reserve(page->absolute.size() + fragment.size());
         link.absolute.append(page->absolute).append(fragment);
         return link;
@@ -80,6 +122,7 @@ std::optional<CElement::ResolvedLink> CFragmentTargets::resolve(const std::strin
         pagePart.find('\\') != std::string_view::npos || link->absolute.find('\\') != std::string::npos)
         return link;
     page = &pages.try_emplace(pagePart).first->second;
+    page->partKeptByCleanup = !cleanupMayChange(pagePart);
     page->absolute.assign(link->absolute, 0, link->absolute.size() - fragment.size());
     return link;
 }
@@ -107,7 +150,8 @@ std::string_view CFragmentTargets::fragment_of(const std::string& rawLink, const
 
 bool CFragmentTargets::kept_as_written(std::string_view fragment) const
 {
-    return keptAsWritten(fragment) && (!hasCapital(fragment) || agent_keeps_capitals());
+    const std::uint8_t seen = bytesOf(fragment);
+    return (seen & kChangedByElement) == 0 && ((seen & kCapital) == 0 || agent_keeps_capitals());
 }
 
 const CFragmentTargets::Target* CFragmentTargets::target_for(Page* page, std::string_view fragment) const
@@ -161,4 +205,17 @@ std::string CFragmentTargets::url_of(const Target& target, std::string_view frag
     url.reserve(target.urlHead.size() + fragment.size());
     url.append(target.urlHead).append(fragment);
     return url;
+}
+
+std::string_view CFragmentTargets::url_of(const Target& target, std::string_view fragment, std::string_view text,
+                                          std::string& room)
+{
+    const std::size_t size = target.urlHead.size() + (target.urlHasFragment ? fragment.size() : 0);
+    if (text.size() >= size) {
+        const std::string_view end = text.substr(text.size() - size);
+        if (end.starts_with(target.urlHead) && (!target.urlHasFragment || end.ends_with(fragment)))
+            return end;
+    }
+    room = url_of(target, fragment);
+    return room;
 }

@@ -34,6 +34,7 @@ public:
     // A page part met in the links resolved against one base.
     struct Page {
         std::string absolute;  // the absolute text of the page part
+        bool partKeptByCleanup = false;  // the page part holds no byte clean-up acts on
         Target target;
         bool added = false;    // the first link's element was offered (add)
         // What add was given, looked at when a second link asks (most pages are linked once).
@@ -67,6 +68,11 @@ public:
     static void add(Page& page, std::string_view fragment, const CElement& element);
     // The original text of the element a link with fragment into target would have.
     static std::string url_of(const Target& target, std::string_view fragment);
+    // The same as a view: of the end of text when text ends with it (the absolute text of a
+    // link ends with its path form, which is the original text of most); else of room, which
+    // it is written into.
+    static std::string_view url_of(const Target& target, std::string_view fragment, std::string_view text,
+                                   std::string& room);
     // The fragment of a link resolve gave a page, as its absolute text ends with it: what
     // follows the raw link's "#"; empty when the absolute text does not end with it.
     static std::string_view fragment_of(const std::string& rawLink, const CElement::ResolvedLink& link);

@@ -44,14 +44,15 @@ constexpr std::size_t kFilingPart = 1024;
 struct TResolvedLink {
     std::optional<CElement::ResolvedLink> resolved;  // none: nothing to file
     bool byOwnKey = false;                           // may be filed without an element
-    std::optional<CElement> ownElement;              // built for a link not filed by its own key
+    std::unique_ptr<CElement> ownElement;            // built for a link not filed by its own key
     CElement* element = nullptr;                     // ownElement, or the first link's (TFirstLink)
     // A link with a fragment into a page an earlier link of the batch leads into: filed with
     // that link's element and its own fragment (the element is built only when the page is
     // no node yet when it is filed).
     const CFragmentTargets::Target* shared = nullptr;
     std::string_view fragment;                       // of a shared link, in resolved->absolute
-    std::string sharedUrl;                           // of a shared link: its target's original text
+    std::string_view sharedUrl;                      // of a shared link: its target's original text,
+    std::string sharedUrlRoom;                       // at the end of resolved->absolute or in this room
     std::size_t firstHash = 0;                       // the first of the hashes from this link on
     TLinkDraft draft;                                // its key's hash, its anchored link
 };
@@ -106,6 +107,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
         const std::size_t partEnd = std::min(batch.size(), partStart + kFilingPart);
         hashes.clear();
         anchoredDrafts.clear();
+        // The answer is kept for a second: asked once a part, it is traced for each link.
+        const bool lowOnMemory = !CheckAvailableMemory();
         for (std::size_t i = partStart; i < partEnd; ++i) {
             if (stopping(i))
                 return;
@@ -140,7 +143,7 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             if (!link.resolved)
                 continue;
             localFolders.resolve(link.resolved->absolute);
-            if (!CheckAvailableMemory())
+            if (lowOnMemory)
                 RuntimeTrace(kWarningCategory, "CLinkGraph::process_raw_link() - low on memory on page: %s",
                              pageAddress.c_str());
             // An address with a fragment is never its own key.
@@ -159,7 +162,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             if (const CFragmentTargets::Target* target = fragmentTargets.target_for(pagePart, fragment)) {
                 link.shared = target;
                 link.fragment = fragment;
-                link.sharedUrl = CFragmentTargets::url_of(*target, fragment);
+                link.sharedUrl = CFragmentTargets::url_of(*target, fragment, link.resolved->absolute,
+                                                          link.sharedUrlRoom);
                 link.draft.keyHash = target->keyHash;
                 link.draft.anchored = draft_anchored_link(fragment);
                 anchoredDrafts.push_back(&link.draft);
@@ -176,7 +180,8 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
                 fragment = std::string_view(first.resolved.absolute).substr(first.resolved.absolute.size() - fragment.size());
                 fragmentTargets.add(*pagePart, fragment, first.element);
             } else {
-                link.element = &link.ownElement.emplace(*link.resolved, m_pSiteManager, cookieState);
+                link.ownElement = std::make_unique<CElement>(*link.resolved, m_pSiteManager, cookieState);
+                link.element = link.ownElement.get();
             }
             if (link.element->m_pURI) {
                 link.draft.keyHash = CSymbolTable::hash_of(link.element->m_pURI->normalized());

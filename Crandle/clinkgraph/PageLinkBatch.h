@@ -11,6 +11,10 @@
 #include <vector>
 
 struct TPendingLink {
+    TPendingLink(const std::string& link, TLinkToken token, const std::string& base)
+        : link(link), token(std::move(token)), base(base)
+    {
+    }
     std::string link;  // as written on the page
     TLinkToken token;
     std::string base;  // the page's base address when the link was read; empty for none
@@ -18,9 +22,10 @@ struct TPendingLink {
 
 class CPageLinkBatch {
 public:
-    void add(std::string link, TLinkToken token, std::string base)
+    // The link and base are copied straight into the batch's entry.
+    void add(const std::string& link, TLinkToken token, const std::string& base)
     {
-        m_links.push_back(TPendingLink {std::move(link), std::move(token), std::move(base)});
+        m_links.emplace_back(link, std::move(token), base);
     }
     bool empty() const { return m_links.empty(); }
     std::size_t size() const { return m_links.size(); }

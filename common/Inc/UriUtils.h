@@ -27,6 +27,9 @@ int parseUriText(const TextOrResource& text, UriPartList& parts);
 // spaces, encoded backslashes ("%5C") and surrounding white space. True when characters were
 // removed or encoded or a backslash was decoded; false for an empty text.
 bool cleanupUri(std::string& text);
+// False when text holds no byte cleanupUri acts on, which then leaves it as it is (so does
+// it a text made of such parts); true when it may change it.
+bool cleanupMayChange(std::string_view text);
 // Decodes "&amp;", "&quot;", "&lt;", "&gt;" and decimal references of one to three digits
 // once, left to right ("&amp;lt;" gives "&lt;"); other references stay. For an address,
 // "<", ">" and a double quote written as references, and "<" and ">" written as they are,

@@ -97,6 +97,34 @@ const std::vector<LinkPair>& linkPairs()
          false},
         {"local files, above the root", kFiles, "file:///srv/site/index.html", "../a.html#x", "../a.html#y", false},
         {"control character", kHttp, "http://example.test/docs/index.html", "a.html#x", "a.html#\ty", false},
+        // Fragments of 16 bytes and more are looked at 16 bytes at a time, the last ones in
+        // the 16 that end the fragment.
+        {"long fragments", kHttp, "http://example.test/docs/index.html", "a.html#module-package.first",
+         "a.html#module-package.second.member", true},
+        {"long fragment, blank past 16 bytes", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package.sec ond", false},
+        {"long fragment, backslash at its end", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package-member\\", false},
+        {"long fragment, slash in the last bytes", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package-member-two/b", false},
+        {"long fragment, slash first", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#/module-package-member-two", false},
+        {"long fragment, control character", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package-member\ttwo", false},
+        {"long fragment, character reference", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package-member&amp;y", false},
+        {"long fragment, blank at its end", kHttp, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#module-package-member-two ", false},
+        {"long fragment, agent lowers a capital past 16 bytes", kHttpLowerFragments,
+         "http://example.test/docs/index.html", "a.html#x", "a.html#module-package-member-Two", false},
+        {"long fragment, agent lowers a capital at 16 bytes", kHttpLowerFragments,
+         "http://example.test/docs/index.html", "a.html#x", "a.html#module-package-mZ-abc", false},
+        {"long fragment, agent lowers, none written", kHttpLowerFragments, "http://example.test/docs/index.html",
+         "a.html#x", "a.html#module-package-member-two", true},
+        {"long fragment, agent lowers, bytes above 127", kHttpLowerFragments, "http://example.test/docs/index.html",
+         "a.html#x", "a.html#\xC3\xA9t\xC3\xA9-module-package-\xC3\x80@[`{", true},
+        {"long fragment, agent keeps capitals", kHttpAgentRules, "http://example.test/docs/index.html", "a.html#x",
+         "a.html#Module-Package-Member-Two", true},
     };
     return pairs;
 }
@@ -164,12 +192,53 @@ TEST_P(FragmentTargetsTable, SharedLinkGivesWhatItsOwnElementGives)
     const CUri& borrowed = *target->element->m_pURI;
     EXPECT_EQ(fragment, own.fragment());
     EXPECT_EQ(CFragmentTargets::url_of(*target, fragment), own.original());
+    std::string room;
+    const std::string_view url = CFragmentTargets::url_of(*target, fragment, second->absolute, room);
+    EXPECT_EQ(url, own.original());
+    // The path form of a web address ends its absolute text.
+    if (own.kind == kUriKindHttp) {
+        EXPECT_EQ(url.data() + url.size(), second->absolute.data() + second->absolute.size());
+    }
     EXPECT_EQ(borrowed.normalized(), own.normalized());
     EXPECT_EQ(borrowed.fullOriginal(), own.fullOriginal());
     EXPECT_EQ(borrowed.kind, own.kind);
     EXPECT_EQ(target->element->m_nKind, secondElement.m_nKind);
     EXPECT_EQ(target->element->m_bExternal, secondElement.m_bExternal);
     EXPECT_EQ(target->element->m_nLinkState, secondElement.m_nLinkState);
+}
+
+TEST(FragmentTargetsUrl, ViewOfTheTextOnlyWhenItEndsWithTheOriginalText)
+{
+    struct Case {
+        const char* urlHead;
+        bool urlHasFragment;
+        const char* fragment;
+        const char* link;
+        const char* url;
+        bool ofLink;  // the answer is a view of the end of the text
+    };
+    const Case cases[] = {
+        {"/d/a.html#", true, "y", "http://h/d/a.html#y", "/d/a.html#y", true},
+        {"/d/a.html#", true, "y", "/d/a.html#y", "/d/a.html#y", true},
+        {"/d/a.html#", true, "y", "http://h/d/b.html#y", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "http://h/d/a.html#z", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "http://h/d/a.html#yy", "/d/a.html#y", false},
+        {"/d/a.html#", true, "y", "a.html#y", "/d/a.html#y", false},
+        {"/d/A.html#", true, "y", "http://h/d/a.html#y", "/d/A.html#y", false},
+        {"/d/a.html", false, "y", "http://h/d/a.html", "/d/a.html", true},
+        {"/d/a.html", false, "y", "http://h/d/a.html#y", "/d/a.html", false},
+    };
+    for (const Case& c : cases) {
+        CFragmentTargets::Target target;
+        target.urlHead = c.urlHead;
+        target.urlHasFragment = c.urlHasFragment;
+        const std::string link = c.link;
+        std::string room = "left from before";
+        const std::string_view url = CFragmentTargets::url_of(target, c.fragment, link, room);
+        EXPECT_EQ(url, c.url) << c.link;
+        EXPECT_EQ(url.data() + url.size() == link.data() + link.size(), c.ofLink) << c.link;
+        EXPECT_EQ(url, CFragmentTargets::url_of(target, c.fragment)) << c.link;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FragmentTargetsTable, ::testing::ValuesIn(linkPairs()),

@@ -294,6 +294,11 @@ bool holdsCleanedByte(std::string_view text)
 
 }  // namespace
 
+bool cleanupMayChange(std::string_view text)
+{
+    return holdsCleanedByte(text);
+}
+
 bool cleanupUri(std::string& text)
 {
     if (text.empty()) {
