@@ -75,6 +75,10 @@ struct TLinkDraft {
     // The anchored link's label shares the block of the graph's label of the same text
     // (CLinkGraph::keep_labels_locked).
     bool labelKept = false;
+    // An anchored link filed before into the same page part by the same page, whose target
+    // texts this link's equal (the same address, named alike up to its label): the texts are
+    // taken from it without comparing them.
+    const CAnchoredLink* alike = nullptr;
 };
 
 class CLinkGraph : public CObject {

@@ -19,6 +19,8 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +68,37 @@ struct TFirstLink {
     }
     CElement::ResolvedLink resolved;
     CElement element;
+};
+
+// The anchored link the page filed last into each of a few page parts its links share, by
+// the part's target. A later link into the same part gives the same address and a URL that
+// differs only in its fragment, so it takes that link's target texts in the table's hold
+// instead of comparing its texts with the target's inbound links, which lie far apart in
+// memory.
+class TAlikeAnchors {
+public:
+    const CAnchoredLink* find(const CFragmentTargets::Target* target) const
+    {
+        const Slot& slot = m_slots[slot_of(target)];
+        return slot.target == target ? slot.link : nullptr;
+    }
+    void note(const CFragmentTargets::Target* target, const CAnchoredLink* link)
+    {
+        m_slots[slot_of(target)] = Slot {target, link};
+    }
+
+private:
+    struct Slot {
+        const CFragmentTargets::Target* target = nullptr;
+        const CAnchoredLink* link = nullptr;
+    };
+    static constexpr std::size_t kSlotBits = 4;
+    static std::size_t slot_of(const CFragmentTargets::Target* target)
+    {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(target) * 0x9E3779B97F4A7C15ULL) >>
+                                        (64 - kSlotBits));
+    }
+    std::array<Slot, std::size_t {1} << kSlotBits> m_slots {};
 };
 
 }  // namespace
@@ -193,13 +226,18 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             keep_labels(anchoredDrafts.data(), anchoredDrafts.size());
 
         CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
+        TAlikeAnchors alikeAnchors;
         // The look-ups of the links from the window's start on are being fetched up to here.
         std::size_t fetchedTo = 0;
         // Taking the hold (and going on in it) fetches the window ahead of the link, in steps
         // of at least half a window, each hash once.
         const auto take = [&](const TResolvedLink& link) {
-            if (!hold.held())
+            if (!hold.held()) {
                 hold.take();
+                // Other workers filed and changed links while the hold was let go: the
+                // links noted before it are not looked at again.
+                alikeAnchors = TAlikeAnchors();
+            }
             if (link.firstHash + kPrefetchWindow / 2 < fetchedTo)
                 return;
             const std::size_t from = std::max(link.firstHash, fetchedTo);
@@ -217,9 +255,13 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             const TPendingLink& raw = batch[i];
             if (link.shared) {
                 take(link);
+                link.draft.alike = alikeAnchors.find(link.shared);
+                const CAnchoredLink* anchored = link.draft.anchored.get();
                 if (file_shared_anchor(raw.link, *link.shared->element, link.fragment, link.sharedUrl, pageAddress,
-                                       page, &link.draft))
+                                       page, &link.draft)) {
+                    alikeAnchors.note(link.shared, anchored);
                     continue;
+                }
                 // Its page is no node yet: the link makes it with an element of its own.
                 hold.release();
                 file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);

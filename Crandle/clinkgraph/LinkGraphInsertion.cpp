@@ -138,6 +138,10 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
         CDoorLock lock(anchor_labels_door, __FILE_NAME__, __LINE__);
         keep_label_locked(*link);
     }
+    if (drafted && draft->alike) {
+        link->share_targets_of_alike(*draft->alike);
+        return link;
+    }
     std::string rewritten;
     const std::string_view address = anchored_target_address(fullOriginal, rewritten);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
