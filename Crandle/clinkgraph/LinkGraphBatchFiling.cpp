@@ -71,32 +71,40 @@ struct TFirstLink {
 };
 
 // The anchored link the page filed last into each of a few page parts its links share, by
-// the part's target. A later link into the same part gives the same address and a URL that
-// differs only in its fragment, so it takes that link's target texts in the table's hold
-// instead of comparing its texts with the target's inbound links, which lie far apart in
-// memory.
+// the part's target and by whether the link names the page itself ("#name"). A later link
+// of the same kind into the same part gives the same address and a URL that differs only in
+// its fragment, so it takes that link's target texts in the table's hold instead of
+// comparing its texts with the target's inbound links, which lie far apart in memory; and
+// while the hold lasts, the node that link leads to is the one its key names.
 class TAlikeAnchors {
 public:
-    const CAnchoredLink* find(const CFragmentTargets::Target* target) const
+    const CAnchoredLink* find(const CFragmentTargets::Target* target, bool intoPage) const
     {
-        const Slot& slot = m_slots[slot_of(target)];
-        return slot.target == target ? slot.link : nullptr;
+        const std::uintptr_t key = key_of(target, intoPage);
+        const Slot& slot = m_slots[slot_of(key)];
+        return slot.key == key ? slot.link : nullptr;
     }
-    void note(const CFragmentTargets::Target* target, const CAnchoredLink* link)
+    void note(const CFragmentTargets::Target* target, bool intoPage, const CAnchoredLink* link)
     {
-        m_slots[slot_of(target)] = Slot {target, link};
+        const std::uintptr_t key = key_of(target, intoPage);
+        m_slots[slot_of(key)] = Slot {key, link};
     }
 
 private:
     struct Slot {
-        const CFragmentTargets::Target* target = nullptr;
+        std::uintptr_t key = 0;
         const CAnchoredLink* link = nullptr;
     };
     static constexpr std::size_t kSlotBits = 4;
-    static std::size_t slot_of(const CFragmentTargets::Target* target)
+    // A target is at least 2-aligned: its address's low bit holds the kind.
+    static std::uintptr_t key_of(const CFragmentTargets::Target* target, bool intoPage)
     {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(target) * 0x9E3779B97F4A7C15ULL) >>
-                                        (64 - kSlotBits));
+        static_assert(alignof(CFragmentTargets::Target) >= 2);
+        return reinterpret_cast<std::uintptr_t>(target) | (intoPage ? 1U : 0U);
+    }
+    static std::size_t slot_of(std::uintptr_t key)
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
     }
     std::array<Slot, std::size_t {1} << kSlotBits> m_slots {};
 };
@@ -255,11 +263,12 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             const TPendingLink& raw = batch[i];
             if (link.shared) {
                 take(link);
-                link.draft.alike = alikeAnchors.find(link.shared);
+                const bool intoPage = raw.link.starts_with('#');
+                link.draft.alike = alikeAnchors.find(link.shared, intoPage);
                 const CAnchoredLink* anchored = link.draft.anchored.get();
                 if (file_shared_anchor(raw.link, *link.shared->element, link.fragment, link.sharedUrl, pageAddress,
                                        page, &link.draft)) {
-                    alikeAnchors.note(link.shared, anchored);
+                    alikeAnchors.note(link.shared, intoPage, anchored);
                     continue;
                 }
                 // Its page is no node yet: the link makes it with an element of its own.
