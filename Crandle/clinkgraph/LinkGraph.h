@@ -75,6 +75,12 @@ struct TLinkDraft {
     // The anchored link's label shares the block of the graph's label of the same text
     // (CLinkGraph::keep_labels_locked).
     bool labelKept = false;
+    // An anchored link filed before into the same page part by the same page, whose target
+    // texts this link's equal (the same address, named alike up to its label): the texts are
+    // taken from it without comparing them. A link into another page than its own is filed
+    // in the hold of the table alike was filed in: it leads to alike's target node, which
+    // is not looked up again.
+    const CAnchoredLink* alike = nullptr;
 };
 
 class CLinkGraph : public CObject {

@@ -19,6 +19,8 @@
 #include "VarloRunTime.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +69,45 @@ struct TFirstLink {
     }
     CElement::ResolvedLink resolved;
     CElement element;
+};
+
+// The anchored link the page filed last into each of a few page parts its links share, by
+// the part's target and by whether the link names the page itself ("#name"). A later link
+// of the same kind into the same part gives the same address and a URL that differs only in
+// its fragment, so it takes that link's target texts in the table's hold instead of
+// comparing its texts with the target's inbound links, which lie far apart in memory; and
+// while the hold lasts, the node that link leads to is the one its key names.
+class TAlikeAnchors {
+public:
+    const CAnchoredLink* find(const CFragmentTargets::Target* target, bool intoPage) const
+    {
+        const std::uintptr_t key = key_of(target, intoPage);
+        const Slot& slot = m_slots[slot_of(key)];
+        return slot.key == key ? slot.link : nullptr;
+    }
+    void note(const CFragmentTargets::Target* target, bool intoPage, const CAnchoredLink* link)
+    {
+        const std::uintptr_t key = key_of(target, intoPage);
+        m_slots[slot_of(key)] = Slot {key, link};
+    }
+
+private:
+    struct Slot {
+        std::uintptr_t key = 0;
+        const CAnchoredLink* link = nullptr;
+    };
+    static constexpr std::size_t kSlotBits = 4;
+    // A target is at least 2-aligned: its address's low bit holds the kind.
+    static std::uintptr_t key_of(const CFragmentTargets::Target* target, bool intoPage)
+    {
+        static_assert(alignof(CFragmentTargets::Target) >= 2);
+        return reinterpret_cast<std::uintptr_t>(target) | (intoPage ? 1U : 0U);
+    }
+    static std::size_t slot_of(std::uintptr_t key)
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+    }
+    std::array<Slot, std::size_t {1} << kSlotBits> m_slots {};
 };
 
 }  // namespace
@@ -198,13 +239,18 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             keep_labels(anchoredDrafts.data(), anchoredDrafts.size());
 
         CDoorHold hold(symbol_table_door, __FILE_NAME__, __LINE__);
+        TAlikeAnchors alikeAnchors;
         // The look-ups of the links from the window's start on are being fetched up to here.
         std::size_t fetchedTo = 0;
         // Taking the hold (and going on in it) fetches the window ahead of the link, in steps
         // of at least half a window, each hash once.
         const auto take = [&](const TResolvedLink& link) {
-            if (!hold.held())
+            if (!hold.held()) {
                 hold.take();
+                // Other workers filed and changed links while the hold was let go: the
+                // links noted before it are not looked at again.
+                alikeAnchors = TAlikeAnchors();
+            }
             if (link.firstHash + kPrefetchWindow / 2 < fetchedTo)
                 return;
             const std::size_t from = std::max(link.firstHash, fetchedTo);
@@ -222,9 +268,14 @@ void CLinkGraph::file_page_links(const CPageLinkBatch& batch, const std::string&
             const TPendingLink& raw = batch[i];
             if (link.shared) {
                 take(link);
+                const bool intoPage = raw.link.starts_with('#');
+                link.draft.alike = alikeAnchors.find(link.shared, intoPage);
+                const CAnchoredLink* anchored = link.draft.anchored.get();
                 if (file_shared_anchor(raw.link, *link.shared->element, link.fragment, link.sharedUrl, pageAddress,
-                                       page, &link.draft))
+                                       page, &link.draft)) {
+                    alikeAnchors.note(link.shared, intoPage, anchored);
                     continue;
+                }
                 // Its page is no node yet: the link makes it with an element of its own.
                 hold.release();
                 file_resolved_link(raw.link, *link.resolved, raw.token, pageAddress, page, cookieState);

@@ -138,6 +138,10 @@ std::unique_ptr<CAnchoredLink> CLinkGraph::make_anchored_link(CGraphNode* target
         CDoorLock lock(anchor_labels_door, __FILE_NAME__, __LINE__);
         keep_label_locked(*link);
     }
+    if (drafted && draft->alike) {
+        link->share_targets_of_alike(*draft->alike);
+        return link;
+    }
     std::string rewritten;
     const std::string_view address = anchored_target_address(fullOriginal, rewritten);
     // The links into one page nearly always name it alike, up to the anchor name: a new one
@@ -283,10 +287,12 @@ bool CLinkGraph::file_anchor_into_known_node(const std::string& key, std::string
     CGraphNode* target = nullptr;
     bool queue = false;
     {
-        const std::size_t keyHash = draft && draft->keyHash ? *draft->keyHash : CSymbolTable::hash_of(key);
+        const bool alike = draft && draft->alike && draft->anchored;
+        const std::size_t keyHash =
+            alike ? 0 : draft && draft->keyHash ? *draft->keyHash : CSymbolTable::hash_of(key);
         CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
         int found = 0;
-        target = node_of_locked(key, keyHash, found);
+        target = alike ? draft->alike->m_pTargetPage : node_of_locked(key, keyHash, found);
         if (!target)
             return false;
         auto anchored =

@@ -94,11 +94,21 @@ bool CAnchoredLink::share_targets_if_same(const CAnchoredLink& other, std::strin
     const HeldTexts held = held_form(address, url);
     if (!other.m_targetTexts.holds(held.address, held.url))
         return false;
+    take_held_targets(other, held.labelCut);
+    return true;
+}
+
+void CAnchoredLink::share_targets_of_alike(const CAnchoredLink& alike)
+{
+    take_held_targets(alike, alike.label_cut());
+}
+
+void CAnchoredLink::take_held_targets(const CAnchoredLink& other, bool labelCut)
+{
     m_targetTexts = other.m_targetTexts;
-    set_label_cut(held.labelCut);
+    set_label_cut(labelCut);
     if (other.m_label == m_label)
         m_label.share_text(other.m_label);
-    return true;
 }
 
 CAnchoredLink::StoredPages CAnchoredLink::Serialize(CArchive& ar)

@@ -64,6 +64,10 @@ public:
     // the "#label" each link ends its URL with; false (nothing changed) when it does not.
     // A label too long for the link is shared too when other's is the same.
     bool share_targets_if_same(const CAnchoredLink& other, std::string_view address, std::string_view url);
+    // The same without the comparison, for a link the caller knows was made from alike's
+    // address and alike's URL with its own label in place of alike's ("#label" ending both
+    // URLs or neither).
+    void share_targets_of_alike(const CAnchoredLink& alike);
     bool shares_targets_with(const CAnchoredLink& other) const { return m_targetTexts.shares_with(other.m_targetTexts); }
     bool shares_label_with(const CAnchoredLink& other) const { return m_label.shares_block_with(other.m_label); }
 
@@ -98,6 +102,9 @@ private:
         bool labelCut = false;
     };
     HeldTexts held_form(std::string_view address, std::string_view url) const;
+    // Shares other's target texts, held as this link's with labelCut, and its label when the
+    // same.
+    void take_held_targets(const CAnchoredLink& other, bool labelCut);
 
     AnchoredLinkTargetTexts m_targetTexts;
     // Anchor names are nearly always short enough to lie inside the word; the word's spare

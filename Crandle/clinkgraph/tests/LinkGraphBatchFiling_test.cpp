@@ -160,6 +160,32 @@ TEST_F(BatchFiling, LinksIntoOnePageGiveTheAnchorsTheirOwnElementsGive)
                               "dir/other.htm"}));
 }
 
+TEST_F(BatchFiling, APagesLinksIntoOnePageShareOneCopyOfItsTexts)
+{
+    // The first links into the page came from pages that wrote its whole address, so their
+    // texts differ from this page's. The page's later links into it (after the first, which
+    // gives them its element) and into itself still share one copy of the texts, each with
+    // what its own element gives.
+    insert(std::string(kSite) + "dir/known.htm");
+    for (int i = 0; i < 5; ++i) {
+        pageLinking("other" + std::to_string(i) + ".htm",
+                    {"http://127.0.0.1/site/dir/known.htm#from" + std::to_string(i)});
+    }
+
+    std::vector<std::string> links;
+    for (int i = 0; i < 24; ++i)
+        links.push_back(i % 3 == 2 ? "#own" + std::to_string(i) : "known.htm#n" + std::to_string(i));
+    CGraphNode* node = pageLinking("dir/index.htm", links);
+    EXPECT_EQ(anchorsFiled(node), anchorsOfOwnElements("dir/index.htm", links));
+    ASSERT_EQ(node->out_anchors.size(), links.size());
+    const CAnchoredLink& secondKnown = *node->out_anchors.at(1);
+    const CAnchoredLink& firstOwn = *node->out_anchors.at(2);
+    for (std::size_t i = 1; i < links.size(); ++i) {
+        const CAnchoredLink& link = *node->out_anchors.at(i);
+        EXPECT_TRUE(link.shares_targets_with(i % 3 == 2 ? firstOwn : secondKnown)) << links[i];
+    }
+}
+
 TEST_F(BatchFiling, APageOfThousandsOfLinksIsFiledAsAShortOneIs)
 {
     // The links of a large index page are resolved and filed a part at a time, and those of

@@ -442,6 +442,44 @@ TEST(AnchoredLink, LinksUnderDifferentNamesShareTextsAndReadBackTheirOwn)
     EXPECT_EQ(first.target_url(), "page.html#intro");
 }
 
+TEST(AnchoredLink, ALinkMadeLikeAnotherTakesItsTextsAndReadsBackItsOwn)
+{
+    // A link into the same page written alike takes the other's texts without a comparison:
+    // with the URLs ending in "#" and the label, and with URLs that have no fragment.
+    struct Case {
+        const char* label;
+        const char* url;
+        const char* alikeLabel;
+        const char* alikeUrl;
+    };
+    const Case cases[] = {
+        {"intro", "page.html#intro", "part2", "page.html#part2"},
+        {"intro", "page.html", "part2", "page.html"},
+        {"intro", "page.html#intro", "a-label-longer-than-fifteen", "page.html#a-label-longer-than-fifteen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " | " + c.alikeUrl);
+        CAnchoredLink first;
+        first.set_label(c.label);
+        first.set_targets("http://host/a/page.html", c.url);
+        CAnchoredLink second;
+        second.set_label(c.alikeLabel);
+        second.set_state(CAnchoredLink::kValid);
+        second.share_targets_of_alike(first);
+        EXPECT_TRUE(second.shares_targets_with(first));
+        EXPECT_EQ(second.target_address(), "http://host/a/page.html");
+        EXPECT_EQ(second.target_url(), c.alikeUrl);
+        EXPECT_EQ(second.label_of(), c.alikeLabel);
+        EXPECT_EQ(second.state_of(), CAnchoredLink::kValid);
+        EXPECT_EQ(first.target_url(), c.url);
+        // The same as comparing the texts gives.
+        CAnchoredLink compared;
+        compared.set_label(c.alikeLabel);
+        ASSERT_TRUE(compared.share_targets_if_same(first, "http://host/a/page.html", c.alikeUrl));
+        EXPECT_EQ(compared.target_url(), second.target_url());
+    }
+}
+
 TEST(AnchoredLink, CopyAndSelfAssignmentKeepPagesLabelStateAndTexts)
 {
     NodeAddresses nodes;
