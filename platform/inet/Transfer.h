@@ -46,9 +46,9 @@ public:
     // (sentHeaders()); they are on by default. Keeping them needs libcurl's verbose mode,
     // which formats a text line for every step of every transfer.
     void keepSentHeaders(bool keep) { m_keepSentHeaders = keep; }
-    // The user agent that an HTTP request names in its own header list, first, followed by
-    // "Accept: */*" (both only where the caller's headers name neither); empty when libcurl
-    // adds the line itself. libcurl formats its User-Agent line twice a request, once as the
+    // The user agent that an HTTP request names first in its own header list where the
+    // caller's headers name none, followed by "Accept: */*" where they name no Accept
+    // either; empty when libcurl adds the line itself. libcurl formats its User-Agent line twice a request, once as the
     // transfer starts and once into the request, byte by byte; from the list it formats it
     // once. The bytes sent stay the same: libcurl would send both lines just before the
     // list. Requests through a proxy keep libcurl's line, which its CONNECT also carries.
