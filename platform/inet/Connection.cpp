@@ -9,26 +9,27 @@ Connection::Connection(std::shared_ptr<Session> session, Scheme scheme, std::str
       m_host(std::move(host)),
       m_port(port),
       m_user(std::move(user)),
-      m_password(std::move(password))
+      m_password(std::move(password)),
+      m_origin(originOf(m_scheme, m_host, m_port))
 {
 }
 
-std::string Connection::origin() const
+std::string Connection::originOf(Scheme scheme, const std::string& host, std::uint16_t port)
 {
     std::string out;
-    switch (m_scheme) {
+    switch (scheme) {
     case Scheme::Http: out = "http://"; break;
     case Scheme::Https: out = "https://"; break;
     case Scheme::Ftp: out = "ftp://"; break;
     }
-    const bool ipv6 = m_host.find(':') != std::string::npos && m_host.front() != '[';
+    const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
     if (ipv6)
         out += '[';
-    out += m_host;
+    out += host;
     if (ipv6)
         out += ']';
-    if (m_port != 0)
-        out += ':' + std::to_string(m_port);
+    if (port != 0)
+        out += ':' + std::to_string(port);
     return out;
 }
 

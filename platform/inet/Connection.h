@@ -45,8 +45,9 @@ public:
     void setPassiveMode(bool passive) { m_passive = passive; }
     bool passiveMode() const { return m_passive; }
 
-    // "scheme://host[:port]" with IPv6 addresses in brackets.
-    std::string origin() const;
+    // "scheme://host[:port]" with IPv6 addresses in brackets; made once, since every
+    // request to the server starts its address with it.
+    const std::string& origin() const { return m_origin; }
 
 private:
     std::shared_ptr<Session> m_session;
@@ -58,6 +59,9 @@ private:
     bool m_acceptUntrusted = false;
     bool m_acceptOtherNames = false;
     bool m_passive = true;
+    std::string m_origin;
+
+    static std::string originOf(Scheme scheme, const std::string& host, std::uint16_t port);
 };
 
 }  // namespace platform::inet

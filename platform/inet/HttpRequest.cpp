@@ -3,6 +3,8 @@
 #include "HeaderText.h"
 #include "Transfer.h"
 
+#include <algorithm>
+#include <cctype>
 
 namespace platform::inet {
 
@@ -23,6 +25,12 @@ bool isToken(std::string_view text)
 bool encodedTarget(std::string_view target, std::string& out)
 {
     static const char hex[] = "0123456789ABCDEF";
+    // Most targets need no change: they are taken over whole.
+    const auto plain = [](unsigned char c) { return c > 0x20 && c < 0x7f; };
+    if (std::all_of(target.begin(), target.end(), plain)) {
+        out.assign(target);
+        return true;
+    }
     out.clear();
     for (unsigned char c : target) {
         if (c == ' ' || c >= 0x80) {
@@ -36,6 +44,18 @@ bool encodedTarget(std::string_view target, std::string& out)
         }
     }
     return true;
+}
+
+// Whether the header line names the header the way libcurl looks for its own: the name,
+// without regard to case, then a colon or a semicolon.
+bool namesHeader(std::string_view line, std::string_view name)
+{
+    if (line.size() <= name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return line[name.size()] == ':' || line[name.size()] == ';';
 }
 
 }  // namespace
@@ -86,13 +106,15 @@ Status HttpRequest::send(std::string_view headers, std::string_view body)
 
     // A worker sends the same headers request after request: their list is made again only
     // when they change.
-    if (!m_headerList || m_listedHeaders != headers || m_listedVersion != m_version) {
+    const std::string& agent = m_transfer->listedAgent();
+    if (!m_headerList || m_listedHeaders != headers || m_listedVersion != m_version || m_listedAgent != agent) {
         m_headerList.reset();
-        const Status listed = makeHeaderList(headers);
+        const Status listed = makeHeaderList(headers, agent);
         if (listed != Status::Ok)
             return listed;
         m_listedHeaders.assign(headers);
         m_listedVersion = m_version;
+        m_listedAgent = agent;
     }
 
     bool ok = true;
@@ -138,7 +160,7 @@ void HttpRequest::ListDeleter::operator()(curl_slist* list) const
     curl_slist_free_all(list);
 }
 
-Status HttpRequest::makeHeaderList(std::string_view headers)
+Status HttpRequest::makeHeaderList(std::string_view headers, const std::string& agent)
 {
     std::unique_ptr<curl_slist, ListDeleter> list;
     auto add = [&list](const std::string& line) {
@@ -149,6 +171,24 @@ Status HttpRequest::makeHeaderList(std::string_view headers)
         }
         return grown != nullptr;
     };
+    // The caller's own User-Agent or Accept line replaces libcurl's, as libcurl tells it.
+    bool namesAgent = false;
+    bool namesAccept = false;
+    for (std::size_t at = 0; at < headers.size();) {
+        std::size_t end = headers.find('\n', at);
+        if (end == std::string_view::npos)
+            end = headers.size();
+        const std::string_view line = headers.substr(at, end - at);
+        namesAgent = namesAgent || namesHeader(line, "User-Agent");
+        namesAccept = namesAccept || namesHeader(line, "Accept");
+        at = end + 1;
+    }
+    if (!agent.empty() && !namesAgent) {
+        if (!add("User-Agent: " + agent) || (!namesAccept && !add("Accept: */*"))) {
+            m_ownError = "out of memory for the request headers";
+            return Status::Failed;
+        }
+    }
     bool hasConnection = false;
     std::size_t start = 0;
     while (start < headers.size()) {

@@ -90,9 +90,10 @@ private:
     std::unique_ptr<curl_slist, ListDeleter> m_headerList;
     std::string m_listedHeaders;  // the caller's header text the list was made from
     HttpVersion m_listedVersion = HttpVersion::Http11;
+    std::string m_listedAgent;  // the user agent the list names (Transfer::listedAgent)
     std::unique_ptr<detail::Transfer> m_transfer;
     // Makes m_headerList from the caller's header lines and the ones every request adds.
-    Status makeHeaderList(std::string_view headers);
+    Status makeHeaderList(std::string_view headers, const std::string& agent);
 
     bool m_opened = false;
     bool m_sent = false;

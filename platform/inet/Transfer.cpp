@@ -228,7 +228,12 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
         set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.minimumRate)));
         set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(rateSeconds, 1))));
     }
-    if (!settings.userAgent.empty())
+    // (An agent of blanks alone goes as an option: libcurl leaves out a listed header with
+    // no value.)
+    const bool agentListed = kind == TransferKind::Http && !proxied &&
+                             settings.userAgent.find_first_not_of(" \t\r\n") != std::string::npos;
+    m_listedAgent = agentListed ? settings.userAgent : std::string();
+    if (!settings.userAgent.empty() && !agentListed)
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, settings.userAgent.c_str()));
 
     // The proxy is chosen here alone: environment variables are never consulted. FTP always

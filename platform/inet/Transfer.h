@@ -46,6 +46,13 @@ public:
     // (sentHeaders()); they are on by default. Keeping them needs libcurl's verbose mode,
     // which formats a text line for every step of every transfer.
     void keepSentHeaders(bool keep) { m_keepSentHeaders = keep; }
+    // The user agent that an HTTP request names first in its own header list where the
+    // caller's headers name none, followed by "Accept: */*" where they name no Accept
+    // either; empty when libcurl adds the line itself. libcurl formats its User-Agent line twice a request, once as the
+    // transfer starts and once into the request, byte by byte; from the list it formats it
+    // once. The bytes sent stay the same: libcurl would send both lines just before the
+    // list. Requests through a proxy keep libcurl's line, which its CONNECT also carries.
+    const std::string& listedAgent() const { return m_listedAgent; }
     // Takes an option list (headers, FTP commands) that must live as long as the transfer.
     void keepList(curl_slist* list);
     // Tells that the caller set options beyond the request headers, the HTTP version and the
@@ -144,6 +151,7 @@ private:
         bool operator==(const HandleSetup&) const = default;
     };
     HandleSetup m_lastSetup;
+    std::string m_listedAgent;
     bool m_plainRequest = false;  // this transfer's options are the setup's and a plain request's
     bool m_setupKept = false;     // the last transfer was plain and ended well
 

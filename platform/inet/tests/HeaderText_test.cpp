@@ -34,6 +34,35 @@ TEST(HeaderTextTest, FindsHeaderValuesByName)
     EXPECT_EQ(value, "");
     EXPECT_FALSE(headerLineValue("Content-Typo: x", "Content-Type", value));
     EXPECT_FALSE(headerLineValue("no colon here", "no colon here", value));
+
+    // Blanks around the name, names that only begin alike, colons in the value, and names
+    // that are not plain tokens.
+    const struct {
+        const char* line;
+        const char* name;
+        bool found;
+        const char* value;
+    } cases[] = {
+        {" \tContent-Length \t: 12 ", "content-length", true, "12"},
+        {"Content-Length\r: 12", "Content-Length", true, "12"},
+        {"Content-Length", "Content-Length", false, ""},
+        {"Content-Length12", "Content-Length", false, ""},
+        {"Content-Length-Extra: 1", "Content-Length", false, ""},
+        {"X-Content-Length: 1", "Content-Length", false, ""},
+        {"Content-Len: 1", "Content-Length", false, ""},
+        {"Content Length: 1", "Content-Length", false, ""},
+        {"Location: http://h:80/a:b", "location", true, "http://h:80/a:b"},
+        {"Location:http://h/", "LOCATION", true, "http://h/"},
+        {": empty name", "", true, "empty name"},
+        {"a:b: c", "a:b", false, ""},
+        {"Name : v", " Name", false, ""},
+        {"", "Name", false, ""},
+    };
+    for (const auto& c : cases) {
+        value = "unchanged";
+        EXPECT_EQ(headerLineValue(c.line, c.name, value), c.found) << c.line << " / " << c.name;
+        EXPECT_EQ(value, c.found ? c.value : "unchanged") << c.line << " / " << c.name;
+    }
 }
 
 }  // namespace

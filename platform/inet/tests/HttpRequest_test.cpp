@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -464,20 +466,30 @@ TEST_F(HttpRequestTest, OperationsOutOfOrderAreRefused)
 
 // A server that answers each request with keep-alive headers (or the given raw answer) and
 // then hangs up, so that the client's idle connection is dead when its next request comes.
+// A listening socket on a free loopback port (port receives it).
+int listenOnLoopback(std::uint16_t& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        throw std::runtime_error("a loopback test server could not listen");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 class HangingUpServer {
 public:
     explicit HangingUpServer(int answers,
                              std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok")
-        : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : m_listener(listenOnLoopback(m_port))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("the hanging-up server could not listen");
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this, answers, answer = std::move(answer)] {
             for (int i = 0; i < answers; ++i) {
                 const int client = ::accept(m_listener, nullptr, nullptr);
@@ -505,8 +517,8 @@ public:
     std::uint16_t port() const { return m_port; }
 
 private:
-    int m_listener;
     std::uint16_t m_port = 0;
+    int m_listener;
     std::thread m_thread;
 };
 
@@ -677,6 +689,139 @@ TEST_F(HttpRequestTest, WorkersOnSeveralThreadsShareOneSession)
 
 // In a fresh process (the death-test child), sessions opened on several threads while the
 // library is still being prepared on another thread wait for it and then fetch.
+// Keeps the bytes of every request it receives (head and body) and answers each with a
+// short body, keeping its connections open.
+class RecordingServer {
+public:
+    RecordingServer() : m_listener(listenOnLoopback(m_port))
+    {
+        m_acceptor = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                std::lock_guard lock(m_lock);
+                m_clients.push_back(client);
+                m_serving.emplace_back([this, client] { serve(client); });
+            }
+        });
+    }
+    ~RecordingServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_acceptor.join();
+        for (const int client : m_clients)
+            ::shutdown(client, SHUT_RDWR);
+        for (std::thread& thread : m_serving)
+            thread.join();
+        for (const int client : m_clients)
+            ::close(client);
+        ::close(m_listener);
+    }
+    std::uint16_t port() const { return m_port; }
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_requests;
+    }
+
+private:
+    void serve(int client)
+    {
+        std::string pending;
+        char buffer[1024];
+        for (;;) {
+            std::size_t headEnd = pending.find("\r\n\r\n");
+            std::size_t length = 0;
+            if (headEnd != std::string::npos) {
+                const std::size_t field = pending.find("Content-Length: ");
+                if (field != std::string::npos && field < headEnd)
+                    length = std::stoul(pending.substr(field + 16));
+            }
+            if (headEnd != std::string::npos && pending.size() >= headEnd + 4 + length) {
+                {
+                    std::lock_guard lock(m_lock);
+                    m_requests.push_back(pending.substr(0, headEnd + 4 + length));
+                }
+                pending.erase(0, headEnd + 4 + length);
+                const std::string_view answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+                if (::write(client, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
+                    return;
+                continue;
+            }
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    std::uint16_t m_port = 0;
+    int m_listener;
+    std::thread m_acceptor;
+    mutable std::mutex m_lock;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_serving;
+    std::vector<std::string> m_requests;
+};
+
+TEST(HttpRequestWire, RequestBytesKeepTheirLinesAndOrder)
+{
+    // The user agent and Accept lines come right after Host, before the caller's lines,
+    // whether or not the caller names either of them, on a fresh handle and on a kept one.
+    RecordingServer server;
+    SessionSettings settings;
+    settings.userAgent = "Agent/1.0 (test)";
+    const auto withAgent = openSession(settings);
+    const auto withoutAgent = openSession();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    const struct {
+        bool agent;
+        const char* method;
+        HttpVersion version;
+        std::string headers;
+        std::string body;
+        std::string expected;  // after the request line and the Host line
+    } cases[] = {
+        {true, "GET", HttpVersion::Http10, "",
+         "", "User-Agent: Agent/1.0 (test)\r\nAccept: */*\r\nConnection: Keep-Alive\r\n\r\n"},
+        {true, "GET", HttpVersion::Http11, "X-One: 1\r\nX-Two: 2\r\n",
+         "", "User-Agent: Agent/1.0 (test)\r\nAccept: */*\r\nX-One: 1\r\nX-Two: 2\r\n\r\n"},
+        {true, "HEAD", HttpVersion::Http11, "Accept: text/html\r\n",
+         "", "User-Agent: Agent/1.0 (test)\r\nAccept: text/html\r\n\r\n"},
+        {true, "GET", HttpVersion::Http11, "user-agent: Mine/2\r\nX-One: 1\r\n",
+         "", "Accept: */*\r\nuser-agent: Mine/2\r\nX-One: 1\r\n\r\n"},
+        {true, "GET", HttpVersion::Http11, "User-Agent:\r\n", "", "Accept: */*\r\n\r\n"},
+        {true, "POST", HttpVersion::Http11, "Content-Type: application/x-www-form-urlencoded\r\n", "a=1",
+         "User-Agent: Agent/1.0 (test)\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 3\r\n\r\na=1"},
+        {false, "GET", HttpVersion::Http10, "X-One: 1\r\n",
+         "", "Accept: */*\r\nX-One: 1\r\nConnection: Keep-Alive\r\n\r\n"},
+        {true, "GET", HttpVersion::Http11, "", "", "User-Agent: Agent/1.0 (test)\r\nAccept: */*\r\n\r\n"},
+    };
+    HttpRequest kept;
+    kept.keepSentHeaders(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const Connection connection(c.agent ? withAgent : withoutAgent, Scheme::Http, "127.0.0.1", server.port());
+        HttpRequest fresh;
+        for (HttpRequest* request : {&fresh, &kept}) {
+            const std::size_t before = server.requests().size();
+            ASSERT_EQ(request->open(connection, c.method, "/page", c.version), Status::Ok);
+            ASSERT_EQ(request->send(c.headers, c.body), Status::Ok);
+            if (std::string_view(c.method) != "HEAD") {
+                std::string body;
+                ASSERT_EQ(readBody(*request, body), Status::Ok);
+            }
+            const auto received = server.requests();
+            ASSERT_EQ(received.size(), before + 1);
+            const std::string line = std::string(c.method) + " /page HTTP/" +
+                                     (c.version == HttpVersion::Http10 ? "1.0" : "1.1") + "\r\n";
+            EXPECT_EQ(received.back(), line + host + c.expected);
+        }
+    }
+}
+
 TEST(SessionPreparation, SessionsOpenedWhileTheLibraryIsPreparedFetch)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
