@@ -147,6 +147,13 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b)
 void LowerInPlace(std::string& text);
 // Removes bytes of 32 or less from both ends.
 void Trim(std::string& text);
+// The text from offset from on (empty past its end). Unlike string_view::substr it has no
+// throwing path, so it stays inline where the tag readers take it for every tag.
+constexpr std::string_view Tail(std::string_view text, std::size_t from)
+{
+    from = std::min(from, text.size());
+    return std::string_view(text.data() + from, text.size() - from);
+}
 // The text without its leading blanks and control characters.
 inline std::string_view SkipBlanks(std::string_view text)
 {
