@@ -177,7 +177,7 @@ bool CParse::read_value(std::string_view fromKeyword, std::int32_t position, CTo
 
 void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t words)
 {
-    const std::string_view afterOpen = token.substr(1);
+    const std::string_view afterOpen = tag_text::Tail(token, 1);
     if (afterOpen.starts_with('!'))
         return;  // declarations
     const std::string_view name = tag_text::SkipBlanks(afterOpen);
@@ -228,7 +228,7 @@ void CParse::parse_for_links(std::string_view token, CError&, std::uint32_t word
     }
 
     const auto position = static_cast<std::int32_t>(m_nTokenStart + keywordAt);
-    const std::string_view fromKeyword = token.substr(keywordAt);
+    const std::string_view fromKeyword = tag_text::Tail(token, keywordAt);
     std::int32_t kind = NO_TOKEN;
     bool scriptTag = false;
     bool failed = false;

@@ -11,6 +11,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide search is compiled for AVX2 on its own and chosen at run time; the rest of the
+// program keeps the build's instruction set.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define TAG_TEXT_WIDE_SEARCH 1
+#include <immintrin.h>
+#endif
 
 namespace tag_text {
 
@@ -70,6 +76,16 @@ bool StartsWithLower(std::string_view text, std::string_view lowerPrefix)
     return true;
 }
 
+// The processor's features are read once when the program starts; asking is a test of a bit.
+inline bool HasAvx2()
+{
+#if defined(TAG_TEXT_WIDE_SEARCH)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 inline std::uint32_t NeedleSet::foundAt(std::string_view text, std::size_t at, std::uint32_t found) const
@@ -85,6 +101,15 @@ inline std::uint32_t NeedleSet::foundAt(std::string_view text, std::size_t at, s
         if (StartsWithLower(rest, m_needles[static_cast<std::size_t>(i)]))
             found |= 1u << i;
     }
+    return found;
+}
+
+// Inline in the searches' loops even though each calls it more than once.
+[[gnu::always_inline]] inline std::uint32_t NeedleSet::foundAtPlaces(std::string_view text, std::size_t at,
+                                                                    std::uint32_t places, std::uint32_t found) const
+{
+    for (; places != 0; places &= places - 1)
+        found = foundAt(text, at + static_cast<std::size_t>(std::countr_zero(places)), found);
     return found;
 }
 
@@ -110,13 +135,9 @@ std::uint32_t NeedleSet::foundByPairs(std::string_view text) const
         }
         return static_cast<unsigned>(_mm_movemask_epi8(hits));
     };
-    const auto take = [&](std::size_t at, unsigned places) {
-        for (; places != 0; places &= places - 1)
-            found = foundAt(text, at + static_cast<std::size_t>(std::countr_zero(places)), found);
-    };
     std::size_t at = 0;
     for (; at + 17 <= text.size() && found != m_all; at += 16)
-        take(at, pairPlaces(text.data() + at));
+        found = foundAtPlaces(text, at, pairPlaces(text.data() + at), found);
     // The text's last byte starts no needle of two letters. The places before it that are
     // left are those of the 16 that end there, less the ones already taken; a text shorter
     // than that is read from a copy with room after it (it may end at the end of readable
@@ -125,36 +146,91 @@ std::uint32_t NeedleSet::foundByPairs(std::string_view text) const
         const std::size_t left = text.size() - at;
         if (text.size() >= 17) {
             const std::size_t last = text.size() - 17;
-            take(last, pairPlaces(text.data() + last) & ~((1u << (at - last)) - 1));
+            found = foundAtPlaces(text, last, pairPlaces(text.data() + last) & ~((1u << (at - last)) - 1), found);
         } else {
             alignas(16) char tail[32] {};
             std::memcpy(tail, text.data() + at, left);
-            take(at, pairPlaces(tail) & ((1u << (left - 1)) - 1));
+            found = foundAtPlaces(text, at, pairPlaces(tail) & ((1u << (left - 1)) - 1), found);
         }
     }
     return found;
 }
 #endif
 
-std::uint32_t NeedleSet::FoundIn(std::string_view text) const
+#if defined(TAG_TEXT_WIDE_SEARCH)
+// No lambda here: it would not be compiled for AVX2.
+template <std::size_t Count>
+__attribute__((target("avx2"))) std::uint32_t NeedleSet::foundByPairsWide(std::string_view text) const
+{
+    const std::size_t pairCount = Count != 0 ? Count : m_pairCount;
+    const __m256i caseBit = _mm256_set1_epi8(static_cast<char>(kCaseBit));
+    std::uint32_t found = 0;
+    std::size_t at = 0;
+    // Each round reads the 33 bytes from at: the places are those of the first 32. The last
+    // round ends at the text's end, and may look at a few places again, which finds nothing new.
+    for (std::size_t last = text.size() - 33;; at = std::min(at + 32, last)) {
+        const char* bytes = text.data() + at;
+        const __m256i here = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), caseBit);
+        const __m256i next = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 1)), caseBit);
+        __m256i hits = _mm256_setzero_si256();
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < pairCount; ++k) {
+            const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][0])));
+            const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m_pairs[k][1])));
+            hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second)));
+        }
+        found = foundAtPlaces(text, at, static_cast<std::uint32_t>(_mm256_movemask_epi8(hits)), found);
+        if (at == last || found == m_all)
+            return found;
+    }
+}
+#endif
+
+template <std::size_t Count>
+std::uint32_t NeedleSet::foundByPairsOf(std::string_view text, bool wide) const
+{
+#if defined(TAG_TEXT_WIDE_SEARCH)
+    if (wide && text.size() >= 33)
+        return foundByPairsWide<Count>(text);
+#else
+    (void)wide;
+#endif
+    return foundByPairs<Count>(text);
+}
+
+bool NeedleSet::WideSearchAvailable()
+{
+    return HasAvx2();
+}
+
+std::uint32_t NeedleSet::FoundIn(std::string_view text, Width width) const
 {
 #if defined(__SSE2__)
     // Needles of one letter have no pair and are looked for byte by byte below. The sets in
     // use have a few pairs; a larger one is searched with its count read at run time.
     if (m_single == 0) {
+        const bool wide = width != Width::Narrow && HasAvx2();
         switch (m_pairCount) {
-        case 1: return foundByPairs<1>(text);
-        case 2: return foundByPairs<2>(text);
-        case 3: return foundByPairs<3>(text);
-        case 4: return foundByPairs<4>(text);
-        case 5: return foundByPairs<5>(text);
-        case 6: return foundByPairs<6>(text);
-        case 7: return foundByPairs<7>(text);
-        case 8: return foundByPairs<8>(text);
-        default: return foundByPairs<0>(text);
+        case 1: return foundByPairsOf<1>(text, wide);
+        case 2: return foundByPairsOf<2>(text, wide);
+        case 3: return foundByPairsOf<3>(text, wide);
+        case 4: return foundByPairsOf<4>(text, wide);
+        case 5: return foundByPairsOf<5>(text, wide);
+        case 6: return foundByPairsOf<6>(text, wide);
+        case 7: return foundByPairsOf<7>(text, wide);
+        case 8: return foundByPairsOf<8>(text, wide);
+        default: return foundByPairsOf<0>(text, wide);
         }
     }
+#else
+    (void)width;
 #endif
+    return foundByBytes(text);
+}
+
+// Apart from FoundIn, which then only chooses the search and needs no registers of its own.
+[[gnu::noinline]] std::uint32_t NeedleSet::foundByBytes(std::string_view text) const
+{
     std::uint32_t found = 0;
     // Most bytes of a tag start no needle, and are passed over with one table look-up.
     for (std::size_t at = 0; at < text.size() && found != m_all; ++at)

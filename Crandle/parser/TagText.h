@@ -71,9 +71,14 @@ public:
         m_all = m_needles.size() == 32 ? ~0u : (1u << m_needles.size()) - 1;
     }
 
+    // How many bytes the search compares at a time: 32 where the processor has AVX2 (read
+    // once), else 16. Wide falls back to 16 on a processor without it. Tests ask for each.
+    enum class Width { Best, Narrow, Wide };
+    static bool WideSearchAvailable();
+
     // Which needles the text holds in any case, found in one pass: bit i is set when it holds
     // needle i.
-    std::uint32_t FoundIn(std::string_view text) const;
+    std::uint32_t FoundIn(std::string_view text, Width width = Width::Best) const;
 
 private:
     // Bytes with the case bit (0x20) set: a letter of either case then equals its lower
@@ -100,6 +105,15 @@ private:
     // another, with no loop over them for every 16 bytes.
     template <std::size_t Count>
     std::uint32_t foundByPairs(std::string_view text) const;
+    // The same 32 places at a time, for a text of at least 33 bytes; compiled for AVX2.
+    template <std::size_t Count>
+    std::uint32_t foundByPairsWide(std::string_view text) const;
+    template <std::size_t Count>
+    std::uint32_t foundByPairsOf(std::string_view text, bool wide) const;
+    // FoundIn's search one byte at a time, for sets with needles of one letter.
+    std::uint32_t foundByBytes(std::string_view text) const;
+    // The needles found at the places at + i for each bit i of places, beyond those in found.
+    std::uint32_t foundAtPlaces(std::string_view text, std::size_t at, std::uint32_t places, std::uint32_t found) const;
 
     std::span<const std::string_view> m_needles;
     std::uint32_t m_starting[256] {};
@@ -133,6 +147,13 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b)
 void LowerInPlace(std::string& text);
 // Removes bytes of 32 or less from both ends.
 void Trim(std::string& text);
+// The text from offset from on (empty past its end). Unlike string_view::substr it has no
+// throwing path, so it stays inline where the tag readers take it for every tag.
+constexpr std::string_view Tail(std::string_view text, std::size_t from)
+{
+    from = std::min(from, text.size());
+    return std::string_view(text.data() + from, text.size() - from);
+}
 // The text without its leading blanks and control characters.
 inline std::string_view SkipBlanks(std::string_view text)
 {

@@ -370,9 +370,14 @@ TEST(TagWords, OnePassFindsEachWordInAnyCaseAnywhereInTheTag)
 // A word is found wherever it starts in a long text: in each of the sixteen places of a block,
 // across the end of a block, in the last bytes, next to bytes that fold near letters, in any
 // case; one letter short of a word at the end is no word. The set of the tag readers has a few
-// pairs of first letters, the second more than are laid out one by one.
+// pairs of first letters, the second more than are laid out one by one. The search 16 bytes at
+// a time and, where the processor has AVX2, the one 32 at a time are each checked.
 TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
 {
+    using Width = tag_text::NeedleSet::Width;
+    std::vector<Width> widths {Width::Narrow};
+    if (tag_text::NeedleSet::WideSearchAvailable())
+        widths.push_back(Width::Wide);
     static constexpr std::string_view kWords[] = {"id", "name", "srcset", "poster", "style", "href", "src"};
     static constexpr std::string_view kMany[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot",
                                                  "golf",  "hotel", "india",   "juliet", "kilo"};
@@ -399,7 +404,7 @@ TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
             return found;
         };
         for (const std::string_view filler : fillers) {
-            for (std::size_t length = 0; length <= 70; ++length) {
+            for (std::size_t length = 0; length <= 100; ++length) {
                 std::string base;
                 while (base.size() < length)
                     base += filler;
@@ -408,10 +413,12 @@ TEST(TagWords, LongTextsFindEachWordAtEveryPlace)
                     for (std::size_t at = 0; at + word.size() <= length; ++at) {
                         std::string text = base;
                         text.replace(at, word.size(), word);
-                        EXPECT_EQ(set.set.FoundIn(text), naive(text)) << text;
+                        for (const Width width : widths)
+                            EXPECT_EQ(set.set.FoundIn(text, width), naive(text)) << text;
                     }
                 }
-                EXPECT_EQ(set.set.FoundIn(base), naive(base)) << base;
+                for (const Width width : widths)
+                    EXPECT_EQ(set.set.FoundIn(base, width), naive(base)) << base;
             }
         }
     }
