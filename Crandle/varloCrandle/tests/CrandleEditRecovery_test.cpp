@@ -73,6 +73,10 @@ protected:
         bustest::SetIdleTime(200);
         site = work.path() / "site";
         connection = sdbus::createSessionBusConnection();
+        // The commit writes and flushes 3,000 pages one by one: on a busy machine it takes
+        // longer than the bus's default call timeout of 25 s, which would end the call
+        // as if the server had gone while the commit goes on.
+        connection->setMethodCallTimeout(300s);
         connection->enterEventLoopAsync();
     }
 
