@@ -71,24 +71,36 @@ struct TFirstLink {
     CElement element;
 };
 
-// The anchored link the page filed last into each of a few page parts its links share, by
-// the part's target and by whether the link names the page itself ("#name"). A later link
-// of the same kind into the same part gives the same address and a URL that differs only in
-// its fragment, so it takes that link's target texts in the table's hold instead of
-// comparing its texts with the target's inbound links, which lie far apart in memory; and
-// while the hold lasts, the node that link leads to is the one its key names.
+// The anchored link the page filed last into each of the last 16 page parts its links
+// went to, by the part's target and by whether the link names the page itself ("#name"). A
+// later link of the same kind into the same part gives the same address and a URL that
+// differs only in its fragment, so it takes that link's target texts in the table's hold
+// instead of comparing its texts with the target's inbound links, which lie far apart in
+// memory; and while the hold lasts, the node that link leads to is the one its key names.
+// The parts are searched one by one, so a page whose links go to a few parts shares its
+// texts however the targets happen to lie in memory.
 class TAlikeAnchors {
 public:
     const CAnchoredLink* find(const CFragmentTargets::Target* target, bool intoPage) const
     {
         const std::uintptr_t key = key_of(target, intoPage);
-        const Slot& slot = m_slots[slot_of(key)];
-        return slot.key == key ? slot.link : nullptr;
+        for (const Slot& slot : m_slots)
+            if (slot.key == key)
+                return slot.link;
+        return nullptr;
     }
     void note(const CFragmentTargets::Target* target, bool intoPage, const CAnchoredLink* link)
     {
         const std::uintptr_t key = key_of(target, intoPage);
-        m_slots[slot_of(key)] = Slot {key, link};
+        for (Slot& slot : m_slots) {
+            if (slot.key == key) {
+                slot.link = link;
+                return;
+            }
+        }
+        // A new part takes the place of the one noted longest ago.
+        m_slots[m_next] = Slot {key, link};
+        m_next = (m_next + 1) % m_slots.size();
     }
 
 private:
@@ -96,18 +108,14 @@ private:
         std::uintptr_t key = 0;
         const CAnchoredLink* link = nullptr;
     };
-    static constexpr std::size_t kSlotBits = 4;
     // A target is at least 2-aligned: its address's low bit holds the kind.
     static std::uintptr_t key_of(const CFragmentTargets::Target* target, bool intoPage)
     {
         static_assert(alignof(CFragmentTargets::Target) >= 2);
         return reinterpret_cast<std::uintptr_t>(target) | (intoPage ? 1U : 0U);
     }
-    static std::size_t slot_of(std::uintptr_t key)
-    {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
-    }
-    std::array<Slot, std::size_t {1} << kSlotBits> m_slots {};
+    std::array<Slot, 16> m_slots {};
+    std::size_t m_next = 0;
 };
 
 }  // namespace
