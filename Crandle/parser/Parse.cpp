@@ -466,7 +466,7 @@ inline void CParse::take_text_rest()
         take_byte(c);
 }
 
-void CParse::read_text_token(CError& error)
+[[gnu::always_inline]] inline void CParse::read_text_token(CError& error)
 {
     m_nTokenStart = m_nReadPos;
     const std::size_t begin = m_nReadPos++;
@@ -639,7 +639,7 @@ bool startsTag(std::string_view token)
 
 }  // namespace
 
-void CParse::read_html_token(CError& error)
+[[gnu::always_inline]] inline void CParse::read_html_token(CError& error)
 {
     set_token(read_token_as<false>(m_szToken.data(), true));
     if (error.is_error())
