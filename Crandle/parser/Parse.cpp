@@ -444,7 +444,7 @@ namespace {
 
 }  // namespace
 
-inline void CParse::take_text_rest()
+[[gnu::always_inline]] inline void CParse::take_text_rest()
 {
     // A text runs up to the next "<", within the length limit; a text that runs into the
     // end of the input takes the end with it.
