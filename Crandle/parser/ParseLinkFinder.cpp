@@ -578,8 +578,11 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
     // attribute of an <a> (a "name" of another element, such as <meta name="generator">, is
     // no place on the page), dots and pluses included ("id-1.11.7", "str.join", "a+b"), with
     // its character references decoded once as those of links are.
-    const bool escapeBlanks = settings().agent == 6;
     const bool link = tag_text::MatchesTagName(tag_text::SkipBlanks(token.substr(1)), "a");
+    // Without an "id" only an <a> can name one ("name" stands in many class names).
+    if ((words & kWordId) == 0 && !link)
+        return;
+    const bool escapeBlanks = settings().agent == 6;
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
         if (!tag_text::EqualsNoCase(attribute, "id") && !(link && tag_text::EqualsNoCase(attribute, "name")))
             return;
