@@ -14,6 +14,7 @@
 #include "UriUtils.h"
 
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -586,6 +587,22 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
         if (!tag_text::EqualsNoCase(attribute, "id") && !(link && tag_text::EqualsNoCase(attribute, "name")))
             return;
+        // Most names hold no control character and no "&": trimmed of their blanks they are
+        // the anchor as it stands, made without a copy to clean.
+        if (std::none_of(value.begin(), value.end(),
+                         [](char c) { return c == '&' || (c != ' ' && tag_text::IsBlankOrControl(c)); })) {
+            std::string_view plain = value;
+            while (!plain.empty() && plain.front() == ' ')
+                plain.remove_prefix(1);
+            while (!plain.empty() && plain.back() == ' ')
+                plain.remove_suffix(1);
+            if (plain.empty())
+                return;
+            if (!escapeBlanks) {
+                m_anchors.emplace_back(plain);
+                return;
+            }
+        }
         std::string name(value);
         std::erase_if(name, [](char c) { return c != ' ' && tag_text::IsBlankOrControl(c); });
         // Most names hold no reference: one search for "&" passes them over.

@@ -337,6 +337,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AnchorCase{"EmptyValueIsNoName", R"(<a name="" id>)", 0, {}},
                     AnchorCase{"BlanksAreTrimmed", R"(<a name=" Chapter Two ">)", 0, {"Chapter Two"}},
                     AnchorCase{"AgentSixEscapesBlanks", R"(<a name="Chapter Two">)", 6, {"Chapter%20Two"}},
+                    AnchorCase{"AgentSixTrimsBeforeEscaping", R"(<a name="  A B "><p id=" c">)", 6, {"A%20B", "c"}},
+                    AnchorCase{"ControlCharactersAreDropped", "<p id=\"a\nb\x01" "c\x7F\"><p id=\"\r\n x \n\">", 0,
+                               {"abc", "x"}},
+                    AnchorCase{"BlanksOnlyAreNoName", R"(<a name="   "><p id=" ">)", 0, {}},
+                    AnchorCase{"NameInAClassIsNoAnchor", R"(<td class="memname"><span class="sig-name" id="f">)", 0,
+                               {"f"}},
                     AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}},
                     AnchorCase{"AnIdInAClosingTagIsAnAnchorName", R"(</p id="end"></a name=n>)", 0, {"end"}}),
     [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
