@@ -48,7 +48,6 @@ enum TableCode : int {
     kBackground = 22,
     kBgcolor = 23,
     kMap = 24,
-    kNameUnderName = 25,
     kTitle = 26,
     kScript = 27,
     kLanguage = 28,
@@ -95,7 +94,8 @@ constexpr std::array<TagRow, 15> kTagTable = {{
     {{"href", A, kHref}, {{{"base", N, kBase}, {"name", A, kName}}}},
     {{"embed", N, kEmbed}, {{{"src", A, kSrc}}}},
     {{"src", A, kSrc}, {{{"usemap", A, kUsemap}, {"dynsrc", A, kDynsrc}, {"frame", N, kFrame}, {"lowsrc", A, kLowsrc}}}},
-    {{"name", A, kName}, {{{"name", A, kNameUnderName}, {"map", N, kMap}}}},
+    // A second "name" would change nothing: the row's own keyword is the same attribute.
+    {{"name", A, kName}, {{{"map", N, kMap}}}},
     {{"plaintext", N, kPlaintext}, {}},
 }};
 
