@@ -388,7 +388,7 @@ namespace {
 // The ">" that ends a tag whose text after "<" is rest; null when rest holds none. equals
 // tells whether the tag (up to its end, or the whole rest) holds an "=", tab whether it
 // holds a tab: both are found on the way, so that the tag is not read again for them.
-const char* tagEnd(std::string_view rest, bool& equals, bool& tab)
+[[gnu::always_inline]] inline const char* tagEnd(std::string_view rest, bool& equals, bool& tab)
 {
     // A comment or declaration ends at its first ">".
     const auto first = [rest] { return static_cast<const char*>(std::memchr(rest.data(), '>', rest.size())); };
@@ -444,7 +444,7 @@ const char* tagEnd(std::string_view rest, bool& equals, bool& tab)
 
 }  // namespace
 
-inline void CParse::take_text_rest()
+[[gnu::always_inline]] inline void CParse::take_text_rest()
 {
     // A text runs up to the next "<", within the length limit; a text that runs into the
     // end of the input takes the end with it.
@@ -466,7 +466,7 @@ inline void CParse::take_text_rest()
         take_byte(c);
 }
 
-void CParse::read_text_token(CError& error)
+[[gnu::always_inline]] inline void CParse::read_text_token(CError& error)
 {
     m_nTokenStart = m_nReadPos;
     const std::size_t begin = m_nReadPos++;
@@ -476,7 +476,8 @@ void CParse::read_text_token(CError& error)
         m_nTokenKind = TEXT_TOKEN;
 }
 
-std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool markStart)
+template <bool StopBeforeTag>
+[[gnu::always_inline]] inline std::string_view CParse::read_token_as(char* scratch, bool markStart)
 {
     if (markStart)
         m_nTokenStart = input_at_end() ? 0 : m_nReadPos;
@@ -490,7 +491,7 @@ std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool mark
     }
     // Whether the tag holds a tab.
     bool tab = false;
-    if (stopBeforeTag) {
+    if constexpr (StopBeforeTag) {
         // The character after "<" is always taken; then the tag ends after ">", before a
         // following "<", at the length limit or at the end of the input.
         std::size_t length = 1;
@@ -518,6 +519,11 @@ std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool mark
         return token;
     std::replace_copy(token.begin(), token.end(), scratch, '\t', ' ');
     return std::string_view(scratch, token.size());
+}
+
+std::string_view CParse::read_token(char* scratch, bool stopBeforeTag, bool markStart)
+{
+    return stopBeforeTag ? read_token_as<true>(scratch, markStart) : read_token_as<false>(scratch, markStart);
 }
 
 std::size_t CParse::read_line(CError& error)
@@ -633,9 +639,9 @@ bool startsTag(std::string_view token)
 
 }  // namespace
 
-void CParse::read_html_token(CError& error)
+[[gnu::always_inline]] inline void CParse::read_html_token(CError& error)
 {
-    set_token(read_token(m_szToken.data(), false, true));
+    set_token(read_token_as<false>(m_szToken.data(), true));
     if (error.is_error())
         return;
     const std::string_view token = token_text();

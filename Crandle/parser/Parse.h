@@ -181,6 +181,9 @@ private:
     // The next token's bytes: in place in the input, or in scratch (kTokenBufferSize bytes)
     // when a tag's tabs are turned into blanks. Valid until the input is read again.
     std::string_view read_token(char* scratch, bool stopBeforeTag, bool markStart);
+    // The same with the choice fixed when compiled: the tag reader has it inline.
+    template <bool StopBeforeTag>
+    std::string_view read_token_as(char* scratch, bool markStart);
     // The rest of a text token whose first byte was taken: up to the next "<".
     void take_text_rest();
     // A text token in HTML: what read_html_token reads from a byte other than "<".

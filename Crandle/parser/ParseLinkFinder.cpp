@@ -14,6 +14,7 @@
 #include "UriUtils.h"
 
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -47,7 +48,6 @@ enum TableCode : int {
     kBackground = 22,
     kBgcolor = 23,
     kMap = 24,
-    kNameUnderName = 25,
     kTitle = 26,
     kScript = 27,
     kLanguage = 28,
@@ -94,7 +94,8 @@ constexpr std::array<TagRow, 15> kTagTable = {{
     {{"href", A, kHref}, {{{"base", N, kBase}, {"name", A, kName}}}},
     {{"embed", N, kEmbed}, {{{"src", A, kSrc}}}},
     {{"src", A, kSrc}, {{{"usemap", A, kUsemap}, {"dynsrc", A, kDynsrc}, {"frame", N, kFrame}, {"lowsrc", A, kLowsrc}}}},
-    {{"name", A, kName}, {{{"name", A, kNameUnderName}, {"map", N, kMap}}}},
+    // A second "name" would change nothing: the row's own keyword is the same attribute.
+    {{"name", A, kName}, {{{"map", N, kMap}}}},
     {{"plaintext", N, kPlaintext}, {}},
 }};
 
@@ -578,11 +579,30 @@ void CParse::parsefornameid(std::string_view token, std::uint32_t words)
     // attribute of an <a> (a "name" of another element, such as <meta name="generator">, is
     // no place on the page), dots and pluses included ("id-1.11.7", "str.join", "a+b"), with
     // its character references decoded once as those of links are.
-    const bool escapeBlanks = settings().agent == 6;
     const bool link = tag_text::MatchesTagName(tag_text::SkipBlanks(token.substr(1)), "a");
+    // Without an "id" only an <a> can name one ("name" stands in many class names).
+    if ((words & kWordId) == 0 && !link)
+        return;
+    const bool escapeBlanks = settings().agent == 6;
     tag_text::ForEachAttribute(token, [&](std::string_view attribute, std::string_view value) {
         if (!tag_text::EqualsNoCase(attribute, "id") && !(link && tag_text::EqualsNoCase(attribute, "name")))
             return;
+        // Most names hold no control character and no "&": trimmed of their blanks they are
+        // the anchor as it stands, made without a copy to clean.
+        if (std::none_of(value.begin(), value.end(),
+                         [](char c) { return c == '&' || (c != ' ' && tag_text::IsBlankOrControl(c)); })) {
+            std::string_view plain = value;
+            while (!plain.empty() && plain.front() == ' ')
+                plain.remove_prefix(1);
+            while (!plain.empty() && plain.back() == ' ')
+                plain.remove_suffix(1);
+            if (plain.empty())
+                return;
+            if (!escapeBlanks) {
+                m_anchors.emplace_back(plain);
+                return;
+            }
+        }
         std::string name(value);
         std::erase_if(name, [](char c) { return c != ' ' && tag_text::IsBlankOrControl(c); });
         // Most names hold no reference: one search for "&" passes them over.

@@ -28,14 +28,23 @@ constexpr char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True when a and b, which differ, are one ASCII letter in its two cases: they differ in the
+// case bit alone, and with it set they are a lower-case letter.
+constexpr bool SameLetterOtherCase(char a, char b)
+{
+    const auto lower = static_cast<unsigned char>(a | 0x20);
+    return (a ^ b) == 0x20 && lower >= 'a' && lower <= 'z';
+}
+
 // True when the text begins with the prefix, ASCII letters in either case. Inline: the tag
-// readers ask it for many short words of every tag.
+// readers ask it for many short words of every tag. Most bytes equal the prefix's as they
+// stand, and are passed with one comparison.
 inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+        if (text[i] != prefix[i] && !SameLetterOtherCase(text[i], prefix[i]))
             return false;
     }
     return true;

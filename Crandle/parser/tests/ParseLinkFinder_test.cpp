@@ -337,6 +337,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AnchorCase{"EmptyValueIsNoName", R"(<a name="" id>)", 0, {}},
                     AnchorCase{"BlanksAreTrimmed", R"(<a name=" Chapter Two ">)", 0, {"Chapter Two"}},
                     AnchorCase{"AgentSixEscapesBlanks", R"(<a name="Chapter Two">)", 6, {"Chapter%20Two"}},
+                    AnchorCase{"AgentSixTrimsBeforeEscaping", R"(<a name="  A B "><p id=" c">)", 6, {"A%20B", "c"}},
+                    AnchorCase{"ControlCharactersAreDropped", "<p id=\"a\nb\x01" "c\x7F\"><p id=\"\r\n x \n\">", 0,
+                               {"abc", "x"}},
+                    AnchorCase{"BlanksOnlyAreNoName", R"(<a name="   "><p id=" ">)", 0, {}},
+                    AnchorCase{"NameInAClassIsNoAnchor", R"(<td class="memname"><span class="sig-name" id="f">)", 0,
+                               {"f"}},
                     AnchorCase{"CommentsAreNotSearched", R"(<!-- <a name="c"> -->)", 0, {}},
                     AnchorCase{"AnIdInAClosingTagIsAnAnchorName", R"(</p id="end"></a name=n>)", 0, {"end"}}),
     [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
@@ -452,6 +458,28 @@ TEST(TagWords, AttributeKeywordIsFoundAtEveryPlaceOfALongTag)
     EXPECT_EQ(tag_text::FindAnyOfThree("0123456789abcdef0123456789abcde\t=", 0, '>', '=', '\t'), 31u);
     EXPECT_EQ(tag_text::FindAnyOfThree("0123456789abcdef0123456789abcde\t=", 0, '>', '=', '>'), 32u);
     EXPECT_EQ(tag_text::FindAnyOfThree("0123\t", 1, '>', '=', '\t'), 4u);
+}
+
+// Case is folded for ASCII letters only: every pair of bytes compares equal exactly when the
+// two are one byte or one letter in its two cases. Bytes that differ in the case bit alone but
+// are no letters ("@" and "`", "[" and "{", bytes from 128 on) stay apart, in every place of a
+// word and whichever side is the prefix.
+TEST(TagWords, CaseIsFoldedForAsciiLettersOnly)
+{
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const char x = static_cast<char>(a);
+            const char y = static_cast<char>(b);
+            const bool same = a == b || (a >= 'A' && a <= 'Z' && b == a + 32) || (b >= 'A' && b <= 'Z' && a == b + 32);
+            const std::string text = std::string("ab") + x + "cd";
+            const std::string prefix = std::string("AB") + y;
+            ASSERT_EQ(tag_text::HasPrefixNoCase(text, prefix), same) << a << " / " << b;
+            ASSERT_EQ(tag_text::EqualsNoCase(std::string(1, x), std::string(1, y)), same) << a << " / " << b;
+        }
+    }
+    EXPECT_TRUE(tag_text::MatchesTagName("SCRIPT>", "script"));
+    EXPECT_FALSE(tag_text::MatchesTagName("scrip", "script"));
+    EXPECT_FALSE(tag_text::EqualsNoCase("id", "ID "));
 }
 
 TEST(TagWords, AttributeKeywordIsTheFirstThatStandsAsAnAttributeInAnyCase)
