@@ -1,5 +1,6 @@
 #include "TagText.h"
 
+#include "CpuFeatures.h"
 #include "LinkAttribute.h"
 #include "LinkTextCoding.h"
 #include "UrlText.h"
@@ -74,16 +75,6 @@ bool StartsWithLower(std::string_view text, std::string_view lowerPrefix)
             return false;
     }
     return true;
-}
-
-// The processor's features are read once when the program starts; asking is a test of a bit.
-inline bool HasAvx2()
-{
-#if defined(TAG_TEXT_WIDE_SEARCH)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
 }
 
 }  // namespace
@@ -200,7 +191,11 @@ std::uint32_t NeedleSet::foundByPairsOf(std::string_view text, bool wide) const
 
 bool NeedleSet::WideSearchAvailable()
 {
-    return HasAvx2();
+#if defined(TAG_TEXT_WIDE_SEARCH)
+    return cpu::HasAvx2();
+#else
+    return false;
+#endif
 }
 
 std::uint32_t NeedleSet::FoundIn(std::string_view text, Width width) const
@@ -209,7 +204,7 @@ std::uint32_t NeedleSet::FoundIn(std::string_view text, Width width) const
     // Needles of one letter have no pair and are looked for byte by byte below. The sets in
     // use have a few pairs; a larger one is searched with its count read at run time.
     if (m_single == 0) {
-        const bool wide = width != Width::Narrow && HasAvx2();
+        const bool wide = width != Width::Narrow && cpu::HasAvx2();
         switch (m_pairCount) {
         case 1: return foundByPairsOf<1>(text, wide);
         case 2: return foundByPairsOf<2>(text, wide);

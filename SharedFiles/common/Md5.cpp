@@ -1,5 +1,7 @@
 #include "Md5.h"
 
+#include "CpuFeatures.h"
+
 #include <bit>
 #include <cstring>
 #include <istream>
@@ -233,7 +235,7 @@ __attribute__((target("bmi,bmi2"))) void md5BlocksBmi(std::uint32_t state[4], co
 void md5BlocksHere(std::uint32_t state[4], const unsigned char* blocks, std::size_t count)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+    if (cpu::HasBmi()) {
         md5BlocksBmi(state, blocks, count);
         return;
     }

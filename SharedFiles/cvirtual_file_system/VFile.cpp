@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 
+#include "CpuFeatures.h"
 #include "FetchErrorCodes.h"
 #include "ImageData.h"
 #include "ImageHeaderReader.h"
@@ -85,7 +86,7 @@ void SumMagnitudesByOffset(const char* text, std::size_t count, std::int64_t& at
     std::size_t i = 0;
 #if defined(VARLO_SUMS_AVX2)
     // Thirty-two bytes at a time where the processor has AVX2.
-    if (count >= 32 && __builtin_cpu_supports("avx2"))
+    if (count >= 32 && cpu::HasAvx2())
         i = SumMagnitudesWide(text, count, atEven, atOdd);
 #endif
 #if defined(__SSE2__)
