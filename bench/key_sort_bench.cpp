@@ -2,9 +2,11 @@
 // against SortByKeyText, on keys like a crawled site's ("http://127.0.0.1:PORT/f0/g3/p121.html"),
 // each in a heap block of its own and taken in a scattered order as a hash index gives them.
 // Before every round the caches are flushed by a pass over a large buffer, as the table is
-// cold when a walk sorts it after a crawl. Prints the median milliseconds of each.
+// cold when a walk sorts it after a crawl. Prints the median milliseconds of each. With
+// "mixed", every fifth key is an external link's ("https://e7.example/x/...") and every
+// twentieth a mail address, as a real site's table holds them, so that the keys share no start.
 //
-//   varlo_key_sort_bench [keys] [rounds]
+//   varlo_key_sort_bench [keys] [rounds] [mixed]
 
 #include "KeyTextSort.h"
 
@@ -38,11 +40,16 @@ int main(int argc, char** argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 21;
+    const bool mixed = argc > 3 && std::string_view(argv[3]) == "mixed";
     std::vector<std::unique_ptr<char[]>> storage;
     std::vector<Block*> blocks;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string key = "http://127.0.0.1:55497/f" + std::to_string(i % 10) + "/g" + std::to_string(i / 10 % 10) +
-                                "/p" + std::to_string(i) + ".html";
+        std::string key = "http://127.0.0.1:55497/f" + std::to_string(i % 10) + "/g" + std::to_string(i / 10 % 10) +
+                          "/p" + std::to_string(i) + ".html";
+        if (mixed && i % 20 == 3)
+            key = "mailto:user" + std::to_string(i) + "@example.org";
+        else if (mixed && i % 5 == 1)
+            key = "https://e" + std::to_string(i % 50) + ".example/x/" + std::to_string(i);
         storage.push_back(std::make_unique<char[]>(sizeof(Block) + key.size()));
         char* text = storage.back().get() + sizeof(Block);
         std::memcpy(text, key.data(), key.size());
@@ -71,7 +78,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("%zu keys: std::sort by text %.3f ms, SortByKeyText %.3f ms (medians of %d rounds)\n", count,
+    std::printf("%zu%s keys: std::sort by text %.3f ms, SortByKeyText %.3f ms (medians of %d rounds)\n", count, mixed ? " mixed" : "",
                 medianOf(plain), medianOf(byWords), rounds);
     return 0;
 }

@@ -287,17 +287,22 @@ TEST(SymbolTable, WalksAfterGrowthFollowTheBytesOrderOfEveryKey)
 }
 
 // Many keys from a few characters (including zero and bytes above 127), so that most share
-// their 16 bytes after the common start with others and the sort's ties are many, and last
-// keys that shorten the common start: the sort gives std::sort's order of the texts, for
-// items that are views into other storage and for items of four bytes (positions in a
-// table of the texts, whose sorting array keeps fewer of each key's bytes).
+// their 16 bytes after the common start with others and the sort's ties are many, some
+// repeated, under starts that have nothing in common (a site's own links beside external
+// ones and mail addresses), and last keys that shorten the common start: the sort gives
+// std::sort's order of the texts, for items that are views into other storage and for items
+// of four bytes (positions in a table of the texts, whose sorting array keeps fewer of each
+// key's bytes).
 TEST(SymbolTable, KeyTextSortGivesTheOrderOfTheTexts)
 {
     const std::string alphabet("\0a\x7f\x80\xff", 5);
+    const std::vector<std::string> starts = {"http://h:1/", "http://h:1/", "http://h:1/", "https://other.example/",
+                                             "mailto:"};
     std::vector<std::string> texts;
     std::uint32_t state = 12345;
     for (int i = 0; i < 3000; ++i) {
-        std::string text = "http://h:1/";
+        state = state * 1664525U + 1013904223U;
+        std::string text = starts[(state >> 16) % starts.size()];
         state = state * 1664525U + 1013904223U;
         const std::size_t length = (state >> 16) % 24;
         for (std::size_t j = 0; j < length; ++j) {
