@@ -120,16 +120,20 @@ void CLinkGraph::settle_redirect_targets()
 {
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
     const auto isMove = [](std::int32_t code) { return code == 301 || code == 302; };
-    for (const auto& [key, alias] : m_SymbolTable) {
+    // In no order: a target of several moves ends with 301 if any of them is permanent,
+    // whichever comes first.
+    m_SymbolTable.for_each_unordered([&](CGraphNode* alias) {
+        if (!alias)
+            return;
         const std::int32_t moved = alias->request_data.GetStatusCode();
         CGraphNode* target = nullptr;
         if (alias->status != CGraphNode::kAlias || !isMove(moved) || !find_node(alias->alias_target(), target) ||
-            target == alias.get())
-            continue;
+            target == alias)
+            return;
         const std::int32_t own = target->request_data.GetStatusCode();
         if ((own >= 200 && own <= 299) || (own == 302 && moved == 301))
             target->request_data.SetStatusCode(moved);
-    }
+    });
 }
 
 void CLinkGraph::commit_move_rename(std::string_view oldKey, const CUri& newUri, bool renameInPlace,

@@ -5,6 +5,7 @@
 
 #include "LinkGraph.h"
 
+#include "AnchoredLinkWalk.h"
 #include "SiteManagerServices.h"
 #include "Uri.h"
 #include "UriFactory.h"
@@ -63,29 +64,37 @@ struct AnchorCheck {
 // level limit or outside the site leaves it and the page's later links as they are.
 void validatePageAnchors(const CGraphNode& page, const AnchorCheck& check)
 {
-    for (const auto& link : page.out_anchors) {
-        if (!link->m_pTargetPage)
-            continue;
-        // A browser looks for the fragment on the page it ends on, past any redirect; a
-        // chain of redirects that runs in a circle ends on no page.
-        const CGraphNode* target = check.graph->landing_page_of(link->m_pTargetPage);
+    // A page's anchored links mostly run in groups into one page, whose landing page is
+    // found once for the group.
+    CGraphNode* lastLinked = nullptr;
+    const CGraphNode* target = nullptr;
+    WalkAnchoredLinks(page.out_anchors, [&](CAnchoredLink& link) {
+        if (!link.m_pTargetPage)
+            return true;
+        if (link.m_pTargetPage != lastLinked) {
+            lastLinked = link.m_pTargetPage;
+            // A browser looks for the fragment on the page it ends on, past any redirect; a
+            // chain of redirects that runs in a circle ends on no page.
+            target = check.graph->landing_page_of(link.m_pTargetPage);
+        }
         if (target &&
             (static_cast<std::uint32_t>(target->level) > check.levelLimit || target->element.m_bExternal != 0))
-            break;
+            return false;
         ShortText::Room room;
-        const std::string_view label = link->label_text().view(room);
+        const std::string_view label = link.label_text().view(room);
         // A name with blanks is compared like any other: a page may offer it as written or
         // percent-encoded.
         const std::int32_t state = target && (!target->has_checked_anchors() || pageHasFragment(*target, label))
                                        ? CAnchoredLink::kValid
                                        : CAnchoredLink::kBroken;
-        link->set_state(state);
+        link.set_state(state);
         if (check.trace) {
             const std::string text(label);
             RuntimeTrace(kAnchorCategory, "The anchor link: %s has been set to %s", text.c_str(),
                          state == CAnchoredLink::kValid ? "VALID" : "BROKEN");
         }
-    }
+        return true;
+    });
 }
 
 // The links that make one more validation thread worth its start (a thread costs about as

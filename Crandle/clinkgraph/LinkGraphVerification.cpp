@@ -4,8 +4,10 @@
 
 #include "LinkGraph.h"
 
+#include "AnchoredLinkWalk.h"
 #include "Error.h"
 #include "FetchErrorCodes.h"
+#include "KeyTextSort.h"
 #include "NodePointerSet.h"
 #include "RuntimeScope.h"
 #include "SiteManagerServices.h"
@@ -145,8 +147,15 @@ std::int32_t CLinkGraph::settle_levels(const std::function<bool(const CGraphNode
         const std::int32_t level = node->level;
         for (CGraphNode* target : node->outbound_links)
             reach(target, level + 1, true);
-        for (const auto& anchored : node->out_anchors)
-            reach(anchored->m_pTargetPage, level + 1, true);
+        // A page's anchored links mostly run in groups into one page, entered at the first.
+        const CGraphNode* lastTarget = nullptr;
+        WalkAnchoredLinks(node->out_anchors, [&](const CAnchoredLink& anchored) {
+            if (anchored.m_pTargetPage != lastTarget) {
+                lastTarget = anchored.m_pTargetPage;
+                reach(anchored.m_pTargetPage, level + 1, true);
+            }
+            return true;
+        });
         for (CGraphNode* frame : node->frames())
             reach(frame, level + 1, true);
         for (CGraphNode* contained : node->contained_links)
@@ -263,13 +272,22 @@ void CLinkGraph::queue_unverified_nodes()
 {
     CRuntimeScope scope(crScoping, "CLinkGraph::queue_unverified_nodes()");
     CDoorLock lock(symbol_table_door, __FILE_NAME__, __LINE__);
-    for (const auto& [key, node] : m_SymbolTable) {
-        if (!node->is_orphan_candidate(m_nOrphanPass))
-            continue;
-        if (node->status != CGraphNode::kParsePage && node->status != CGraphNode::kWordDocument)
-            continue;
-        node->forced = 1;
-        push_unknown_link(node.get(), true);
+    // The pages go on the queue in key order; they are few, so they are sorted rather than
+    // the whole table.
+    struct Candidate {
+        std::string_view key;
+        CGraphNode* node;
+    };
+    std::vector<Candidate> candidates;
+    m_SymbolTable.for_each_keyed_unordered([&](std::string_view key, CGraphNode* node) {
+        if (node && node->is_orphan_candidate(m_nOrphanPass) &&
+            (node->status == CGraphNode::kParsePage || node->status == CGraphNode::kWordDocument))
+            candidates.push_back({key, node});
+    });
+    SortByKeyText(candidates, [](const Candidate& candidate) { return candidate.key; });
+    for (const Candidate& candidate : candidates) {
+        candidate.node->forced = 1;
+        push_unknown_link(candidate.node, true);
     }
 }
 

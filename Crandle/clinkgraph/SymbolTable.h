@@ -268,6 +268,12 @@ public:
     {
         m_index.for_each([&visit](const Entry* entry) { visit(entry->second.get()); });
     }
+    // The same with each node's key: visit(key, node).
+    template <class Visit>
+    void for_each_keyed_unordered(Visit visit) const
+    {
+        m_index.for_each([&visit](const Entry* entry) { visit(entry->first.view(), entry->second.get()); });
+    }
 
     // Adds an entry of key made of args unless key is taken; then args are left untouched.
     template <class... Args>

@@ -1,6 +1,7 @@
 #include "ScanFindings.h"
 
 #include "AnchoredLink.h"
+#include "AnchoredLinkWalk.h"
 #include "Element.h"
 #include "ElementKinds.h"
 #include "FetchErrorCodes.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -42,7 +44,8 @@ void sortUnique(std::vector<T>& list)
         if constexpr (std::is_same_v<T, std::string>)
             return a < b;
         else if constexpr (std::is_same_v<T, ScanFindings::BrokenLink>)
-            return a.url < b.url;
+            return std::tie(a.url, a.status, a.reason, a.sources, a.anchors) <
+                   std::tie(b.url, b.status, b.reason, b.sources, b.anchors);
         else
             return a.from != b.from ? a.from < b.from : a.to < b.to;
     });
@@ -96,9 +99,13 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
     findings.orphansKnown = !internetSite;
     const CFilter everything;
-    // The start page is the node of level 1 inside the site.
-    const auto noteStart = [&](CGraphNode& node, Address url, const std::string& reason) {
-        if (node.level == 1 && !node.element.m_bExternal && findings.unreachableStart.empty()) {
+    // The start page is the node of level 1 inside the site; of two (a moved start page and
+    // its target), the one first by key.
+    std::string_view startKey;
+    const auto noteStart = [&](std::string_view key, CGraphNode& node, Address url, const std::string& reason) {
+        if (node.level == 1 && !node.element.m_bExternal &&
+            (findings.unreachableStart.empty() || key < startKey)) {
+            startKey = key;
             findings.unreachableStart = std::string(url);
             findings.unreachableReason = reason;
         }
@@ -119,24 +126,28 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     findings.pages.reserve(graph.m_SymbolTable.size());
     // Anchored links that reach a missing page through a redirect, by that page.
     std::map<const CGraphNode*, std::vector<std::string>> anchorsBehindRedirects;
-    for (const auto& [key, owned] : graph.m_SymbolTable) {
+    // The walk takes the nodes in no order (every list is sorted below), which spares a sort
+    // of the whole table.
+    graph.m_SymbolTable.for_each_keyed_unordered([&](std::string_view key, CGraphNode* owned) {
+        if (!owned)
+            return;
         CGraphNode& node = *owned;
         CElement& element = node.element;
         if (graph.is_orphan(node, everything))
             findings.orphans.push_back(urlOf(node));
         if (!element.uri())
-            continue;
+            return;
         const Address url = urlOf(node);
         if (node.status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
             std::string to = graph.find_node(node.alias_target(), target) && target ? std::string(urlOf(*target))
                                                                                    : node.alias_target().str();
             findings.redirects.push_back({url, std::move(to)});
-            continue;
+            return;
         }
         if (element.m_bRobotsExcluded) {
             findings.excluded.push_back(url);
-            continue;
+            return;
         }
         if (element.m_bExternal)
             findings.externals.push_back(url);
@@ -156,7 +167,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             }
             sortUnique(broken.sources);
             sortUnique(broken.anchors);
-            noteStart(node, url, StatusAndReasonText(status, reason));
+            noteStart(key, node, url, StatusAndReasonText(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
             if (auto* list = validListOf(node))
@@ -166,29 +177,36 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             if (element.m_pURI->kind == kUriKindOther)
                 findings.otherSchemes.push_back(url);
             const std::string reason = failures.reason_of(std::string(url));
-            noteStart(node, url, reason.empty() ? "it was never fetched" : reason);
+            noteStart(key, node, url, reason.empty() ? "it was never fetched" : reason);
         }
-        for (const auto& anchored : node.out_anchors) {
+        // A page's anchored links mostly run in groups into one page, looked at once.
+        const CGraphNode* lastLinked = nullptr;
+        const CGraphNode* missing = nullptr;
+        WalkAnchoredLinks(node.out_anchors, [&](const CAnchoredLink& anchored) {
+            if (anchored.m_pTargetPage != lastLinked || !lastLinked) {
+                lastLinked = anchored.m_pTargetPage;
+                missing = graph.broken_page_behind(anchored);
+            }
             // An anchor into a page that is itself broken is reported with that page, and so
             // is one into a page that redirects to a missing one.
-            if (const CGraphNode* missing = graph.broken_page_behind(*anchored)) {
-                if (missing != anchored->m_pTargetPage)
-                    anchorsBehindRedirects[missing].push_back(std::string(url) + " -> #" + anchored->anchor_of());
-                continue;
+            if (missing) {
+                if (missing != anchored.m_pTargetPage)
+                    anchorsBehindRedirects[missing].push_back(std::string(url) + " -> #" + anchored.anchor_of());
+                return true;
             }
-            if (anchored->state_of() != CAnchoredLink::kBroken)
-                continue;
+            if (anchored.state_of() != CAnchoredLink::kBroken)
+                return true;
             // Named by the page the fragment was looked for on, past any redirect.
-            const CGraphNode* shown =
-                anchored->m_pTargetPage ? graph.landing_page_of(anchored->m_pTargetPage) : nullptr;
+            const CGraphNode* shown = anchored.m_pTargetPage ? graph.landing_page_of(anchored.m_pTargetPage) : nullptr;
             if (!shown)
-                shown = anchored->m_pTargetPage;
-            std::string link = shown ? std::string(urlOf(*shown)) : anchored->target_url();
+                shown = anchored.m_pTargetPage;
+            std::string link = shown ? std::string(urlOf(*shown)) : anchored.target_url();
             link += '#';
-            link += anchored->anchor_of();
+            link += anchored.anchor_of();
             findings.brokenAnchors.push_back({url, std::move(link)});
-        }
-    }
+            return true;
+        });
+    });
 
     for (auto& [missing, anchors] : anchorsBehindRedirects) {
         const std::string missingUrl(urlOf(*missing));

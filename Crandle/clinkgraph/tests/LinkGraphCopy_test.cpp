@@ -380,3 +380,39 @@ TEST_F(LinkGraphCopy, ReplacingOutboundLinksMovesEveryLinkFromBToC)
     // The old target lost its last referrer and left the graph.
     EXPECT_EQ(filed(kPage), nullptr);
 }
+
+// A page reached through moved addresses records the move: 301 when any of them is permanent,
+// whichever the graph holds first; a page that answered with an error keeps its own status.
+TEST_F(LinkGraphCopy, RedirectTargetsRecordTheirMovesWhateverTheOrderOfTheMovedAddresses)
+{
+    const struct {
+        const char* target;
+        std::int32_t own;
+        std::vector<std::int32_t> moves;  // one moved address each, filed in this order
+        std::int32_t expected;
+    } cases[] = {
+        {"a.htm", 200, {301, 302}, 301},
+        {"b.htm", 200, {302, 301}, 301},
+        {"c.htm", 200, {302, 302}, 302},
+        {"d.htm", 302, {301}, 301},
+        {"e.htm", 404, {301, 302}, 404},
+        {"f.htm", 200, {}, 200},
+    };
+    for (const auto& c : cases) {
+        CGraphNode* target = insert(std::string("http://127.0.0.1/site/") + c.target);
+        target->request_data.SetStatusCode(c.own);
+        int n = 0;
+        for (const std::int32_t move : c.moves) {
+            CGraphNode* alias = insert("http://127.0.0.1/site/moved/" + std::to_string(n++) + c.target);
+            alias->status = CGraphNode::kAlias;
+            alias->set_alias_target(target->key_text());
+            alias->request_data.SetStatusCode(move);
+        }
+    }
+
+    m_graph->settle_redirect_targets();
+
+    for (const auto& c : cases)
+        EXPECT_EQ(filed(std::string("http://127.0.0.1/site/") + c.target)->request_data.GetStatusCode(), c.expected)
+            << c.target;
+}

@@ -160,6 +160,8 @@ TEST_F(LinkGraphQueue, UnreachedPagesStillToParseAreQueuedForced)
         {"done.html", CGraphNode::kDone, false, false},
         {"check.pdf", CGraphNode::kCheckOnly, false, false},
         {"external.html", CGraphNode::kParsePage, true, false},
+        {"zeta.html", CGraphNode::kParsePage, false, true},
+        {"alpha.html", CGraphNode::kParsePage, false, true},
     };
     for (const auto& c : cases) {
         CGraphNode* n = insert(page(c.name));
@@ -182,7 +184,10 @@ TEST_F(LinkGraphQueue, UnreachedPagesStillToParseAreQueuedForced)
         EXPECT_EQ(n->forced, c.queued ? 1 : 0) << c.name;
         EXPECT_EQ(n->retry_count, c.queued ? 0 : -1) << c.name;
     }
-    EXPECT_EQ(queued.size(), 2u);  // the reached pages stay out
+    EXPECT_EQ(queued.size(), 4u);  // the reached pages stay out
+    // They are queued in key order, whatever order they were filed in.
+    EXPECT_TRUE(std::is_sorted(queued.begin(), queued.end(),
+                               [](const CGraphNode* a, const CGraphNode* b) { return a->key_text() < b->key_text(); }));
 }
 
 TEST_F(LinkGraphQueue, RefreshedExternalsAreForgotten)
