@@ -279,10 +279,10 @@ void CLinkGraph::queue_unverified_nodes()
         CGraphNode* node;
     };
     std::vector<Candidate> candidates;
-    m_SymbolTable.for_each_keyed_unordered([&](std::string_view key, CGraphNode* node) {
+    m_SymbolTable.for_each_keyed_unordered([&](CGraphNode* node, const auto& key) {
         if (node && node->is_orphan_candidate(m_nOrphanPass) &&
             (node->status == CGraphNode::kParsePage || node->status == CGraphNode::kWordDocument))
-            candidates.push_back({key, node});
+            candidates.push_back({key(), node});
     });
     SortByKeyText(candidates, [](const Candidate& candidate) { return candidate.key; });
     for (const Candidate& candidate : candidates) {

@@ -268,11 +268,14 @@ public:
     {
         m_index.for_each([&visit](const Entry* entry) { visit(entry->second.get()); });
     }
-    // The same with each node's key: visit(key, node).
+    // The same with a way to each node's key: visit(node, key), where key() gives the key.
+    // Reading a key is a load of its own, which a walk that needs few keys does not pay.
     template <class Visit>
     void for_each_keyed_unordered(Visit visit) const
     {
-        m_index.for_each([&visit](const Entry* entry) { visit(entry->first.view(), entry->second.get()); });
+        m_index.for_each([&visit](const Entry* entry) {
+            visit(entry->second.get(), [entry] { return entry->first.view(); });
+        });
     }
 
     // Adds an entry of key made of args unless key is taken; then args are left untouched.

@@ -102,9 +102,11 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     // The start page is the node of level 1 inside the site; of two (a moved start page and
     // its target), the one first by key.
     std::string_view startKey;
-    const auto noteStart = [&](std::string_view key, CGraphNode& node, Address url, const std::string& reason) {
-        if (node.level == 1 && !node.element.m_bExternal &&
-            (findings.unreachableStart.empty() || key < startKey)) {
+    const auto noteStart = [&](const auto& keyOf, CGraphNode& node, Address url, const std::string& reason) {
+        if (node.level != 1 || node.element.m_bExternal)
+            return;
+        const std::string_view key = keyOf();
+        if (findings.unreachableStart.empty() || key < startKey) {
             startKey = key;
             findings.unreachableStart = std::string(url);
             findings.unreachableReason = reason;
@@ -128,7 +130,7 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     std::map<const CGraphNode*, std::vector<std::string>> anchorsBehindRedirects;
     // The walk takes the nodes in no order (every list is sorted below), which spares a sort
     // of the whole table.
-    graph.m_SymbolTable.for_each_keyed_unordered([&](std::string_view key, CGraphNode* owned) {
+    graph.m_SymbolTable.for_each_keyed_unordered([&](CGraphNode* owned, const auto& key) {
         if (!owned)
             return;
         CGraphNode& node = *owned;
