@@ -103,6 +103,12 @@ public:
     {
         m_slots.for_each([this, &visit](const Slot& slot) { visit(entryOf(slot)); });
     }
+    // The same for part `part` of `parts` of the entries; the parts together hold each once.
+    template <class Visit>
+    void for_each_in_part(std::size_t part, std::size_t parts, Visit visit) const
+    {
+        m_slots.for_each_in_part(part, parts, [this, &visit](const Slot& slot) { visit(entryOf(slot)); });
+    }
     // The same with every entry's position (a std::uint32_t).
     template <class Visit>
     void for_each_position(Visit visit) const

@@ -95,6 +95,17 @@ public:
                 visit(slot);
         }
     }
+    // The same for part `part` of `parts` of the slots, so that threads can share a walk.
+    template <class Visit>
+    void for_each_in_part(std::size_t part, std::size_t parts, Visit visit) const
+    {
+        const std::size_t first = m_slots.size() * part / parts;
+        const std::size_t last = m_slots.size() * (part + 1) / parts;
+        for (std::size_t at = first; at < last; ++at) {
+            if (!Layout::isFree(m_slots[at]))
+                visit(m_slots[at]);
+        }
+    }
 
     // Starts fetching the home slot of hash from memory, for a look-up or insertion soon after.
     void prefetch(std::size_t hash) const

@@ -277,6 +277,15 @@ public:
             visit(entry->second.get(), [entry] { return entry->first.view(); });
         });
     }
+    // The same for part `part` of `parts` of the table, for threads that share a walk (none
+    // may change the table meanwhile).
+    template <class Visit>
+    void for_each_keyed_unordered_in_part(std::size_t part, std::size_t parts, Visit visit) const
+    {
+        m_index.for_each_in_part(part, parts, [&visit](const Entry* entry) {
+            visit(entry->second.get(), [entry] { return entry->first.view(); });
+        });
+    }
 
     // Adds an entry of key made of args unless key is taken; then args are left untouched.
     template <class... Args>

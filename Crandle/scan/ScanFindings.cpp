@@ -15,7 +15,11 @@
 #include "Uri.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -90,60 +94,43 @@ std::string StatusAndReasonText(int status, const std::string& reason)
     return "[" + std::to_string(status) + "]" + (reason.empty() ? "" : " " + reason);
 }
 
-ScanFindings CollectScanFindings(CSiteManager& manager)
-{
+namespace {
+
+// What one part of the node table holds; the parts are joined into the findings.
+struct FindingsPart {
     ScanFindings findings;
-    const bool internetSite = manager.site_kind() == CSiteManager::kInternetSite;
-    CLinkGraph& graph = manager.link_graph();
-    const CFetchFailures& failures = manager.fetch_failures();
-    CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
-    findings.orphansKnown = !internetSite;
-    const CFilter everything;
-    // The start page is the node of level 1 inside the site; of two (a moved start page and
-    // its target), the one first by key.
-    std::string_view startKey;
-    const auto noteStart = [&](const auto& keyOf, CGraphNode& node, Address url, const std::string& reason) {
-        if (node.level != 1 || node.element.m_bExternal)
-            return;
-        const std::string_view key = keyOf();
-        if (findings.unreachableStart.empty() || key < startKey) {
-            startKey = key;
-            findings.unreachableStart = std::string(url);
-            findings.unreachableReason = reason;
-        }
-    };
-    // The list of valid internal pages or of other valid files a node belongs in, if either.
-    const auto validListOf = [&findings](CGraphNode& node) -> std::vector<Address>* {
-        const CElement& element = node.element;
-        if (!element.uri() || node.status == CGraphNode::kAlias || element.m_bRobotsExcluded ||
-            element.m_nLinkState != kLinkValid)
-            return nullptr;
-        // A mailto address is a valid link, not a file of the site.
-        if (element.m_bExternal || element.m_nKind == kElementMailto)
-            return nullptr;
-        return element.is_page_kind() ? &findings.pages : &findings.files;
-    };
-    // Most nodes are pages: their list gets its room at once, which stays untouched where
-    // it is not used.
-    findings.pages.reserve(graph.m_SymbolTable.size());
+    std::string_view startKey;  // the key of findings.unreachableStart, when there is one
     // Anchored links that reach a missing page through a redirect, by that page.
     std::map<const CGraphNode*, std::vector<std::string>> anchorsBehindRedirects;
-    // The walk takes the nodes in no order (every list is sorted below), which spares a sort
-    // of the whole table.
-    graph.m_SymbolTable.for_each_keyed_unordered([&](CGraphNode* owned, const auto& key) {
-        if (!owned)
-            return;
-        CGraphNode& node = *owned;
+    std::exception_ptr failure;
+};
+
+// The nodes that make one more thread of the walk worth its start.
+constexpr std::size_t kNodesPerFindingsThread = 512;
+
+// Reads the findings of one node into a part. Only reads the graph, so that threads can
+// share the walk.
+class FindingsWalk {
+public:
+    FindingsWalk(CLinkGraph& graph, const CFetchFailures& failures, bool internetSite)
+        : m_graph(graph), m_failures(failures), m_internetSite(internetSite)
+    {
+    }
+
+    template <class KeyOf>
+    void collect(FindingsPart& part, CGraphNode& node, const KeyOf& key) const
+    {
+        ScanFindings& findings = part.findings;
         CElement& element = node.element;
-        if (graph.is_orphan(node, everything))
+        if (m_graph.is_orphan(node, m_everything))
             findings.orphans.push_back(urlOf(node));
         if (!element.uri())
             return;
         const Address url = urlOf(node);
         if (node.status == CGraphNode::kAlias) {
             CGraphNode* target = nullptr;
-            std::string to = graph.find_node(node.alias_target(), target) && target ? std::string(urlOf(*target))
-                                                                                   : node.alias_target().str();
+            std::string to = m_graph.find_node(node.alias_target(), target) && target ? std::string(urlOf(*target))
+                                                                                     : node.alias_target().str();
             findings.redirects.push_back({url, std::move(to)});
             return;
         }
@@ -155,10 +142,10 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             findings.externals.push_back(url);
         if (element.m_nLinkState == kLinkBroken) {
             const int status = node.request_data.GetStatusCode();
-            std::string reason = failures.reason_of(std::string(url));
+            std::string reason = m_failures.reason_of(std::string(url));
             // A loaded site map keeps the status but not the scan's failure record.
             if (reason.empty())
-                reason = status > 0 ? FailureReasonOfStatus(status) : reasonWithoutFetch(element, internetSite);
+                reason = status > 0 ? FailureReasonOfStatus(status) : reasonWithoutFetch(element, m_internetSite);
             ScanFindings::BrokenLink broken {url, status, reason, {}, {}};
             for (CGraphNode* source : node.inbound_links)
                 broken.sources.push_back(urlOf(*source));
@@ -169,17 +156,17 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             }
             sortUnique(broken.sources);
             sortUnique(broken.anchors);
-            noteStart(key, node, url, StatusAndReasonText(status, reason));
+            noteStart(part, key, node, url, StatusAndReasonText(status, reason));
             findings.brokenLinks.push_back(std::move(broken));
         } else if (element.m_nLinkState == kLinkValid) {
-            if (auto* list = validListOf(node))
+            if (auto* list = validListOf(findings, node))
                 list->push_back(url);
         } else {
             ++findings.notChecked;
             if (element.m_pURI->kind == kUriKindOther)
                 findings.otherSchemes.push_back(url);
-            const std::string reason = failures.reason_of(std::string(url));
-            noteStart(key, node, url, reason.empty() ? "it was never fetched" : reason);
+            const std::string reason = m_failures.reason_of(std::string(url));
+            noteStart(part, key, node, url, reason.empty() ? "it was never fetched" : reason);
         }
         // A page's anchored links mostly run in groups into one page, looked at once.
         const CGraphNode* lastLinked = nullptr;
@@ -187,19 +174,19 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
         WalkAnchoredLinks(node.out_anchors, [&](const CAnchoredLink& anchored) {
             if (anchored.m_pTargetPage != lastLinked || !lastLinked) {
                 lastLinked = anchored.m_pTargetPage;
-                missing = graph.broken_page_behind(anchored);
+                missing = m_graph.broken_page_behind(anchored);
             }
             // An anchor into a page that is itself broken is reported with that page, and so
             // is one into a page that redirects to a missing one.
             if (missing) {
                 if (missing != anchored.m_pTargetPage)
-                    anchorsBehindRedirects[missing].push_back(std::string(url) + " -> #" + anchored.anchor_of());
+                    part.anchorsBehindRedirects[missing].push_back(std::string(url) + " -> #" + anchored.anchor_of());
                 return true;
             }
             if (anchored.state_of() != CAnchoredLink::kBroken)
                 return true;
             // Named by the page the fragment was looked for on, past any redirect.
-            const CGraphNode* shown = anchored.m_pTargetPage ? graph.landing_page_of(anchored.m_pTargetPage) : nullptr;
+            const CGraphNode* shown = anchored.m_pTargetPage ? m_graph.landing_page_of(anchored.m_pTargetPage) : nullptr;
             if (!shown)
                 shown = anchored.m_pTargetPage;
             std::string link = shown ? std::string(urlOf(*shown)) : anchored.target_url();
@@ -208,7 +195,119 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
             findings.brokenAnchors.push_back({url, std::move(link)});
             return true;
         });
-    });
+    }
+
+    // The start page is the node of level 1 inside the site; of two (a moved start page and
+    // its target), the one first by key.
+    template <class KeyOf>
+    static void noteStart(FindingsPart& part, const KeyOf& keyOf, const CGraphNode& node, Address url,
+                          const std::string& reason)
+    {
+        if (node.level != 1 || node.element.m_bExternal)
+            return;
+        const std::string_view key = keyOf();
+        if (part.findings.unreachableStart.empty() || key < part.startKey) {
+            part.startKey = key;
+            part.findings.unreachableStart = std::string(url);
+            part.findings.unreachableReason = reason;
+        }
+    }
+
+private:
+    // The list of valid internal pages or of other valid files a node belongs in, if either.
+    static std::vector<Address>* validListOf(ScanFindings& findings, const CGraphNode& node)
+    {
+        const CElement& element = node.element;
+        if (!element.uri() || node.status == CGraphNode::kAlias || element.m_bRobotsExcluded ||
+            element.m_nLinkState != kLinkValid)
+            return nullptr;
+        // A mailto address is a valid link, not a file of the site.
+        if (element.m_bExternal || element.m_nKind == kElementMailto)
+            return nullptr;
+        return element.is_page_kind() ? &findings.pages : &findings.files;
+    }
+
+    CLinkGraph& m_graph;
+    const CFetchFailures& m_failures;
+    const bool m_internetSite;
+    const CFilter m_everything;
+};
+
+template <class T>
+void appendAll(std::vector<T>& to, std::vector<FindingsPart>& parts, std::vector<T> ScanFindings::*list)
+{
+    std::size_t total = to.size();
+    for (FindingsPart& part : parts)
+        total += (part.findings.*list).size();
+    to.reserve(total);
+    for (FindingsPart& part : parts)
+        std::move((part.findings.*list).begin(), (part.findings.*list).end(), std::back_inserter(to));
+}
+
+}  // namespace
+
+ScanFindings CollectScanFindings(CSiteManager& manager)
+{
+    ScanFindings findings;
+    const bool internetSite = manager.site_kind() == CSiteManager::kInternetSite;
+    CLinkGraph& graph = manager.link_graph();
+    const CFetchFailures& failures = manager.fetch_failures();
+    CDoorLock lock(graph.symbol_table_door, __FILE__, __LINE__);
+    findings.orphansKnown = !internetSite;
+    // The walk takes the nodes in no order (every list is sorted below), which spares a sort
+    // of the whole table. Its loads of nodes and links miss the cache nearly every time;
+    // threads that each walk a part of the table overlap them. The helpers take no lock:
+    // this thread holds the table's, and nothing else changes the graph meanwhile.
+    const FindingsWalk walk(graph, failures, internetSite);
+    const std::size_t threads = std::clamp<std::size_t>(graph.m_SymbolTable.size() / kNodesPerFindingsThread, 1,
+                                                        std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<FindingsPart> parts(threads);
+    const auto walkPart = [&](std::size_t at) {
+        try {
+            graph.m_SymbolTable.for_each_keyed_unordered_in_part(at, threads, [&](CGraphNode* node, const auto& key) {
+                if (node)
+                    walk.collect(parts[at], *node, key);
+            });
+        } catch (...) {
+            parts[at].failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t at = 1; at < threads; ++at) {
+            try {
+                helpers.emplace_back(walkPart, at);
+            } catch (const std::system_error&) {
+                // This thread walks the parts no helper took.
+                walkPart(at);
+            }
+        }
+        walkPart(0);
+    }
+    for (FindingsPart& part : parts) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+    }
+    using F = ScanFindings;
+    for (auto list : {&F::pages, &F::files, &F::orphans, &F::excluded, &F::externals, &F::otherSchemes})
+        appendAll(findings.*list, parts, list);
+    appendAll(findings.brokenLinks, parts, &F::brokenLinks);
+    appendAll(findings.brokenAnchors, parts, &F::brokenAnchors);
+    appendAll(findings.redirects, parts, &F::redirects);
+    std::string_view startKey;
+    std::map<const CGraphNode*, std::vector<std::string>> anchorsBehindRedirects;
+    for (FindingsPart& part : parts) {
+        findings.notChecked += part.findings.notChecked;
+        if (!part.findings.unreachableStart.empty() && (findings.unreachableStart.empty() || part.startKey < startKey)) {
+            startKey = part.startKey;
+            findings.unreachableStart = std::move(part.findings.unreachableStart);
+            findings.unreachableReason = std::move(part.findings.unreachableReason);
+        }
+        for (auto& [missing, anchors] : part.anchorsBehindRedirects) {
+            std::vector<std::string>& into = anchorsBehindRedirects[missing];
+            std::move(anchors.begin(), anchors.end(), std::back_inserter(into));
+        }
+    }
 
     for (auto& [missing, anchors] : anchorsBehindRedirects) {
         const std::string missingUrl(urlOf(*missing));
