@@ -240,8 +240,11 @@ void appendAll(std::vector<T>& to, std::vector<FindingsPart>& parts, std::vector
     for (FindingsPart& part : parts)
         total += (part.findings.*list).size();
     to.reserve(total);
-    for (FindingsPart& part : parts)
-        std::move((part.findings.*list).begin(), (part.findings.*list).end(), std::back_inserter(to));
+    for (FindingsPart& part : parts) {
+        std::vector<T>& from = part.findings.*list;
+        std::move(from.begin(), from.end(), std::back_inserter(to));
+        std::vector<T>().swap(from);
+    }
 }
 
 }  // namespace
@@ -262,6 +265,10 @@ ScanFindings CollectScanFindings(CSiteManager& manager)
     const std::size_t threads = std::clamp<std::size_t>(graph.m_SymbolTable.size() / kNodesPerFindingsThread, 1,
                                                         std::max(1U, std::thread::hardware_concurrency()));
     std::vector<FindingsPart> parts(threads);
+    // Most nodes are pages: each part's list of them gets its room at once, so that growing
+    // it leaves no blocks behind.
+    for (FindingsPart& part : parts)
+        part.findings.pages.reserve(graph.m_SymbolTable.size() / threads + 64);
     const auto walkPart = [&](std::size_t at) {
         try {
             graph.m_SymbolTable.for_each_keyed_unordered_in_part(at, threads, [&](CGraphNode* node, const auto& key) {
