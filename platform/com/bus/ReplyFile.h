@@ -181,7 +181,7 @@ public:
             }
         } else {
             replyfile::AsTuple<V>& members = value;
-            std::apply([this](auto&... member) { (read(member), ...); }, members);
+            std::apply([&](auto&... member) { (read(member), ...); }, members);
         }
     }
 
