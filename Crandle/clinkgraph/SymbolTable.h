@@ -273,9 +273,7 @@ public:
     template <class Visit>
     void for_each_keyed_unordered(Visit visit) const
     {
-        m_index.for_each([&visit](const Entry* entry) {
-            visit(entry->second.get(), [entry] { return entry->first.view(); });
-        });
+        for_each_keyed_unordered_in_part(0, 1, visit);
     }
     // The same for part `part` of `parts` of the table, for threads that share a walk (none
     // may change the table meanwhile).
