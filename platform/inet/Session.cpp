@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "TrustStore.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -25,6 +27,8 @@ bool initializeLibrary()
 struct Session::Shared {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    // Null where libcurl reads the authorities itself.
+    std::unique_ptr<TrustStore> trust;
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
     {
@@ -68,6 +72,8 @@ Status Session::open(const SessionSettings& settings, std::shared_ptr<Session>& 
         curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
         curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK)
         return Status::Failed;
+    if (TrustStore::Supported())
+        shared.trust = std::make_unique<TrustStore>(settings.caFile);
     out = std::move(session);
     return Status::Ok;
 }
@@ -86,6 +92,11 @@ bool Session::usesProxyFor(const std::string& host) const
 void* Session::shareHandle() const
 {
     return m_shared->share;
+}
+
+TrustStore* Session::trustStore() const
+{
+    return m_shared->trust.get();
 }
 
 }  // namespace platform::inet

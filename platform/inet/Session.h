@@ -16,6 +16,8 @@
 
 namespace platform::inet {
 
+class TrustStore;
+
 // The proxy serves HTTP and HTTPS requests; FTP always connects directly.
 struct ProxySettings {
     std::string address;   // "host:port" or "http://host:port"; empty: no proxy
@@ -56,6 +58,9 @@ public:
 
     // The shared lookup and TLS-session caches, for the layer's own transfers.
     void* shareHandle() const;
+    // The authorities its TLS connections trust, read once for the session; null where
+    // libcurl reads them itself for each connection.
+    TrustStore* trustStore() const;
 
 private:
     struct Shared;

@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "HeaderText.h"
+#include "TrustStore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -253,7 +254,9 @@ Status Transfer::prepare(const Connection& connection, const std::string& url, T
 
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, trustAll ? 0L : 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, trustAll || connection.acceptsOtherNames() ? 0L : 2L));
-    if (!settings.caFile.empty())
+    if (TrustStore* trust = m_session->trustStore())
+        ok = ok && trust->attachTo(h);
+    else if (!settings.caFile.empty())
         set(curl_easy_setopt(h, CURLOPT_CAINFO, settings.caFile.c_str()));
 
     if (connection.hasCredentials()) {
@@ -455,7 +458,10 @@ void Transfer::collectEnd()
         curl_multi_remove_handle(m_multi, m_easy);
         m_running = false;
         m_done = true;
-        if (code != CURLE_OK)
+        if (code == CURLE_SSL_CACERT_BADFILE && m_session && m_session->trustStore() &&
+            !m_session->trustStore()->errorText().empty())
+            m_errorText = m_session->trustStore()->errorText();
+        else if (code != CURLE_OK)
             m_errorText = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code);
         m_result = m_kind == TransferKind::Http ? httpStatusFromCurl(code, m_errorText, m_headersReady)
                                                 : statusFromCurl(code);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+#include <vector>
+
 using namespace platform::inet;
 
 namespace {
@@ -59,6 +63,51 @@ TEST_F(HttpsRequestTest, CertificatesAreVerifiedUnlessUntrustedOnesAreAccepted)
             EXPECT_EQ(std::string(buffer, got), "hello world");
         }
     }
+}
+
+// Fetches /text over a connection of its own (a new request object opens a new TLS
+// connection) and gives the outcome with libcurl's text.
+std::pair<Status, std::string> fetchText(const std::shared_ptr<Session>& session, std::uint16_t port)
+{
+    Connection connection(session, Scheme::Https, "localhost", port);
+    HttpRequest request;
+    Status status = request.open(connection, "GET", "/text");
+    if (status == Status::Ok)
+        status = request.send();
+    return {status, request.errorText()};
+}
+
+TEST_F(HttpsRequestTest, TheSessionReadsItsAuthoritiesOnceForAllItsConnections)
+{
+    loopback::HttpPeer server(loopback::HttpPeer::Tls{certificates->signedCert(), certificates->signedKey()});
+    testsupport::TempDir dir;
+    const std::filesystem::path caFile = dir / "authorities.pem";
+    std::filesystem::copy_file(certificates->caFile(), caFile);
+    SessionSettings settings;
+    settings.caFile = caFile.string();
+    std::shared_ptr<Session> session;
+    ASSERT_EQ(Session::open(settings, session), Status::Ok);
+
+    // Connections from several threads at once, each with a TLS context of its own.
+    std::vector<std::pair<Status, std::string>> outcomes(6);
+    std::vector<std::thread> threads;
+    for (auto& outcome : outcomes)
+        threads.emplace_back([&, port = server.port()] { outcome = fetchText(session, port); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& [status, text] : outcomes)
+        EXPECT_EQ(status, Status::Ok) << text;
+
+    // Once read, the authorities no longer depend on the file; a new session reads it again.
+    std::filesystem::remove(caFile);
+    const auto [later, laterText] = fetchText(session, server.port());
+    EXPECT_EQ(later, Status::Ok) << laterText;
+
+    std::shared_ptr<Session> fresh;
+    ASSERT_EQ(Session::open(settings, fresh), Status::Ok);
+    const auto [missing, missingText] = fetchText(fresh, server.port());
+    EXPECT_EQ(missing, Status::Failed);
+    EXPECT_EQ(missingText, "error setting certificate file: " + caFile.string());
 }
 
 }  // namespace
