@@ -34,7 +34,12 @@ public:
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
-    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SetStatusText(const std::string& text) override
+    {
+        statusTexts.push_back(text);
+        if (onStatusText)
+            onStatusText(text);
+    }
     void UpdateAllViews(int hint) override { hints.push_back(hint); }
     void ShowTab(int tab) override { tabs.push_back(tab); }
     void ShowFileView() override {}
@@ -141,6 +146,8 @@ public:
     bool showReports = false;
     std::size_t cancelAfterSteps = 0;
     std::vector<std::string> fatal, messages, statusTexts, windowOpenings, questions, progressSteps;
+    // Called with each status text as the document sets it (before it goes on).
+    std::function<void(const std::string&)> onStatusText;
     std::vector<std::string> savePrompts, browserAddresses, shellAddresses;
     std::vector<int> hints, tabs, states, exitCodes, progressRanges;
     std::vector<std::uint32_t> engineMessages;

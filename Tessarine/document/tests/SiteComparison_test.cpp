@@ -342,15 +342,16 @@ TEST_F(SiteComparison, NeitherMapGivenScansTheSiteTwiceIntoAPrivateFolderAndComp
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    // The site changes when the second scan begins.
+    // The site changes as the second scan is started, before the engine is asked for it: the
+    // engine could read the whole small site before a later look at the phase.
     bool changed = false;
-    ASSERT_TRUE(ui.runUntil([&] {
-        if (!changed && doc.GetComparisonPhase() == CTSLDoc::kComparisonPhaseScanComparison) {
+    ui.onStatusText = [&](const std::string& text) {
+        if (!changed && text == "Scanning." && doc.GetComparisonPhase() == CTSLDoc::kComparisonPhaseScanComparison) {
             comparisonsite::ChangeSite(site.path());
             changed = true;
         }
-        return changed && ui.handler.GetGUIState() == CEngineEventHandler::kStateNone;
-    }, 180s));
+    };
+    ASSERT_TRUE(ui.runUntil([&] { return changed && ui.handler.GetGUIState() == CEngineEventHandler::kStateNone; }, 180s));
     EXPECT_TRUE(ui.fatal.empty()) << ui.fatal.front();
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
     expectEnded();
