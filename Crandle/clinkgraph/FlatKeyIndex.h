@@ -101,7 +101,7 @@ public:
     template <class Visit>
     void for_each(Visit visit) const
     {
-        m_slots.for_each([this, &visit](const Slot& slot) { visit(entryOf(slot)); });
+        for_each_in_part(0, 1, visit);
     }
     // The same for part `part` of `parts` of the entries; the parts together hold each once.
     template <class Visit>

@@ -82,10 +82,7 @@ public:
     template <class Visit>
     void for_each(Visit visit) const
     {
-        for (const Slot& slot : m_slots) {
-            if (!Layout::isFree(slot))
-                visit(slot);
-        }
+        for_each_in_part(0, 1, visit);
     }
     template <class Visit>
     void for_each(Visit visit)
